@@ -1,0 +1,48 @@
+#include "common/configuracao.h"
+
+#include <strings.h>
+
+#include <cstdlib>
+
+#include "common/ini.h"
+#include "platform/pastas.h"
+
+namespace pedivia {
+
+namespace {
+
+struct Padrao {
+    std::string_view secao, chave, valor;
+};
+
+// Settings with a default; every other key defaults to empty.
+constexpr Padrao Padroes[] = {
+    {"database", "port", "5432"},
+    {"ifood", "api", "https://merchant-api.ifood.com.br/"},
+    {"postal_code", "url", "https://viacep.com.br/ws/"},
+};
+
+}  // namespace
+
+std::filesystem::path ArquivoConfiguracao() {
+    if (const char* arquivo = std::getenv("PEDIVIA_SETTINGS"); arquivo && *arquivo) return arquivo;
+    return PastaPrograma() / "pedivia.ini";
+}
+
+std::string Configuracao(std::string_view secao, std::string_view chave) {
+    TIniFile ini(ArquivoConfiguracao());
+    if (auto valor = ini.Ler(secao, chave)) return *valor;
+    for (const Padrao& p : Padroes)
+        if (strcasecmp(std::string(p.secao).c_str(), std::string(secao).c_str()) == 0 &&
+            strcasecmp(std::string(p.chave).c_str(), std::string(chave).c_str()) == 0)
+            return std::string(p.valor);
+    return "";
+}
+
+void GravarConfiguracao(std::string_view secao, std::string_view chave, std::string_view valor) {
+    TIniFile ini(ArquivoConfiguracao());
+    ini.Escrever(secao, chave, valor);
+    ini.Salvar(true);
+}
+
+}  // namespace pedivia

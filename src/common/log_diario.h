@@ -1,0 +1,22 @@
+#pragma once
+// The daily logs: one text file per day and area under "LOGS" of the working folder. A line is the
+// local time "yyyy-mm-dd hh:mm:ss", " - " and the message. Files older than ten days are pruned on every
+// write. Writing never raises: a line that cannot be written is recorded once under the area's "ERRO"
+// folder, and lost when even that fails.
+#include <filesystem>
+#include <string_view>
+
+namespace pedivia {
+
+// Appends one line to today's log of the area ("IFOOD\", "VENDAS\"; empty for the main log).
+// Safe to call from any thread.
+void GravarLog(std::string_view msg, std::string_view area = "");
+
+// The folder of an area's daily logs.
+std::filesystem::path PastaLog(std::string_view area);
+
+// Deletes each file of the folder with that extension (no dot) whose last-write date, taken at
+// midnight, is `dias` days before now or earlier. Raises when a file's date cannot be read.
+void DeleteFileOld(const std::filesystem::path& pasta, int dias, std::string_view extensao);
+
+}  // namespace pedivia

@@ -1,0 +1,28 @@
+#pragma once
+// Questions to the person at the machine. The window answers them in dialogs; the headless console on
+// the terminal, or by logging when nobody can answer.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pedivia {
+
+class IPrompt {
+public:
+    virtual ~IPrompt() = default;
+    // A Yes/No confirmation ("Sim"/"Não"); true for Yes.
+    virtual bool Confirmar(std::string_view msg) = 0;
+    // A one-line input box; nothing when cancelled.
+    virtual std::optional<std::string> Perguntar(std::string_view titulo, std::string_view pergunta,
+                                                 std::string_view padrao) = 0;
+    // An information message with an OK button.
+    virtual void Informar(std::string_view msg) = 0;
+    // An error message with an OK button.
+    virtual void Erro(std::string_view msg) = 0;
+};
+
+// The process-wide prompt, set by the window or the console at start; nullptr before that.
+IPrompt* Prompt();
+void DefinirPrompt(IPrompt* prompt);
+
+}  // namespace pedivia

@@ -1,0 +1,126 @@
+#pragma once
+// A statement on a connection, in the manner of the point-of-sale's own data access: SQL text with
+// `:NAME` parameters bound by name to typed values, run with Open (rows) or ExecSQL (no rows), and the
+// current row's fields read by name without regard to case. Parameters travel apart from the text
+// (PQexecParams), so no value can change what a statement does.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/currency.h"
+#include "common/data_hora.h"
+
+typedef struct pg_result PGresult;
+
+namespace pedivia {
+
+class TConexao;
+
+enum class TipoParametro { Texto, Inteiro, Inteiro64, Moeda, Booleano, Real, Data, Hora, DataHora };
+
+class TParametro {
+public:
+    TParametro& AsString(std::string_view v) { return Definir(TipoParametro::Texto, std::string(v)); }
+    TParametro& AsInteger(int32_t v) { return Definir(TipoParametro::Inteiro, std::to_string(v)); }
+    TParametro& AsLargeInt(int64_t v) { return Definir(TipoParametro::Inteiro64, std::to_string(v)); }
+    TParametro& AsCurrency(Currency v) { return Definir(TipoParametro::Moeda, v.ComoTexto()); }
+    TParametro& AsBoolean(bool v) { return Definir(TipoParametro::Booleano, v ? "t" : "f"); }
+    TParametro& AsFloat(double v);
+    TParametro& AsDate(TDateTime v) { return Definir(TipoParametro::Data, FormatarDataHora("yyyy-mm-dd", v)); }
+    TParametro& AsTime(TDateTime v) { return Definir(TipoParametro::Hora, FormatarDataHora("hh:nn:ss.zzz", v)); }
+    TParametro& AsDateTime(TDateTime v) {
+        return Definir(TipoParametro::DataHora, FormatarDataHora("yyyy-mm-dd hh:nn:ss.zzz", v));
+    }
+    // A NULL of the given type.
+    TParametro& Clear(TipoParametro tipo = TipoParametro::Texto);
+
+    bool Definido() const { return FDefinido; }
+    bool Nulo() const { return !FValor.has_value(); }
+    TipoParametro Tipo() const { return FTipo; }
+    const std::optional<std::string>& Valor() const { return FValor; }
+
+private:
+    TParametro& Definir(TipoParametro tipo, std::string valor);
+    TipoParametro FTipo = TipoParametro::Texto;
+    std::optional<std::string> FValor;
+    bool FDefinido = false;
+};
+
+// One field of the current row. NULL reads as empty text, 0 or false.
+class TCampoConsulta {
+public:
+    TCampoConsulta(std::string nome, const char* valor, unsigned tipo) : FNome(std::move(nome)), FValor(valor), FTipo(tipo) {}
+
+    const std::string& Nome() const { return FNome; }
+    bool IsNull() const { return FValor == nullptr; }
+    std::string AsString() const;
+    int32_t AsInteger() const;
+    int64_t AsLargeInt() const;
+    Currency AsCurrency() const;
+    double AsFloat() const;
+    bool AsBoolean() const;
+    TDateTime AsDateTime() const;
+
+private:
+    std::string FNome;
+    const char* FValor;  // NULL, or the server's text form
+    unsigned FTipo;      // type OID
+};
+
+class TQuery {
+public:
+    explicit TQuery(TConexao& conexao) : FConexao(conexao) {}
+    ~TQuery();
+    TQuery(const TQuery&) = delete;
+    TQuery& operator=(const TQuery&) = delete;
+
+    TConexao& Conexao() { return FConexao; }
+
+    // Closes the query and replaces its text; parameters start unset.
+    void SQL(std::string texto);
+    const std::string& Texto() const { return FTexto; }
+
+    // The parameter of that name (without the colon, any case); raises when the text has none.
+    TParametro& ParamByName(std::string_view nome);
+    std::vector<std::string> NomesParametros() const;
+
+    // Runs the statement and keeps its rows, positioned on the first.
+    void Open();
+    // Runs the statement; answers the number of rows it changed.
+    int64_t ExecSQL();
+    void Close();
+    bool Active() const { return FResultado != nullptr; }
+
+    bool Eof() const;
+    bool IsEmpty() const { return RecordCount() == 0; }
+    void First() { FLinha = 0; }
+    void Next();
+    int RecordCount() const;
+    int64_t RowsAffected() const { return FLinhasAfetadas; }
+
+    // A field of the current row; raises EDatabaseError when there is no such field or no row.
+    TCampoConsulta FieldByName(std::string_view nome) const;
+    std::optional<TCampoConsulta> FindField(std::string_view nome) const;
+    std::vector<std::string> NomesCampos() const;
+
+private:
+    struct Marcador {
+        size_t inicio, fim;  // the ":NAME" span in the text
+        std::string nome;    // upper-cased
+    };
+    void Executar(bool comLinhas);
+    int IndiceCampo(std::string_view nome) const;
+
+    TConexao& FConexao;
+    std::string FTexto;
+    std::vector<Marcador> FMarcadores;
+    std::map<std::string, TParametro> FParametros;  // by upper-cased name
+    PGresult* FResultado = nullptr;
+    int FLinha = 0;
+    int64_t FLinhasAfetadas = 0;
+};
+
+}  // namespace pedivia

@@ -1,0 +1,27 @@
+#pragma once
+// The two folders every part of the program works from: the program folder (settings files, sound,
+// updater files) and the working folder (logs, order files, backups).
+#include <filesystem>
+#include <string_view>
+
+namespace pedivia {
+
+// The program file itself (the running executable).
+std::filesystem::path ArquivoPrograma();
+
+// The folder of the program file, or PEDIVIA_HOME when it is set.
+std::filesystem::path PastaPrograma();
+
+// The process's current folder.
+std::filesystem::path PastaTrabalho();
+
+}  // namespace pedivia
+
+namespace pedivia {
+
+// `relativo` under `base`, with each folder matched to an existing one without regard to case, as the
+// program's folder names are ("LOGS" and "Logs" are one folder). Backslashes separate folders, as in
+// the areas "IFOOD\" and "Pedidos\IFOOD\"; a folder that does not exist yet keeps the given spelling.
+std::filesystem::path PastaSemCaixa(const std::filesystem::path& base, std::string_view relativo);
+
+}  // namespace pedivia
