@@ -1,0 +1,89 @@
+#include "db/dm.h"
+
+#include <strings.h>
+
+#include <pugixml.hpp>
+#include <stdexcept>
+
+#include "common/configuracao.h"
+#include "common/ini.h"
+#include "platform/pastas.h"
+
+namespace pedivia {
+
+namespace {
+
+constexpr const char* SecaoBanco = "BANCO_DADOS";
+
+TIniFile ConfigIni() { return TIniFile(PastaSemCaixa(PastaPrograma(), "config.ini")); }
+
+int PortaConfigurada() {
+    try {
+        return std::stoi(Configuracao("database", "port"));
+    } catch (const std::exception&) {
+        return 5432;
+    }
+}
+
+TParametrosConexao ParametrosIniciais() {
+    TParametrosConexao p;
+    p.servidor = "localhost";
+    p.banco = "LOJAMESTRE";
+    p.usuario = "postgres";
+    p.senha = Configuracao("database", "initial_password");
+    p.porta = PortaConfigurada();
+    return p;
+}
+
+}  // namespace
+
+std::string LerServidorXml(const std::string& arquivo) {
+    pugi::xml_document doc;
+    pugi::xml_parse_result lido = doc.load_file(arquivo.c_str());
+    if (!lido) throw std::runtime_error("Não foi possível ler " + arquivo + ": " + lido.description());
+    pugi::xml_node linha = doc.select_node("//ROWDATA/ROW").node();
+    if (!linha) throw std::runtime_error("O arquivo " + arquivo + " não tem dados");
+    for (pugi::xml_attribute a : linha.attributes())
+        if (strcasecmp(a.name(), "SERVER") == 0) return a.value();
+    return "";
+}
+
+TDM::TDM() : conexao(ParametrosIniciais()) {}
+
+TDM::TDM(TParametrosConexao parametros) : conexao(std::move(parametros)) {}
+
+bool TDM::ConfigBdExiste() const { return ConfigIni().SecaoExiste(SecaoBanco); }
+
+std::string TDM::ConfigServerBD() const { return ConfigIni().LerTexto(SecaoBanco, "SERVER"); }
+
+std::string TDM::ConfigNomeBD() const { return ConfigIni().LerTexto(SecaoBanco, "NOMEBD"); }
+
+void TDM::DataModuleCreate() {
+    std::string servidor, banco;
+    if (ConfigBdExiste()) {
+        servidor = ConfigServerBD();
+        banco = ConfigNomeBD();
+    } else {
+        servidor = LerServidorXml(PastaSemCaixa(PastaPrograma(), "CONF\\SERVER.XML").string());
+        banco = "TAVU";
+    }
+    TParametrosConexao p;
+    p.servidor = servidor;
+    p.banco = banco;
+    p.usuario = "postgres";
+    p.senha = Configuracao("database", "password");
+    p.porta = PortaConfigurada();
+    conexao.DefinirParametros(std::move(p));
+    conexao.Abrir();
+}
+
+int32_t TDM::nextID(const std::string& sequencia) {
+    qry.SQL("SELECT nextval(:SEQUENCIA) as sequencia;");
+    qry.ParamByName("SEQUENCIA").AsString(sequencia);
+    qry.Open();
+    int32_t id = qry.FieldByName("sequencia").AsInteger();
+    qry.Close();
+    return id;
+}
+
+}  // namespace pedivia
