@@ -1,0 +1,51 @@
+#pragma once
+// A fresh PostgreSQL database for one test, copied from the POS schema template of the ephemeral server
+// that scripts/pg starts (PEDIVIA_PG_HOST, PEDIVIA_PG_PORT, PEDIVIA_PG_TEMPLATE) and dropped again when
+// the object goes away, so tests can run in parallel. Executar/Consultar talk to it through libpq
+// directly, independent of the code under test, for preparing data and checking results.
+#include <optional>
+#include <string>
+#include <vector>
+
+typedef struct pg_conn PGconn;
+
+namespace pedivia::teste {
+
+// A column value as text; NULL is an empty optional.
+using TValor = std::optional<std::string>;
+using TLinha = std::vector<TValor>;
+using TLinhas = std::vector<TLinha>;
+
+class TBancoTeste {
+public:
+    // Creates the database; throws std::runtime_error when the test server is not configured or the
+    // database cannot be created.
+    TBancoTeste();
+    ~TBancoTeste();
+    TBancoTeste(const TBancoTeste&) = delete;
+    TBancoTeste& operator=(const TBancoTeste&) = delete;
+
+    const std::string& host() const { return FHost; }
+    int porta() const { return FPorta; }
+    const std::string& nome() const { return FNome; }
+    // The account the test server accepts without a password.
+    const std::string& usuario() const { return FUsuario; }
+
+    // Runs SQL without looking at rows. Without parameters the text may hold several statements;
+    // with parameters it is one statement with $1, $2 … bound as text. Throws on any error.
+    void Executar(const std::string& sql, const std::vector<TValor>& parametros = {});
+    // Runs a statement and returns its rows, every column as text.
+    TLinhas Consultar(const std::string& sql, const std::vector<TValor>& parametros = {});
+    // The first column of the first row; throws when the statement returns no row.
+    TValor ConsultarValor(const std::string& sql, const std::vector<TValor>& parametros = {});
+
+private:
+    std::string FHost;
+    int FPorta = 0;
+    std::string FUsuario = "postgres";
+    std::string FTemplate;
+    std::string FNome;
+    PGconn* FConexao = nullptr;
+};
+
+}  // namespace pedivia::teste
