@@ -11,7 +11,7 @@
 namespace pedivia {
 
 class TDataBase {
-  public:
+public:
     explicit TDataBase(TDM& dm) : FDM(dm) {}
 
     // The whole upgrade, in order; raises EDatabaseError at the first failing statement.
@@ -19,7 +19,7 @@ class TDataBase {
     // One statement on the shared query `qry`.
     void RodaExec(const std::string& sql);
 
-  private:
+private:
     void CriarTabela();
     void CriarCamposFormasPgto();
     void InserirFormasPagamentoIFood();

@@ -29,7 +29,7 @@ inline void GravarArquivo(const std::filesystem::path& arquivo, const std::strin
 // A fresh folder that is both the program folder (PEDIVIA_HOME, with pedivia.ini as PEDIVIA_SETTINGS)
 // and the working folder, for as long as the object lives.
 class TPastaTemporaria {
-  public:
+public:
     TPastaTemporaria() {
         std::string modelo = (std::filesystem::temp_directory_path() / "pedivia-db-XXXXXX").string();
         FPasta = ::mkdtemp(modelo.data());
@@ -52,7 +52,7 @@ class TPastaTemporaria {
 
     const std::filesystem::path& Caminho() const { return FPasta; }
 
-  private:
+private:
     static void Guardar(const char* nome, std::optional<std::string>& valor) {
         if (const char* v = std::getenv(nome)) valor = v;
     }

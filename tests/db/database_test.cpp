@@ -21,7 +21,7 @@ using teste::TLinhas;
 using teste::TValor;
 
 class DataBaseTest : public ::testing::Test {
-  protected:
+protected:
     TBancoTeste banco;
     TDM dm{teste::ParametrosTeste(banco)};
 

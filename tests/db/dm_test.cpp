@@ -22,7 +22,7 @@ const char* const ServidorXml =
     "SERVER=\"127.0.0.1\"/></ROWDATA></DATAPACKET>\n";
 
 class DMTest : public ::testing::Test {
-  protected:
+protected:
     TBancoTeste banco;
     TPastaTemporaria pasta;
 

@@ -15,7 +15,7 @@ namespace {
 using teste::TBancoTeste;
 
 class QueryTest : public ::testing::Test {
-  protected:
+protected:
     TBancoTeste banco;
     TConexao conexao{teste::ParametrosTeste(banco)};
     TQuery qry{conexao};

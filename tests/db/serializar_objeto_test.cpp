@@ -34,7 +34,7 @@ struct TProdutoTeste : TRegistro {
 };
 
 class SerializarObjetoTest : public ::testing::Test {
-  protected:
+protected:
     teste::TBancoTeste banco;
     TConexao conexao{teste::ParametrosTeste(banco)};
     TQuery qry{conexao};
