@@ -48,16 +48,17 @@ struct TFecharArquivo {
 };
 
 // The entry's path under the folder; raises when the name could lead anywhere else.
-fs::path Destino(const fs::path& zip, const fs::path& pasta, const fs::path& pastaReal, std::string nome) {
+fs::path Destino(const fs::path& zip, const fs::path& pasta, const fs::path& pastaReal,
+                 const std::string& original) {
     auto recusar = [&](const char* motivo) {
         return std::runtime_error("O arquivo ZIP " + zip.string() +
-                                  " foi recusado e nada foi extraído: a entrada \"" + nome + "\" " + motivo +
-                                  ".");
+                                  " foi recusado e nada foi extraído: a entrada \"" + original + "\" " +
+                                  motivo + ".");
     };
+    std::string nome = original;
     for (char& c : nome)
         if (c == '\\') c = '/';
     if (nome.empty()) throw recusar("não tem nome");
-    if (nome.find('\0') != std::string::npos) throw recusar("tem um nome inválido");
     if (nome[0] == '/' || (nome.size() >= 2 && nome[1] == ':')) throw recusar("tem um caminho absoluto");
     fs::path relativo(nome);
     for (const fs::path& parte : relativo)
