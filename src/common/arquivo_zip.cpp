@@ -103,13 +103,14 @@ void GravarEntrada(zip_t* z, zip_uint64_t indice, const fs::path& destino, mode_
     }
 }
 
-// Permission bits stored by a Unix archiver (so that a program stays executable); 0644 otherwise.
+// Permission bits stored by a Unix archiver (so that a program stays executable), never writable by
+// others than the owner; 0644 otherwise.
 mode_t ModoDaEntrada(zip_t* z, zip_uint64_t indice) {
     zip_uint8_t sistema = 0;
     zip_uint32_t atributos = 0;
     if (zip_file_get_external_attributes(z, indice, 0, &sistema, &atributos) == 0 &&
         sistema == ZIP_OPSYS_UNIX) {
-        mode_t modo = (atributos >> 16) & 0777;
+        mode_t modo = (atributos >> 16) & 0755;
         if (modo != 0) return modo;
     }
     return 0644;

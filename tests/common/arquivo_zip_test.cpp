@@ -109,12 +109,12 @@ TEST_F(ArquivoZip, ArquivoInexistenteNaoEncontrado) {
 TEST_F(ArquivoZip, ExtracaoSubstituiArquivosECriaSubpastas) {
     Escrever("programa/pedivia", "versão antiga");
     Escrever("programa/manter.txt", "fica");
-    MontarZip("Pedivia.zip", {{"pedivia", "versão nova"}, {"lib/", ""}, {"lib/dados.bin", "abc"}}, 0755);
+    MontarZip("Pedivia.zip", {{"pedivia", "versão nova"}, {"lib/", ""}, {"lib/dados.bin", "abc"}}, 0777);
     f.ZipFileDecompress("Pedivia.zip", "programa");
     EXPECT_EQ(Ler("programa/pedivia"), "versão nova");
     EXPECT_EQ(Ler("programa/lib/dados.bin"), "abc");
     EXPECT_EQ(Ler("programa/manter.txt"), "fica");
-    EXPECT_NE(fs::status("programa/pedivia").permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_EQ(fs::status("programa/pedivia").permissions() & fs::perms::all, static_cast<fs::perms>(0755));
 }
 
 TEST_F(ArquivoZip, EntradaForaDaPastaRecusaOArquivoInteiro) {
