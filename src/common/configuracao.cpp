@@ -19,6 +19,7 @@ struct Padrao {
 // default to empty too.
 constexpr Padrao Padroes[] = {
     {"database", "port", "5432"},
+    {"http", "ca_file", ""},
     {"ifood", "api", "https://merchant-api.ifood.com.br/"},
     {"postal_code", "url", "https://viacep.com.br/ws/"},
     {"dashboard", "url", ""},
