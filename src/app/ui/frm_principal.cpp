@@ -89,6 +89,8 @@ TfrmPrincipal::TfrmPrincipal(Engine& engine, QWidget* parent) : QWidget(parent),
 
     pnlStatusIFood = Painel(PnlPrincipal, "pnlStatusIFood", CorFundo,
                             QRect(0, PnlPrincipal->height() - AlturaStatus, largura, AlturaStatus));
+    // It lies on the rounded bottom corners of the main panel, in the same colour.
+    pnlStatusIFood->setStyleSheet("QFrame#pnlStatusIFood { background: transparent; }");
     Label3 = new QLabel(pnlStatusIFood);
     Label3->setObjectName("Label3");
     Label3->setFont(Fonte("Tahoma", 21, true));
@@ -319,6 +321,11 @@ void TfrmPrincipal::InserirLinha(QPlainTextEdit* memo, const QString& linha) {
 
 void TfrmPrincipal::showEvent(QShowEvent* evento) {
     for (QFrame* painel : {PnlPrincipal, PnlIfood, PnlVitrinet}) prcArredondaPainel(painel, RaioPaineis);
+    // The top bar follows the rounded top corners of the panel it lies on.
+    Panel6->setStyleSheet(QString("QFrame#Panel6 { background: %1; border-top-left-radius: %2px; "
+                                  "border-top-right-radius: %2px; }")
+                              .arg(CorEscura.name())
+                              .arg(RaioPaineis));
     QWidget::showEvent(evento);
 }
 

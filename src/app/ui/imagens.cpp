@@ -17,24 +17,19 @@ QPixmap Transparente(int largura, int altura) {
     return p;
 }
 
-// A rounded square with a white "P" and a small speech-bubble tail: the brand mark.
+// A rounded square with a white "P": the brand mark.
 void DesenharMarca(QPainter& pintor, const QRectF& area, const QColor& cor) {
     pintor.setRenderHint(QPainter::Antialiasing);
     QPainterPath marca;
     const qreal raio = area.width() * 0.22;
-    marca.addRoundedRect(area.adjusted(0, 0, 0, -area.height() * 0.12), raio, raio);
-    QPolygonF cauda;
-    cauda << QPointF(area.left() + area.width() * 0.22, area.bottom() - area.height() * 0.2)
-          << QPointF(area.left() + area.width() * 0.18, area.bottom())
-          << QPointF(area.left() + area.width() * 0.45, area.bottom() - area.height() * 0.2);
-    marca.addPolygon(cauda);
-    pintor.fillPath(marca.simplified(), cor);
+    marca.addRoundedRect(area, raio, raio);
+    pintor.fillPath(marca, cor);
     QFont fonte("DejaVu Sans");
     fonte.setBold(true);
-    fonte.setPixelSize(static_cast<int>(area.height() * 0.62));
+    fonte.setPixelSize(static_cast<int>(area.height() * 0.68));
     pintor.setFont(fonte);
     pintor.setPen(Qt::white);
-    pintor.drawText(area.adjusted(0, 0, 0, -area.height() * 0.12), Qt::AlignCenter, "P");
+    pintor.drawText(area, Qt::AlignCenter, "P");
 }
 
 }  // namespace
