@@ -8,6 +8,7 @@
 
 #include "app/engine.h"
 #include "app/ui/imagens.h"
+#include "common/funcoes_ifood.h"
 
 namespace pedivia {
 
@@ -218,6 +219,10 @@ void TfrmPrincipal::CriarMenu() {
         const std::string legenda = btnIniciarAuto->text().toStdString();
         FEngine.ExecutarAcao([&engine = FEngine, legenda] { engine.IniciarAutomaticamente(legenda); });
     });
+
+    // Starts a new instance, which waits for this one to end, and ends this one.
+    connect(SpeedButton117, &QPushButton::clicked, this,
+            [this] { FEngine.ExecutarAcao([] { TFuncoesIFood::ReiniciarAplicacao(); }); });
 
     lblRodapeMenu = new QLabel(EnderecoFornecedor, SubMCadastros);
     lblRodapeMenu->setObjectName("lblRodapeMenu");
