@@ -47,6 +47,14 @@ enum class FormaJson {
 
 std::string ToJsonString(const TRegistro& registro, FormaJson forma = FormaJson::Padrao);
 
+// Base of a record with its JSON operations: T::FromJsonString(texto) and registro.ToJsonString().
+template <class T>
+class TRegistroJson : public TRegistro {
+public:
+    static std::unique_ptr<T> FromJsonString(std::string_view texto) { return pedivia::FromJsonString<T>(texto); }
+    std::string ToJsonString(FormaJson forma = FormaJson::Padrao) const { return pedivia::ToJsonString(*this, forma); }
+};
+
 // A text as a JSON string, quotes included.
 std::string TextoJson(std::string_view texto, FormaJson forma = FormaJson::Padrao);
 
