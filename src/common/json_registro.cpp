@@ -128,8 +128,12 @@ void Atribuir(const Campo& campo, const Escalar& v) {
                        *p = *r;
                    },
                    [&](bool* p) {
-                       if (!nulo && v.tipo != Escalar::Booleano) NaoConverte(v, "boolean value", campo.nome);
-                       *p = !nulo && v.booleano;
+                       // A number counts as true unless it is zero: iFood sends amounts where the records
+                       // keep only whether there is one ("prepaid": 20.0).
+                       if (nulo) *p = false;
+                       else if (v.tipo == Escalar::Booleano) *p = v.booleano;
+                       else if (v.Numero()) *p = *ComoReal(v) != 0;
+                       else NaoConverte(v, "boolean value", campo.nome);
                    },
                    [&](double* p) {
                        auto r = nulo ? std::optional<double>(0) : ComoReal(v);

@@ -115,6 +115,8 @@ const Caso Casos[] = {
     {"inteiro com fracao falha", R"({"quantity":1.5})", Caso::Erro, "'1.5' is not a valid integer value"},
     {"inteiro fora da faixa falha", R"({"quantity":3000000000})", Caso::Erro, "is not a valid integer value"},
     {"texto em inteiro falha", R"({"quantity":"abc"})", Caso::Erro, "'abc' is not a valid integer value"},
+    {"numero em booleano", R"({"prepaid":20.5})", Caso::Registro, Com({{"prepaid", "true"}})},
+    {"zero em booleano", R"({"prepaid":0})", Caso::Registro, Vazio},
     {"texto em booleano falha", R"({"prepaid":"sim"})", Caso::Erro, "'sim' is not a valid boolean value"},
     {"data invalida falha", R"({"createdAt":"10/05/2024"})", Caso::Erro,
      "'10/05/2024' is not a valid date and time"},
