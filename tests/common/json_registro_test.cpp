@@ -81,6 +81,8 @@ struct Caso {
     std::string esperado;  // the record written back, or a part of the error message
 };
 
+void PrintTo(const Caso& caso, std::ostream* os) { *os << caso.nome; }
+
 const Caso Casos[] = {
     {"texto vazio", "", Caso::Nenhum, ""},
     {"so espacos", "  \r\n", Caso::Nenhum, ""},

@@ -68,6 +68,8 @@ struct CasoMarcador {
     const char* secret;
 };
 
+void PrintTo(const CasoMarcador& caso, std::ostream* os) { *os << caso.nome; }
+
 class MarcadoresTest : public teste::AmbienteIfood, public ::testing::WithParamInterface<CasoMarcador> {};
 
 TEST_P(MarcadoresTest, EscolhemOParDeCredenciais) {
@@ -102,6 +104,8 @@ struct CasoGravacao {
     const char* versao;
     bool todasAsColunas;
 };
+
+void PrintTo(const CasoGravacao& caso, std::ostream* os) { *os << caso.nome; }
 
 class GravarConfigTest : public teste::AmbienteIfood, public ::testing::WithParamInterface<CasoGravacao> {};
 
