@@ -7,8 +7,8 @@ std::string CodificarURL(std::string_view texto) {
     std::string s;
     s.reserve(texto.size());
     for (unsigned char c : texto) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~') {
             s += static_cast<char>(c);
         } else {
             s += '%';

@@ -34,11 +34,16 @@ struct Escalar {
     bool Numero() const { return tipo == Inteiro || tipo == SemSinal || tipo == Real; }
     std::string Descrever() const {
         switch (tipo) {
-            case Nulo: return "null";
-            case Booleano: return booleano ? "true" : "false";
-            case Inteiro: return std::to_string(inteiro);
-            case SemSinal: return std::to_string(semSinal);
-            default: return texto;
+            case Nulo:
+                return "null";
+            case Booleano:
+                return booleano ? "true" : "false";
+            case Inteiro:
+                return std::to_string(inteiro);
+            case SemSinal:
+                return std::to_string(semSinal);
+            default:
+                return texto;
         }
     }
 };
@@ -52,7 +57,8 @@ std::optional<Inteiro> ComoInteiro(const Escalar& v) {
     using Limites = std::numeric_limits<Inteiro>;
     switch (v.tipo) {
         case Escalar::Inteiro:
-            if (v.inteiro >= Limites::min() && v.inteiro <= Limites::max()) return static_cast<Inteiro>(v.inteiro);
+            if (v.inteiro >= Limites::min() && v.inteiro <= Limites::max())
+                return static_cast<Inteiro>(v.inteiro);
             return std::nullopt;
         case Escalar::SemSinal:
             if (v.semSinal <= static_cast<uint64_t>(Limites::max())) return static_cast<Inteiro>(v.semSinal);
@@ -70,15 +76,19 @@ std::optional<Inteiro> ComoInteiro(const Escalar& v) {
             if (erro == std::errc() && p == fim) return r;
             return std::nullopt;
         }
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
 std::optional<double> ComoReal(const Escalar& v) {
     switch (v.tipo) {
-        case Escalar::Inteiro: return static_cast<double>(v.inteiro);
-        case Escalar::SemSinal: return static_cast<double>(v.semSinal);
-        case Escalar::Real: return v.real;
+        case Escalar::Inteiro:
+            return static_cast<double>(v.inteiro);
+        case Escalar::SemSinal:
+            return static_cast<double>(v.semSinal);
+        case Escalar::Real:
+            return v.real;
         case Escalar::Texto: {
             double r = 0;
             const char* fim = v.texto.data() + v.texto.size();
@@ -86,7 +96,8 @@ std::optional<double> ComoReal(const Escalar& v) {
             if (erro == std::errc() && p == fim && !v.texto.empty()) return r;
             return std::nullopt;
         }
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -119,8 +130,10 @@ void Atribuir(const Campo& campo, const Escalar& v) {
                        *p = *r;
                    },
                    [&](std::string* p) {
-                       if (nulo) p->clear();
-                       else *p = v.Descrever();
+                       if (nulo)
+                           p->clear();
+                       else
+                           *p = v.Descrever();
                    },
                    [&](Currency* p) {
                        auto r = nulo ? std::optional<Currency>(Currency()) : ComoMoeda(v);
@@ -130,10 +143,14 @@ void Atribuir(const Campo& campo, const Escalar& v) {
                    [&](bool* p) {
                        // A number counts as true unless it is zero: iFood sends amounts where the records
                        // keep only whether there is one ("prepaid": 20.0).
-                       if (nulo) *p = false;
-                       else if (v.tipo == Escalar::Booleano) *p = v.booleano;
-                       else if (v.Numero()) *p = *ComoReal(v) != 0;
-                       else NaoConverte(v, "boolean value", campo.nome);
+                       if (nulo)
+                           *p = false;
+                       else if (v.tipo == Escalar::Booleano)
+                           *p = v.booleano;
+                       else if (v.Numero())
+                           *p = *ComoReal(v) != 0;
+                       else
+                           NaoConverte(v, "boolean value", campo.nome);
                    },
                    [&](double* p) {
                        auto r = nulo ? std::optional<double>(0) : ComoReal(v);
@@ -165,7 +182,7 @@ void Atribuir(const Campo& campo, const Escalar& v) {
 
 // Fills a record from the parser's events, keeping one level per open object or array.
 class TLeitorRegistro : public nlohmann::json_sax<nlohmann::json> {
-public:
+  public:
     explicit TLeitorRegistro(TRegistro& raiz) : FRaiz(raiz) {}
 
     bool Nulo() const { return FNulo; }
@@ -213,13 +230,21 @@ public:
         }
         Nivel& n = FNiveis.back();
         switch (n.tipo) {
-            case Nivel::Ignorado: ++n.profundidade; break;
-            case Nivel::Lista: AbrirRegistro(n.lista.adicionar()); break;
+            case Nivel::Ignorado:
+                ++n.profundidade;
+                break;
+            case Nivel::Lista:
+                AbrirRegistro(n.lista.adicionar());
+                break;
             case Nivel::Objeto: {
                 const Campo* c = n.Atual();
-                if (!c || c->Tipo() == TipoCampo::Nulo) Ignorar();
-                else if (auto* r = std::get_if<RefRegistro>(&c->ref)) AbrirRegistro(r->criar());
-                else throw EJsonRegistro(fmt::format("an object is not a valid value (field \"{}\")", c->nome));
+                if (!c || c->Tipo() == TipoCampo::Nulo)
+                    Ignorar();
+                else if (auto* r = std::get_if<RefRegistro>(&c->ref))
+                    AbrirRegistro(r->criar());
+                else
+                    throw EJsonRegistro(
+                        fmt::format("an object is not a valid value (field \"{}\")", c->nome));
                 break;
             }
         }
@@ -238,8 +263,11 @@ public:
         if (FNiveis.empty()) throw EJsonRegistro(NaoObjeto);
         Nivel& n = FNiveis.back();
         switch (n.tipo) {
-            case Nivel::Ignorado: ++n.profundidade; break;
-            case Nivel::Lista: throw EJsonRegistro(fmt::format("an array is not a valid list item (field \"{}\")", n.nome));
+            case Nivel::Ignorado:
+                ++n.profundidade;
+                break;
+            case Nivel::Lista:
+                throw EJsonRegistro(fmt::format("an array is not a valid list item (field \"{}\")", n.nome));
             case Nivel::Objeto: {
                 const Campo* c = n.Atual();
                 if (!c || c->Tipo() == TipoCampo::Nulo) {
@@ -266,7 +294,7 @@ public:
         throw EJsonRegistro(NaoObjeto);
     }
 
-private:
+  private:
     struct Nivel {
         enum Tipo { Objeto, Lista, Ignorado } tipo = Objeto;
         std::vector<Campo> campos;  // Objeto: the record's fields
@@ -292,7 +320,8 @@ private:
         }
         const Nivel& n = FNiveis.back();
         switch (n.tipo) {
-            case Nivel::Ignorado: break;
+            case Nivel::Ignorado:
+                break;
             case Nivel::Lista:
                 if (v.tipo != Escalar::Nulo) NaoConverte(v, "object", n.nome);
                 break;
@@ -330,7 +359,9 @@ private:
     bool FNulo = false;
 };
 
-void EscreverUnicode(std::string& s, uint32_t codigo) { s += fmt::format("\\u{:04X}", codigo); }
+void EscreverUnicode(std::string& s, uint32_t codigo) {
+    s += fmt::format("\\u{:04X}", codigo);
+}
 
 // The code point of the UTF-8 sequence at i and its length; a malformed byte stands for itself.
 std::pair<uint32_t, size_t> DecodificarUtf8(std::string_view t, size_t i) {
@@ -352,13 +383,27 @@ void EscreverTexto(std::string& s, std::string_view t, FormaJson forma) {
     for (size_t i = 0; i < t.size();) {
         const unsigned char c = static_cast<unsigned char>(t[i]);
         switch (c) {
-            case '"': s += "\\\""; break;
-            case '\\': s += "\\\\"; break;
-            case '\b': s += "\\b"; break;
-            case '\t': s += "\\t"; break;
-            case '\n': s += "\\n"; break;
-            case '\f': s += "\\f"; break;
-            case '\r': s += "\\r"; break;
+            case '"':
+                s += "\\\"";
+                break;
+            case '\\':
+                s += "\\\\";
+                break;
+            case '\b':
+                s += "\\b";
+                break;
+            case '\t':
+                s += "\\t";
+                break;
+            case '\n':
+                s += "\\n";
+                break;
+            case '\f':
+                s += "\\f";
+                break;
+            case '\r':
+                s += "\\r";
+                break;
             case '/':
                 s += ascii ? "\\/" : "/";
                 break;
@@ -390,7 +435,9 @@ std::string ChaveJson(std::string nome) {
     return nome;
 }
 
-std::string Numero(double v) { return std::isfinite(v) ? fmt::format("{}", v) : "null"; }
+std::string Numero(double v) {
+    return std::isfinite(v) ? fmt::format("{}", v) : "null";
+}
 
 void EscreverRegistro(std::string& s, TRegistro& registro, FormaJson forma);
 
@@ -405,8 +452,10 @@ void EscreverCampo(std::string& s, const Campo& campo, FormaJson forma) {
                    [&](TDate* p) { s += Numero(p->Dias()); },
                    [&](TDateTime* p) { EscreverTexto(s, EscreverISO8601(*p), forma); },
                    [&](const RefRegistro& r) {
-                       if (TRegistro* filho = r.obter()) EscreverRegistro(s, *filho, forma);
-                       else s += "null";
+                       if (TRegistro* filho = r.obter())
+                           EscreverRegistro(s, *filho, forma);
+                       else
+                           s += "null";
                    },
                    [&](const RefLista& l) {
                        s += '[';

@@ -8,8 +8,8 @@
 // the field empty. Nested objects become records, arrays lists of records, in order. A value that cannot
 // be converted to its field, or an array where an object belongs (or the reverse), fails the whole
 // reading. Money is read from the number's own text, so it is exact to four places; date-times come
-// from ISO 8601 text (a zone suffix converts to UTC), date fields from day-count numbers. Booleans take
-// true/false or a number (zero is false); text fields take any scalar as its text.
+// from ISO 8601 text (a zone suffix converts to UTC; empty text is no date), date fields from day-count
+// numbers. Booleans take true/false or a number (zero is false); text fields take any scalar as its text.
 //
 // Writing: one key per field in CamposJson() order, named by the published name with its first letter
 // lowered; no white space; money as a plain decimal number, date-times as "yyyy-mm-ddThh:nn:ss.zzzZ"
@@ -24,7 +24,7 @@
 namespace pedivia {
 
 class EJsonRegistro : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -51,9 +51,13 @@ std::string ToJsonString(const TRegistro& registro, FormaJson forma = FormaJson:
 // Base of a record with its JSON operations: T::FromJsonString(texto) and registro.ToJsonString().
 template <class T>
 class TRegistroJson : public TRegistro {
-public:
-    static std::unique_ptr<T> FromJsonString(std::string_view texto) { return pedivia::FromJsonString<T>(texto); }
-    std::string ToJsonString(FormaJson forma = FormaJson::Padrao) const { return pedivia::ToJsonString(*this, forma); }
+  public:
+    static std::unique_ptr<T> FromJsonString(std::string_view texto) {
+        return pedivia::FromJsonString<T>(texto);
+    }
+    std::string ToJsonString(FormaJson forma = FormaJson::Padrao) const {
+        return pedivia::ToJsonString(*this, forma);
+    }
 };
 
 // A text as a JSON string, quotes included.

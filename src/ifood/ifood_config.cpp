@@ -43,8 +43,10 @@ TIFoodConfig::TIFoodConfig(TDM& dm) : FDM(dm) {
 // test pair wins when both are there.
 void TIFoodConfig::EscolherCredenciais() {
     std::string prefixo;
-    if (MarcadorExiste("Homologação_jan.txt")) prefixo = "test1_";
-    else if (MarcadorExiste("Homologação.txt")) prefixo = "test2_";
+    if (MarcadorExiste("Homologação_jan.txt"))
+        prefixo = "test1_";
+    else if (MarcadorExiste("Homologação.txt"))
+        prefixo = "test2_";
     ClientID = Configuracao("ifood", prefixo + "client_id");
     ClientSecret = Configuracao("ifood", prefixo + "client_secret");
 }
@@ -54,11 +56,12 @@ void TIFoodConfig::GravarConfig() {
     q.Close();
     q.SQL("");
     if (Versao != "pos-api") {
-        q.SQL("UPDATE EMPRESAS SET ifood_validade = :ifood_validade, ifood_token = :ifood_token, "
-              "ifood_UserCode = :ifood_UserCode, "
-              "ifood_authorizationCodeVerifier = :ifood_authorizationCodeVerifier, "
-              "ifood_authorizationCode = :ifood_authorizationCode, ifood_refreshToken = :ifood_refreshToken "
-              "WHERE emp_001  = 1");
+        q.SQL(
+            "UPDATE EMPRESAS SET ifood_validade = :ifood_validade, ifood_token = :ifood_token, "
+            "ifood_UserCode = :ifood_UserCode, "
+            "ifood_authorizationCodeVerifier = :ifood_authorizationCodeVerifier, "
+            "ifood_authorizationCode = :ifood_authorizationCode, ifood_refreshToken = :ifood_refreshToken "
+            "WHERE emp_001  = 1");
         q.ParamByName("ifood_validade").AsDateTime(validade);
         q.ParamByName("ifood_token").AsString(TOKEN);
         q.ParamByName("ifood_UserCode").AsString(UserCode);
@@ -66,8 +69,9 @@ void TIFoodConfig::GravarConfig() {
         q.ParamByName("ifood_authorizationCode").AsString(authorizationCode);
         q.ParamByName("ifood_refreshToken").AsString(refreshToken);
     } else {
-        q.SQL("UPDATE EMPRESAS SET ifood_validade = :ifood_validade, ifood_token = :ifood_token "
-              "WHERE emp_001  = 1");
+        q.SQL(
+            "UPDATE EMPRESAS SET ifood_validade = :ifood_validade, ifood_token = :ifood_token "
+            "WHERE emp_001  = 1");
         q.ParamByName("ifood_validade").AsDateTime(validade);
         q.ParamByName("ifood_token").AsString(TOKEN);
     }

@@ -12,7 +12,7 @@ namespace pedivia {
 class TDM;
 
 class TIFoodConfig {
-public:
+  public:
     // Loads the settings; raises when the company row cannot be read.
     explicit TIFoodConfig(TDM& dm);
 
@@ -25,9 +25,9 @@ public:
     std::string ClientID;
     std::string ClientSecret;
     std::string MerchantID;
-    std::string Senha;  // POS API password grant
-    std::string Login;  // POS API password grant
-    std::string TOKEN;  // the current access token
+    std::string Senha;   // POS API password grant
+    std::string Login;   // POS API password grant
+    std::string TOKEN;   // the current access token
     TDateTime validade;  // local time until which TOKEN is used without renewal; zero: expired
     bool Ativo = false;  // the window's iFood cycle runs only when true
     bool integracao_ativo = false;
@@ -37,7 +37,7 @@ public:
     std::string authorizationCode;
     std::string authorizationCodeVerifier;
 
-private:
+  private:
     void EscolherCredenciais();
 
     TDM& FDM;

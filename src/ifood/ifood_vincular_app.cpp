@@ -18,7 +18,9 @@ TIfoodVincularAPP::TIfoodVincularAPP(TDM& dm, IPainelLog* memo) : memo(memo), FC
 
 void TIfoodVincularAPP::GerarUserCode() {
     IPrompt* prompt = Prompt();
-    if (!prompt) throw std::logic_error("TIfoodVincularAPP.GerarUserCode: nenhuma interface para perguntar ao usuário");
+    if (!prompt)
+        throw std::logic_error(
+            "TIfoodVincularAPP.GerarUserCode: nenhuma interface para perguntar ao usuário");
 
     GravarLog("TIfoodVincularAPP.GerarUserCode: INICIANDO A GERAÇÃO DO CÓDIGO DE VINCULAÇÃO", AreaLog);
 
@@ -34,7 +36,9 @@ void TIfoodVincularAPP::GerarUserCode() {
     // The answer holds the verifier: only its address line may be logged.
     FAPI.MarcarCredencial();
     auto codigo = TUserCode::jsonToClass(FAPI.Consumir());
-    if (!codigo) throw std::runtime_error("TIfoodVincularAPP.GerarUserCode: o iFood não devolveu o código de vinculação");
+    if (!codigo)
+        throw std::runtime_error(
+            "TIfoodVincularAPP.GerarUserCode: o iFood não devolveu o código de vinculação");
 
     const std::string linhaCodigo = "UserCode: " + codigo->FUserCode;
     const std::string linhaLink = "Link de vinculação: " + codigo->FVerificationUrlComplete;

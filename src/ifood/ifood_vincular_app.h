@@ -12,7 +12,7 @@ namespace pedivia {
 class TDM;
 
 class TIfoodVincularAPP {
-public:
+  public:
     explicit TIfoodVincularAPP(TDM& dm, IPainelLog* memo = nullptr);
 
     // Runs the whole linking dialogue through the process-wide prompt (Prompt()). Raises when the
@@ -22,7 +22,7 @@ public:
 
     IPainelLog* memo;
 
-private:
+  private:
     TIFoodConfig FConfig;
     TAPI FAPI{true};
 };

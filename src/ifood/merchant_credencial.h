@@ -18,10 +18,13 @@ struct TMerchantCredencial : TRegistroJson<TMerchantCredencial> {
     std::string FrefreshToken;  // for the next renewal
 
     std::vector<Campo> Campos() override {
-        return {CAMPO(FAccessToken), CAMPO(FExpiresIn), CAMPO(FScope), CAMPO(FToken_Type), CAMPO(FrefreshToken)};
+        return {CAMPO(FAccessToken), CAMPO(FExpiresIn), CAMPO(FScope), CAMPO(FToken_Type),
+                CAMPO(FrefreshToken)};
     }
 
-    static std::unique_ptr<TMerchantCredencial> JsonToClasse(std::string_view json) { return FromJsonString(json); }
+    static std::unique_ptr<TMerchantCredencial> JsonToClasse(std::string_view json) {
+        return FromJsonString(json);
+    }
     std::string ClasseToString() const { return ToJsonString(); }
 };
 

@@ -27,7 +27,9 @@ TMerchantIfood::TMerchantIfood(TDM& dm, IPainelLog* memo) : memo(memo), FDM(dm),
     DeleteFileOld(PastaLog(AreaLog), 10, "txt");
 }
 
-void TMerchantIfood::ExibirLog(std::string_view msg) { pedivia::ExibirLog(memo, msg); }
+void TMerchantIfood::ExibirLog(std::string_view msg) {
+    pedivia::ExibirLog(memo, msg);
+}
 
 void TMerchantIfood::GerarToken() {
     if (!TokenVencido(FConfiguracao.validade, TDateTime::Agora())) return;

@@ -14,7 +14,7 @@ namespace pedivia {
 class TDM;
 
 class TMerchantIfood {
-public:
+  public:
     // Loads the settings copy and prunes the "IFOOD" daily logs older than ten days. Raises when the
     // settings cannot be loaded.
     explicit TMerchantIfood(TDM& dm, IPainelLog* memo = nullptr);
@@ -36,13 +36,15 @@ public:
 
     IPainelLog* memo;  // the iFood log panel of the window; may be absent
 
-private:
+  private:
     TDM& FDM;
     TAPI FAPI{true};  // every Merchant API call but the token request
     TIFoodConfig FConfiguracao;
 };
 
 // True when a token valid until `validade` must be renewed at `agora`: only once `agora` is later.
-inline bool TokenVencido(TDateTime validade, TDateTime agora) { return agora > validade; }
+inline bool TokenVencido(TDateTime validade, TDateTime agora) {
+    return agora > validade;
+}
 
 }  // namespace pedivia

@@ -39,7 +39,7 @@ struct TMethods : TRegistroJson<TMethods> {
     std::string FType;  // "ONLINE": paid through iFood
     Currency FValue;
     std::vector<Campo> Campos() override {
-        return {CAMPO(FCard),   CAMPO(Fwallet), CAMPO(Fcash), CAMPO(FCurrency),
+        return {CAMPO(FCard),   CAMPO(Fwallet),  CAMPO(Fcash), CAMPO(FCurrency),
                 CAMPO(FMethod), CAMPO(FPrepaid), CAMPO(FType), CAMPO(FValue)};
     }
 };
@@ -77,7 +77,9 @@ struct TPhone : TRegistroJson<TPhone> {
     std::string FLocalizer;
     std::string FLocalizerExpiration;
     std::string FNumber;
-    std::vector<Campo> Campos() override { return {CAMPO(FLocalizer), CAMPO(FLocalizerExpiration), CAMPO(FNumber)}; }
+    std::vector<Campo> Campos() override {
+        return {CAMPO(FLocalizer), CAMPO(FLocalizerExpiration), CAMPO(FNumber)};
+    }
 };
 
 struct TCustomer : TRegistroJson<TCustomer> {
@@ -87,7 +89,8 @@ struct TCustomer : TRegistroJson<TCustomer> {
     std::unique_ptr<TPhone> FPhone;
     std::string FDocumentNumber;
     std::vector<Campo> Campos() override {
-        return {CAMPO(FId), CAMPO(FName), CAMPO(FOrdersCountOnRestaurant), CAMPO(FPhone), CAMPO(FDocumentNumber)};
+        return {CAMPO(FId), CAMPO(FName), CAMPO(FOrdersCountOnRestaurant), CAMPO(FPhone),
+                CAMPO(FDocumentNumber)};
     }
 };
 
@@ -125,10 +128,9 @@ struct TItems : TRegistroJson<TItems> {
     Lista<TOptions> FOptions;
     std::string Fid;
     std::vector<Campo> Campos() override {
-        return {CAMPO(FUnit),      CAMPO(FName),       CAMPO(FOptionsPrice),
-                CAMPO(FUnitPrice), CAMPO(FPrice),      CAMPO(Fobservations),
-                CAMPO(FIndex),     CAMPO(Fitem_nao_vinculado), CAMPO(FQuantity),
-                CAMPO(FTotalPrice), CAMPO(FexternalCode), CAMPO(FOptions),
+        return {CAMPO(FUnit),     CAMPO(FName),         CAMPO(FOptionsPrice), CAMPO(FUnitPrice),
+                CAMPO(FPrice),    CAMPO(Fobservations), CAMPO(FIndex),        CAMPO(Fitem_nao_vinculado),
+                CAMPO(FQuantity), CAMPO(FTotalPrice),   CAMPO(FexternalCode), CAMPO(FOptions),
                 CAMPO(Fid)};
     }
 };
@@ -152,9 +154,9 @@ struct TDeliveryAddress : TRegistroJson<TDeliveryAddress> {
     std::string FStreetNumber;
     std::string Fcomplement;
     std::vector<Campo> Campos() override {
-        return {CAMPO(FCity),       CAMPO(FCoordinates), CAMPO(FCountry),    CAMPO(FFormattedAddress),
-                CAMPO(FNeighborhood), CAMPO(FPostalCode), CAMPO(FReference), CAMPO(FState),
-                CAMPO(FStreetName), CAMPO(FStreetNumber), CAMPO(Fcomplement)};
+        return {CAMPO(FCity),         CAMPO(FCoordinates),  CAMPO(FCountry),   CAMPO(FFormattedAddress),
+                CAMPO(FNeighborhood), CAMPO(FPostalCode),   CAMPO(FReference), CAMPO(FState),
+                CAMPO(FStreetName),   CAMPO(FStreetNumber), CAMPO(Fcomplement)};
     }
 };
 
@@ -172,13 +174,17 @@ struct Ttakeout : TRegistroJson<Ttakeout> {
     std::string Fmode;
     std::string FtakeoutDateTime;  // as received
     std::string Fobservations;
-    std::vector<Campo> Campos() override { return {CAMPO(Fmode), CAMPO(FtakeoutDateTime), CAMPO(Fobservations)}; }
+    std::vector<Campo> Campos() override {
+        return {CAMPO(Fmode), CAMPO(FtakeoutDateTime), CAMPO(Fobservations)};
+    }
 };
 
 struct Tschedule : TRegistroJson<Tschedule> {
     TDateTime FdeliveryDateTimeStart;
     TDateTime FdeliveryDateTimeEnd;
-    std::vector<Campo> Campos() override { return {CAMPO(FdeliveryDateTimeStart), CAMPO(FdeliveryDateTimeEnd)}; }
+    std::vector<Campo> Campos() override {
+        return {CAMPO(FdeliveryDateTimeStart), CAMPO(FdeliveryDateTimeEnd)};
+    }
 };
 
 struct TTotal : TRegistroJson<TTotal> {
@@ -188,7 +194,8 @@ struct TTotal : TRegistroJson<TTotal> {
     Currency FOrderAmount;
     Currency FSubTotal;
     std::vector<Campo> Campos() override {
-        return {CAMPO(FAdditionalFees), CAMPO(FBenefits), CAMPO(FDeliveryFee), CAMPO(FOrderAmount), CAMPO(FSubTotal)};
+        return {CAMPO(FAdditionalFees), CAMPO(FBenefits), CAMPO(FDeliveryFee), CAMPO(FOrderAmount),
+                CAMPO(FSubTotal)};
     }
 };
 
@@ -222,7 +229,9 @@ struct TMerchant : TRegistroJson<TMerchant> {
     std::string FId;
     std::string FName;
     std::string FShortId;
-    std::vector<Campo> Campos() override { return {CAMPO(FAddress), CAMPO(FId), CAMPO(FName), CAMPO(FShortId)}; }
+    std::vector<Campo> Campos() override {
+        return {CAMPO(FAddress), CAMPO(FId), CAMPO(FName), CAMPO(FShortId)};
+    }
 };
 
 struct TMerchantPedido : TRegistroJson<TMerchantPedido> {
@@ -247,13 +256,16 @@ struct TMerchantPedido : TRegistroJson<TMerchantPedido> {
     std::unique_ptr<TMerchant> FMerchant;
     std::unique_ptr<Tindoor> Findoor;
     std::vector<Campo> Campos() override {
-        return {CAMPO(FPayments),     CAMPO(FOrderType),  CAMPO(FOrderTiming),
-                CAMPO(Fbenefits),     CAMPO(FCustomer),   CAMPO(FItems),
-                CAMPO(FTotal),        CAMPO(Fschedule),   CAMPO(FId),
-                CAMPO(FPreparationStartDateTime), CAMPO(FDisplayId), CAMPO(FExtraInfo),
-                CAMPO(FDelivery),     CAMPO(Ftakeout),    CAMPO(FCreatedAt),
-                CAMPO(FSalesChannel), CAMPO(FIsTest),     CAMPO(FadditionalFees),
-                CAMPO(FMerchant),     CAMPO(Findoor)};
+        return {CAMPO(FPayments),    CAMPO(FOrderType),
+                CAMPO(FOrderTiming), CAMPO(Fbenefits),
+                CAMPO(FCustomer),    CAMPO(FItems),
+                CAMPO(FTotal),       CAMPO(Fschedule),
+                CAMPO(FId),          CAMPO(FPreparationStartDateTime),
+                CAMPO(FDisplayId),   CAMPO(FExtraInfo),
+                CAMPO(FDelivery),    CAMPO(Ftakeout),
+                CAMPO(FCreatedAt),   CAMPO(FSalesChannel),
+                CAMPO(FIsTest),      CAMPO(FadditionalFees),
+                CAMPO(FMerchant),    CAMPO(Findoor)};
     }
 };
 

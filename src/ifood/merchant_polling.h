@@ -49,9 +49,15 @@ struct TMetaData : TRegistroJson<TMetaData> {
     std::string FPAYMENT_TYPE;
     bool FTIMEOUT_EVENT = false;
     std::vector<Campo> Campos() override {
-        return {CAMPO(FCANCELLATION_OCCURRENCE), CAMPO(FCANCELLATION_REQUESTED_EVENT_ID), CAMPO(FCANCEL_CODE),
-                CAMPO(FCANCEL_ORIGIN),           CAMPO(FCANCEL_REASON),                   CAMPO(FCANCEL_STAGE),
-                CAMPO(FCANCEL_USER),             CAMPO(FPAYMENT_TYPE),                    CAMPO(FTIMEOUT_EVENT)};
+        return {CAMPO(FCANCELLATION_OCCURRENCE),
+                CAMPO(FCANCELLATION_REQUESTED_EVENT_ID),
+                CAMPO(FCANCEL_CODE),
+                CAMPO(FCANCEL_ORIGIN),
+                CAMPO(FCANCEL_REASON),
+                CAMPO(FCANCEL_STAGE),
+                CAMPO(FCANCEL_USER),
+                CAMPO(FPAYMENT_TYPE),
+                CAMPO(FTIMEOUT_EVENT)};
     }
 };
 

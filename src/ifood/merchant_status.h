@@ -30,7 +30,9 @@ struct TValidations : TRegistroJson<TValidations> {
     std::string FId;
     std::unique_ptr<TMessage> FMessage;
     std::string FState;
-    std::vector<Campo> Campos() override { return {CAMPO(FCode), CAMPO(FId), CAMPO(FMessage), CAMPO(FState)}; }
+    std::vector<Campo> Campos() override {
+        return {CAMPO(FCode), CAMPO(FId), CAMPO(FMessage), CAMPO(FState)};
+    }
 };
 
 // The status of one sales operation.

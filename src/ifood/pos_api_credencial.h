@@ -19,7 +19,9 @@ struct TPosAPICredencial : TRegistroJson<TPosAPICredencial> {
         return {CAMPO(FAccess_Token), CAMPO(FExpires_In), CAMPO(FScope), CAMPO(FToken_Type)};
     }
 
-    static std::unique_ptr<TPosAPICredencial> JsonToClasse(std::string_view json) { return FromJsonString(json); }
+    static std::unique_ptr<TPosAPICredencial> JsonToClasse(std::string_view json) {
+        return FromJsonString(json);
+    }
     std::string ClasseToString() const { return ToJsonString(); }
 };
 

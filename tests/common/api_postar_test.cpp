@@ -11,7 +11,7 @@ namespace {
 using teste::TRespostaFake;
 
 class APIPostarTest : public ::testing::Test {
-protected:
+  protected:
     APIPostarTest() {
         api.Dir_Log = "IFOOD\\";
         api.URL = servidor.Endereco("/token");
@@ -26,7 +26,9 @@ protected:
 
 TEST_F(APIPostarTest, EnviaOCorpoComoEstaENaoRegistraNada) {
     servidor.Responder("POST", "/token",
-                       TRespostaFake{202, "São Paulo", "text/plain",
+                       TRespostaFake{202,
+                                     "São Paulo",
+                                     "text/plain",
                                      {{"WWW-Authenticate", "Bearer a"}, {"WWW-Authenticate", "Basic b"}}});
     const TRespostaHTTP resposta = api.Postar("a=1&segredo=xyz");
 

@@ -48,8 +48,10 @@ size_t FimDoValor(const std::string& s, size_t i) {
     for (; i < s.size(); ++i) {
         const char c = s[i];
         if (texto) {
-            if (c == '\\') ++i;
-            else if (c == '"') texto = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                texto = false;
         } else if (c == '"') {
             texto = true;
         } else if (c == '{' || c == '[') {
@@ -81,7 +83,9 @@ struct Caso {
     std::string esperado;  // the record written back, or a part of the error message
 };
 
-void PrintTo(const Caso& caso, std::ostream* os) { *os << caso.nome; }
+void PrintTo(const Caso& caso, std::ostream* os) {
+    *os << caso.nome;
+}
 
 const Caso Casos[] = {
     {"texto vazio", "", Caso::Nenhum, ""},
@@ -94,10 +98,11 @@ const Caso Casos[] = {
     {"objeto vazio", "{}", Caso::Registro, Vazio},
     {"caixa da chave", R"({"DISPLAYID":"42","Quantity":3})", Caso::Registro,
      Com({{"displayId", R"("42")"}, {"quantity", "3"}})},
-    {"chave desconhecida ignorada", R"({"type":"x","extra":{"a":[1,{"b":null}]},"displayId":"7"})", Caso::Registro,
-     Com({{"displayId", R"("7")"}})},
-    {"membro null deixa vazio", R"({"displayId":null,"quantity":null,"delivery":null,"items":null,"createdAt":null})",
-     Caso::Registro, Vazio},
+    {"chave desconhecida ignorada", R"({"type":"x","extra":{"a":[1,{"b":null}]},"displayId":"7"})",
+     Caso::Registro, Com({{"displayId", R"("7")"}})},
+    {"membro null deixa vazio",
+     R"({"displayId":null,"quantity":null,"delivery":null,"items":null,"createdAt":null})", Caso::Registro,
+     Vazio},
     {"numero com e sem decimais", R"({"quantity":2.0,"value":10,"latitude":-23})", Caso::Registro,
      Com({{"quantity", "2"}, {"value", "10"}, {"latitude", "-23"}})},
     {"moeda exata pelo texto", R"({"value":0.00015})", Caso::Registro, Com({{"value", "0.0002"}})},
@@ -123,7 +128,8 @@ const Caso Casos[] = {
     {"data invalida falha", R"({"createdAt":"10/05/2024"})", Caso::Erro,
      "'10/05/2024' is not a valid date and time"},
     {"lista onde cabe objeto falha", R"({"delivery":[]})", Caso::Erro, "an array is not a valid value"},
-    {"objeto onde cabe lista falha", R"({"items":{"name":"A"}})", Caso::Erro, "an object is not a valid value"},
+    {"objeto onde cabe lista falha", R"({"items":{"name":"A"}})", Caso::Erro,
+     "an object is not a valid value"},
     {"objeto em campo texto falha", R"({"displayId":{}})", Caso::Erro, "an object is not a valid value"},
     {"erro no fim de uma lista falha tudo", R"({"displayId":"1","items":[{"name":"A"},{"price":"x"}]})",
      Caso::Erro, "'x' is not a valid floating point value"},

@@ -32,12 +32,13 @@ inline constexpr const char* SecretTeste2 = "segredoteste2r5t1v3z";
 
 // A log panel that keeps its lines, newest first as the window shows them.
 class TPainelTeste : public IPainelLog {
-public:
+  public:
     void InserirLinha(const std::string& linha) override { Linhas.insert(Linhas.begin(), linha); }
     // The messages without their time stamps, oldest first.
     std::vector<std::string> Mensagens() const {
         std::vector<std::string> m;
-        for (auto it = Linhas.rbegin(); it != Linhas.rend(); ++it) m.push_back(it->substr(it->find(" : ") + 3));
+        for (auto it = Linhas.rbegin(); it != Linhas.rend(); ++it)
+            m.push_back(it->substr(it->find(" : ") + 3));
         return m;
     }
     std::vector<std::string> Linhas;
@@ -45,7 +46,7 @@ public:
 
 // A prompt with scripted answers that writes down the whole conversation.
 class TPromptRoteiro : public IPrompt {
-public:
+  public:
     bool Confirmar(std::string_view msg) override {
         Conversa.push_back("Confirmar: " + std::string(msg));
         return RespostaConfirmar;
@@ -68,7 +69,7 @@ public:
 };
 
 class AmbienteIfood : public ::testing::Test {
-protected:
+  protected:
     AmbienteIfood() {
         TIniFile ini(pasta.Caminho() / "pedivia.ini");
         ini.Escrever("ifood", "client_id", ClientIdProducao);

@@ -68,7 +68,9 @@ struct CasoMarcador {
     const char* secret;
 };
 
-void PrintTo(const CasoMarcador& caso, std::ostream* os) { *os << caso.nome; }
+void PrintTo(const CasoMarcador& caso, std::ostream* os) {
+    *os << caso.nome;
+}
 
 class MarcadoresTest : public teste::AmbienteIfood, public ::testing::WithParamInterface<CasoMarcador> {};
 
@@ -91,12 +93,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CasoMarcador{"nenhum", {}, {}, teste::ClientIdProducao, teste::SecretProducao},
         CasoMarcador{"homologacao", {"Homologação.txt"}, {}, teste::ClientIdTeste2, teste::SecretTeste2},
-        CasoMarcador{"homologacao_jan", {"Homologação_jan.txt"}, {}, teste::ClientIdTeste1, teste::SecretTeste1},
-        CasoMarcador{"os_dois", {"Homologação.txt", "Homologação_jan.txt"}, {}, teste::ClientIdTeste1,
+        CasoMarcador{
+            "homologacao_jan", {"Homologação_jan.txt"}, {}, teste::ClientIdTeste1, teste::SecretTeste1},
+        CasoMarcador{"os_dois",
+                     {"Homologação.txt", "Homologação_jan.txt"},
+                     {},
+                     teste::ClientIdTeste1,
                      teste::SecretTeste1},
         CasoMarcador{"outra_caixa", {"HOMOLOGAção.TXT"}, {}, teste::ClientIdTeste2, teste::SecretTeste2},
-        CasoMarcador{"so_na_pasta_do_programa", {}, {"Homologação.txt", "Homologação_jan.txt"},
-                     teste::ClientIdProducao, teste::SecretProducao}),
+        CasoMarcador{"so_na_pasta_do_programa",
+                     {},
+                     {"Homologação.txt", "Homologação_jan.txt"},
+                     teste::ClientIdProducao,
+                     teste::SecretProducao}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 struct CasoGravacao {
@@ -105,7 +114,9 @@ struct CasoGravacao {
     bool todasAsColunas;
 };
 
-void PrintTo(const CasoGravacao& caso, std::ostream* os) { *os << caso.nome; }
+void PrintTo(const CasoGravacao& caso, std::ostream* os) {
+    *os << caso.nome;
+}
 
 class GravarConfigTest : public teste::AmbienteIfood, public ::testing::WithParamInterface<CasoGravacao> {};
 
@@ -125,10 +136,13 @@ TEST_P(GravarConfigTest, GravaAsColunasDaVersao) {
     config.MerchantID = "nunca-gravado";
     config.GravarConfig();
 
-    const auto linha = banco.Consultar(
-        "SELECT ifood_validade::text, ifood_token, ifood_usercode, ifood_authorizationcodeverifier, "
-        "ifood_authorizationcode, ifood_refreshtoken, ifood_merchantid FROM empresas WHERE emp_001 = 1")
-                           .at(0);
+    const auto linha =
+        banco
+            .Consultar(
+                "SELECT ifood_validade::text, ifood_token, ifood_usercode, ifood_authorizationcodeverifier, "
+                "ifood_authorizationcode, ifood_refreshtoken, ifood_merchantid FROM empresas WHERE emp_001 = "
+                "1")
+            .at(0);
     const bool todas = GetParam().todasAsColunas;
     const teste::TLinha esperado = {"2025-01-02 03:04:05.6",
                                     "novo-token",
@@ -141,7 +155,8 @@ TEST_P(GravarConfigTest, GravaAsColunasDaVersao) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, GravarConfigTest,
-                         ::testing::Values(CasoGravacao{"vazia", "", true}, CasoGravacao{"merchant", "merchant", true},
+                         ::testing::Values(CasoGravacao{"vazia", "", true},
+                                           CasoGravacao{"merchant", "merchant", true},
                                            CasoGravacao{"pos_api", "pos-api", false}),
                          [](const auto& info) { return std::string(info.param.nome); });
 

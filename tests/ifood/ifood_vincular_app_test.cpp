@@ -19,7 +19,7 @@ constexpr const char* Autorizacao = "codigo-autorizacao-5e4f3a";
 constexpr const char* Link = "https://portal.ifood.com.br/apps/code?c=ABCD-EFGH";
 
 class VincularTest : public teste::AmbienteIfood {
-protected:
+  protected:
     VincularTest() {
         DefinirAPI(servidor.Endereco("/"));
         DefinirPrompt(&prompt);
@@ -30,12 +30,13 @@ protected:
     ~VincularTest() override { DefinirPrompt(nullptr); }
 
     void ResponderCodigo() {
-        servidor.Responder("POST", CaminhoUserCode,
-                           TRespostaFake{200, std::string(R"({"userCode":"ABCD-EFGH","authorizationCodeVerifier":")") +
-                                                  Verificador +
-                                                  R"(","verificationUrl":"https://portal.ifood.com.br/apps/code",)"
-                                                  R"("verificationUrlComplete":")" +
-                                                  Link + R"(","expiresIn":600})"});
+        servidor.Responder(
+            "POST", CaminhoUserCode,
+            TRespostaFake{200, std::string(R"({"userCode":"ABCD-EFGH","authorizationCodeVerifier":")") +
+                                   Verificador +
+                                   R"(","verificationUrl":"https://portal.ifood.com.br/apps/code",)"
+                                   R"("verificationUrlComplete":")" +
+                                   Link + R"(","expiresIn":600})"});
     }
 
     teste::TLinha ColunasDeToken() {
@@ -74,7 +75,8 @@ TEST_F(VincularTest, DialogoCompletoGravaOVinculoEPedeReinicio) {
     EXPECT_EQ(pedido.Corpo, std::string("clientId=") + teste::ClientIdProducao + "\r\n");
     EXPECT_EQ(pedido.Cabecalho("Content-Type"), "application/x-www-form-urlencoded");
 
-    EXPECT_EQ(painel.Mensagens(), (std::vector<std::string>{"UserCode: ABCD-EFGH", std::string("Link de vinculação: ") + Link}));
+    EXPECT_EQ(painel.Mensagens(),
+              (std::vector<std::string>{"UserCode: ABCD-EFGH", std::string("Link de vinculação: ") + Link}));
     EXPECT_EQ(prompt.Conversa, (std::vector<std::string>{
                                    "Confirmar: Deseja acessar portal do parceiro? (ABCD-EFGH)",
                                    std::string("Abrir: ") + Link,
@@ -136,7 +138,9 @@ struct CasoRespostaRuim {
     const char* corpo;
 };
 
-void PrintTo(const CasoRespostaRuim& caso, std::ostream* os) { *os << caso.nome; }
+void PrintTo(const CasoRespostaRuim& caso, std::ostream* os) {
+    *os << caso.nome;
+}
 
 class RespostaRuimTest : public VincularTest, public ::testing::WithParamInterface<CasoRespostaRuim> {};
 

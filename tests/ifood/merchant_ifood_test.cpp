@@ -18,8 +18,8 @@ const std::string TokenNovo = "eyJhbGciOiJSUzUxMiJ9.acesso-novo.assinatura";
 const std::string RefreshNovo = "eyJhbGciOiJSUzUxMiJ9.refresh-novo.assinatura";
 
 std::string RespostaToken(int expiresIn) {
-    return R"({"accessToken":")" + TokenNovo + R"(","type":"bearer","expiresIn":)" + std::to_string(expiresIn) +
-           R"(,"refreshToken":")" + RefreshNovo + R"("})";
+    return R"({"accessToken":")" + TokenNovo + R"(","type":"bearer","expiresIn":)" +
+           std::to_string(expiresIn) + R"(,"refreshToken":")" + RefreshNovo + R"("})";
 }
 
 // The form fields of a request body, in the order sent, decoded.
@@ -49,7 +49,7 @@ std::vector<std::pair<std::string, std::string>> CamposDoFormulario(const std::s
 }
 
 class TokenTest : public teste::AmbienteIfood {
-protected:
+  protected:
     TokenTest() { DefinirAPI(servidor.Endereco("/")); }
 
     // The token state as stored in the company row.
@@ -71,9 +71,10 @@ protected:
         const std::string logs = TextoDosLogs();
         std::string painelTexto;
         for (const auto& linha : painel.Linhas) painelTexto += linha + "\n";
-        for (const std::string& segredo : {std::string(teste::SecretProducao), TokenNovo, RefreshNovo,
-                                           std::string("token-antigo"), std::string("refresh-guardado"),
-                                           std::string("autorizacao-guardada"), std::string("verificador-guardado")}) {
+        for (const std::string& segredo :
+             {std::string(teste::SecretProducao), TokenNovo, RefreshNovo, std::string("token-antigo"),
+              std::string("refresh-guardado"), std::string("autorizacao-guardada"),
+              std::string("verificador-guardado")}) {
             EXPECT_EQ(logs.find(segredo), std::string::npos) << segredo << " está no log:\n" << logs;
             EXPECT_EQ(painelTexto.find(segredo), std::string::npos) << segredo << " está no painel";
         }
@@ -100,7 +101,9 @@ struct CasoEstado {
     const char* grant;
 };
 
-void PrintTo(const CasoEstado& caso, std::ostream* os) { *os << caso.nome; }
+void PrintTo(const CasoEstado& caso, std::ostream* os) {
+    *os << caso.nome;
+}
 
 class EstadosDoToken : public TokenTest, public ::testing::WithParamInterface<CasoEstado> {};
 
@@ -109,7 +112,8 @@ TEST_P(EstadosDoToken, PedeOuNaoPedeToken) {
     const std::string validade =
         caso.validadeEmSegundos == 0
             ? ""
-            : FormatarDataHora("yyyy-mm-dd hh:nn:ss", TDateTime::Agora().SomarSegundos(caso.validadeEmSegundos));
+            : FormatarDataHora("yyyy-mm-dd hh:nn:ss",
+                               TDateTime::Agora().SomarSegundos(caso.validadeEmSegundos));
     Armazenar(caso.refresh, caso.autorizacao, validade);
     servidor.Responder("POST", CaminhoToken, TRespostaFake{200, RespostaToken(21600)});
 
@@ -147,8 +151,8 @@ TEST_P(EstadosDoToken, PedeOuNaoPedeToken) {
     EXPECT_EQ(Coluna("ifood_token"), TokenNovo);
     EXPECT_EQ(Coluna("ifood_refreshtoken"), RefreshNovo);
     EXPECT_EQ(TIFoodConfig(dm).validade, config.validade);
-    EXPECT_EQ(painel.Mensagens(),
-              std::vector<std::string>{"Token gerado com sucesso, validade: " + regional::DataHora(config.validade)});
+    EXPECT_EQ(painel.Mensagens(), std::vector<std::string>{"Token gerado com sucesso, validade: " +
+                                                           regional::DataHora(config.validade)});
     const auto log = LinhasLogIfood();
     EXPECT_NE(std::find(log.begin(), log.end(), "Iniciando geração do Token"), log.end());
     ConferirSemSegredos();
@@ -165,7 +169,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TokenTest, NuncaVinculadoPedeComCodigoVazioERegistraARecusa) {
     servidor.Responder("POST", CaminhoToken,
-                       TRespostaFake{401, R"({"error":"invalid_grant"})", "application/json",
+                       TRespostaFake{401,
+                                     R"({"error":"invalid_grant"})",
+                                     "application/json",
                                      {{"WWW-Authenticate", R"(Bearer error="invalid_grant")"}}});
     TMerchantIfood cliente(dm, &painel);
     cliente.GerarToken();
@@ -178,7 +184,8 @@ TEST_F(TokenTest, NuncaVinculadoPedeComCodigoVazioERegistraARecusa) {
     const auto log = LinhasLogIfood();
     EXPECT_NE(std::find_if(log.begin(), log.end(),
                            [](const std::string& l) {
-                               return l.rfind("TMerchantIfood.GerarToken: ", 0) == 0 && l.find("401") != l.npos;
+                               return l.rfind("TMerchantIfood.GerarToken: ", 0) == 0 &&
+                                      l.find("401") != l.npos;
                            }),
               log.end());
     EXPECT_EQ(cliente.Configuracao().TOKEN, "");
@@ -190,8 +197,9 @@ TEST_F(TokenTest, NuncaVinculadoPedeComCodigoVazioERegistraARecusa) {
 
 TEST_F(TokenTest, OutroStatusSemErroVaiAoPainelEAoLog) {
     Armazenar("refresh-guardado", "autorizacao-guardada", "2020-01-01 00:00:00");
-    servidor.Responder("POST", CaminhoToken,
-                       TRespostaFake{202, "aceito", "text/plain", {{"WWW-Authenticate", R"(Bearer realm="ifood")"}}});
+    servidor.Responder(
+        "POST", CaminhoToken,
+        TRespostaFake{202, "aceito", "text/plain", {{"WWW-Authenticate", R"(Bearer realm="ifood")"}}});
     TMerchantIfood cliente(dm, &painel);
     cliente.GerarToken();
 
@@ -219,9 +227,10 @@ TEST_F(TokenTest, SemConexaoRegistraEMantemOToken) {
     cliente.GerarToken();
 
     const auto log = LinhasLogIfood();
-    EXPECT_NE(std::find_if(log.begin(), log.end(),
-                           [](const std::string& l) { return l.rfind("TMerchantIfood.GerarToken: ", 0) == 0; }),
-              log.end());
+    EXPECT_NE(
+        std::find_if(log.begin(), log.end(),
+                     [](const std::string& l) { return l.rfind("TMerchantIfood.GerarToken: ", 0) == 0; }),
+        log.end());
     EXPECT_EQ(cliente.Configuracao().TOKEN, "token-antigo");
     EXPECT_EQ(Coluna("ifood_token"), "token-antigo");
     ConferirSemSegredos();
@@ -234,7 +243,8 @@ TEST_F(TokenTest, RespostaIlegivelNaoMudaNada) {
     cliente.GerarToken();
 
     const auto log = LinhasLogIfood();
-    EXPECT_NE(std::find(log.begin(), log.end(), "GravarToken: The input value is not a valid Object"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "GravarToken: The input value is not a valid Object"),
+              log.end());
     EXPECT_EQ(cliente.Configuracao().TOKEN, "token-antigo");
     EXPECT_EQ(cliente.Configuracao().refreshToken, "refresh-guardado");
     EXPECT_EQ(Coluna("ifood_token"), "token-antigo");

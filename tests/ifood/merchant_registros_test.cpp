@@ -23,14 +23,16 @@ std::string LerFixture(const std::string& nome) {
     return texto.str();
 }
 
-Currency M(const char* texto) { return Currency::DeTexto(texto).value(); }
+Currency M(const char* texto) {
+    return Currency::DeTexto(texto).value();
+}
 
 TDateTime Utc(int ano, int mes, int dia, int hora, int minuto, int segundo = 0, int ms = 0) {
     return TDateTime::Codificar(ano, mes, dia, hora, minuto, segundo, ms);
 }
 
 class PedidoCompleto : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         texto = LerFixture("pedido_completo.json");
         pedido = TMerchantPedido::FromJsonString(texto);
@@ -255,15 +257,16 @@ TEST(PedidoMerchant, PedidoIlegivelNaoDevolveRegistro) {
 }
 
 TEST(PollingMerchant, EventosEmbrulhados) {
-    const std::string lista = R"([{"id":"ev-1","code":"PLC","fullCode":"PLACED","orderId":"ord-1",)"
-                              R"("merchantId":"m-1","createdAt":"2024-05-10T01:12:40.120Z","salesChannel":"IFOOD"},)"
-                              R"({"id":"ev-2","code":"CAN","fullCode":"CANCELLED","orderId":"ord-2",)"
-                              R"("correlationId":"corr-2","createdAt":"2024-05-10T01:20:00Z",)"
-                              R"("metadata":{"CANCEL_STAGE":"[PREPARING]","ORIGIN":"IfoodGatewayAgent",)"
-                              R"("CANCEL_CODE":"506","TIMEOUT_EVENT":false,"CANCEL_ORIGIN":"RESTAURANT",)"
-                              R"("CANCEL_USER":"Loja","CANCEL_REASON":"Problemas de sistema",)"
-                              R"("CANCELLATION_REQUESTED_EVENT_ID":"ev-0","CANCELLATION_OCCURRENCE":)"
-                              R"({"RESTAURANT":{"FINANCIAL_OCCURRENCE":"CANCELED","PAYMENT_TYPE":"NONE"}}}}])";
+    const std::string lista =
+        R"([{"id":"ev-1","code":"PLC","fullCode":"PLACED","orderId":"ord-1",)"
+        R"("merchantId":"m-1","createdAt":"2024-05-10T01:12:40.120Z","salesChannel":"IFOOD"},)"
+        R"({"id":"ev-2","code":"CAN","fullCode":"CANCELLED","orderId":"ord-2",)"
+        R"("correlationId":"corr-2","createdAt":"2024-05-10T01:20:00Z",)"
+        R"("metadata":{"CANCEL_STAGE":"[PREPARING]","ORIGIN":"IfoodGatewayAgent",)"
+        R"("CANCEL_CODE":"506","TIMEOUT_EVENT":false,"CANCEL_ORIGIN":"RESTAURANT",)"
+        R"("CANCEL_USER":"Loja","CANCEL_REASON":"Problemas de sistema",)"
+        R"("CANCELLATION_REQUESTED_EVENT_ID":"ev-0","CANCELLATION_OCCURRENCE":)"
+        R"({"RESTAURANT":{"FINANCIAL_OCCURRENCE":"CANCELED","PAYMENT_TYPE":"NONE"}}}}])";
     auto polling = TMerchantPolling::FromJsonString("{\"items\":" + lista + "}");
     ASSERT_NE(polling, nullptr);
     ASSERT_EQ(polling->FItems.size(), 2u);
@@ -333,7 +336,8 @@ TEST(StatusMerchant, RespostaComNulosEmBranco) {
 }
 
 TEST(StatusMerchant, MensagemEmBrancoFalhaALeitura) {
-    EXPECT_THROW(TMerchantStatus::FromJsonString(R"({"Items":[{"state":"OK","message":""}]})"), EJsonRegistro);
+    EXPECT_THROW(TMerchantStatus::FromJsonString(R"({"Items":[{"state":"OK","message":""}]})"),
+                 EJsonRegistro);
 }
 
 TEST(CredenciaisIfood, RespostasDosServicosDeToken) {
@@ -343,8 +347,9 @@ TEST(CredenciaisIfood, RespostasDosServicosDeToken) {
     EXPECT_EQ(merchant->FAccessToken, "eyJ.a.b");
     EXPECT_EQ(merchant->FExpiresIn, 21600);
     EXPECT_EQ(merchant->FrefreshToken, "eyJ.r.s");
-    EXPECT_EQ(merchant->ClasseToString(),
-              R"({"accessToken":"eyJ.a.b","expiresIn":21600,"scope":"","token_Type":"","refreshToken":"eyJ.r.s"})");
+    EXPECT_EQ(
+        merchant->ClasseToString(),
+        R"({"accessToken":"eyJ.a.b","expiresIn":21600,"scope":"","token_Type":"","refreshToken":"eyJ.r.s"})");
 
     auto pos = TPosAPICredencial::JsonToClasse(
         R"({"access_token":"tok","token_type":"bearer","expires_in":3600,"scope":"merchant"})");
