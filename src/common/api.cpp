@@ -313,6 +313,16 @@ std::string TAPI::Consumir() {
     return resultado;
 }
 
+TRespostaHTTP TAPI::Postar(const std::string& corpo) {
+    FCredencial = false;
+    resposeCode = -1;
+    TResposta resposta;
+    Executar(FCurl, FUsarSSL, URL, IdHTTP, "POST", {.Texto = &corpo}, TempoLeituraMs, resposta);
+    resposeCode = static_cast<int32_t>(resposta.Status);
+    return {resposeCode, std::move(resposta.LinhaStatus), std::move(resposta.WWWAuthenticate),
+            std::move(resposta.Corpo)};
+}
+
 std::string TAPI::ConsumirUpload(const std::string& pFileName) {
     FCredencial = false;
     resposeCode = -1;
