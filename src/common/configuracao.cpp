@@ -18,6 +18,7 @@ struct Padrao {
 // Settings with a default; every other key defaults to empty.
 constexpr Padrao Padroes[] = {
     {"database", "port", "5432"},
+    {"http", "ca_file", ""},
     {"ifood", "api", "https://merchant-api.ifood.com.br/"},
     {"postal_code", "url", "https://viacep.com.br/ws/"},
 };
