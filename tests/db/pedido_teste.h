@@ -1,20 +1,17 @@
 #pragma once
 // The fixture of the sale writer's tests: a fresh point-of-sale database upgraded by TDataBase with a
 // small seed (the company row, payment forms with "NAO IDENTIFICADA", an open cash session, cities in
-// both IBGE forms, stock sectors), a temporary program and working folder for the daily logs, and
-// readers of rows and logs.
+// both IBGE forms, stock sectors), a temporary settings file and working folder for the daily logs, and
+// readers of rows.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <string_view>
 
-#include "common/data_hora.h"
-#include "common/log_diario.h"
 #include "conexao_teste.h"
 #include "db/database.h"
 #include "db/dm.h"
+#include "pasta_trabalho_teste.h"
+#include "servidor_https.h"
 
 namespace pedivia::teste {
 
@@ -46,16 +43,10 @@ protected:
     }
     int Contar(const std::string& tabela) { return std::stoi(Valor("select count(*) from " + tabela)); }
 
-    // Today's daily log of an area ("IFOOD\"; empty for the main log), as written.
-    std::string LerLog(std::string_view area = "") const {
-        std::ifstream in(PastaLog(area) / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"),
-                         std::ios::binary);
-        std::stringstream texto;
-        texto << in.rdbuf();
-        return texto.str();
-    }
+    std::string LerLog(std::string_view area = "") const { return FPasta.LerLog(area); }
 
-    TPastaTemporaria FPasta;
+    TConfiguracaoTeste FConfiguracao;
+    TPastaTrabalhoTeste FPasta;
     TBancoTeste FBanco;
     TDM FDM{ParametrosTeste(FBanco)};
 };
