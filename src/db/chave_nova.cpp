@@ -8,16 +8,13 @@ namespace pedivia {
 int64_t GravarComChaveNova(TConexao& conexao, int64_t chave, const std::function<int64_t()>& realocar,
                            const std::function<void(int64_t)>& gravar) {
     for (int tentativa = 1;; ++tentativa) {
-        {
+        try {
             TSavepoint savepoint(conexao);
-            try {
-                gravar(chave);
-                savepoint.Liberar();
-                return chave;
-            } catch (const EDatabaseError& e) {
-                savepoint.Desfazer();
-                if (!e.ChaveDuplicada() || tentativa == TentativasChaveNova) throw;
-            }
+            gravar(chave);
+            savepoint.Liberar();
+            return chave;
+        } catch (const EDatabaseError& e) {
+            if (!e.ChaveDuplicada() || tentativa == TentativasChaveNova) throw;
         }
         chave = realocar();
     }

@@ -15,7 +15,8 @@ using nlohmann::json;
 bool Erro(const json& endereco) {
     auto erro = endereco.find("erro");
     if (erro == endereco.end()) return false;
-    return (erro->is_boolean() && erro->get<bool>()) || (erro->is_string() && erro->get<std::string>() == "true");
+    return (erro->is_boolean() && erro->get<bool>()) ||
+           (erro->is_string() && erro->get<std::string>() == "true");
 }
 
 // The IBGE code of one address of the answer; empty when the object is no address.

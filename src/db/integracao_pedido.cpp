@@ -14,9 +14,12 @@ constexpr size_t TamanhoObservacao = 200;
 }  // namespace
 
 TIntegracaoPedido::TIntegracaoPedido(TDM& dm)
-    : FDM(dm), FSQL(dm.conexao), Cliente(dm, FFalhas), Item(dm, FFalhas), Pagamento(dm, FFalhas) {}
-
-TIntegracaoPedido::~TIntegracaoPedido() { DesfazerTransacao(); }
+    : FDM(dm),
+      FSQL(dm.conexao),
+      FUnidade(dm.conexao),
+      Cliente(dm, FUnidade),
+      Item(dm, FUnidade),
+      Pagamento(dm, FUnidade) {}
 
 void TIntegracaoPedido::Inicializar() {
     id = 0;
@@ -31,9 +34,11 @@ void TIntegracaoPedido::Inicializar() {
     for (Currency* valor : {&entrega, &total, &desconto, &desconto_total, &total_desconto_ifood,
                             &TAXA_ADICIONAL_IFOOD, &TrocoIfood, &TROCO_NOVO})
         *valor = Currency();
-    for (TDateTime* momento : {&data_hora, &data_hora2, &data_agendamento, &hora_agendamento}) *momento = TDateTime();
-    for (std::string* texto : {&tipo, &ven_023, &cpf_cliente, &pedido_ifood, &desconto_ifood, &observacao_ifood,
-                               &id_ifood_novo, &DeliveryDateTime, &Nome_loja, &Merchant_id})
+    for (TDateTime* momento : {&data_hora, &data_hora2, &data_agendamento, &hora_agendamento})
+        *momento = TDateTime();
+    for (std::string* texto :
+         {&tipo, &ven_023, &cpf_cliente, &pedido_ifood, &desconto_ifood, &observacao_ifood, &id_ifood_novo,
+          &DeliveryDateTime, &Nome_loja, &Merchant_id})
         texto->clear();
     b_taxa_entrega = false;
     RETIRADA_BALCAO = false;
@@ -93,7 +98,8 @@ void TIntegracaoPedido::PrepararInsercao() {
     q.ParamByName("DESCONTO").AsCurrency(desconto_total);
     q.ParamByName("DESCONTO_IFOOD").AsString(desconto_ifood);
     q.ParamByName("DESCONTO_TOTAL").AsCurrency(desconto_total);
-    q.ParamByName("OBSERVACAO_IFOOD").AsString(MaiusculasPdv(PrimeirosCaracteres(observacao_ifood, TamanhoObservacao)));
+    q.ParamByName("OBSERVACAO_IFOOD")
+        .AsString(MaiusculasPdv(PrimeirosCaracteres(observacao_ifood, TamanhoObservacao)));
     q.ParamByName("IFOOD_STATUS").AsInteger(ifood_status);
     q.ParamByName("CANAL").AsInteger(canal);
     q.ParamByName("ID_IFOOD_NOVO").AsString(id_ifood_novo);
@@ -122,6 +128,7 @@ int64_t TIntegracaoPedido::GravarPedido() {
     id = GetNewID();
     id_caixa_abertura = LocalizaCaixa();
     try {
+        FUnidade.GarantirTransacao();
         // The header and the customer's purchase count go together: within a transaction a failed count
         // takes the header back as well.
         id = GravarComChaveNova(
@@ -134,34 +141,12 @@ int64_t TIntegracaoPedido::GravarPedido() {
             });
     } catch (const std::exception& e) {
         GravarLog(e.what(), FDir);
-        FFalhas.Registrar(std::string("TIntegracaoPedido.GravarPedido: ") + e.what());
+        FUnidade.RegistrarFalha(std::string("TIntegracaoPedido.GravarPedido: ") + e.what());
         return -1;
     }
     data_agendamento = TDateTime();
     hora_agendamento = TDateTime();
     return id;
 }
-
-void TIntegracaoPedido::IniciarTransacao() {
-    FDM.conexao.IniciarTransacao();
-    FTransacaoPropria = true;
-    FFalhas.Limpar();
-}
-
-void TIntegracaoPedido::ConfirmarTransacao() {
-    FTransacaoPropria = false;
-    FDM.conexao.Confirmar();
-}
-
-void TIntegracaoPedido::DesfazerTransacao() noexcept {
-    if (!FTransacaoPropria) return;
-    FTransacaoPropria = false;
-    try {
-        FDM.conexao.Desfazer();
-    } catch (...) {
-    }
-}
-
-bool TIntegracaoPedido::EmTransacao() const { return FTransacaoPropria && FDM.conexao.EmTransacao(); }
 
 }  // namespace pedivia

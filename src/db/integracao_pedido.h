@@ -9,17 +9,18 @@
 //
 // One order as a whole: the channel may run all of that, and its own updates of the sale, between
 // IniciarTransacao and ConfirmarTransacao, and call DesfazerTransacao when Falhou() (or anything
-// raised), so that the order appears whole in the point of sale or not at all.
+// raised), so that the order appears whole in the point of sale or not at all. Its own updates should
+// call GarantirTransacao first.
 #include <cstdint>
 #include <string>
 
 #include "common/currency.h"
 #include "common/data_hora.h"
-#include "db/falhas_pedido.h"
 #include "db/pedido_cliente.h"
 #include "db/pedido_item.h"
 #include "db/pedido_pagamento.h"
 #include "db/sql.h"
+#include "db/unidade_pedido.h"
 
 namespace pedivia {
 
@@ -30,12 +31,11 @@ private:
     // Declared first: the parts below report into it.
     TDM& FDM;
     TSQL FSQL;
-    TFalhasPedido FFalhas;
+    TUnidadePedido FUnidade;
 
 public:
+    // A transaction of this writer that is still open when it goes away is undone.
     explicit TIntegracaoPedido(TDM& dm);
-    // Undoes a transaction of this writer that is still open.
-    ~TIntegracaoPedido();
     TIntegracaoPedido(const TIntegracaoPedido&) = delete;
     TIntegracaoPedido& operator=(const TIntegracaoPedido&) = delete;
 
@@ -49,17 +49,21 @@ public:
     // Failures while taking the sequence number, the key or the cash session raise.
     int64_t GravarPedido();
 
-    // The unit of work of one order on the connection. IniciarTransacao clears the record of failures.
-    void IniciarTransacao();
-    void ConfirmarTransacao();
-    // Never raises: when the connection is gone, the server has dropped the transaction already.
-    void DesfazerTransacao() noexcept;
-    bool EmTransacao() const;
+    // The unit of work of one order on the connection. IniciarTransacao forgets the failures of
+    // earlier orders. ConfirmarTransacao raises when the transaction was lost or aborted, and then
+    // nothing of the order stays. DesfazerTransacao never raises.
+    void IniciarTransacao() { FUnidade.Iniciar(); }
+    void ConfirmarTransacao() { FUnidade.Confirmar(); }
+    void DesfazerTransacao() noexcept { FUnidade.Desfazer(); }
+    bool EmTransacao() const { return FUnidade.EmTransacao(); }
+    // Raises when the order's transaction was lost with the connection, before a statement that would
+    // otherwise commit on its own.
+    void GarantirTransacao() const { FUnidade.GarantirTransacao(); }
 
     // Whether a write of the order failed (customer row, header, line or payment) since the writer was
-    // created or the transaction began, and which.
-    bool Falhou() const { return !FFalhas.Vazio(); }
-    TFalhasPedido& Falhas() { return FFalhas; }
+    // created or the transaction began, and which ("<class>.<operation>: <error>").
+    bool Falhou() const { return FUnidade.Falhou(); }
+    const std::vector<std::string>& Falhas() const { return FUnidade.Falhas(); }
 
     // Sets the daily log area of the writer and of its item writer ("IFOOD\", "SITE\"; empty for the
     // main log).
@@ -73,8 +77,8 @@ public:
     int32_t id_empresa = 0;
     int64_t id_cliente = 0;
     int64_t id_usuario = 0;
-    Currency entrega;   // delivery fee
-    Currency total;     // VEN_009 is total − desconto
+    Currency entrega;  // delivery fee
+    Currency total;    // VEN_009 is total − desconto
     Currency desconto;
     std::string tipo;
     int64_t sequencia = 0;  // replaced by the writer
@@ -111,8 +115,6 @@ private:
     int64_t GetNewID();
     int64_t GetNewSequencia();
     void PrepararInsercao();
-
-    bool FTransacaoPropria = false;
 };
 
 }  // namespace pedivia

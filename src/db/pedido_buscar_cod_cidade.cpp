@@ -17,7 +17,8 @@ std::string Trecho(const std::string& texto, size_t inicio, size_t tamanho) {
 
 TPedidoBuscarCodCidade::TPedidoBuscarCodCidade(TDM& dm) : FDM(dm), FSQL(dm.conexao) {}
 
-void TPedidoBuscarCodCidade::BuscarCodigos(const std::string& cep, std::string& bruto, std::string& pontuado) const {
+void TPedidoBuscarCodCidade::BuscarCodigos(const std::string& cep, std::string& bruto,
+                                           std::string& pontuado) const {
     for (const std::string& ibge : TConsultaCep().BuscarIbge(cep)) {
         bruto = ibge;
         // CIDADES keeps the code either as ABCDEFG or as AB.CDE.FG.
@@ -39,8 +40,8 @@ int32_t TPedidoBuscarCodCidade::BuscarCidade(const std::string& bruto, const std
 void TPedidoBuscarCodCidade::Executar() {
     Id_Cidade = 0;
     if (Cep.empty()) return;
-    TSavepoint savepoint(FDM.conexao);
     try {
+        TSavepoint savepoint(FDM.conexao);
         std::string bruto, pontuado;
         BuscarCodigos(Cep, bruto, pontuado);
         int32_t id = BuscarCidade(bruto, pontuado);
@@ -53,7 +54,6 @@ void TPedidoBuscarCodCidade::Executar() {
         }
         savepoint.Liberar();
     } catch (const std::exception& e) {
-        savepoint.Desfazer();
         GravarLog(std::string("TPedidoBuscarCodCidade.Executar(): ") + e.what());
     }
 }

@@ -9,7 +9,8 @@
 
 namespace pedivia {
 
-TPedidoCliente::TPedidoCliente(TDM& dm, TFalhasPedido& falhas) : FDM(dm), FFalhas(falhas), FSQL(dm.conexao) {}
+TPedidoCliente::TPedidoCliente(TDM& dm, TUnidadePedido& unidade)
+    : FDM(dm), FUnidade(unidade), FSQL(dm.conexao) {}
 
 void TPedidoCliente::Inicializar() {
     id = 0;
@@ -17,8 +18,8 @@ void TPedidoCliente::Inicializar() {
     id_bairro = 0;
     id_cidade = 0;
     id_ifood = 0;
-    for (std::string* texto : {&nome_fantasia, &razao, &telefone, &cpf, &complemento, &logradouro, &bairro, &cep,
-                               &cidade_desc, &uf, &numero, &referencia, &Cep_Restaurante})
+    for (std::string* texto : {&nome_fantasia, &razao, &telefone, &cpf, &complemento, &logradouro, &bairro,
+                               &cep, &cidade_desc, &uf, &numero, &referencia, &Cep_Restaurante})
         texto->clear();
 }
 
@@ -74,6 +75,7 @@ int64_t TPedidoCliente::BuscarCliente() {
     if (!existe) id = NovoId();
 
     try {
+        FUnidade.GarantirTransacao();
         if (existe) {
             TSavepoint savepoint(FDM.conexao);
             Preparar(FSQL.UpdateClienteCliente());
@@ -91,7 +93,7 @@ int64_t TPedidoCliente::BuscarCliente() {
     } catch (const std::exception& e) {
         std::string msg = std::string("TPedidoCliente.BuscarCliente: ") + e.what();
         GravarLog(msg);
-        FFalhas.Registrar(msg);
+        FUnidade.RegistrarFalha(msg);
     }
     return id;
 }

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "db/falhas_pedido.h"
 #include "db/sql.h"
+#include "db/unidade_pedido.h"
 
 namespace pedivia {
 
@@ -14,8 +14,8 @@ class TDM;
 
 class TPedidoCliente {
 public:
-    // Failed writes of the customer row are recorded in `falhas` (the order's record).
-    TPedidoCliente(TDM& dm, TFalhasPedido& falhas);
+    // Failed writes of the customer row are recorded in the order's unit of work.
+    TPedidoCliente(TDM& dm, TUnidadePedido& unidade);
 
     // Clears every field (texts empty, numbers 0), before the fields of a new buyer are filled.
     void Inicializar();
@@ -42,7 +42,7 @@ public:
     std::string uf;
     std::string numero;
     std::string referencia;
-    int64_t id_ifood = 0;          // not 0 also marks an iFood buyer for the city lookup
+    int64_t id_ifood = 0;         // not 0 also marks an iFood buyer for the city lookup
     std::string Cep_Restaurante;  // the store's own postal code, for the city lookup's second attempt
 
 private:
@@ -50,7 +50,7 @@ private:
     void Preparar(const std::string& sql);
 
     TDM& FDM;
-    TFalhasPedido& FFalhas;
+    TUnidadePedido& FUnidade;
     TSQL FSQL;
 };
 

@@ -16,9 +16,11 @@ constexpr const char* SqlNovoIdMaterial = "SELECT COALESCE(MAX(MAT_001),0) + 1 A
 
 }  // namespace
 
-TPedidoItem::TPedidoItem(TDM& dm, TFalhasPedido& falhas) : FDM(dm), FFalhas(falhas), FSQL(dm.conexao) {}
+TPedidoItem::TPedidoItem(TDM& dm, TUnidadePedido& unidade) : FDM(dm), FUnidade(unidade), FSQL(dm.conexao) {}
 
-void TPedidoItem::Log(const std::string& msg) const { GravarLog(msg, FDir); }
+void TPedidoItem::Log(const std::string& msg) const {
+    GravarLog(msg, FDir);
+}
 
 void TPedidoItem::LogFalha(const std::string& msg, const std::string& sql) const {
     Log(msg);
@@ -35,15 +37,14 @@ void TPedidoItem::AbrirBuscaProduto() {
 }
 
 int32_t TPedidoItem::GetIdProduto() {
-    TSavepoint savepoint(FDM.conexao);
     try {
+        TSavepoint savepoint(FDM.conexao);
         AbrirBuscaProduto();
         int32_t id = FDM.Produto.Eof() ? 0 : FDM.Produto.FieldByName("ID").AsInteger();
         FDM.Produto.Close();
         savepoint.Liberar();
         return id;
     } catch (const std::exception& e) {
-        savepoint.Desfazer();
         LogFalha(std::string("TPedidoItem.GetIdProduto: ") + e.what(), FDM.Produto.Texto());
         return 0;
     }
@@ -60,8 +61,8 @@ int32_t TPedidoItem::NovoIdMaterial() {
 
 bool TPedidoItem::ConsistirProdutos() {
     std::string emCurso = FSQL.BuscarProduto();  // the statement under way, for the error log
-    TSavepoint savepoint(FDM.conexao);
     try {
+        TSavepoint savepoint(FDM.conexao);
         AbrirBuscaProduto();
         bool existe = !FDM.Produto.Eof();
         FDM.Produto.Close();
@@ -69,26 +70,27 @@ bool TPedidoItem::ConsistirProdutos() {
             savepoint.Liberar();
             return false;
         }
+        FUnidade.GarantirTransacao();
         auto alocar = [this, &emCurso]() -> int64_t {
             emCurso = SqlNovoIdMaterial;
             return NovoIdMaterial();
         };
         id_produto = static_cast<int32_t>(alocar());
         const std::string inserir = FSQL.InserirMaterial();
-        id_produto = static_cast<int32_t>(GravarComChaveNova(FDM.conexao, id_produto, alocar, [&](int64_t chave) {
-            emCurso = inserir;
-            TQuery& q = FDM.Produto;
-            q.SQL(inserir);
-            q.ParamByName("ID").AsLargeInt(chave);
-            q.ParamByName("ID_EMPRESA").AsInteger(1);
-            q.ParamByName("DESCRICAO").AsString(MaiusculasPdv(descricao));
-            q.ParamByName("CODIGO").AsString(ExternalId);
-            q.ParamByName("PRECO").AsCurrency(valor_unitario);
-            q.ExecSQL();
-        }));
+        id_produto =
+            static_cast<int32_t>(GravarComChaveNova(FDM.conexao, id_produto, alocar, [&](int64_t chave) {
+                emCurso = inserir;
+                TQuery& q = FDM.Produto;
+                q.SQL(inserir);
+                q.ParamByName("ID").AsLargeInt(chave);
+                q.ParamByName("ID_EMPRESA").AsInteger(1);
+                q.ParamByName("DESCRICAO").AsString(MaiusculasPdv(descricao));
+                q.ParamByName("CODIGO").AsString(ExternalId);
+                q.ParamByName("PRECO").AsCurrency(valor_unitario);
+                q.ExecSQL();
+            }));
         savepoint.Liberar();
     } catch (const std::exception& e) {
-        savepoint.Desfazer();
         LogFalha(std::string("TPedidoItem.ConsistirProdutos: ") + e.what(), emCurso);
         return false;
     }
@@ -101,8 +103,9 @@ bool TPedidoItem::GravarPedidoItem() {
     id_produto = GetIdProduto();
     bool gravou = false;
     TQuery& q = FDM.vendaitem;
-    TSavepoint savepoint(FDM.conexao);
     try {
+        FUnidade.GarantirTransacao();
+        TSavepoint savepoint(FDM.conexao);
         q.SQL(FSQL.InserirVendaItem());
         q.ParamByName("ID_EMPRESA").AsInteger(id_empresa);
         q.ParamByName("ID_VENDA").AsInteger(id_venda);
@@ -129,15 +132,14 @@ bool TPedidoItem::GravarPedidoItem() {
         savepoint.Liberar();
         gravou = true;
     } catch (const std::exception& e) {
-        savepoint.Desfazer();
         std::string msg = std::string("TPedidoItem.GravarPedidoItem: ") + e.what();
         LogFalha(msg, q.Texto());
-        FFalhas.Registrar(msg);
+        FUnidade.RegistrarFalha(msg);
     }
     if (gravou) {
-        Log("TPedidoItem.GravarPedidoItem: ITEM GRAVADO " + descricao + " " + regional::Real(quantidade.ComoDouble()) +
-            " x " + regional::Real(valor_unitario.ComoDouble()) + " - " +
-            FormatarDataHora(regional::FormatoHora, TDateTime::Agora()));
+        Log("TPedidoItem.GravarPedidoItem: ITEM GRAVADO " + descricao + " " +
+            regional::Real(quantidade.ComoDouble()) + " x " + regional::Real(valor_unitario.ComoDouble()) +
+            " - " + FormatarDataHora(regional::FormatoHora, TDateTime::Agora()));
         Log("");
     }
     obs.clear();

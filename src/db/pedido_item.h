@@ -6,8 +6,8 @@
 #include <string>
 
 #include "common/currency.h"
-#include "db/falhas_pedido.h"
 #include "db/sql.h"
+#include "db/unidade_pedido.h"
 
 namespace pedivia {
 
@@ -15,8 +15,8 @@ class TDM;
 
 class TPedidoItem {
 public:
-    // A line that cannot be written is recorded in `falhas` (the order's record).
-    TPedidoItem(TDM& dm, TFalhasPedido& falhas);
+    // A line that cannot be written is recorded in the order's unit of work.
+    TPedidoItem(TDM& dm, TUnidadePedido& unidade);
 
     // The product whose code equals ExternalCode or ExternalId; 0 when there is none or the lookup
     // fails (logged).
@@ -61,7 +61,7 @@ private:
     void LogFalha(const std::string& msg, const std::string& sql) const;
 
     TDM& FDM;
-    TFalhasPedido& FFalhas;
+    TUnidadePedido& FUnidade;
     TSQL FSQL;
 };
 

@@ -4,7 +4,8 @@
 
 namespace pedivia {
 
-TPedidoPagamento::TPedidoPagamento(TDM& dm, TFalhasPedido& falhas) : FDM(dm), FFalhas(falhas), FSQL(dm.conexao) {}
+TPedidoPagamento::TPedidoPagamento(TDM& dm, TUnidadePedido& unidade)
+    : FDM(dm), FUnidade(unidade), FSQL(dm.conexao) {}
 
 int32_t TPedidoPagamento::FormaPagamentoPadrao() {
     TQuery& q = FDM.vendaPagamento;
@@ -19,6 +20,7 @@ void TPedidoPagamento::GerarPagamento() {
     if (id_formapgto == 0) id_formapgto = FormaPagamentoPadrao();
     TQuery& q = FDM.vendaPagamento;
     try {
+        FUnidade.GarantirTransacao();
         q.SQL(FSQL.InserirVendaPagamento());
         q.ParamByName("ID_VENDA").AsInteger(id_venda);
         q.ParamByName("ID_EMPRESA").AsInteger(id_empresa);
@@ -31,7 +33,7 @@ void TPedidoPagamento::GerarPagamento() {
         q.ParamByName("VALOR_ADICIONAL").AsCurrency(valor_adicional);
         q.ExecSQL();
     } catch (const std::exception& e) {
-        FFalhas.Registrar(std::string("TPedidoPagamento.GerarPagamento: ") + e.what());
+        FUnidade.RegistrarFalha(std::string("TPedidoPagamento.GerarPagamento: ") + e.what());
         throw;
     }
 }

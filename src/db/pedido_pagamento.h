@@ -7,8 +7,8 @@
 
 #include "common/currency.h"
 #include "common/data_hora.h"
-#include "db/falhas_pedido.h"
 #include "db/sql.h"
+#include "db/unidade_pedido.h"
 
 namespace pedivia {
 
@@ -16,8 +16,8 @@ class TDM;
 
 class TPedidoPagamento {
 public:
-    // A payment that cannot be written is recorded in `falhas` (the order's record) as well.
-    TPedidoPagamento(TDM& dm, TFalhasPedido& falhas);
+    // A payment that cannot be written is recorded in the order's unit of work as well.
+    TPedidoPagamento(TDM& dm, TUnidadePedido& unidade);
 
     // Writes one payment; a form of 0 becomes the default form first (and stays so). Failures raise.
     void GerarPagamento();
@@ -36,7 +36,7 @@ public:
 
 private:
     TDM& FDM;
-    TFalhasPedido& FFalhas;
+    TUnidadePedido& FUnidade;
     TSQL FSQL;
 };
 

@@ -14,23 +14,19 @@ TSavepoint::TSavepoint(TConexao& conexao) : FConexao(conexao) {
     FNome = std::move(nome);
 }
 
-TSavepoint::~TSavepoint() { Desfazer(); }
+TSavepoint::~TSavepoint() {
+    if (FNome.empty()) return;
+    try {
+        if (FConexao.EmTransacao()) FConexao.VoltarAoSavepoint(FNome);
+    } catch (...) {
+    }
+}
 
 void TSavepoint::Liberar() {
     if (FNome.empty()) return;
     std::string nome = std::move(FNome);
     FNome.clear();
     FConexao.LiberarSavepoint(nome);
-}
-
-void TSavepoint::Desfazer() noexcept {
-    if (FNome.empty()) return;
-    std::string nome = std::move(FNome);
-    FNome.clear();
-    try {
-        if (FConexao.EmTransacao()) FConexao.VoltarAoSavepoint(nome);
-    } catch (...) {
-    }
 }
 
 }  // namespace pedivia

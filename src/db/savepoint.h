@@ -1,7 +1,8 @@
 #pragma once
-// Guards one group of statements inside an open transaction: when the group fails, only its own work is
-// undone and the transaction stays usable for the rest of the order. Outside a transaction it does
-// nothing, since every statement then commits by itself.
+// Guards one group of statements inside an open transaction: unless the group is released, leaving the
+// guard's scope (a failure of the group) undoes only the group's work, and the transaction stays usable
+// for the rest of the order. Outside a transaction it does nothing, since every statement then commits
+// by itself. Put the guard inside the try block, so that the rollback happens before the handler runs.
 #include <string>
 
 namespace pedivia {
@@ -11,15 +12,15 @@ class TConexao;
 class TSavepoint {
 public:
     explicit TSavepoint(TConexao& conexao);
+    // Undoes the group's work unless it was released. Never raises: the failure that led here is what
+    // the caller reports, and a transaction that cannot go back stays aborted, so the order fails as a
+    // whole.
     ~TSavepoint();
     TSavepoint(const TSavepoint&) = delete;
     TSavepoint& operator=(const TSavepoint&) = delete;
 
     // Keeps the group's work.
     void Liberar();
-    // Undoes the group's work. Never raises: the failure that led here is what the caller reports, and
-    // a transaction that cannot go back stays aborted, so the order fails as a whole.
-    void Desfazer() noexcept;
 
 private:
     TConexao& FConexao;

@@ -87,7 +87,9 @@ std::string TSQL::UpdateClienteCliente() const {
            "WHERE cli_001 = :id";
 }
 
-std::string TSQL::BuscarCidade() const { return "SELECT * FROM CIDADES WHERE CID_003 = :IBGE OR CID_003 = :IBGE2"; }
+std::string TSQL::BuscarCidade() const {
+    return "SELECT * FROM CIDADES WHERE CID_003 = :IBGE OR CID_003 = :IBGE2";
+}
 
 std::string TSQL::BuscarProduto() const {
     return "SELECT MAT_001 AS ID, MAT_003 AS DESCRICAO, MAT_004 AS CODIGO, TRABALHA_PACOTE FROM MATERIAIS "
@@ -118,7 +120,9 @@ std::string TSQL::BuscarCategorias() const {
     return "SELECT C.CAT_001 AS ID, C.CAT_002 AS DESCRICAO FROM CATEGORIA C WHERE (1=1) ORDER BY ID";
 }
 
-std::string TSQL::BuscarPedido() const { return "SELECT * FROM VENDA WHERE PEDIDO_IFOOD = :PEDIDO_IFOOD"; }
+std::string TSQL::BuscarPedido() const {
+    return "SELECT * FROM VENDA WHERE PEDIDO_IFOOD = :PEDIDO_IFOOD";
+}
 
 std::string TSQL::UpdatePedidoConnfirmado() const {
     return "UPDATE VENDA SET CONFIRMOU_IFOOD = True WHERE PEDIDO_IFOOD = :PEDIDO_IFOOD";
@@ -129,7 +133,9 @@ std::string TSQL::UpdateCancelamentoPedido() const {
            "WHERE PEDIDO_IFOOD = :PEDIDO_IFOOD";
 }
 
-std::string TSQL::BuscarDespacho() const { return DespachoDoCanal(1); }
+std::string TSQL::BuscarDespacho() const {
+    return DespachoDoCanal(1);
+}
 
 std::string TSQL::BuscarProntoParaRetirar() const {
     return "SELECT pedido_ifood FROM venda WHERE cast(ven_004 as date) = CURRENT_DATE AND SIT_001 = 6 "
@@ -141,7 +147,8 @@ std::string TSQL::AtualizarBuscarDespacho() const {
 }
 
 std::string TSQL::BuscarVendaIFoodCanceladoOperador() const {
-    return "SELECT ven_027, pedido_ifood FROM venda WHERE SIT_001 = 2 AND cast(ven_004 as date) = CURRENT_DATE "
+    return "SELECT ven_027, pedido_ifood FROM venda WHERE SIT_001 = 2 AND cast(ven_004 as date) = "
+           "CURRENT_DATE "
            "AND IFOOD_STATUS = 0 AND CANAL = 1 AND IFOOD_CANCELADO_AUTOMATICO = FALSE";
 }
 
@@ -149,7 +156,9 @@ std::string TSQL::AtualizarVendaIFoodCanceladoOperador() const {
     return "UPDATE venda SET IFOOD_STATUS = 1 WHERE pedido_ifood = :pedido_ifood";
 }
 
-std::string TSQL::BuscarDespachoSite() const { return DespachoDoCanal(2); }
+std::string TSQL::BuscarDespachoSite() const {
+    return DespachoDoCanal(2);
+}
 
 std::string TSQL::SelectCaixaFechado(std::string_view condicao) const {
     return fmt::format(
@@ -158,7 +167,9 @@ std::string TSQL::SelectCaixaFechado(std::string_view condicao) const {
         condicao);
 }
 
-std::string TSQL::UpdateCaixa() const { return "UPDATE CAIXA SET INTEGRADO = :INTEGRADO WHERE ID_CAIXA = :ID_CAIXA"; }
+std::string TSQL::UpdateCaixa() const {
+    return "UPDATE CAIXA SET INTEGRADO = :INTEGRADO WHERE ID_CAIXA = :ID_CAIXA";
+}
 
 std::string TSQL::BuscarVenda(TPeriodo periodo, std::string_view condicao) const {
     Dias dias = DiasDe(periodo);
@@ -195,7 +206,8 @@ std::string TSQL::BuscarVenda(TPeriodo periodo, std::string_view condicao) const
 std::string TSQL::BuscarVendaItensNaoIntegrados(TPeriodo periodo, std::string_view condicao) const {
     Dias dias = DiasDe(periodo);
     return fmt::format(
-        "SELECT DISTINCT V.VEN_001 AS IDVENDALOCAL FROM VENDA V INNER JOIN VENDAITEM VI ON V.VEN_001 = VI.VEN_001 "
+        "SELECT DISTINCT V.VEN_001 AS IDVENDALOCAL FROM VENDA V INNER JOIN VENDAITEM VI ON V.VEN_001 = "
+        "VI.VEN_001 "
         "WHERE CAST(V.VEN_004 as date) >= {} AND CAST(V.VEN_004 as date) <= {} "
         "AND (VI.STATUS_INTEGRACAO IS NULL OR VI.STATUS_INTEGRACAO = 0) {}",
         dias.inicial, dias.final, condicao);
@@ -216,7 +228,9 @@ std::string TSQL::UpdateVendaItens() const {
     return "UPDATE VENDAITEM SET STATUS_INTEGRACAO = :STATUS_INTEGRACAO WHERE VEN_001 = :VEN_001";
 }
 
-std::string Configuracao() { return "SELECT SICRONIZACAO_DADOS FROM EMPRESAS WHERE (EMP_001 = 1)"; }
+std::string Configuracao() {
+    return "SELECT SICRONIZACAO_DADOS FROM EMPRESAS WHERE (EMP_001 = 1)";
+}
 
 std::string AtualizarConfiguracaoSincronizacao() {
     return "UPDATE EMPRESAS SET SICRONIZACAO_DADOS = :SICRONIZACAO_DADOS WHERE (EMP_001 = 1)";

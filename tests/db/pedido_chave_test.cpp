@@ -57,7 +57,9 @@ protected:
     bool EsperarBloqueio() {
         TDM monitor(teste::ParametrosTeste(FBanco));
         TQuery q(monitor.conexao);
-        q.SQL("SELECT count(*) AS n FROM pg_stat_activity WHERE datname = current_database() AND wait_event_type = 'Lock'");
+        q.SQL(
+            "SELECT count(*) AS n FROM pg_stat_activity WHERE datname = current_database() AND "
+            "wait_event_type = 'Lock'");
         for (int i = 0; i < 500; ++i) {
             q.Open();
             if (q.FieldByName("n").AsInteger() > 0) return true;
@@ -70,7 +72,8 @@ protected:
 TEST_F(PedidoChaveTest, KeyTakenByThePointOfSaleMeanwhileIsAllocatedAgain) {
     for (bool transacao : {false, true}) {
         for (const CasoChave& caso : Casos) {
-            SCOPED_TRACE(std::string(caso.tabela) + (transacao ? " in a transaction" : " statement by statement"));
+            SCOPED_TRACE(std::string(caso.tabela) +
+                         (transacao ? " in a transaction" : " statement by statement"));
             FBanco.Executar("delete from venda; delete from clientes; delete from materiais");
             // The point of sale's row, not yet committed: the writer's MAX+1 cannot see it.
             FBanco.Executar(std::string("BEGIN; ") + caso.linhaDoPdv);
@@ -105,8 +108,9 @@ TEST_F(PedidoChaveTest, WriterGivesUpAfterAFewDuplicates) {
     )SQL");
     for (const CasoChave& caso : Casos) {
         SCOPED_TRACE(caso.tabela);
-        FBanco.Executar(std::string("ALTER SEQUENCE tentativas RESTART; CREATE TRIGGER duplicada BEFORE INSERT ON ") +
-                        caso.tabela + " FOR EACH ROW EXECUTE FUNCTION sempre_duplicada()");
+        FBanco.Executar(
+            std::string("ALTER SEQUENCE tentativas RESTART; CREATE TRIGGER duplicada BEFORE INSERT ON ") +
+            caso.tabela + " FOR EACH ROW EXECUTE FUNCTION sempre_duplicada()");
         TIntegracaoPedido pedido(FDM);
         pedido.IniciarTransacao();
         if (std::string(caso.tabela) == "materiais") {

@@ -20,8 +20,10 @@ using teste::TServidorFake;
 using teste::TTestePedido;
 
 std::string Endereco(const std::string& cep, const std::string& ibge) {
-    return R"({"cep": ")" + cep + R"(", "logradouro": "Praça da Sé", "bairro": "Sé", "localidade": "São Paulo",)"
-           R"( "uf": "SP", "ibge": ")" + ibge + R"(", "gia": "1004", "ddd": "11", "siafi": "7107"})";
+    return R"({"cep": ")" + cep +
+           R"(", "logradouro": "Praça da Sé", "bairro": "Sé", "localidade": "São Paulo",)"
+           R"( "uf": "SP", "ibge": ")" +
+           ibge + R"(", "gia": "1004", "ddd": "11", "siafi": "7107"})";
 }
 
 class PedidoClienteTest : public TTestePedido {
@@ -74,7 +76,8 @@ protected:
 
     TLinhas Cliente(int64_t id) {
         return FBanco.Consultar(
-            "select emp_001, cli_002, cli_003, cli_012, cli_004, cli_009, cep_004, bai_001, cep_003, cid_001, "
+            "select emp_001, cli_002, cli_003, cli_012, cli_004, cli_009, cep_004, bai_001, cep_003, "
+            "cid_001, "
             "cep_002, cidade_desc, uf, cli_008, cli_007, id_ifood from clientes where cli_001 = $1",
             {std::to_string(id)});
     }
@@ -89,12 +92,13 @@ protected:
     }
 };
 
-const TLinhas MariaGravada = {{"1", "MARIA DA SILVA", "MARIA DA SILVA", "11 98765-4321", "123.456.789-09", "APTO 12",
-                               "RUA AUGUSTA", "-1", "CONSOLAçãO", "5", "01304-001", "SãO PAULO", "SP", "1508B",
-                               "PERTO DO METRô", "0"}};
+const TLinhas MariaGravada = {{"1", "MARIA DA SILVA", "MARIA DA SILVA", "11 98765-4321", "123.456.789-09",
+                               "APTO 12", "RUA AUGUSTA", "-1", "CONSOLAçãO", "5", "01304-001", "SãO PAULO",
+                               "SP", "1508B", "PERTO DO METRô", "0"}};
 
 TEST_F(PedidoClienteTest, NewTelephoneCreatesTheCustomerWithTheNextKey) {
-    FBanco.Executar("insert into clientes (cli_001, cli_012) values (7, '11 1111-1111'), (41, '11 2222-2222')");
+    FBanco.Executar(
+        "insert into clientes (cli_001, cli_012) values (7, '11 1111-1111'), (41, '11 2222-2222')");
     PreencherCliente("11 98765-4321");
     EXPECT_EQ(cliente.BuscarCliente(), 42);
     EXPECT_EQ(cliente.id, 42);
@@ -105,7 +109,8 @@ TEST_F(PedidoClienteTest, NewTelephoneCreatesTheCustomerWithTheNextKey) {
 
 TEST_F(PedidoClienteTest, KnownTelephoneUpdatesThatCustomerInPlace) {
     FBanco.Executar(
-        "insert into clientes (cli_001, emp_001, cli_002, cli_003, cli_012, cli_004, cep_004, cid_001, id_ifood, "
+        "insert into clientes (cli_001, emp_001, cli_002, cli_003, cli_012, cli_004, cep_004, cid_001, "
+        "id_ifood, "
         "qtde_compra) values (9, 1, 'VELHO', 'VELHO', '11 98765-4321', '000', 'RUA VELHA', 6, 77, 4), "
         "(10, 1, 'OUTRO', 'OUTRO', '11 0000-0000', '', '', 0, 0, 1)");
     PreencherCliente("11 98765-4321");
@@ -165,7 +170,7 @@ TEST_F(PedidoClienteTest, FailedInsertIsLoggedAndReportedButTheKeyIsAnswered) {
     EXPECT_EQ(cliente.BuscarCliente(), 1);
     EXPECT_EQ(Contar("clientes"), 0);
     ASSERT_TRUE(pedido.Falhou());
-    EXPECT_EQ(pedido.Falhas().Mensagens()[0].rfind("TPedidoCliente.BuscarCliente: ERROR:  value too long", 0), 0u);
+    EXPECT_EQ(pedido.Falhas()[0].rfind("TPedidoCliente.BuscarCliente: ERROR:  value too long", 0), 0u);
     EXPECT_NE(LerLog().find(" - TPedidoCliente.BuscarCliente: ERROR:  value too long"), std::string::npos);
 }
 
@@ -213,7 +218,8 @@ TEST_F(PedidoClienteTest, LookupFailuresAreLoggedAndGiveNoCity) {
 TEST_F(PedidoClienteTest, UnreachableServiceGivesNoCity) {
     FConfiguracao.Definir("postal_code", "url", "https://127.0.0.1:1/ws/");
     EXPECT_EQ(Cidade("01001-000"), 0);
-    EXPECT_NE(LerLog().find(" - TPedidoBuscarCodCidade.Executar(): O serviço de CEP não respondeu"), std::string::npos);
+    EXPECT_NE(LerLog().find(" - TPedidoBuscarCodCidade.Executar(): O serviço de CEP não respondeu"),
+              std::string::npos);
 }
 
 TEST_F(PedidoClienteTest, IfoodBuyerWhoseCityIsUnknownGetsTheStoresCity) {

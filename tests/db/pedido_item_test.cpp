@@ -15,14 +15,17 @@ namespace {
 using teste::TLinhas;
 using teste::TTestePedido;
 
-Currency Moeda(const char* texto) { return *Currency::DeTexto(texto); }
+Currency Moeda(const char* texto) {
+    return *Currency::DeTexto(texto);
+}
 
 class PedidoItemTest : public TTestePedido {
 protected:
     void SetUp() override {
         TTestePedido::SetUp();
         FBanco.Executar(
-            "insert into materiais (mat_001, mat_003, mat_004) values (10, 'X-BURGUER', '401'), (41, 'SUCO', '202')");
+            "insert into materiais (mat_001, mat_003, mat_004) values (10, 'X-BURGUER', '401'), (41, 'SUCO', "
+            "'202')");
     }
 
     TIntegracaoPedido pedido{FDM};
@@ -59,11 +62,12 @@ TEST_F(PedidoItemTest, LineRowCarriesItsFieldsAndTheComputedTotal) {
     item.Tipo_produto = 1;
     item.item_nao_vinculado = true;
     EXPECT_TRUE(item.GravarPedidoItem());
-    EXPECT_EQ(Linha(1,
-                    "emp_001, mat_001, ite_002, ite_003, ite_005, ite_006, ite_008, ite_011, ite_012, ite_013, "
-                    "sit_001, desconto, item_nao_vinculado, touch_pai, item_fracionado, tipo_produto"),
-              (TLinhas{{"1", "10", "2.000", "10.50", "21.00", "sem cebola", "N", "N", "N", "0", "4", "1.50", "t",
-                        std::nullopt, "1", "1"}}));
+    EXPECT_EQ(
+        Linha(1,
+              "emp_001, mat_001, ite_002, ite_003, ite_005, ite_006, ite_008, ite_011, ite_012, ite_013, "
+              "sit_001, desconto, item_nao_vinculado, touch_pai, item_fracionado, tipo_produto"),
+        (TLinhas{{"1", "10", "2.000", "10.50", "21.00", "sem cebola", "N", "N", "N", "0", "4", "1.50", "t",
+                  std::nullopt, "1", "1"}}));
 }
 
 TEST_F(PedidoItemTest, LineTotalIsUnitPriceTimesQuantity) {
@@ -72,11 +76,13 @@ TEST_F(PedidoItemTest, LineTotalIsUnitPriceTimesQuantity) {
         const char* preco;
         const char* total;
     };
-    const Caso casos[] = {{"2", "10.50", "21.00"}, {"0.5", "60", "30.00"}, {"0.333", "90", "29.97"}, {"3", "0", "0.00"}};
+    const Caso casos[] = {
+        {"2", "10.50", "21.00"}, {"0.5", "60", "30.00"}, {"0.333", "90", "29.97"}, {"3", "0", "0.00"}};
     for (const Caso& caso : casos) {
         PreencherLinha("401", caso.quantidade, caso.preco);
         ASSERT_TRUE(item.GravarPedidoItem());
-        EXPECT_EQ(Linha(item.sequencia, "ite_005"), (TLinhas{{caso.total}})) << caso.quantidade << " x " << caso.preco;
+        EXPECT_EQ(Linha(item.sequencia, "ite_005"), (TLinhas{{caso.total}}))
+            << caso.quantidade << " x " << caso.preco;
     }
 }
 
@@ -114,9 +120,10 @@ TEST_F(PedidoItemTest, UnknownCodeCreatesTheProductOnceThenFindsIt) {
     item.item_nao_vinculado = true;
     ASSERT_TRUE(item.GravarPedidoItem());
 
-    EXPECT_EQ(FBanco.Consultar("select emp_001, mat_003, mat_004, mat_008, uni_001, mtp_001, mat_009, id_setor, "
-                               "mat_021 from materiais where mat_001 = 42"),
-              (TLinhas{{"1", "AçAí GRANDE", "999", "12.90", "1", "1", "0", "2", "2"}}));
+    EXPECT_EQ(
+        FBanco.Consultar("select emp_001, mat_003, mat_004, mat_008, uni_001, mtp_001, mat_009, id_setor, "
+                         "mat_021 from materiais where mat_001 = 42"),
+        (TLinhas{{"1", "AçAí GRANDE", "999", "12.90", "1", "1", "0", "2", "2"}}));
     EXPECT_EQ(Contar("materiais"), 3);
     EXPECT_EQ(Linha(1, "mat_001, item_nao_vinculado"), (TLinhas{{"42", "t"}}));
 }
@@ -126,7 +133,8 @@ TEST_F(PedidoItemTest, CreatedProductTakesExternalIdAsItsCode) {
     item.ExternalCode = "EXT-CODE";
     item.ExternalId = "ext-id-7";
     ASSERT_TRUE(item.ConsistirProdutos());
-    EXPECT_EQ(Valor("select mat_004 from materiais where mat_001 = $1", {std::to_string(item.id_produto)}), "ext-id-7");
+    EXPECT_EQ(Valor("select mat_004 from materiais where mat_001 = $1", {std::to_string(item.id_produto)}),
+              "ext-id-7");
 
     item.ExternalId = "";
     EXPECT_EQ(item.GetIdProduto(), 0);
@@ -148,7 +156,8 @@ TEST_F(PedidoItemTest, CodesWithQuotesBackslashesOrSemicolonsAreStoredAndFoundEx
         item.descricao = codigo;
         ASSERT_TRUE(item.ConsistirProdutos());
         int32_t criado = item.id_produto;
-        EXPECT_EQ(Valor("select mat_004 from materiais where mat_001 = $1", {std::to_string(criado)}), codigo);
+        EXPECT_EQ(Valor("select mat_004 from materiais where mat_001 = $1", {std::to_string(criado)}),
+                  codigo);
         EXPECT_EQ(item.GetIdProduto(), criado);
         EXPECT_FALSE(item.ConsistirProdutos());
     }
@@ -163,11 +172,13 @@ TEST_F(PedidoItemTest, LogLinesGoToTheOwnersArea) {
     ASSERT_TRUE(item.GravarPedidoItem());
     std::string log = LerLog("IFOOD\\");
     EXPECT_TRUE(std::regex_search(
-        log, std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d - TPedidoItem\\.ConsistirProdutos: Gravando 42 "
-                        "Pizza Grande\r\n\r\n")))
+        log,
+        std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d - TPedidoItem\\.ConsistirProdutos: Gravando 42 "
+                   "Pizza Grande\r\n\r\n")))
         << log;
-    EXPECT_TRUE(std::regex_search(log, std::regex(" - TPedidoItem\\.GravarPedidoItem: ITEM GRAVADO Pizza Grande 2 x "
-                                                  "10,5 - \\d\\d:\\d\\d:\\d\\d\r\n\r\n$")))
+    EXPECT_TRUE(
+        std::regex_search(log, std::regex(" - TPedidoItem\\.GravarPedidoItem: ITEM GRAVADO Pizza Grande 2 x "
+                                          "10,5 - \\d\\d:\\d\\d:\\d\\d\r\n\r\n$")))
         << log;
     EXPECT_EQ(LerLog(""), "");
 }
@@ -179,7 +190,7 @@ TEST_F(PedidoItemTest, FailedLineIsLoggedWithItsStatementAndReportedToTheChannel
     EXPECT_EQ(item.obs, "");
     EXPECT_EQ(Contar("vendaitem"), 0);
     ASSERT_TRUE(pedido.Falhou());
-    EXPECT_EQ(pedido.Falhas().Mensagens()[0].rfind("TPedidoItem.GravarPedidoItem: ERROR:  value too long", 0), 0u);
+    EXPECT_EQ(pedido.Falhas()[0].rfind("TPedidoItem.GravarPedidoItem: ERROR:  value too long", 0), 0u);
     std::string log = LerLog();
     EXPECT_NE(log.find(" - TPedidoItem.GravarPedidoItem: ERROR:  value too long"), std::string::npos) << log;
     EXPECT_NE(log.find(" - INSERT INTO VENDAITEM ("), std::string::npos) << log;
@@ -209,7 +220,8 @@ TEST_F(PedidoItemTest, FailedLookupLeavesTheLineOnProductZero) {
     EXPECT_EQ(Linha(1, "mat_001"), (TLinhas{{"0"}}));
     EXPECT_FALSE(pedido.Falhou());
     std::string log = LerLog();
-    EXPECT_NE(log.find(" - TPedidoItem.GetIdProduto: ERROR:  column \"mat_004\" does not exist"), std::string::npos)
+    EXPECT_NE(log.find(" - TPedidoItem.GetIdProduto: ERROR:  column \"mat_004\" does not exist"),
+              std::string::npos)
         << log;
     EXPECT_NE(log.find(" - SELECT MAT_001 AS ID"), std::string::npos) << log;
 }

@@ -34,8 +34,9 @@ protected:
 TEST_F(PedidoPagamentoTest, PaymentRowCarriesItsFields) {
     PreencherPagamento(2);
     pagamento.GerarPagamento();
-    EXPECT_EQ(FBanco.Consultar("select id_venda, id_empresa, id_formapgto, valor, data_hora, id_situacao, code_ifood, "
-                               "forma_vinculada, valor_adicional from venda_pag_antecipado"),
+    EXPECT_EQ(FBanco.Consultar(
+                  "select id_venda, id_empresa, id_formapgto, valor, data_hora, id_situacao, code_ifood, "
+                  "forma_vinculada, valor_adicional from venda_pag_antecipado"),
               (TLinhas{{"1", "1", "2", "50.00", "2024-05-10 19:31:00", "4", "CREDIT", "t", "0.99"}}));
 }
 
@@ -62,7 +63,7 @@ TEST_F(PedidoPagamentoTest, FailedPaymentRaisesAndIsRecordedForTheChannel) {
     pagamento.code = std::string(51, 'c');  // longer than CODE_IFOOD takes
     EXPECT_THROW(pagamento.GerarPagamento(), EDatabaseError);
     ASSERT_TRUE(pedido.Falhou());
-    EXPECT_EQ(pedido.Falhas().Mensagens()[0].rfind("TPedidoPagamento.GerarPagamento: ERROR:  value too long", 0), 0u);
+    EXPECT_EQ(pedido.Falhas()[0].rfind("TPedidoPagamento.GerarPagamento: ERROR:  value too long", 0), 0u);
 }
 
 }  // namespace

@@ -28,7 +28,9 @@ INSERT INTO setor_estoque (id_setor, emp_001, descricao) VALUES (4, 1, 'BAR'), (
 )SQL";
 
 // Text of a column value for comparisons; NULL reads as "<NULL>".
-inline std::string Texto(const TValor& valor) { return valor.value_or("<NULL>"); }
+inline std::string Texto(const TValor& valor) {
+    return valor.value_or("<NULL>");
+}
 
 class TTestePedido : public ::testing::Test {
 protected:

@@ -20,7 +20,8 @@ protected:
     void SetUp() override {
         TTestePedido::SetUp();
         FBanco.Executar(
-            "insert into clientes (cli_001, cli_002, cli_012, qtde_compra) values (41, 'ANTIGO', '11 5555-0000', 3);"
+            "insert into clientes (cli_001, cli_002, cli_012, qtde_compra) values (41, 'ANTIGO', '11 "
+            "5555-0000', 3);"
             "insert into materiais (mat_001, mat_003, mat_004) values (10, 'X-BURGUER', '401')");
     }
 
@@ -100,7 +101,8 @@ protected:
 TEST_F(PedidoTransacaoTest, CompleteOrderIsCommittedWhole) {
     EXPECT_TRUE(GravarPedidoInteiro(Falha::Nenhuma));
     EXPECT_EQ(Linhas(), (TLinhas{{"1", "2", "1", "2", "2"}}));
-    EXPECT_EQ(FBanco.Consultar("select v.cli_001, c.qtde_compra from venda v join clientes c on c.cli_001 = v.cli_001"),
+    EXPECT_EQ(FBanco.Consultar(
+                  "select v.cli_001, c.qtde_compra from venda v join clientes c on c.cli_001 = v.cli_001"),
               (TLinhas{{"42", "2"}}));
     EXPECT_EQ(FBanco.Consultar("select mat_001 from vendaitem order by ite_001"), (TLinhas{{"10"}, {"11"}}));
 }
@@ -180,6 +182,34 @@ TEST_F(PedidoTransacaoTest, CommitAfterAFailedStatementOfTheChannelRaisesAndKeep
     // The connection is usable again, outside a transaction.
     EXPECT_GT(pedido.GravarPedido(), 0);
     EXPECT_EQ(Contar("venda"), 1);
+}
+
+TEST_F(PedidoTransacaoTest, ConnectionLostMidOrderWritesNothingOfTheRestOnItsOwn) {
+    TIntegracaoPedido pedido(FDM);
+    pedido.IniciarTransacao();
+    int64_t venda = pedido.GravarPedido();
+    ASSERT_GT(venda, 0);
+    FBanco.Executar(
+        "select pg_terminate_backend(pid) from pg_stat_activity where datname = current_database() "
+        "and application_name = 'Pedivia'");
+
+    TPedidoItem& item = pedido.Item;
+    item.id_venda = static_cast<int32_t>(venda);
+    item.quantidade = Currency::DeInteiro(1);
+    for (int sequencia : {1, 2, 3}) {
+        item.sequencia = sequencia;
+        EXPECT_FALSE(item.GravarPedidoItem()) << sequencia;
+    }
+    TPedidoPagamento& pagamento = pedido.Pagamento;
+    pagamento.id_venda = static_cast<int32_t>(venda);
+    EXPECT_THROW(pagamento.GerarPagamento(), EDatabaseError);
+    EXPECT_THROW(pedido.GarantirTransacao(), EDatabaseError);
+    EXPECT_THROW(pedido.ConfirmarTransacao(), EDatabaseError);
+    pedido.DesfazerTransacao();
+    EXPECT_EQ(pedido.Falhas().size(), 4u);
+    EXPECT_EQ(FBanco.Consultar("select (select count(*) from venda), (select count(*) from vendaitem), "
+                               "(select count(*) from venda_pag_antecipado)"),
+              (TLinhas{{"0", "0", "0"}}));
 }
 
 TEST_F(PedidoTransacaoTest, NewTransactionStartsWithoutTheFailuresOfThePreviousOrder) {

@@ -1,9 +1,8 @@
 // The sale header: what GravarPedido puts into VENDA, the key, sequence and cash session it decides,
 // and how a failed insert is reported.
-#include "db/integracao_pedido.h"
-
 #include <gtest/gtest.h>
 
+#include "db/integracao_pedido.h"
 #include "pedido_teste.h"
 
 namespace pedivia {
@@ -12,7 +11,9 @@ namespace {
 using teste::TLinhas;
 using teste::TTestePedido;
 
-Currency Reais(const char* texto) { return *Currency::DeTexto(texto); }
+Currency Reais(const char* texto) {
+    return *Currency::DeTexto(texto);
+}
 
 class PedidoVendaTest : public TTestePedido {
 protected:
@@ -130,7 +131,8 @@ TEST_F(PedidoVendaTest, WriterDecidesKeySequenceAndCashSession) {
     EXPECT_EQ(pedido.GravarPedido(), 1);
     EXPECT_EQ(pedido.sequencia, 41);
     EXPECT_EQ(pedido.id_caixa_abertura, 3);
-    EXPECT_EQ(FBanco.Consultar("select ven_001, ven_029, id_caixa_abertura from venda"), (TLinhas{{"1", "41", "3"}}));
+    EXPECT_EQ(FBanco.Consultar("select ven_001, ven_029, id_caixa_abertura from venda"),
+              (TLinhas{{"1", "41", "3"}}));
 
     FBanco.Executar("insert into venda (ven_001) values (57)");
     PreencherCabecalho();
@@ -150,7 +152,8 @@ TEST_F(PedidoVendaTest, SaleGoesToTheOpenCashSessionWithTheHighestKey) {
     };
     for (const Caso& caso : casos) {
         FBanco.Executar("delete from caixa; delete from venda");
-        if (*caso.caixas) FBanco.Executar(std::string("insert into caixa (id_caixa, id_situacao) values ") + caso.caixas);
+        if (*caso.caixas)
+            FBanco.Executar(std::string("insert into caixa (id_caixa, id_situacao) values ") + caso.caixas);
         PreencherCabecalho();
         int64_t id = pedido.GravarPedido();
         EXPECT_EQ(Coluna("id_caixa_abertura", id), std::to_string(caso.esperado)) << caso.caixas;
@@ -208,7 +211,8 @@ TEST_F(PedidoVendaTest, PurchaseOfACustomerWithANullCounterCountsTwo) {
         PreencherCabecalho();
         pedido.id_cliente = cliente;
         ASSERT_GT(pedido.GravarPedido(), 0);
-        EXPECT_EQ(Valor("select qtde_compra from clientes where cli_001 = $1", {std::to_string(cliente)}), esperado);
+        EXPECT_EQ(Valor("select qtde_compra from clientes where cli_001 = $1", {std::to_string(cliente)}),
+                  esperado);
     }
 }
 
@@ -219,7 +223,7 @@ TEST_F(PedidoVendaTest, FailedInsertAnswersMinusOneLogsAndTellsTheChannel) {
     EXPECT_EQ(pedido.GravarPedido(), -1);
     EXPECT_EQ(Contar("venda"), 0);
     ASSERT_TRUE(pedido.Falhou());
-    EXPECT_EQ(pedido.Falhas().Mensagens()[0].rfind("TIntegracaoPedido.GravarPedido: ", 0), 0u);
+    EXPECT_EQ(pedido.Falhas()[0].rfind("TIntegracaoPedido.GravarPedido: ", 0), 0u);
     EXPECT_NE(LerLog("IFOOD\\").find(" - ERROR:  value too long"), std::string::npos) << LerLog("IFOOD\\");
 }
 

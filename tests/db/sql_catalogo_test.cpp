@@ -1,12 +1,11 @@
 // The statement catalogue on the upgraded point-of-sale schema: every statement is accepted by the
 // server, and the ones with behaviour of their own do what the sale writer and the reports rely on.
-#include "db/sql.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "db/query.h"
+#include "db/sql.h"
 #include "pedido_teste.h"
 
 namespace pedivia {
@@ -42,7 +41,8 @@ const CasoTexto Textos[] = {
     {"BuscarDespacho", [](const TSQL& s) { return s.BuscarDespacho(); }},
     {"BuscarProntoParaRetirar", [](const TSQL& s) { return s.BuscarProntoParaRetirar(); }},
     {"AtualizarBuscarDespacho", [](const TSQL& s) { return s.AtualizarBuscarDespacho(); }},
-    {"BuscarVendaIFoodCanceladoOperador", [](const TSQL& s) { return s.BuscarVendaIFoodCanceladoOperador(); }},
+    {"BuscarVendaIFoodCanceladoOperador",
+     [](const TSQL& s) { return s.BuscarVendaIFoodCanceladoOperador(); }},
     {"AtualizarVendaIFoodCanceladoOperador",
      [](const TSQL& s) { return s.AtualizarVendaIFoodCanceladoOperador(); }},
     {"BuscarDespachoSite", [](const TSQL& s) { return s.BuscarDespachoSite(); }},
@@ -51,10 +51,13 @@ const CasoTexto Textos[] = {
     {"BuscarVenda hoje", [](const TSQL& s) { return s.BuscarVenda(TPeriodo::Hoje, ""); }},
     {"BuscarVenda parametros",
      [](const TSQL& s) {
-         return s.BuscarVenda(TPeriodo::Parametros, " AND (V.STATUS_INTEGRACAO IS NULL OR V.STATUS_INTEGRACAO = 0 )");
+         return s.BuscarVenda(TPeriodo::Parametros,
+                              " AND (V.STATUS_INTEGRACAO IS NULL OR V.STATUS_INTEGRACAO = 0 )");
      }},
     {"BuscarVendaItensNaoIntegrados",
-     [](const TSQL& s) { return s.BuscarVendaItensNaoIntegrados(TPeriodo::Parametros, " AND (V.SIT_001 = 1)"); }},
+     [](const TSQL& s) {
+         return s.BuscarVendaItensNaoIntegrados(TPeriodo::Parametros, " AND (V.SIT_001 = 1)");
+     }},
     {"BuscarVendaItens", [](const TSQL& s) { return s.BuscarVendaItens(12, ""); }},
     {"UpdateVenda", [](const TSQL& s) { return s.UpdateVenda(); }},
     {"UpdateVendaItens", [](const TSQL& s) { return s.UpdateVendaItens(); }},
@@ -119,7 +122,8 @@ TEST_F(SqlCatalogoTest, CreatedProductGoesToTheLowestStockSectorOrToOne) {
     };
     for (const Caso& caso : {Caso{"", "1"}, Caso{"(4), (2), (9)", "2"}}) {
         FBanco.Executar("delete from setor_estoque; delete from materiais");
-        if (*caso.setores) FBanco.Executar(std::string("insert into setor_estoque (id_setor) values ") + caso.setores);
+        if (*caso.setores)
+            FBanco.Executar(std::string("insert into setor_estoque (id_setor) values ") + caso.setores);
         TQuery q(FDM.conexao);
         q.SQL(sql.InserirMaterial());
         q.ParamByName("ID").AsInteger(1);
@@ -136,7 +140,8 @@ TEST_F(SqlCatalogoTest, CreatedProductGoesToTheLowestStockSectorOrToOne) {
 
 TEST_F(SqlCatalogoTest, ProductLookupReturnsEveryProductWithTheCode) {
     FBanco.Executar(
-        "insert into materiais (mat_001, mat_003, mat_004) values (1, 'A', 'X1'), (2, 'B', 'X2'), (3, 'C', 'X1')");
+        "insert into materiais (mat_001, mat_003, mat_004) values (1, 'A', 'X1'), (2, 'B', 'X2'), (3, 'C', "
+        "'X1')");
     TQuery q(FDM.conexao);
     q.SQL(sql.BuscarProduto());
     q.ParamByName("CODIGO1").AsString("X1");
@@ -151,27 +156,32 @@ TEST_F(SqlCatalogoTest, ProductLookupReturnsEveryProductWithTheCode) {
 TEST_F(SqlCatalogoTest, SiteDispatchSelectionTakesEveryChannelTwoSaleOfToday) {
     FBanco.Executar(
         "insert into venda (ven_001, ven_004, sit_001, canal, pedido_ifood, retorno_despachar) values "
-        "(1, now(), 6, 2, 'SITE-1', null), (2, now(), 6, 2, '4711', null), (3, now(), 6, 1, 'IFOOD-1', null), "
+        "(1, now(), 6, 2, 'SITE-1', null), (2, now(), 6, 2, '4711', null), (3, now(), 6, 1, 'IFOOD-1', "
+        "null), "
         "(4, now() - interval '1 day', 6, 2, 'ONTEM', null), (5, now(), 6, 2, 'RESPONDIDO', '202'), "
         "(6, now(), 8, 2, 'PENDENTE', null)");
-    EXPECT_EQ(FBanco.Consultar(sql.BuscarDespachoSite() + " order by 1"), (teste::TLinhas{{"4711"}, {"SITE-1"}}));
+    EXPECT_EQ(FBanco.Consultar(sql.BuscarDespachoSite() + " order by 1"),
+              (teste::TLinhas{{"4711"}, {"SITE-1"}}));
     EXPECT_EQ(FBanco.Consultar(sql.BuscarDespacho()), (teste::TLinhas{{"IFOOD-1"}}));
 }
 
 TEST_F(SqlCatalogoTest, SaleLinesSelectionKeepsTheExtraConditionBeforeTheStatusTest) {
     FBanco.Executar(
-        "insert into vendaitem (ven_001, ite_001, mat_001, ite_002, ite_003, sit_001, status_integracao) values "
+        "insert into vendaitem (ven_001, ite_001, mat_001, ite_002, ite_003, sit_001, status_integracao) "
+        "values "
         "(12, 1, 101, 1, 10, 4, null), (12, 2, 102, 2, 5, 2, null), (12, 3, 103, 1, 7, 4, 1), "
         "(13, 1, 104, 1, 9, 4, null)");
     EXPECT_EQ(FBanco.Consultar(sql.BuscarVendaItens(12, "") + " order by 2"),
               (teste::TLinhas{{"12", "101", "10.00", "1.000"}, {"12", "103", "7.00", "1.000"}}));
-    EXPECT_EQ(FBanco.Consultar(sql.BuscarVendaItens(12, " AND (STATUS_INTEGRACAO IS NULL OR STATUS_INTEGRACAO = 0)  ")),
+    EXPECT_EQ(FBanco.Consultar(
+                  sql.BuscarVendaItens(12, " AND (STATUS_INTEGRACAO IS NULL OR STATUS_INTEGRACAO = 0)  ")),
               (teste::TLinhas{{"12", "101", "10.00", "1.000"}}));
 }
 
 TEST_F(SqlCatalogoTest, DashboardSalesOfTheDayRangeWithTheirSubtotal) {
     FBanco.Executar(
-        "insert into venda (ven_001, ven_004, sit_001, canal, ven_007, ven_008, ven_009, ven_024, id_caixa_abertura) "
+        "insert into venda (ven_001, ven_004, sit_001, canal, ven_007, ven_008, ven_009, ven_024, "
+        "id_caixa_abertura) "
         "values (1, now(), 1, 1, 5, 8, 90, 'D', 3), (2, now(), 0, 1, 0, 0, 10, 'B', 3), "
         "(3, now() - interval '2 day', 1, 2, 0, 0, 20, 'M', 3)");
     TQuery q(FDM.conexao);
