@@ -137,7 +137,6 @@ TEST_F(APITest, PostEnviaCorpoComCRLFCabecalhosEUTF8) {
         EXPECT_EQ(r.Cabecalho("Accept"), "application/json");
         EXPECT_EQ(r.Cabecalho("Authorization"), "Bearer novo");
         EXPECT_EQ(r.Cabecalho("x-loja"), "7");
-        EXPECT_FALSE(r.TemCabecalho("Expect"));
         EXPECT_EQ(r.VersaoTLS, "TLSv1.2");
     }
     EXPECT_EQ(api.IdHTTP.Requisicao.CabecalhosExtras.size(), 2u);
@@ -365,7 +364,9 @@ protected:
 };
 
 TEST_F(APIUploadTest, EnviaOsBytesDoArquivo) {
-    const std::string bytes("PK\x03\x04\0\r\n\xff fim", 12);
+    // Large enough that libcurl would ask for "100-continue" of its own accord.
+    std::string bytes("PK\x03\x04\0\r\n\xff fim", 12);
+    for (int i = 0; bytes.size() < 2'000'000; ++i) bytes += static_cast<char>(i * 7);
     servidor.Responder("POST", "/upload", {200, R"({"name":"Cópia.zip"})"});
     api.URL = servidor.Endereco("/upload");
     api.IdHTTP.Requisicao.ContentType = "application/octet-stream";
@@ -376,7 +377,9 @@ TEST_F(APIUploadTest, EnviaOsBytesDoArquivo) {
     EXPECT_EQ(api.resposeCode, -1);
     TRequisicaoFake r = servidor.UltimaRequisicao();
     EXPECT_EQ(r.Metodo, "POST");
-    EXPECT_EQ(r.Corpo, bytes);
+    EXPECT_EQ(r.Corpo.size(), bytes.size());
+    EXPECT_TRUE(r.Corpo == bytes);
+    EXPECT_FALSE(r.TemCabecalho("Expect"));
     EXPECT_EQ(r.Cabecalho("Content-Type"), "application/octet-stream");
     EXPECT_EQ(r.Cabecalho("Dropbox-API-Arg"), R"({"path":"/b.zip"})");
     EXPECT_EQ(Log(), TLinhas{""});

@@ -138,10 +138,12 @@ const TLinhas PagamentosEsperados = {
 };
 
 TEST_F(DataBaseTest, AddsEveryColumnAndTableWithItsType) {
-    for (const ColunaEsperada& c : ColunasAdicionadas)
-        if (std::string(c.coluna) != "cep_004")  // the one the upgrade widens instead of adding
+    for (const ColunaEsperada& c : ColunasAdicionadas) {
+        if (std::string(c.coluna) != "cep_004") {  // the one the upgrade widens instead of adding
             ASSERT_TRUE(Coluna(c.tabela, c.coluna).empty())
                 << c.tabela << "." << c.coluna << " já está no fixture";
+        }
+    }
     Atualizar();
     for (const ColunaEsperada& c : ColunasAdicionadas) {
         SCOPED_TRACE(std::string(c.tabela) + "." + c.coluna);

@@ -34,7 +34,7 @@ using TCabecalhosFake = std::vector<std::pair<std::string, std::string>>;
 // One request as the fake received it.
 struct TRequisicaoFake {
     std::string Metodo;    // "GET", "POST" …
-    std::string Caminho;   // the path, without the query: "/order/v1.0/events:polling"
+    std::string Caminho;   // the path, percent-decoded, without the query: "/order/v1.0/events:polling"
     std::string Consulta;  // the raw query after "?", as sent (still percent-encoded); empty when none
     std::vector<std::pair<std::string, std::string>> Parametros;  // the query decoded, in order
     TCabecalhosFake Cabecalhos;                                   // names as sent, ordered by name
