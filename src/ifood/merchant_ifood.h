@@ -56,8 +56,8 @@ class TMerchantIfood {
     // code, −1 without an answer.
     int32_t CancelarPedido(const std::string& reference, const std::string& codigo,
                            const std::string& descricao);
-    // The store status as the status line shows it: the first entry's title, subtitle and description
-    // joined by ", " (the empty parts left out); empty when it cannot be read.
+    // The store status as the status line shows it: the first entry's title, then ", " and the
+    // subtitle and ", " and the description when they are not empty; empty when it cannot be read.
     std::string Statusloja();
 
     // True when imported orders are confirmed on iFood at once: [GERAL] INTEGRACAO_ACEITA_AUTOMATICO=1
