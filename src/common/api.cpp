@@ -275,6 +275,7 @@ void TAPI::Log(std::string_view msg) const {
 std::string TAPI::Consumir() {
     const bool credencial = std::exchange(FCredencial, false);
     resposeCode = -1;
+    LinhaStatus.clear();
     Retorno.str("");
     Retorno.clear();
     std::string resultado;
@@ -300,17 +301,29 @@ std::string TAPI::Consumir() {
                 break;
         }
         resposeCode = static_cast<int32_t>(resposta.Status);
+        LinhaStatus = resposta.LinhaStatus;
         Log("URL: " + URLParaLog(URL) + " - Response Code: " + std::to_string(resposeCode));
         if (!credencial) Log(resposta.Corpo);
         resultado = RemoverAcentos(resultado);
     } catch (const std::exception& e) {
         resultado.clear();
         resposeCode = -1;
+        LinhaStatus.clear();
         Log(e.what() + Retorno.str() + " " + resposta.TextoWWWAuthenticate());
     }
     Log("");
     Log("");
     return resultado;
+}
+
+TRespostaHTTP TAPI::Postar(const std::string& corpo) {
+    FCredencial = false;
+    resposeCode = -1;
+    TResposta resposta;
+    Executar(FCurl, FUsarSSL, URL, IdHTTP, "POST", {.Texto = &corpo}, TempoLeituraMs, resposta);
+    resposeCode = static_cast<int32_t>(resposta.Status);
+    return {resposeCode, std::move(resposta.LinhaStatus), std::move(resposta.WWWAuthenticate),
+            std::move(resposta.Corpo)};
 }
 
 std::string TAPI::ConsumirUpload(const std::string& pFileName) {

@@ -46,6 +46,14 @@ struct TClienteHTTP {
     bool RetornarErrosHTTP = false;
 };
 
+// What the server answered to a request sent with TAPI::Postar.
+struct TRespostaHTTP {
+    int32_t Status = 0;
+    std::string LinhaStatus;                   // "HTTP/1.1 401 Unauthorized"
+    std::vector<std::string> WWWAuthenticate;  // the lines of that header, in order
+    std::string Corpo;                         // as received, accents kept
+};
+
 class TAPI {
 public:
     // Read timeouts: the longest wait for data from the server.
@@ -69,6 +77,12 @@ public:
     // is 200, else empty. Logs only a failure and one empty line; resposeCode stays −1.
     std::string ConsumirUpload(const std::string& pFileName);
 
+    // Posts `corpo` exactly as given (no line break added: a form body) to URL with the request
+    // settings and answers what the server said, for a caller that looks at the status line and headers
+    // itself. Unlike Consumir it logs nothing and raises on every failure (network, TLS, timeout, and an
+    // answer of 400 or more unless IdHTTP.RetornarErrosHTTP); resposeCode is kept as Consumir keeps it.
+    TRespostaHTTP Postar(const std::string& corpo);
+
     // Marks the next call as one whose answer carries credentials (tokens, passwords): its answer text
     // is not logged. The mark holds for the next call (Consumir or ConsumirUpload) only, so each such
     // request is marked right before its call.
@@ -82,6 +96,8 @@ public:
     std::stringstream Retorno;
     // The status of the last completed Consumir; −1 during a call, after a failed one and before any.
     int32_t resposeCode = -1;
+    // The status line of the last completed Consumir ("HTTP/1.1 202 Accepted"); empty as resposeCode is −1.
+    std::string LinhaStatus;
     // The owner's log panel, handed on to whom needs it; TAPI itself shows nothing there.
     IPainelLog* memo = nullptr;
     // The daily log area of every line TAPI writes ("IFOOD\", "SITE\" …); empty for the main log.

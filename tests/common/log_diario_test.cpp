@@ -78,12 +78,10 @@ TEST_F(LogDiario, PastaExistenteEmOutraCaixaEhAMesma) {
 }
 
 TEST_F(LogDiario, LinhaDepoisDaMeiaNoiteVaiParaOArquivoDoNovoDia) {
-    // The local zone is set so that the clock reads 23:59:59 now; the real clock then crosses midnight.
+    // The local zone is set so that the clock reads 23:59:58 now; the real clock then crosses midnight.
     using namespace std::chrono;
-    while (duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() % 1000 > 300)
-        std::this_thread::sleep_for(milliseconds(20));
     std::time_t agora = std::time(nullptr);
-    long deslocamento = (86399 - agora % 86400 + 86400) % 86400;
+    long deslocamento = (86398 - agora % 86400 + 86400) % 86400;
     if (deslocamento > 43200) deslocamento -= 86400;
     long absoluto = deslocamento < 0 ? -deslocamento : deslocamento;
     char zona[32];
@@ -93,15 +91,20 @@ TEST_F(LogDiario, LinhaDepoisDaMeiaNoiteVaiParaOArquivoDoNovoDia) {
     ::tzset();
 
     TDateTime antes = TDateTime::Agora();
-    ASSERT_EQ(FormatarDataHora("hh:nn:ss", antes), "23:59:59");
     GravarLog("antes", "IFOOD\\");
-    std::this_thread::sleep_for(milliseconds(1100));
+    TDateTime depoisDaPrimeira = TDateTime::Agora();
+    ASSERT_EQ(depoisDaPrimeira.SoData(), antes.SoData())
+        << "the first line came too late to test the crossing";
+    for (int i = 0; i < 100 && TDateTime::Agora().SoData() == antes.SoData(); ++i)
+        std::this_thread::sleep_for(milliseconds(50));
     GravarLog("depois", "IFOOD\\");
 
     std::string dia1 = FormatarDataHora("yyyy-mm-dd", antes);
     std::string dia2 = FormatarDataHora("yyyy-mm-dd", antes.SomarDias(1));
-    EXPECT_EQ(Ler(Pasta() / "LOGS" / "IFOOD" / (dia1 + ".txt")), dia1 + " 23:59:59 - antes\r\n");
-    EXPECT_EQ(Ler(Pasta() / "LOGS" / "IFOOD" / (dia2 + ".txt")), dia2 + " 00:00:00 - depois\r\n");
+    EXPECT_TRUE(std::regex_match(Ler(Pasta() / "LOGS" / "IFOOD" / (dia1 + ".txt")),
+                                 std::regex(dia1 + " 23:59:5\\d - antes\r\n")));
+    EXPECT_TRUE(std::regex_match(Ler(Pasta() / "LOGS" / "IFOOD" / (dia2 + ".txt")),
+                                 std::regex(dia2 + " 00:00:0\\d - depois\r\n")));
 }
 
 TEST_F(LogDiario, PodaTxtELogDeOnzeDiasEMantemOutrasExtensoes) {

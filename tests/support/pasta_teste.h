@@ -1,39 +1,29 @@
 #pragma once
-// A fixture that runs each test in a fresh temporary folder made the process's working folder, and
-// removes it afterwards; helpers to read and write files and to age them.
+// A GoogleTest fixture that runs each test in its own temporary working folder (TPastaTrabalhoTeste),
+// with small helpers to write, read and age files.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+
+#include "pasta_trabalho_teste.h"
 
 namespace pedivia::teste {
 
 class TPastaTeste : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        FAnterior = std::filesystem::current_path();
-        std::string modelo = (std::filesystem::temp_directory_path() / "pedivia_teste_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(modelo.data()), nullptr);
-        FPasta = modelo;
-        std::filesystem::current_path(FPasta);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(FAnterior);
-        std::error_code ec;
-        std::filesystem::remove_all(FPasta, ec);
-    }
+protected:
+    void SetUp() override { FTrabalho.emplace(); }
+    void TearDown() override { FTrabalho.reset(); }
 
-    const std::filesystem::path& Pasta() const { return FPasta; }
+    const std::filesystem::path& Pasta() const { return FTrabalho->Pasta(); }
 
-  public:
+public:
     static void Escrever(const std::filesystem::path& arquivo, const std::string& texto) {
         if (arquivo.has_parent_path()) std::filesystem::create_directories(arquivo.parent_path());
         std::ofstream(arquivo, std::ios::binary) << texto;
@@ -50,9 +40,8 @@ class TPastaTeste : public ::testing::Test {
         ASSERT_EQ(::utimensat(AT_FDCWD, arquivo.c_str(), tempos, 0), 0) << arquivo;
     }
 
-  private:
-    std::filesystem::path FAnterior;
-    std::filesystem::path FPasta;
+private:
+    std::optional<TPastaTrabalhoTeste> FTrabalho;
 };
 
 }  // namespace pedivia::teste
