@@ -534,6 +534,121 @@ TEST_F(SandboxTest, CadaFormaDePagamento) {
     }
 }
 
+// The fields of the program's records for orders, events and the store status, with the JSON type
+// each must carry: T text, I whole number, M money, R real, B Boolean, D ISO 8601 date-time; an array
+// holds the schema of its elements. Null stands for an absent value anywhere.
+const char* const kEsquemaPedido = R"({
+  "payments": {"pending": "M", "prepaid": "B", "methods": [{"card": {"brand": "T"}, "wallet": {"name": "T"},
+    "cash": {"changeFor": "M"}, "currency": "T", "method": "T", "prepaid": "B", "type": "T", "value": "M"}]},
+  "orderType": "T", "orderTiming": "T",
+  "benefits": [{"sponsorshipValues": [{"name": "T", "value": "M"}], "target": "T", "targetId": "T", "value": "M"}],
+  "customer": {"id": "T", "name": "T", "ordersCountOnRestaurant": "I",
+    "phone": {"localizer": "T", "localizerExpiration": "T", "number": "T"}, "documentNumber": "T"},
+  "items": [{"unit": "T", "name": "T", "optionsPrice": "M", "unitPrice": "M", "price": "M", "observations": "T",
+    "index": "I", "quantity": "I", "totalPrice": "M", "externalCode": "T", "id": "T",
+    "options": [{"index": "I", "name": "T", "price": "M", "quantity": "I", "unit": "T", "unitPrice": "M",
+      "externalCode": "T", "id": "T", "addition": "M"}]}],
+  "total": {"additionalFees": "M", "benefits": "M", "deliveryFee": "M", "orderAmount": "M", "subTotal": "M"},
+  "schedule": {"deliveryDateTimeStart": "D", "deliveryDateTimeEnd": "D"},
+  "id": "T", "preparationStartDateTime": "D", "displayId": "T", "extraInfo": "T",
+  "delivery": {"deliveredBy": "T", "deliveryDateTime": "T", "mode": "T",
+    "deliveryAddress": {"city": "T", "coordinates": {"latitude": "R", "longitude": "R"}, "country": "T",
+      "formattedAddress": "T", "neighborhood": "T", "postalCode": "T", "reference": "T", "state": "T",
+      "streetName": "T", "streetNumber": "T", "complement": "T"}},
+  "takeout": {"mode": "T", "takeoutDateTime": "T", "observations": "T"},
+  "createdAt": "D", "salesChannel": "T", "isTest": "B",
+  "additionalFees": [{"value": "M", "type": "T"}],
+  "merchant": {"id": "T", "name": "T", "shortId": "T", "address": {"city": "T", "country": "T",
+    "formattedAddress": "T", "neighborhood": "T", "postalCode": "T", "state": "T", "streetName": "T",
+    "streetNumber": "T"}},
+  "indoor": {"table": "T", "mode": "T", "deliveryDateTime": "D", "observations": "T"}
+})";
+
+const char* const kEsquemaEvento = R"({
+  "code": "T", "correlationId": "T", "createdAt": "D", "id": "T", "fullCode": "T", "orderId": "T",
+  "metaData": {"CANCELLATION_OCCURRENCE": {"CONSUMER": {"FINANCIAL_OCCURRENCE": "T", "PAYMENT_TYPE": "T"},
+      "LOGISTIC": {"FINANCIAL_OCCURRENCE": "T", "PAYMENT_TYPE": "T"},
+      "RESTAURANT": {"FINANCIAL_OCCURRENCE": "T", "PAYMENT_TYPE": "T"}},
+    "CANCELLATION_REQUESTED_EVENT_ID": "T", "CANCEL_ORIGIN": "T", "CANCEL_REASON": "T", "CANCEL_STAGE": "T",
+    "CANCEL_USER": "T", "TIMEOUT_EVENT": "B"}
+})";
+
+const char* const kEsquemaStatus = R"({
+  "available": "B", "message": {"description": "T", "subtitle": "T", "title": "T"}, "operation": "T",
+  "reopenable": {"identifier": "T", "reopenable": "B", "type": "T"}, "salesChannel": "T", "state": "T",
+  "validations": [{"code": "T", "id": "T", "message": {"description": "T", "subtitle": "T", "title": "T"}, "state": "T"}]
+})";
+
+bool IgualSemCaixa(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+// Checks the value against the schema and notes every field path it carries (null values included).
+void Conferir(const Json& esquema, const Json& valor, const std::string& caminho, std::set<std::string>& vistos) {
+    vistos.insert(caminho);
+    if (valor.is_null()) return;
+    if (esquema.is_string()) {
+        const std::string tipo = esquema;
+        const bool certo = tipo == "T"   ? valor.is_string()
+                           : tipo == "I" ? valor.is_number_integer()
+                           : tipo == "B" ? valor.is_boolean()
+                           : tipo == "D" ? valor.is_string() && LerISO8601(valor.get<std::string>()).has_value()
+                                         : valor.is_number();
+        EXPECT_TRUE(certo) << caminho << " (" << tipo << "): " << valor;
+        return;
+    }
+    if (esquema.is_array()) {
+        ASSERT_TRUE(valor.is_array()) << caminho;
+        for (const auto& elemento : valor) Conferir(esquema[0], elemento, caminho + "[]", vistos);
+        return;
+    }
+    ASSERT_TRUE(valor.is_object()) << caminho;
+    for (const auto& [chave, sub] : esquema.items())
+        for (const auto& [membro, v] : valor.items())
+            if (IgualSemCaixa(chave, membro)) Conferir(sub, v, caminho + "." + chave, vistos);
+}
+
+void Caminhos(const Json& esquema, const std::string& caminho, std::set<std::string>& todos) {
+    todos.insert(caminho);
+    if (esquema.is_array()) Caminhos(esquema[0], caminho + "[]", todos);
+    if (esquema.is_object())
+        for (const auto& [chave, sub] : esquema.items()) Caminhos(sub, caminho + "." + chave, todos);
+}
+
+TEST_F(SandboxTest, DocumentosTrazemOsCamposDosRegistrosComSeusTipos) {
+    const auto portador = Portador();
+    struct Registro {
+        Json esquema;
+        std::set<std::string> vistos;
+    };
+    Registro pedido{Json::parse(kEsquemaPedido), {}}, evento{Json::parse(kEsquemaEvento), {}},
+        status{Json::parse(kEsquemaStatus), {}};
+    std::vector<Json> descricoes;
+    const Json tipos = Get("_sandbox/tipos").ComoJson();
+    for (const auto& tipo : tipos["tipos"]) descricoes.push_back({{"tipo", tipo}});
+    for (const auto& pagamento : tipos["pagamentos"])
+        descricoes.push_back({{"tipo", "entrega_loja"}, {"pagamento", pagamento}, {"evento", nullptr}});
+    for (const auto& d : descricoes) {
+        SCOPED_TRACE(d.dump());
+        Conferir(pedido.esquema, Documento(CriarPedido(d)["id"]), "", pedido.vistos);
+    }
+    const std::string id = CriarPedido({{"tipo", "retirada"}})["id"];
+    EXPECT_EQ(Post("order/v1.0/orders/" + id + "/requestCancellation", R"({"cancellationCode": "501", "reason": "x"})",
+                   portador)
+                  .status,
+              202);
+    for (const auto& e : Polling(portador)) Conferir(evento.esquema, e, "", evento.vistos);
+    for (const auto& s : Get("merchant/v1.0/merchants/" + kMerchant + "/status", portador).ComoJson())
+        Conferir(status.esquema, s, "", status.vistos);
+
+    for (auto* r : {&pedido, &evento, &status}) {
+        std::set<std::string> todos;
+        Caminhos(r->esquema, "", todos);
+        for (const auto& caminho : todos) EXPECT_TRUE(r->vistos.count(caminho)) << "campo nunca enviado: " << caminho;
+    }
+}
+
 TEST_F(SandboxTest, ControleDePedidosEEventos) {
     const auto portador = Portador();
     // An order iFood has but never announced, then a cancellation request for it.

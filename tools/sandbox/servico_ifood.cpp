@@ -375,6 +375,7 @@ TServicoIfood::TPedidoSandbox* TServicoIfood::Pedido(const std::string& id) {
 Json TServicoIfood::NovoEvento(TPedidoSandbox& pedido, const std::string& fullCode, Json metadata) {
     const TTipoEvento* tipo = TipoEvento(fullCode);
     Json evento = {{"id", FGerador.NovoIdEvento()},
+                   {"correlationId", FGerador.NovoIdEvento()},
                    {"code", tipo ? std::string(tipo->code) : fullCode},
                    {"fullCode", fullCode},
                    {"orderId", pedido.id},
