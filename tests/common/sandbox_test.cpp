@@ -67,7 +67,9 @@ TResposta Chamar(const TSandboxTeste& sandbox, const std::string& metodo, const 
     const std::string ca = sandbox.ArquivoCA().string();
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
-    curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
+    curl_easy_setopt(
+        curl, CURLOPT_SSLVERSION,
+        static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, metodo.c_str());
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limiteMs);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -89,14 +91,17 @@ TResposta Chamar(const TSandboxTeste& sandbox, const std::string& metodo, const 
     return r;
 }
 
-int64_t Centavos(const Json& valor) { return std::llround(valor.get<double>() * 100); }
+int64_t Centavos(const Json& valor) {
+    return std::llround(valor.get<double>() * 100);
+}
 
 class SandboxTest : public ::testing::Test {
-protected:
+  protected:
     TResposta Get(const std::string& caminho, const std::vector<std::string>& cabecalhos = {}) {
         return Chamar(sandbox, "GET", caminho, nullptr, cabecalhos);
     }
-    TResposta Post(const std::string& caminho, const std::string& corpo, std::vector<std::string> cabecalhos = {}) {
+    TResposta Post(const std::string& caminho, const std::string& corpo,
+                   std::vector<std::string> cabecalhos = {}) {
         return Chamar(sandbox, "POST", caminho, &corpo, cabecalhos);
     }
     TResposta Formulario(const std::string& caminho, const std::string& corpo) {
@@ -107,7 +112,9 @@ protected:
         EXPECT_EQ(r.status, 200) << r.corpo;
         return r.ComoJson()["accessToken"].get<std::string>();
     }
-    std::vector<std::string> Portador() { return {"Authorization: Bearer " + Token(), "Content-Type: application/json"}; }
+    std::vector<std::string> Portador() {
+        return {"Authorization: Bearer " + Token(), "Content-Type: application/json"};
+    }
     Json CriarPedido(const Json& descricao) {
         const TResposta r = Post("_sandbox/pedidos", descricao.dump());
         EXPECT_EQ(r.status, 201) << r.corpo;
@@ -178,8 +185,10 @@ TEST_F(SandboxTest, MudancasDeEstadoRespondem202EGeramEventos) {
         {"confirm", "", {"CONFIRMED"}, "CONFIRMED"},
         {"dispatch", "", {"DISPATCHED"}, "DISPATCHED"},
         {"readyToPickup", "", {"READY_TO_PICKUP"}, "READY_TO_PICKUP"},
-        {"requestCancellation", R"({"cancellationCode": "501", "reason": "Cliente \"desistiu\""})",
-         {"CANCELLATION_REQUESTED", "CANCELLED"}, "CANCELLED"},
+        {"requestCancellation",
+         R"({"cancellationCode": "501", "reason": "Cliente \"desistiu\""})",
+         {"CANCELLATION_REQUESTED", "CANCELLED"},
+         "CANCELLED"},
         {"acceptCancellation", "", {"CONSUMER_CANCELLATION_ACCEPTED", "CANCELLED"}, "CANCELLED"},
         {"denyCancellation", "", {"CONSUMER_CANCELLATION_DENIED"}, "PLACED"},
     };
@@ -212,7 +221,8 @@ TEST_F(SandboxTest, MudancasDeEstadoRespondem202EGeramEventos) {
 TEST_F(SandboxTest, PostSemCorpoNemContentLengthRespondeNaHora) {
     const auto portador = Portador();
     const std::string id = CriarPedido({{"tipo", "retirada"}})["id"];
-    const TResposta r = Chamar(sandbox, "POST", "order/v1.0/orders/" + id + "/confirm", nullptr, portador, 3000);
+    const TResposta r =
+        Chamar(sandbox, "POST", "order/v1.0/orders/" + id + "/confirm", nullptr, portador, 3000);
     EXPECT_EQ(r.erro, CURLE_OK);
     EXPECT_EQ(r.status, 202);
 }
@@ -225,7 +235,8 @@ TEST_F(SandboxTest, PedidoDesconhecidoOuCorpoInvalido) {
         long status;
     };
     const std::vector<Caso> casos = {
-        {"POST", "order/v1.0/orders/desconhecido/requestCancellation", R"({"cancellationCode": "501", "reason": "x"})", 404},
+        {"POST", "order/v1.0/orders/desconhecido/requestCancellation",
+         R"({"cancellationCode": "501", "reason": "x"})", 404},
         {"POST", "order/v1.0/orders/desconhecido/confirm", "", 404},
         {"GET", "order/v1.0/orders/desconhecido", "", 404},
         {"POST", "order/v1.0/orders/" + id + "/requestCancellation", R"({"reason": "sem código"})", 400},
@@ -237,7 +248,8 @@ TEST_F(SandboxTest, PedidoDesconhecidoOuCorpoInvalido) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.metodo + " " + c.caminho + " " + c.corpo);
-        const TResposta r = Chamar(sandbox, c.metodo, c.caminho, c.metodo == "POST" ? &c.corpo : nullptr, portador);
+        const TResposta r =
+            Chamar(sandbox, c.metodo, c.caminho, c.metodo == "POST" ? &c.corpo : nullptr, portador);
         EXPECT_EQ(r.status, c.status) << r.corpo;
         EXPECT_TRUE(r.ComoJson().contains("message") || r.ComoJson().contains("error"));
     }
@@ -251,9 +263,11 @@ TEST_F(SandboxTest, ChamadasMerchantExigemTokenValido) {
     const std::string id = CriarPedido({{"tipo", "retirada"}})["id"];
     const std::vector<std::string> caminhos = {"order/v1.0/events:polling", "order/v1.0/orders/" + id,
                                                "merchant/v1.0/merchants/" + kMerchant + "/status"};
-    const std::vector<std::vector<std::string>> recusados = {
-        {}, {"Authorization: Bearer "}, {"Authorization: Bearer xyz"}, {"Authorization: Basic " + token},
-        {"Authorization: Bearer " + adulterado}};
+    const std::vector<std::vector<std::string>> recusados = {{},
+                                                             {"Authorization: Bearer "},
+                                                             {"Authorization: Bearer xyz"},
+                                                             {"Authorization: Basic " + token},
+                                                             {"Authorization: Bearer " + adulterado}};
     for (const auto& caminho : caminhos) {
         for (const auto& cabecalhos : recusados) {
             SCOPED_TRACE(caminho + (cabecalhos.empty() ? "" : " " + cabecalhos[0].substr(0, 30)));
@@ -279,7 +293,8 @@ TEST_F(SandboxTest, ServicoDeToken) {
     const std::vector<Caso> casos = {
         {"código pronto", kTokenPronto, 200},
         {"credenciais do cliente",
-         "grantType=client_credentials&clientId=sandbox-client&clientSecret=sandbox-secret&authorizationCode=&"
+         "grantType=client_credentials&clientId=sandbox-client&clientSecret=sandbox-secret&authorizationCode="
+         "&"
          "authorizationCodeVerifier=&refreshToken=",
          200},
         {"segredo errado",
@@ -291,7 +306,8 @@ TEST_F(SandboxTest, ServicoDeToken) {
          "authorizationCode=SANDBOX-AUTORIZACAO&authorizationCodeVerifier=outro&refreshToken=",
          401},
         {"nunca vinculado",
-         "grantType=authorization_code&clientId=sandbox-client&clientSecret=sandbox-secret&authorizationCode=&"
+         "grantType=authorization_code&clientId=sandbox-client&clientSecret=sandbox-secret&authorizationCode="
+         "&"
          "authorizationCodeVerifier=&refreshToken=",
          401},
         {"refreshToken inválido",
@@ -323,17 +339,21 @@ TEST_F(SandboxTest, ServicoDeToken) {
     const TResposta renovado = Formulario(
         "authentication/v1.0/oauth/token",
         "grantType=refresh_token&clientId=sandbox-client&clientSecret=sandbox-secret&authorizationCode=&"
-        "authorizationCodeVerifier=&refreshToken=" + primeiro["refreshToken"].get<std::string>());
+        "authorizationCodeVerifier=&refreshToken=" +
+            primeiro["refreshToken"].get<std::string>());
     ASSERT_EQ(renovado.status, 200) << renovado.corpo;
-    EXPECT_EQ(Get("order/v1.0/events:polling", {"Authorization: Bearer " + renovado.ComoJson()["accessToken"].get<std::string>()})
+    EXPECT_EQ(Get("order/v1.0/events:polling",
+                  {"Authorization: Bearer " + renovado.ComoJson()["accessToken"].get<std::string>()})
                   .status,
               204);
     // An access token is not a refresh token.
-    EXPECT_EQ(Formulario("authentication/v1.0/oauth/token",
-                         "grantType=refresh_token&clientId=sandbox-client&clientSecret=sandbox-secret&refreshToken=" +
-                             primeiro["accessToken"].get<std::string>())
-                  .status,
-              401);
+    EXPECT_EQ(
+        Formulario(
+            "authentication/v1.0/oauth/token",
+            "grantType=refresh_token&clientId=sandbox-client&clientSecret=sandbox-secret&refreshToken=" +
+                primeiro["accessToken"].get<std::string>())
+            .status,
+        401);
 }
 
 TEST_F(SandboxTest, VinculacaoPorUserCode) {
@@ -357,8 +377,10 @@ TEST_F(SandboxTest, VinculacaoPorUserCode) {
     ASSERT_FALSE(autorizacao.empty());
     EXPECT_NE(portal.corpo.find(autorizacao), std::string::npos);
 
-    const std::string pedido = "grantType=authorization_code&clientId=sandbox-client&clientSecret=sandbox-secret&"
-                               "authorizationCode=" + autorizacao + "&authorizationCodeVerifier=";
+    const std::string pedido =
+        "grantType=authorization_code&clientId=sandbox-client&clientSecret=sandbox-secret&"
+        "authorizationCode=" +
+        autorizacao + "&authorizationCodeVerifier=";
     EXPECT_EQ(Formulario("authentication/v1.0/oauth/token", pedido + "errado&refreshToken=").status, 401);
     EXPECT_EQ(Formulario("authentication/v1.0/oauth/token",
                          pedido + codigo["authorizationCodeVerifier"].get<std::string>() + "&refreshToken=")
@@ -373,7 +395,8 @@ void VerificarCoerencia(const Json& d) {
         int64_t opcoes = 0;
         for (const auto& o : item.value("options", Json::array())) {
             EXPECT_TRUE(o["quantity"].is_number_integer());
-            EXPECT_EQ(Centavos(o["price"]), (Centavos(o["unitPrice"]) + Centavos(o["addition"])) * o["quantity"].get<int>());
+            EXPECT_EQ(Centavos(o["price"]),
+                      (Centavos(o["unitPrice"]) + Centavos(o["addition"])) * o["quantity"].get<int>());
             opcoes += Centavos(o["price"]);
         }
         ASSERT_TRUE(item["quantity"].is_number_integer());
@@ -460,7 +483,9 @@ TEST_F(SandboxTest, FormatosDePedido) {
          [](const Json& d) {
              EXPECT_EQ(d["orderType"], "INDOOR");
              EXPECT_EQ(d["indoor"]["mode"], "TABLE");
-             EXPECT_EQ(d["extraInfo"].get<std::string>().rfind("Mesa " + d["indoor"]["table"].get<std::string>(), 0), 0u);
+             EXPECT_EQ(d["extraInfo"].get<std::string>().rfind(
+                           "Mesa " + d["indoor"]["table"].get<std::string>(), 0),
+                       0u);
              EXPECT_TRUE(d["customer"]["phone"].is_null());
          }},
         {"agendado",
@@ -492,7 +517,11 @@ TEST_F(SandboxTest, FormatosDePedido) {
              EXPECT_EQ(m["method"], "CASH");
              EXPECT_GT(Centavos(m["cash"]["changeFor"]), Centavos(m["value"]));
          }},
-        {"pizza", [&](const Json& d) { EXPECT_EQ(prefixos(d).count("1/2"), 2u); EXPECT_EQ(prefixos(d).count("1/3"), 3u); }},
+        {"pizza",
+         [&](const Json& d) {
+             EXPECT_EQ(prefixos(d).count("1/2"), 2u);
+             EXPECT_EQ(prefixos(d).count("1/3"), 3u);
+         }},
         {"taxas_adicionais",
          [](const Json& d) {
              EXPECT_FALSE(d["additionalFees"].empty());
@@ -514,10 +543,13 @@ TEST_F(SandboxTest, FormatosDePedido) {
 
 TEST_F(SandboxTest, CadaFormaDePagamento) {
     // Offline methods reach the program as "IFOOD_" + method (or "CASH"), online ones as "IFOOD_ONLINE".
-    const std::map<std::string, std::string> complemento = {
-        {"CREDIT", "card"}, {"DEBIT", "card"}, {"MEAL_VOUCHER", "card"}, {"FOOD_VOUCHER", "card"}, {"WALLET", "wallet"}};
-    for (const std::string pagamento :
-         {"ONLINE", "CASH", "CREDIT", "DEBIT", "MEAL_VOUCHER", "FOOD_VOUCHER", "GIFT_CARD", "WALLET", "OTHER"}) {
+    const std::map<std::string, std::string> complemento = {{"CREDIT", "card"},
+                                                            {"DEBIT", "card"},
+                                                            {"MEAL_VOUCHER", "card"},
+                                                            {"FOOD_VOUCHER", "card"},
+                                                            {"WALLET", "wallet"}};
+    for (const std::string pagamento : {"ONLINE", "CASH", "CREDIT", "DEBIT", "MEAL_VOUCHER", "FOOD_VOUCHER",
+                                        "GIFT_CARD", "WALLET", "OTHER"}) {
         SCOPED_TRACE(pagamento);
         const Json d = Documento(CriarPedido({{"tipo", "entrega_loja"}, {"pagamento", pagamento}})["id"]);
         VerificarCoerencia(d);
@@ -580,12 +612,14 @@ const char* const kEsquemaStatus = R"({
 })";
 
 bool IgualSemCaixa(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(x) == std::tolower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
 }
 
 // Checks the value against the schema and notes every field path it carries (null values included).
-void Conferir(const Json& esquema, const Json& valor, const std::string& caminho, std::set<std::string>& vistos) {
+void Conferir(const Json& esquema, const Json& valor, const std::string& caminho,
+              std::set<std::string>& vistos) {
     vistos.insert(caminho);
     if (valor.is_null()) return;
     if (esquema.is_string()) {
@@ -593,8 +627,9 @@ void Conferir(const Json& esquema, const Json& valor, const std::string& caminho
         const bool certo = tipo == "T"   ? valor.is_string()
                            : tipo == "I" ? valor.is_number_integer()
                            : tipo == "B" ? valor.is_boolean()
-                           : tipo == "D" ? valor.is_string() && LerISO8601(valor.get<std::string>()).has_value()
-                                         : valor.is_number();
+                           : tipo == "D"
+                               ? valor.is_string() && LerISO8601(valor.get<std::string>()).has_value()
+                               : valor.is_number();
         EXPECT_TRUE(certo) << caminho << " (" << tipo << "): " << valor;
         return;
     }
@@ -634,8 +669,8 @@ TEST_F(SandboxTest, DocumentosTrazemOsCamposDosRegistrosComSeusTipos) {
         Conferir(pedido.esquema, Documento(CriarPedido(d)["id"]), "", pedido.vistos);
     }
     const std::string id = CriarPedido({{"tipo", "retirada"}})["id"];
-    EXPECT_EQ(Post("order/v1.0/orders/" + id + "/requestCancellation", R"({"cancellationCode": "501", "reason": "x"})",
-                   portador)
+    EXPECT_EQ(Post("order/v1.0/orders/" + id + "/requestCancellation",
+                   R"({"cancellationCode": "501", "reason": "x"})", portador)
                   .status,
               202);
     for (const auto& e : Polling(portador)) Conferir(evento.esquema, e, "", evento.vistos);
@@ -645,7 +680,8 @@ TEST_F(SandboxTest, DocumentosTrazemOsCamposDosRegistrosComSeusTipos) {
     for (auto* r : {&pedido, &evento, &status}) {
         std::set<std::string> todos;
         Caminhos(r->esquema, "", todos);
-        for (const auto& caminho : todos) EXPECT_TRUE(r->vistos.count(caminho)) << "campo nunca enviado: " << caminho;
+        for (const auto& caminho : todos)
+            EXPECT_TRUE(r->vistos.count(caminho)) << "campo nunca enviado: " << caminho;
     }
 }
 
@@ -656,7 +692,8 @@ TEST_F(SandboxTest, ControleDePedidosEEventos) {
     EXPECT_TRUE(criado["evento"].is_null());
     EXPECT_TRUE(Polling(portador).empty());
     const std::string id = criado["id"];
-    const TResposta injetado = Post("_sandbox/eventos", Json{{"pedido", id}, {"fullCode", "CANCELLATION_REQUESTED"}}.dump());
+    const TResposta injetado =
+        Post("_sandbox/eventos", Json{{"pedido", id}, {"fullCode", "CANCELLATION_REQUESTED"}}.dump());
     ASSERT_EQ(injetado.status, 201) << injetado.corpo;
     const Json eventos = Polling(portador);
     ASSERT_EQ(eventos.size(), 1u);
@@ -667,7 +704,10 @@ TEST_F(SandboxTest, ControleDePedidosEEventos) {
     // An order whose text cannot be read, mended later.
     const std::string quebrado = CriarPedido({{"tipo", "retirada"}, {"texto", "{\"id\": "}})["id"];
     EXPECT_EQ(Get("order/v1.0/orders/" + quebrado, portador).corpo, "{\"id\": ");
-    ASSERT_EQ(Post("_sandbox/pedidos/" + quebrado, R"({"texto": null, "alterar": {"extraInfo": "consertado"}})").status, 200);
+    ASSERT_EQ(
+        Post("_sandbox/pedidos/" + quebrado, R"({"texto": null, "alterar": {"extraInfo": "consertado"}})")
+            .status,
+        200);
     EXPECT_EQ(Documento(quebrado)["extraInfo"], "consertado");
 
     const Json estado = Get("_sandbox/estado").ComoJson();
@@ -713,7 +753,9 @@ TEST_F(SandboxTest, StatusDaLoja) {
     EXPECT_EQ(status[0]["message"]["title"], "Loja aberta");
     EXPECT_TRUE(status[0]["reopenable"].is_object());
 
-    ASSERT_EQ(Post("_sandbox/loja", R"({"disponivel": false, "titulo": "Loja fechada", "subtitulo": ""})").status, 200);
+    ASSERT_EQ(
+        Post("_sandbox/loja", R"({"disponivel": false, "titulo": "Loja fechada", "subtitulo": ""})").status,
+        200);
     status = Get(caminho, portador).ComoJson();
     EXPECT_FALSE(status[0]["available"].get<bool>());
     EXPECT_EQ(status[0]["state"], "CLOSED");
@@ -751,7 +793,8 @@ TEST_F(SandboxTest, ServicoDeCep) {
     // Every buyer's postal code is known to the postal-code service.
     for (int i = 0; i < 10; ++i) {
         const Json d = Documento(CriarPedido({{"tipo", "entrega_loja"}})["id"]);
-        const TResposta r = Get("ws/" + d["delivery"]["deliveryAddress"]["postalCode"].get<std::string>() + "/json/");
+        const TResposta r =
+            Get("ws/" + d["delivery"]["deliveryAddress"]["postalCode"].get<std::string>() + "/json/");
         EXPECT_EQ(r.ComoJson()["logradouro"], d["delivery"]["deliveryAddress"]["streetName"]);
     }
 }
@@ -767,8 +810,9 @@ TEST_F(SandboxTest, ImprimeERegistraSemSegredos) {
     const std::string requisicoes = Get("_sandbox/requisicoes").corpo;
     std::string saida;
     for (const auto& linha : sandbox.Saida()) saida += linha + "\n";
-    for (const std::string& segredo : {acesso, token["refreshToken"].get<std::string>(), std::string("sandbox-secret"),
-                                       std::string("SANDBOX-AUTORIZACAO"), std::string("sandbox-verificador")}) {
+    for (const std::string& segredo :
+         {acesso, token["refreshToken"].get<std::string>(), std::string("sandbox-secret"),
+          std::string("SANDBOX-AUTORIZACAO"), std::string("sandbox-verificador")}) {
         EXPECT_EQ(saida.find(segredo), std::string::npos) << segredo;
         EXPECT_EQ(requisicoes.find(segredo), std::string::npos) << segredo;
     }
@@ -791,7 +835,8 @@ TEST(SandboxSemente, MesmaSementeMesmosPedidos) {
         const std::string corpo = R"({"tipo": "aleatorio"})";
         for (int i = 0; i < 6; ++i) {
             const Json criado = Json::parse(Chamar(sandbox, "POST", "_sandbox/pedidos", &corpo).corpo);
-            const Json registro = Json::parse(Chamar(sandbox, "GET", "_sandbox/pedidos/" + criado["id"].get<std::string>()).corpo);
+            const Json registro = Json::parse(
+                Chamar(sandbox, "GET", "_sandbox/pedidos/" + criado["id"].get<std::string>()).corpo);
             lista.push_back(criado["evento"].get<std::string>() + SemHorarios(registro["documento"]));
         }
     }
@@ -804,7 +849,8 @@ TEST(SandboxSemente, MesmaSementeMesmosPedidos) {
 
 TEST(SandboxEstado, EstadoETokensSobrevivemAoReinicio) {
     namespace fs = std::filesystem;
-    const fs::path pasta = fs::temp_directory_path() / ("pedivia_sandbox_estado_" + std::to_string(::getpid()));
+    const fs::path pasta =
+        fs::temp_directory_path() / ("pedivia_sandbox_estado_" + std::to_string(::getpid()));
     fs::remove_all(pasta);
     const std::vector<std::string> argumentos = {"--estado", (pasta / "estado.json").string()};
     const std::string formulario = kTokenPronto;
@@ -812,20 +858,22 @@ TEST(SandboxEstado, EstadoETokensSobrevivemAoReinicio) {
     std::string id, displayId, portador, documento;
     {
         TSandboxTeste primeiro(argumentos, pasta);
-        portador = "Authorization: Bearer " + Json::parse(Chamar(primeiro, "POST", "authentication/v1.0/oauth/token",
-                                                                 &formulario,
-                                                                 {"Content-Type: application/x-www-form-urlencoded"})
-                                                              .corpo)["accessToken"]
-                                                  .get<std::string>();
+        portador = "Authorization: Bearer " +
+                   Json::parse(Chamar(primeiro, "POST", "authentication/v1.0/oauth/token", &formulario,
+                                      {"Content-Type: application/x-www-form-urlencoded"})
+                                   .corpo)["accessToken"]
+                       .get<std::string>();
         const Json criado = Json::parse(Chamar(primeiro, "POST", "_sandbox/pedidos", &pizza).corpo);
         id = criado["id"];
         displayId = criado["displayId"];
         documento = Chamar(primeiro, "GET", "order/v1.0/orders/" + id, nullptr, {portador}).corpo;
         const std::string vazio;
-        EXPECT_EQ(Chamar(primeiro, "POST", "order/v1.0/orders/" + id + "/confirm", &vazio, {portador}).status, 202);
+        EXPECT_EQ(Chamar(primeiro, "POST", "order/v1.0/orders/" + id + "/confirm", &vazio, {portador}).status,
+                  202);
         EXPECT_EQ(primeiro.Parar(), 0);
     }
-    EXPECT_EQ(fs::status(pasta / "estado.json").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(pasta / "estado.json").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     {
         TSandboxTeste segundo(argumentos, pasta);
         // The token is still good, the order and its unacknowledged events are still there.

@@ -15,7 +15,7 @@
 namespace pedivia::teste {
 
 class TSandboxTeste {
-public:
+  public:
     // Starts the program with `argumentos` after "--pasta <folder> --porta 0" and waits for the port it
     // chose. A non-empty `pasta` is used (and kept) instead of a new temporary folder, so a second
     // sandbox can reuse the first one's certificates and keys. Throws std::runtime_error when it does not
@@ -34,7 +34,8 @@ public:
     // The lines printed so far.
     std::vector<std::string> Saida() const;
     // Waits until a printed line contains the text; false after the time limit.
-    bool EsperarSaida(const std::string& texto, std::chrono::milliseconds limite = std::chrono::seconds(5)) const;
+    bool EsperarSaida(const std::string& texto,
+                      std::chrono::milliseconds limite = std::chrono::seconds(5)) const;
 
     // Sends SIGTERM and waits; answers the exit status (-1 when it did not exit normally). Called by the
     // destructor when the test did not.
@@ -43,7 +44,7 @@ public:
     // The program file used: PEDIVIA_SANDBOX_BIN when set, otherwise the one built with the tests.
     static std::filesystem::path Programa();
 
-private:
+  private:
     void Ler(int descritor);
 
     std::filesystem::path FPasta;

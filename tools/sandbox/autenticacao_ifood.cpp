@@ -36,11 +36,20 @@ std::string EscaparHtml(std::string_view texto) {
     std::string saida;
     for (char c : texto) {
         switch (c) {
-            case '<': saida += "&lt;"; break;
-            case '>': saida += "&gt;"; break;
-            case '&': saida += "&amp;"; break;
-            case '"': saida += "&quot;"; break;
-            default: saida += c;
+            case '<':
+                saida += "&lt;";
+                break;
+            case '>':
+                saida += "&gt;";
+                break;
+            case '&':
+                saida += "&amp;";
+                break;
+            case '"':
+                saida += "&quot;";
+                break;
+            default:
+                saida += c;
         }
     }
     return saida;
@@ -49,14 +58,16 @@ std::string EscaparHtml(std::string_view texto) {
 // A refusal as an OAuth server words it, with the reason also in "WWW-Authenticate" (which the
 // program logs).
 void Recusar(httplib::Response& res, int status, std::string_view erro, std::string_view descricao) {
-    res.set_header("WWW-Authenticate",
-                   fmt::format("Bearer realm=\"ifood\", error=\"{}\", error_description=\"{}\"", erro, descricao));
+    res.set_header(
+        "WWW-Authenticate",
+        fmt::format("Bearer realm=\"ifood\", error=\"{}\", error_description=\"{}\"", erro, descricao));
     ResponderJson(res, status, Json{{"error", {{"code", erro}, {"message", descricao}}}});
     TServidorSandbox::Anotar(fmt::format("{}: {}", erro, descricao));
 }
 
 bool Formulario(const httplib::Request& req) {
-    return req.get_header_value("Content-Type").find("application/x-www-form-urlencoded") != std::string::npos;
+    return req.get_header_value("Content-Type").find("application/x-www-form-urlencoded") !=
+           std::string::npos;
 }
 
 }  // namespace
@@ -74,27 +85,32 @@ void TAutenticacaoIfood::Registrar(TServidorSandbox& servidor) {
                   });
     servidor.Controle(Metodo::Get, "/_sandbox/portal",
                       [this](const httplib::Request& req, httplib::Response& res) { Portal(req, res); });
-    servidor.Controle(Metodo::Get, "/_sandbox/vinculos", [this](const httplib::Request&, httplib::Response& res) {
-        ResponderJson(res, 200, Resumo()["vinculos"]);
-    });
-    servidor.Controle(Metodo::Post, "/_sandbox/tokens/revogar", [this](const httplib::Request&, httplib::Response& res) {
-        FTokens.Revogar();
-        FAoMudar();
-        res.status = 204;
-    });
+    servidor.Controle(Metodo::Get, "/_sandbox/vinculos",
+                      [this](const httplib::Request&, httplib::Response& res) {
+                          ResponderJson(res, 200, Resumo()["vinculos"]);
+                      });
+    servidor.Controle(Metodo::Post, "/_sandbox/tokens/revogar",
+                      [this](const httplib::Request&, httplib::Response& res) {
+                          FTokens.Revogar();
+                          FAoMudar();
+                          res.status = 204;
+                      });
 }
 
 void TAutenticacaoIfood::Token(const httplib::Request& req, httplib::Response& res) {
     if (!Formulario(req))
-        return Recusar(res, 400, "invalid_request", "Content-Type deve ser application/x-www-form-urlencoded");
+        return Recusar(res, 400, "invalid_request",
+                       "Content-Type deve ser application/x-www-form-urlencoded");
     const std::string grant = req.get_param_value("grantType");
     const std::string clientId = req.get_param_value("clientId");
     TServidorSandbox::Anotar(fmt::format("grantType={} clientId={}", grant, clientId));
     if (clientId != FConfig.clientId || req.get_param_value("clientSecret") != FConfig.clientSecret)
         return Recusar(res, 401, "invalid_client", "clientId ou clientSecret incorretos");
     if (grant == "authorization_code") {
-        if (!VinculoValido(req.get_param_value("authorizationCode"), req.get_param_value("authorizationCodeVerifier")))
-            return Recusar(res, 401, "invalid_grant", "authorizationCode ou authorizationCodeVerifier inválidos");
+        if (!VinculoValido(req.get_param_value("authorizationCode"),
+                           req.get_param_value("authorizationCodeVerifier")))
+            return Recusar(res, 401, "invalid_grant",
+                           "authorizationCode ou authorizationCodeVerifier inválidos");
     } else if (grant == "refresh_token") {
         if (FTokens.Validar(req.get_param_value("refreshToken"), TipoToken::Renovacao) != clientId)
             return Recusar(res, 401, "invalid_grant", "refreshToken inválido ou expirado");
@@ -119,9 +135,11 @@ bool TAutenticacaoIfood::VinculoValido(const std::string& codigo, const std::str
     return false;
 }
 
-void TAutenticacaoIfood::UserCode(const httplib::Request& req, httplib::Response& res, const std::string& endereco) {
+void TAutenticacaoIfood::UserCode(const httplib::Request& req, httplib::Response& res,
+                                  const std::string& endereco) {
     if (!Formulario(req))
-        return Recusar(res, 400, "invalid_request", "Content-Type deve ser application/x-www-form-urlencoded");
+        return Recusar(res, 400, "invalid_request",
+                       "Content-Type deve ser application/x-www-form-urlencoded");
     if (req.get_param_value("clientId") != FConfig.clientId)
         return Recusar(res, 401, "invalid_client", "clientId desconhecido");
     TVinculo v{CodigoLegivel(),
@@ -161,17 +179,19 @@ void TAutenticacaoIfood::Portal(const httplib::Request& req, httplib::Response& 
             "<p>Informe este código de autorização no Pedivia:</p><h2>{}</h2>",
             EscaparHtml(userCode), EscaparHtml(codigo));
     }
-    res.set_content("<!doctype html><html lang=\"pt-BR\"><head><meta charset=\"utf-8\"><title>Portal do Parceiro "
-                    "(sandbox)</title></head><body><h1>Portal do Parceiro (sandbox)</h1>" +
-                        corpo + "</body></html>",
-                    "text/html; charset=utf-8");
+    res.set_content(
+        "<!doctype html><html lang=\"pt-BR\"><head><meta charset=\"utf-8\"><title>Portal do Parceiro "
+        "(sandbox)</title></head><body><h1>Portal do Parceiro (sandbox)</h1>" +
+            corpo + "</body></html>",
+        "text/html; charset=utf-8");
 }
 
 bool TAutenticacaoIfood::Autorizado(const httplib::Request& req, httplib::Response& res) const {
     const std::string cabecalho = req.get_header_value("Authorization");
     const std::string prefixo = "Bearer ";
-    if (cabecalho.size() <= prefixo.size() || !std::equal(prefixo.begin(), prefixo.end(), cabecalho.begin(),
-                                                           [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
+    if (cabecalho.size() <= prefixo.size() ||
+        !std::equal(prefixo.begin(), prefixo.end(), cabecalho.begin(),
+                    [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
         Recusar(res, 401, "invalid_token", "token de acesso ausente");
         return false;
     }
@@ -198,8 +218,8 @@ void TAutenticacaoIfood::Importar(const Json& estado) {
     std::lock_guard trava(FTrava);
     FVinculos.clear();
     for (const auto& v : estado.value("vinculos", Json::array()))
-        FVinculos.push_back({v.value("userCode", ""), v.value("verificador", ""), v.value("codigoAutorizacao", ""),
-                             v.value("criadoEm", "")});
+        FVinculos.push_back({v.value("userCode", ""), v.value("verificador", ""),
+                             v.value("codigoAutorizacao", ""), v.value("criadoEm", "")});
     FTokens.DefinirRevogadosAte(estado.value("tokensRevogadosAte", int64_t{0}));
 }
 
@@ -207,7 +227,8 @@ Json TAutenticacaoIfood::Resumo() const {
     std::lock_guard trava(FTrava);
     Json vinculos = Json::array();
     for (const auto& v : FVinculos)
-        vinculos.push_back({{"userCode", v.userCode}, {"authorizationCode", v.codigoAutorizacao}, {"criadoEm", v.criadoEm}});
+        vinculos.push_back(
+            {{"userCode", v.userCode}, {"authorizationCode", v.codigoAutorizacao}, {"criadoEm", v.criadoEm}});
     return {{"vinculos", vinculos}};
 }
 

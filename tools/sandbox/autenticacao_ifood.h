@@ -23,7 +23,7 @@ struct TConfigAutenticacao {
 };
 
 class TAutenticacaoIfood {
-public:
+  public:
     // `aoMudar` is called, without any lock held, after the links or the revocation change.
     TAutenticacaoIfood(TConfigAutenticacao config, TTokensSandbox& tokens, std::function<void()> aoMudar);
 
@@ -36,7 +36,7 @@ public:
     void Importar(const Json& estado);
     Json Resumo() const;
 
-private:
+  private:
     struct TVinculo {
         std::string userCode;
         std::string verificador;

@@ -2,16 +2,17 @@
 // The sandbox's own certificate authority and the server certificate it signs for 127.0.0.1 and
 // localhost, kept as PEM files in the sandbox folder. The program's HTTP helper only talks TLS to a
 // verified peer, so the demo and the tests trust "ca.pem" through `[http] ca_file`.
-#include <filesystem>
-#include <memory>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <filesystem>
+#include <memory>
+
 namespace pedivia::sandbox {
 
 class TCertificadosSandbox {
-public:
+  public:
     // Reuses the files in the folder while they are valid and makes the missing or expiring ones: a new
     // CA means a new server certificate too. Raises std::runtime_error when OpenSSL or a file fails.
     explicit TCertificadosSandbox(const std::filesystem::path& pasta);
@@ -22,7 +23,7 @@ public:
     // The server certificate and key on the TLS context, at least TLS 1.2.
     bool Configurar(SSL_CTX& ctx) const;
 
-private:
+  private:
     struct LiberarX509 {
         void operator()(X509* x) const { X509_free(x); }
     };

@@ -7,9 +7,10 @@ namespace pedivia::sandbox {
 namespace {
 
 // A street of São Paulo: IBGE 3550308, GIA 1004, DDD 11, SIAFI 7107.
-constexpr TLogradouro SaoPaulo(std::string_view cep, std::string_view rua, std::string_view bairro, double latitude,
-                               double longitude) {
-    return {cep, rua, bairro, "São Paulo", "SP", "São Paulo", "3550308", "1004", "11", "7107", latitude, longitude};
+constexpr TLogradouro SaoPaulo(std::string_view cep, std::string_view rua, std::string_view bairro,
+                               double latitude, double longitude) {
+    return {cep,       rua,    bairro, "São Paulo", "SP",     "São Paulo",
+            "3550308", "1004", "11",   "7107",      latitude, longitude};
 }
 
 constexpr std::array kLogradouros = {
@@ -27,28 +28,29 @@ constexpr std::array kLogradouros = {
     SaoPaulo("01409001", "Rua Peixoto Gomide", "Jardim Paulista", -23.560017, -46.658104),
     // Known to the postal-code service only.
     SaoPaulo("01001000", "Praça da Sé", "Sé", -23.550164, -46.633309),
-    TLogradouro{"13015002", "Rua Barão de Jaguara", "Centro", "Campinas", "SP", "São Paulo", "3509502", "2446",
-                "19", "6291", -22.904480, -47.059480},
+    TLogradouro{"13015002", "Rua Barão de Jaguara", "Centro", "Campinas", "SP", "São Paulo", "3509502",
+                "2446", "19", "6291", -22.904480, -47.059480},
     TLogradouro{"07010000", "Avenida Tiradentes", "Centro", "Guarulhos", "SP", "São Paulo", "3518800", "3360",
                 "11", "6477", -23.467480, -46.533450},
-    TLogradouro{"09010160", "Rua Coronel Oliveira Lima", "Centro", "Santo André", "SP", "São Paulo", "3547809",
-                "6269", "11", "7057", -23.654970, -46.531650},
-    TLogradouro{"20040002", "Avenida Rio Branco", "Centro", "Rio de Janeiro", "RJ", "Rio de Janeiro", "3304557",
-                "", "21", "6001", -22.903540, -43.176850},
-    TLogradouro{"30130010", "Avenida Afonso Pena", "Centro", "Belo Horizonte", "MG", "Minas Gerais", "3106200",
-                "", "31", "4123", -19.919052, -43.938669},
+    TLogradouro{"09010160", "Rua Coronel Oliveira Lima", "Centro", "Santo André", "SP", "São Paulo",
+                "3547809", "6269", "11", "7057", -23.654970, -46.531650},
+    TLogradouro{"20040002", "Avenida Rio Branco", "Centro", "Rio de Janeiro", "RJ", "Rio de Janeiro",
+                "3304557", "", "21", "6001", -22.903540, -43.176850},
+    TLogradouro{"30130010", "Avenida Afonso Pena", "Centro", "Belo Horizonte", "MG", "Minas Gerais",
+                "3106200", "", "31", "4123", -19.919052, -43.938669},
 };
 
 constexpr size_t kLogradourosEntrega = 12;
 
 constexpr std::array<std::string_view, 24> kPrimeirosNomes = {
-    "Ana",     "Maria",   "João",     "Pedro",   "Lucas",   "Gabriel", "Juliana", "Fernanda",
-    "Rafael",  "Beatriz", "Camila",   "Bruno",   "Larissa", "Thiago",  "Patrícia", "Rodrigo",
-    "Letícia", "Gustavo", "Vitória",  "Mateus",  "Luíza",   "Caio",    "Sônia",   "Antônio"};
+    "Ana",     "Maria",   "João",    "Pedro",  "Lucas",   "Gabriel", "Juliana",  "Fernanda",
+    "Rafael",  "Beatriz", "Camila",  "Bruno",  "Larissa", "Thiago",  "Patrícia", "Rodrigo",
+    "Letícia", "Gustavo", "Vitória", "Mateus", "Luíza",   "Caio",    "Sônia",    "Antônio"};
 
 constexpr std::array<std::string_view, 20> kSobrenomes = {
-    "Silva", "Santos", "Oliveira", "Souza",    "Rodrigues", "Ferreira", "Alves",  "Pereira",    "Lima",   "Gomes",
-    "Costa", "Ribeiro", "Martins", "Carvalho", "Araújo",    "Barbosa",  "Rocha",  "Nascimento", "Moreira", "Conceição"};
+    "Silva",   "Santos",  "Oliveira", "Souza",      "Rodrigues", "Ferreira", "Alves",
+    "Pereira", "Lima",    "Gomes",    "Costa",      "Ribeiro",   "Martins",  "Carvalho",
+    "Araújo",  "Barbosa", "Rocha",    "Nascimento", "Moreira",   "Conceição"};
 
 constexpr std::array kCardapio = {
     TProduto{"101", "Pizza Mussarela Grande", 5490, CategoriaProduto::Pizza},
@@ -68,11 +70,23 @@ constexpr std::array kCardapio = {
 
 }  // namespace
 
-std::span<const TLogradouro> LogradourosEntrega() { return std::span(kLogradouros).subspan(1, kLogradourosEntrega - 1); }
-std::span<const TLogradouro> LogradourosConhecidos() { return kLogradouros; }
-const TLogradouro& LogradouroLoja() { return kLogradouros[0]; }
-std::span<const std::string_view> PrimeirosNomes() { return kPrimeirosNomes; }
-std::span<const std::string_view> Sobrenomes() { return kSobrenomes; }
-std::span<const TProduto> Cardapio() { return kCardapio; }
+std::span<const TLogradouro> LogradourosEntrega() {
+    return std::span(kLogradouros).subspan(1, kLogradourosEntrega - 1);
+}
+std::span<const TLogradouro> LogradourosConhecidos() {
+    return kLogradouros;
+}
+const TLogradouro& LogradouroLoja() {
+    return kLogradouros[0];
+}
+std::span<const std::string_view> PrimeirosNomes() {
+    return kPrimeirosNomes;
+}
+std::span<const std::string_view> Sobrenomes() {
+    return kSobrenomes;
+}
+std::span<const TProduto> Cardapio() {
+    return kCardapio;
+}
 
 }  // namespace pedivia::sandbox

@@ -16,9 +16,15 @@ Json TDiarioRequisicoes::Listar(int64_t desde, std::string_view prefixo) const {
     Json lista = Json::array();
     for (const auto& r : FRequisicoes) {
         if (r.seq <= desde || r.caminho.compare(0, prefixo.size(), prefixo) != 0) continue;
-        Json j = {{"seq", r.seq},           {"momento", r.momento},       {"metodo", r.metodo},
-                  {"caminho", r.caminho},   {"consulta", r.consulta},     {"autorizacao", r.autorizacao},
-                  {"tipoConteudo", r.tipoConteudo}, {"corpo", r.corpo}, {"status", r.status}};
+        Json j = {{"seq", r.seq},
+                  {"momento", r.momento},
+                  {"metodo", r.metodo},
+                  {"caminho", r.caminho},
+                  {"consulta", r.consulta},
+                  {"autorizacao", r.autorizacao},
+                  {"tipoConteudo", r.tipoConteudo},
+                  {"corpo", r.corpo},
+                  {"status", r.status}};
         if (!r.falha.empty()) j["falha"] = r.falha;
         lista.push_back(std::move(j));
     }

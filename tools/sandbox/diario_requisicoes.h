@@ -12,19 +12,19 @@ namespace pedivia::sandbox {
 
 struct TRequisicaoRegistrada {
     int64_t seq = 0;
-    std::string momento;      // ISO 8601, UTC
+    std::string momento;  // ISO 8601, UTC
     std::string metodo;
     std::string caminho;
     std::string consulta;     // the query string, without "?"
     std::string autorizacao;  // the "Authorization" header, masked
     std::string tipoConteudo;
-    std::string corpo;        // form credentials masked
-    int status = 0;           // 0 when no answer was sent
-    std::string falha;        // the simulated failure that answered it, if any
+    std::string corpo;  // form credentials masked
+    int status = 0;     // 0 when no answer was sent
+    std::string falha;  // the simulated failure that answered it, if any
 };
 
 class TDiarioRequisicoes {
-public:
+  public:
     static constexpr size_t kMaximo = 10000;
 
     void Registrar(TRequisicaoRegistrada requisicao);
@@ -33,7 +33,7 @@ public:
     void Limpar();
     int64_t Ultima() const;
 
-private:
+  private:
     mutable std::mutex FTrava;
     std::deque<TRequisicaoRegistrada> FRequisicoes;
     int64_t FSeq = 0;

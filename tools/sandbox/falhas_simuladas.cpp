@@ -8,9 +8,12 @@ using Json = nlohmann::ordered_json;
 
 std::string NomeFalha(TipoFalha tipo) {
     switch (tipo) {
-        case TipoFalha::Erro: return "erro";
-        case TipoFalha::Tempo: return "tempo";
-        case TipoFalha::Fechar: return "fechar";
+        case TipoFalha::Erro:
+            return "erro";
+        case TipoFalha::Tempo:
+            return "tempo";
+        case TipoFalha::Fechar:
+            return "fechar";
     }
     return {};
 }
@@ -18,7 +21,8 @@ std::string NomeFalha(TipoFalha tipo) {
 bool TFalha::Atinge(std::string_view metodoRequisicao, std::string_view caminhoRequisicao) const {
     if (!metodo.empty() && metodo != metodoRequisicao) return false;
     if (!caminho.empty() && caminho.back() == '*')
-        return caminhoRequisicao.substr(0, caminho.size() - 1) == std::string_view(caminho).substr(0, caminho.size() - 1);
+        return caminhoRequisicao.substr(0, caminho.size() - 1) ==
+               std::string_view(caminho).substr(0, caminho.size() - 1);
     return caminho == caminhoRequisicao;
 }
 
@@ -29,17 +33,22 @@ TFalha TFalha::DeJson(const Json& json) {
         f.caminho = json.at("caminho").get<std::string>();
         f.metodo = json.value("metodo", "");
         const std::string tipo = json.value("tipo", "erro");
-        if (tipo == "erro") f.tipo = TipoFalha::Erro;
-        else if (tipo == "tempo") f.tipo = TipoFalha::Tempo;
-        else if (tipo == "fechar") f.tipo = TipoFalha::Fechar;
-        else throw std::invalid_argument("tipo de falha desconhecido: " + tipo + " (erro, tempo ou fechar)");
+        if (tipo == "erro")
+            f.tipo = TipoFalha::Erro;
+        else if (tipo == "tempo")
+            f.tipo = TipoFalha::Tempo;
+        else if (tipo == "fechar")
+            f.tipo = TipoFalha::Fechar;
+        else
+            throw std::invalid_argument("tipo de falha desconhecido: " + tipo + " (erro, tempo ou fechar)");
         f.status = json.value("status", 500);
         f.segundos = json.value("segundos", 35);
         f.vezes = json.value("vezes", 1);
     } catch (const Json::exception& e) {
         throw std::invalid_argument(std::string("falha malformada: ") + e.what());
     }
-    if (f.caminho.empty() || f.caminho[0] != '/') throw std::invalid_argument("\"caminho\" deve começar com /");
+    if (f.caminho.empty() || f.caminho[0] != '/')
+        throw std::invalid_argument("\"caminho\" deve começar com /");
     if (f.vezes < 1) throw std::invalid_argument("\"vezes\" deve ser ao menos 1");
     if (f.status < 100 || f.status > 599) throw std::invalid_argument("\"status\" inválido");
     if (f.segundos < 0) throw std::invalid_argument("\"segundos\" inválido");

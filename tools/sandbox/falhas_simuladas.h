@@ -16,9 +16,9 @@ struct TFalha {
     std::string caminho;  // exact path, or a prefix when it ends with "*"
     std::string metodo;   // empty: any method
     TipoFalha tipo = TipoFalha::Erro;
-    int status = 500;     // for Erro
-    int segundos = 35;    // for Tempo: longer than the program's 30-second read time-out
-    int vezes = 1;        // calls still to fail
+    int status = 500;   // for Erro
+    int segundos = 35;  // for Tempo: longer than the program's 30-second read time-out
+    int vezes = 1;      // calls still to fail
 
     bool Atinge(std::string_view metodoRequisicao, std::string_view caminhoRequisicao) const;
 
@@ -29,14 +29,14 @@ struct TFalha {
 };
 
 class TFalhasSimuladas {
-public:
+  public:
     void Adicionar(TFalha falha);
     // The first rule that applies to the call, used up by it; nothing when none applies.
     std::optional<TFalha> Consumir(std::string_view metodo, std::string_view caminho);
     void Limpar();
     nlohmann::ordered_json Listar() const;
 
-private:
+  private:
     mutable std::mutex FTrava;
     std::vector<TFalha> FFalhas;
 };

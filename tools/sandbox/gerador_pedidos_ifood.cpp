@@ -17,23 +17,38 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr std::array<std::string_view, 13> kTipos = {
-    "entrega_loja", "entrega_ifood",    "retirada",        "mesa",      "agendado",
-    "beneficios",   "desconto_taxa_entrega", "dinheiro_troco", "pizza", "taxas_adicionais",
-    "dois_pagamentos", "sem_itens",     "aleatorio"};
+constexpr std::array<std::string_view, 13> kTipos = {"entrega_loja",
+                                                     "entrega_ifood",
+                                                     "retirada",
+                                                     "mesa",
+                                                     "agendado",
+                                                     "beneficios",
+                                                     "desconto_taxa_entrega",
+                                                     "dinheiro_troco",
+                                                     "pizza",
+                                                     "taxas_adicionais",
+                                                     "dois_pagamentos",
+                                                     "sem_itens",
+                                                     "aleatorio"};
 // The shapes "aleatorio" picks from.
 constexpr size_t kTiposSorteaveis = 11;
 
-constexpr std::array<std::string_view, 9> kPagamentos = {"ONLINE",       "CASH",      "CREDIT",    "DEBIT", "MEAL_VOUCHER",
-                                                         "FOOD_VOUCHER", "GIFT_CARD", "WALLET", "OTHER"};
+constexpr std::array<std::string_view, 9> kPagamentos = {
+    "ONLINE", "CASH", "CREDIT", "DEBIT", "MEAL_VOUCHER", "FOOD_VOUCHER", "GIFT_CARD", "WALLET", "OTHER"};
 // How often each method above is chosen when the order does not ask for one, in percent.
 constexpr std::array<int, 9> kPesosPagamento = {40, 15, 15, 10, 8, 4, 3, 3, 2};
 
 constexpr int kClientes = 40;
 
-Currency Centavos(int64_t centavos) { return Currency::DeBruto(centavos * (Currency::Escala / 100)); }
-Json Valor(Currency c) { return c.Arredondar(2).ComoDouble(); }
-Json TextoOuNulo(std::string_view texto) { return texto.empty() ? Json() : Json(texto); }
+Currency Centavos(int64_t centavos) {
+    return Currency::DeBruto(centavos * (Currency::Escala / 100));
+}
+Json Valor(Currency c) {
+    return c.Arredondar(2).ComoDouble();
+}
+Json TextoOuNulo(std::string_view texto) {
+    return texto.empty() ? Json() : Json(texto);
+}
 
 // FNV-1a: stable identifiers for what iFood keeps from order to order (catalogue items, buyers).
 uint64_t Espalhar(std::string_view texto, uint64_t base) {
@@ -46,10 +61,10 @@ uint64_t Espalhar(std::string_view texto, uint64_t base) {
 }
 
 std::string FormatarUuid(uint64_t alto, uint64_t baixo) {
-    alto = (alto & ~0xF000ULL) | 0x4000ULL;                      // version 4
-    baixo = (baixo & ~(0xC0ULL << 56)) | (0x80ULL << 56);       // RFC 4122 variant
-    return fmt::format("{:08x}-{:04x}-{:04x}-{:04x}-{:012x}", alto >> 32, (alto >> 16) & 0xFFFF, alto & 0xFFFF,
-                       baixo >> 48, baixo & 0xFFFFFFFFFFFFULL);
+    alto = (alto & ~0xF000ULL) | 0x4000ULL;                // version 4
+    baixo = (baixo & ~(0xC0ULL << 56)) | (0x80ULL << 56);  // RFC 4122 variant
+    return fmt::format("{:08x}-{:04x}-{:04x}-{:04x}-{:012x}", alto >> 32, (alto >> 16) & 0xFFFF,
+                       alto & 0xFFFF, baixo >> 48, baixo & 0xFFFFFFFFFFFFULL);
 }
 
 std::string UuidEstavel(std::string_view chave) {
@@ -93,7 +108,9 @@ Currency NotaParaTroco(Currency valor) {
     return Centavos((valor.Bruto() / (Currency::Escala * 50) + 1) * 5000);
 }
 
-std::string Iso(TDateTime t) { return EscreverISO8601(t); }
+std::string Iso(TDateTime t) {
+    return EscreverISO8601(t);
+}
 
 }  // namespace
 
@@ -120,12 +137,19 @@ struct TGeradorPedidosIfood::TLinha {
 };
 
 TGeradorPedidosIfood::TGeradorPedidosIfood(uint64_t semente, std::string merchantId, std::string nomeLoja)
-    : FAleatorio(semente), FAleatorioEventos(semente ^ 0x5eed5eed5eed5eedULL), FMerchantId(std::move(merchantId)), FNomeLoja(std::move(nomeLoja)) {
+    : FAleatorio(semente),
+      FAleatorioEventos(semente ^ 0x5eed5eed5eed5eedULL),
+      FMerchantId(std::move(merchantId)),
+      FNomeLoja(std::move(nomeLoja)) {
     FProximoNumero = 1000 + static_cast<int>(Sortear(8000));
 }
 
-std::span<const std::string_view> TGeradorPedidosIfood::Tipos() { return kTipos; }
-std::span<const std::string_view> TGeradorPedidosIfood::Pagamentos() { return kPagamentos; }
+std::span<const std::string_view> TGeradorPedidosIfood::Tipos() {
+    return kTipos;
+}
+std::span<const std::string_view> TGeradorPedidosIfood::Pagamentos() {
+    return kPagamentos;
+}
 
 std::string TGeradorPedidosIfood::NovoUuid() {
     const uint64_t alto = FAleatorio();
@@ -166,11 +190,13 @@ void TGeradorPedidosIfood::Importar(const Json& estado) {
     FProximoNumero = estado.value("proximoNumero", FProximoNumero);
 }
 
-TGeradorPedidosIfood::TPerfil TGeradorPedidosIfood::Perfil(std::string_view tipo, std::string_view pagamento) {
+TGeradorPedidosIfood::TPerfil TGeradorPedidosIfood::Perfil(std::string_view tipo,
+                                                           std::string_view pagamento) {
     if (std::find(kTipos.begin(), kTipos.end(), tipo) == kTipos.end())
-        throw std::invalid_argument(fmt::format("tipo de pedido desconhecido: \"{}\" (tipos: {})", tipo,
-                                                fmt::join(kTipos, ", ")));
-    if (!pagamento.empty() && std::find(kPagamentos.begin(), kPagamentos.end(), pagamento) == kPagamentos.end())
+        throw std::invalid_argument(
+            fmt::format("tipo de pedido desconhecido: \"{}\" (tipos: {})", tipo, fmt::join(kTipos, ", ")));
+    if (!pagamento.empty() &&
+        std::find(kPagamentos.begin(), kPagamentos.end(), pagamento) == kPagamentos.end())
         throw std::invalid_argument(fmt::format("pagamento desconhecido: \"{}\" (pagamentos: {})", pagamento,
                                                 fmt::join(kPagamentos, ", ")));
     if (tipo == "aleatorio") {
@@ -183,7 +209,8 @@ TGeradorPedidosIfood::TPerfil TGeradorPedidosIfood::Perfil(std::string_view tipo
     }
     TPerfil p;
     p.tipo = tipo;
-    if (tipo == "entrega_ifood" || tipo == "desconto_taxa_entrega" || tipo == "taxas_adicionais") p.entregador = "IFOOD";
+    if (tipo == "entrega_ifood" || tipo == "desconto_taxa_entrega" || tipo == "taxas_adicionais")
+        p.entregador = "IFOOD";
     if (tipo == "retirada" || tipo == "sem_itens") p.orderType = "TAKEOUT";
     if (tipo == "mesa") p.orderType = "INDOOR";
     if (tipo == "dinheiro_troco") p.pagamento = "CASH";
@@ -218,9 +245,10 @@ TGeradorPedidosIfood::TLinha TGeradorPedidosIfood::LinhaPizzaFracionada(int sabo
         const size_t escolhida = Sortear(pizzas.size());
         const TProduto& p = *pizzas[escolhida];
         pizzas.erase(pizzas.begin() + static_cast<long>(escolhida));
-        const std::string sabor(p.nome.substr(6, p.nome.size() - 6 - 7));  // "Pizza Calabresa Grande" → "Calabresa"
-        linha.opcoes.push_back({fracao + sabor, std::string(p.codigo), "Escolha os sabores", "PIZZA_FLAVOR", 1,
-                                (Centavos(p.centavos) / Currency::DeInteiro(sabores)).Arredondar(2)});
+        const std::string sabor(
+            p.nome.substr(6, p.nome.size() - 6 - 7));  // "Pizza Calabresa Grande" → "Calabresa"
+        linha.opcoes.push_back({fracao + sabor, std::string(p.codigo), "Escolha os sabores", "PIZZA_FLAVOR",
+                                1, (Centavos(p.centavos) / Currency::DeInteiro(sabores)).Arredondar(2)});
     }
     if (Chance(50)) {
         const TProduto& borda = Produto("501");
@@ -241,8 +269,8 @@ TGeradorPedidosIfood::TLinha TGeradorPedidosIfood::LinhaSimples() {
         case CategoriaProduto::Pizza:
             if (Chance(40)) {
                 const TProduto& borda = Produto("501");
-                linha.opcoes.push_back({std::string(borda.nome), std::string(borda.codigo), "Borda", "PIZZA_CRUST", 1,
-                                        Centavos(borda.centavos)});
+                linha.opcoes.push_back({std::string(borda.nome), std::string(borda.codigo), "Borda",
+                                        "PIZZA_CRUST", 1, Centavos(borda.centavos)});
             }
             if (Chance(20)) linha.observacao = "Bem assada, por favor";
             break;
@@ -250,14 +278,19 @@ TGeradorPedidosIfood::TLinha TGeradorPedidosIfood::LinhaSimples() {
             linha.quantidade = 1 + static_cast<int>(Sortear(2));
             if (Chance(50)) {
                 const TProduto& bacon = Produto("502");
-                linha.opcoes.push_back({std::string(bacon.nome), std::string(bacon.codigo), "Adicionais", "", 1,
-                                        Centavos(bacon.centavos)});
+                linha.opcoes.push_back({std::string(bacon.nome), std::string(bacon.codigo), "Adicionais", "",
+                                        1, Centavos(bacon.centavos)});
             }
-            if (Chance(40)) linha.opcoes.push_back({"Ponto da carne: ao ponto", "", "Ponto da carne", "", 1, Currency()});
+            if (Chance(40))
+                linha.opcoes.push_back({"Ponto da carne: ao ponto", "", "Ponto da carne", "", 1, Currency()});
             if (Chance(30)) linha.opcoes.push_back({"Sem cebola", "", "Observações", "", 1, Currency()});
             break;
-        case CategoriaProduto::Salgado: linha.quantidade = 2 + static_cast<int>(Sortear(5)); break;
-        default: linha.quantidade = 1 + static_cast<int>(Sortear(2)); break;
+        case CategoriaProduto::Salgado:
+            linha.quantidade = 2 + static_cast<int>(Sortear(5));
+            break;
+        default:
+            linha.quantidade = 1 + static_cast<int>(Sortear(2));
+            break;
     }
     return linha;
 }
@@ -275,8 +308,12 @@ std::vector<TGeradorPedidosIfood::TLinha> TGeradorPedidosIfood::Linhas(const TPe
     if (perfil.pizza || Chance(60)) {
         const auto bebidas = DaCategoria(CategoriaProduto::Bebida);
         const TProduto& b = *bebidas[Sortear(bebidas.size())];
-        linhas.push_back({std::string(b.nome), std::string(b.codigo), "", 1 + static_cast<int>(Sortear(3)),
-                          Centavos(b.centavos), {}});
+        linhas.push_back({std::string(b.nome),
+                          std::string(b.codigo),
+                          "",
+                          1 + static_cast<int>(Sortear(3)),
+                          Centavos(b.centavos),
+                          {}});
     }
     return linhas;
 }
@@ -286,7 +323,8 @@ Json TGeradorPedidosIfood::Endereco(int indice) {
     const TLogradouro& rua = ruas[static_cast<size_t>(indice) % ruas.size()];
     const uint64_t h = Espalhar(fmt::format("endereco:{}", indice), 0xcbf29ce484222325ULL);
     const std::string numero = std::to_string(10 + h % 1500);
-    static const std::array<std::string_view, 4> kComplementos = {"Apto 52", "", "Bloco B, apto 1203", "Casa 2"};
+    static const std::array<std::string_view, 4> kComplementos = {"Apto 52", "", "Bloco B, apto 1203",
+                                                                  "Casa 2"};
     static const std::array<std::string_view, 4> kReferencias = {"Próximo ao metrô", "", "Portaria 24h", ""};
     const auto desvio = [](uint64_t x) { return (static_cast<double>(x % 4001) - 2000.0) / 1e6; };
     const auto arredondar = [](double x) { return std::round(x * 1e6) / 1e6; };
@@ -315,7 +353,8 @@ Json TGeradorPedidosIfood::Cliente(int indice, const TPerfil& perfil, TDateTime 
     if (perfil.orderType != "INDOOR") {
         if (indice % 2 == 0)
             // A buyer who shares the number.
-            telefone = {{"number", fmt::format("119{:08}", h % 100000000)}, {"localizer", nullptr},
+            telefone = {{"number", fmt::format("119{:08}", h % 100000000)},
+                        {"localizer", nullptr},
                         {"localizerExpiration", nullptr}};
         else
             // iFood's masked number: the call centre and a localizer valid for a few hours.
@@ -332,7 +371,8 @@ Json TGeradorPedidosIfood::Cliente(int indice, const TPerfil& perfil, TDateTime 
 }
 
 Json TGeradorPedidosIfood::Metodo(std::string_view pagamento, int64_t centavos, bool troco) {
-    static const std::array<std::string_view, 5> kBandeiras = {"VISA", "MASTERCARD", "ELO", "AMEX", "HIPERCARD"};
+    static const std::array<std::string_view, 5> kBandeiras = {"VISA", "MASTERCARD", "ELO", "AMEX",
+                                                               "HIPERCARD"};
     static const std::array<std::string_view, 4> kVales = {"SODEXO", "ALELO", "TICKET", "VR"};
     static const std::array<std::string_view, 3> kCarteiras = {"APPLE_PAY", "GOOGLE_PAY", "SAMSUNG_PAY"};
     const Currency valor = Centavos(centavos);
@@ -364,7 +404,8 @@ Json TGeradorPedidosIfood::Metodo(std::string_view pagamento, int64_t centavos, 
     return m;
 }
 
-TPedidoGerado TGeradorPedidosIfood::Gerar(std::string_view tipo, std::string_view pagamento, TDateTime agoraUTC) {
+TPedidoGerado TGeradorPedidosIfood::Gerar(std::string_view tipo, std::string_view pagamento,
+                                          TDateTime agoraUTC) {
     const TPerfil perfil = Perfil(tipo, pagamento);
     TPedidoGerado pedido;
     pedido.tipo = perfil.tipo;
@@ -422,15 +463,17 @@ TPedidoGerado TGeradorPedidosIfood::Gerar(std::string_view tipo, std::string_vie
 
     Json beneficios = Json::array();
     Currency totalBeneficios;
-    const auto beneficio = [&](std::string_view alvo, Currency ifood, Currency loja, std::string_view campanha) {
+    const auto beneficio = [&](std::string_view alvo, Currency ifood, Currency loja,
+                               std::string_view campanha) {
         totalBeneficios += ifood + loja;
-        beneficios.push_back({{"value", Valor(ifood + loja)},
-                              {"target", alvo},
-                              {"targetId", nullptr},
-                              {"sponsorshipValues",
-                               {{{"name", "IFOOD"}, {"value", Valor(ifood)}, {"description", "Incentivo iFood"}},
-                                {{"name", "MERCHANT"}, {"value", Valor(loja)}, {"description", "Incentivo da loja"}}}},
-                              {"campaign", {{"id", UuidEstavel(campanha)}, {"name", campanha}}}});
+        beneficios.push_back(
+            {{"value", Valor(ifood + loja)},
+             {"target", alvo},
+             {"targetId", nullptr},
+             {"sponsorshipValues",
+              {{{"name", "IFOOD"}, {"value", Valor(ifood)}, {"description", "Incentivo iFood"}},
+               {{"name", "MERCHANT"}, {"value", Valor(loja)}, {"description", "Incentivo da loja"}}}},
+             {"campaign", {{"id", UuidEstavel(campanha)}, {"name", campanha}}}});
     };
     if (perfil.beneficios) {
         static const std::array<int64_t, 4> kDescontos = {500, 800, 1000, 1500};
@@ -483,8 +526,8 @@ TPedidoGerado TGeradorPedidosIfood::Gerar(std::string_view tipo, std::string_vie
     }
     const TDateTime preparo = perfil.agendado ? inicioAgenda.SomarMinutos(-40) : agoraUTC;
 
-    static const std::array<std::string_view, 3> kObservacoesMesa = {"cliente pediu a conta junto",
-                                                                     "trazer talheres extras", "aniversariante na mesa"};
+    static const std::array<std::string_view, 3> kObservacoesMesa = {
+        "cliente pediu a conta junto", "trazer talheres extras", "aniversariante na mesa"};
     static const std::array<std::string_view, 3> kObservacoes = {"Por favor, enviar talheres descartáveis",
                                                                  "Interfone com defeito, ligar ao chegar",
                                                                  "Sem sachês de ketchup"};
@@ -529,16 +572,20 @@ TPedidoGerado TGeradorPedidosIfood::Gerar(std::string_view tipo, std::string_vie
                   {"benefits", Valor(totalBeneficios)},
                   {"orderAmount", Valor(total)},
                   {"additionalFees", Valor(totalTaxas)}};
-    d["payments"] = {{"prepaid", pendente == 0}, {"pending", Valor(Centavos(pendente))}, {"methods", std::move(metodos)}};
+    d["payments"] = {
+        {"prepaid", pendente == 0}, {"pending", Valor(Centavos(pendente))}, {"methods", std::move(metodos)}};
     if (entrega) {
-        d["delivery"] = {{"mode", "DEFAULT"},
-                         {"deliveredBy", perfil.entregador},
-                         {"deliveryDateTime", Iso(perfil.agendado ? inicioAgenda : agoraUTC.SomarMinutos(45))},
-                         {"observations", nullptr},
-                         {"pickupCode", fmt::format("{:04}", Sortear(10000))},
-                         {"deliveryAddress", Endereco(cliente)}};
+        d["delivery"] = {
+            {"mode", "DEFAULT"},
+            {"deliveredBy", perfil.entregador},
+            {"deliveryDateTime", Iso(perfil.agendado ? inicioAgenda : agoraUTC.SomarMinutos(45))},
+            {"observations", nullptr},
+            {"pickupCode", fmt::format("{:04}", Sortear(10000))},
+            {"deliveryAddress", Endereco(cliente)}};
     } else if (perfil.orderType == "TAKEOUT") {
-        d["takeout"] = {{"mode", "DEFAULT"}, {"takeoutDateTime", Iso(agoraUTC.SomarMinutos(25))}, {"observations", nullptr}};
+        d["takeout"] = {{"mode", "DEFAULT"},
+                        {"takeoutDateTime", Iso(agoraUTC.SomarMinutos(25))},
+                        {"observations", nullptr}};
     } else {
         d["indoor"] = {{"mode", "TABLE"},
                        {"table", mesa},

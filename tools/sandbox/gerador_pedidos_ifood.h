@@ -5,12 +5,11 @@
 // thirds, additional fees, plus the unknown keys and null members the real API sends. Everything random
 // comes from one seeded sequence, so a seed and the same calls give the same orders.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <span>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "common/data_hora.h"
 
@@ -24,7 +23,7 @@ struct TPedidoGerado {
 };
 
 class TGeradorPedidosIfood {
-public:
+  public:
     TGeradorPedidosIfood(uint64_t semente, std::string merchantId, std::string nomeLoja);
 
     // The shapes ("entrega_loja", "pizza", ..., "aleatorio") and the payment methods that may be asked for.
@@ -42,7 +41,7 @@ public:
     nlohmann::ordered_json Exportar() const;
     void Importar(const nlohmann::ordered_json& estado);
 
-private:
+  private:
     struct TPerfil;
     struct TOpcao;
     struct TLinha;

@@ -68,9 +68,11 @@ int main(int argc, char** argv) {
         const uint64_t semente = opcoes.semente ? *opcoes.semente : SementeAleatoria();
 
         TServidorSandbox servidor(certificados);
-        TServicoIfood ifood({opcoes.merchantId, opcoes.nomeLoja, semente,
-                             {opcoes.clientId, opcoes.clientSecret, opcoes.codigoAutorizacao, opcoes.verificador,
-                              opcoes.validadeToken}},
+        TServicoIfood ifood({opcoes.merchantId,
+                             opcoes.nomeLoja,
+                             semente,
+                             {opcoes.clientId, opcoes.clientSecret, opcoes.codigoAutorizacao,
+                              opcoes.verificador, opcoes.validadeToken}},
                             tokens, estado);
         TServicoCep cep;
         servidor.Adicionar(ifood);
@@ -83,7 +85,8 @@ int main(int argc, char** argv) {
                   << "CA=" << std::filesystem::absolute(certificados.ArquivoCA()).string() << '\n'
                   << "MERCHANT_ID=" << opcoes.merchantId << '\n'
                   << "SEMENTE=" << semente << '\n'
-                  << "ESTADO=" << (estado.Ativo() ? std::filesystem::absolute(estado.Arquivo()).string() : "") << '\n'
+                  << "ESTADO=" << (estado.Ativo() ? std::filesystem::absolute(estado.Arquivo()).string() : "")
+                  << '\n'
                   << std::flush;
         TServidorSandbox::Imprimir("pedivia-sandbox ouvindo em " + servidor.Endereco() +
                                    (certificados.CriouCA() ? " (nova CA criada)" : ""));

@@ -1,7 +1,8 @@
 #include "opcoes_sandbox.h"
 
-#include <charconv>
 #include <fmt/format.h>
+
+#include <charconv>
 #include <string_view>
 
 namespace pedivia::sandbox {
@@ -29,19 +30,32 @@ TOpcoesSandbox LerOpcoes(int argc, char** argv) {
         }
         if (i + 1 >= argc) throw EOpcaoInvalida(fmt::format("opção sem valor ou desconhecida: {}", opcao));
         const std::string_view valor = argv[++i];
-        if (opcao == "--pasta") o.pasta = std::string(valor);
-        else if (opcao == "--porta") o.porta = Numero<int>(opcao, valor, 0);
-        else if (opcao == "--pedidos-a-cada") o.pedidosACada = Numero<int>(opcao, valor, 0);
-        else if (opcao == "--estado") o.estado = std::string(valor);
-        else if (opcao == "--semente") o.semente = Numero<uint64_t>(opcao, valor, 0);
-        else if (opcao == "--client-id") o.clientId = valor;
-        else if (opcao == "--client-secret") o.clientSecret = valor;
-        else if (opcao == "--merchant-id") o.merchantId = valor;
-        else if (opcao == "--loja") o.nomeLoja = valor;
-        else if (opcao == "--codigo-autorizacao") o.codigoAutorizacao = valor;
-        else if (opcao == "--verificador") o.verificador = valor;
-        else if (opcao == "--validade-token") o.validadeToken = Numero<int>(opcao, valor, 1);
-        else throw EOpcaoInvalida(fmt::format("opção desconhecida: {}", opcao));
+        if (opcao == "--pasta")
+            o.pasta = std::string(valor);
+        else if (opcao == "--porta")
+            o.porta = Numero<int>(opcao, valor, 0);
+        else if (opcao == "--pedidos-a-cada")
+            o.pedidosACada = Numero<int>(opcao, valor, 0);
+        else if (opcao == "--estado")
+            o.estado = std::string(valor);
+        else if (opcao == "--semente")
+            o.semente = Numero<uint64_t>(opcao, valor, 0);
+        else if (opcao == "--client-id")
+            o.clientId = valor;
+        else if (opcao == "--client-secret")
+            o.clientSecret = valor;
+        else if (opcao == "--merchant-id")
+            o.merchantId = valor;
+        else if (opcao == "--loja")
+            o.nomeLoja = valor;
+        else if (opcao == "--codigo-autorizacao")
+            o.codigoAutorizacao = valor;
+        else if (opcao == "--verificador")
+            o.verificador = valor;
+        else if (opcao == "--validade-token")
+            o.validadeToken = Numero<int>(opcao, valor, 1);
+        else
+            throw EOpcaoInvalida(fmt::format("opção desconhecida: {}", opcao));
     }
     if (o.porta > 65535) throw EOpcaoInvalida("valor inválido para --porta");
     return o;

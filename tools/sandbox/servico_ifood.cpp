@@ -48,7 +48,9 @@ const TTipoEvento* TipoEvento(std::string_view fullCode) {
     return nullptr;
 }
 
-std::string Agora() { return EscreverISO8601(TDateTime::AgoraUTC()); }
+std::string Agora() {
+    return EscreverISO8601(TDateTime::AgoraUTC());
+}
 
 // The details iFood attaches to cancellation events. CANCEL_CODE and PAYMENT_TYPE are left out: iFood
 // sends them as codes, which the program's record does not read (it declares them Boolean).
@@ -125,8 +127,8 @@ TServicoIfood::~TServicoIfood() {
 
 void TServicoIfood::Registrar(TServidorSandbox& servidor) {
     FAutenticacao.Registrar(servidor);
-    const auto rota = [&](Metodo metodo, const char* padrao, void (TServicoIfood::*tratador)(const httplib::Request&,
-                                                                                            httplib::Response&)) {
+    const auto rota = [&](Metodo metodo, const char* padrao,
+                          void (TServicoIfood::*tratador)(const httplib::Request&, httplib::Response&)) {
         servidor.Rota(metodo, padrao, [this, tratador](const httplib::Request& req, httplib::Response& res) {
             if (FAutenticacao.Autorizado(req, res)) (this->*tratador)(req, res);
         });
@@ -134,9 +136,10 @@ void TServicoIfood::Registrar(TServidorSandbox& servidor) {
     rota(Metodo::Get, R"(/order/v1\.0/events:polling)", &TServicoIfood::Polling);
     rota(Metodo::Post, R"(/order/v1\.0/events/acknowledgment)", &TServicoIfood::Reconhecer);
     rota(Metodo::Get, R"(/order/v1\.0/orders/([^/]+))", &TServicoIfood::BuscarPedido);
-    rota(Metodo::Post,
-         R"(/order/v1\.0/orders/([^/]+)/(confirm|dispatch|readyToPickup|requestCancellation|acceptCancellation|denyCancellation))",
-         &TServicoIfood::MudarEstado);
+    rota(
+        Metodo::Post,
+        R"(/order/v1\.0/orders/([^/]+)/(confirm|dispatch|readyToPickup|requestCancellation|acceptCancellation|denyCancellation))",
+        &TServicoIfood::MudarEstado);
     rota(Metodo::Get, R"(/merchant/v1\.0/merchants/([^/]+)/status)", &TServicoIfood::StatusLoja);
     RegistrarControle(servidor);
 }
@@ -179,8 +182,8 @@ void TServicoIfood::Reconhecer(const httplib::Request& req, httplib::Response& r
     res.status = 202;
     TServidorSandbox::Anotar(ids.size() == reconhecidos
                                  ? fmt::format("{} reconhecido(s)", reconhecidos)
-                                 : fmt::format("{} reconhecido(s), {} já reconhecido(s) ou desconhecido(s)", reconhecidos,
-                                               ids.size() - reconhecidos));
+                                 : fmt::format("{} reconhecido(s), {} já reconhecido(s) ou desconhecido(s)",
+                                               reconhecidos, ids.size() - reconhecidos));
 }
 
 void TServicoIfood::BuscarPedido(const httplib::Request& req, httplib::Response& res) {
@@ -201,8 +204,9 @@ void TServicoIfood::MudarEstado(const httplib::Request& req, httplib::Response& 
     Json corpo;
     if (acao == "requestCancellation") {
         corpo = CorpoJson(req);
-        if (!corpo.is_object() || !corpo.contains("cancellationCode") || !corpo["cancellationCode"].is_string() ||
-            !corpo.contains("reason") || !corpo["reason"].is_string())
+        if (!corpo.is_object() || !corpo.contains("cancellationCode") ||
+            !corpo["cancellationCode"].is_string() || !corpo.contains("reason") ||
+            !corpo["reason"].is_string())
             throw ERequisicaoInvalida("o corpo deve ser {\"cancellationCode\": texto, \"reason\": texto}");
     } else if (!req.body.empty()) {
         corpo = Json::parse(req.body, nullptr, false);
@@ -212,7 +216,8 @@ void TServicoIfood::MudarEstado(const httplib::Request& req, httplib::Response& 
     TPedidoSandbox* pedido = Pedido(req.matches[1]);
     if (!pedido) return ResponderErro(res, 404, "NotFound", "Order not found");
     const std::string anterior = pedido->estado;
-    pedido->acoes.push_back({{"acao", acao}, {"momento", Agora()}, {"corpo", corpo}, {"estadoAnterior", anterior}});
+    pedido->acoes.push_back(
+        {{"acao", acao}, {"momento", Agora()}, {"corpo", corpo}, {"estadoAnterior", anterior}});
     if (acao == "confirm") {
         NovoEvento(*pedido, "CONFIRMED");
     } else if (acao == "dispatch") {
@@ -221,9 +226,11 @@ void TServicoIfood::MudarEstado(const httplib::Request& req, httplib::Response& 
         NovoEvento(*pedido, "READY_TO_PICKUP");
     } else if (acao == "requestCancellation") {
         const std::string motivo = corpo["reason"];
-        const Json solicitacao =
-            NovoEvento(*pedido, "CANCELLATION_REQUESTED", MetadadosCancelamento("RESTAURANT", motivo, anterior, ""));
-        NovoEvento(*pedido, "CANCELLED", MetadadosCancelamento("RESTAURANT", motivo, anterior, solicitacao["id"].get<std::string>()));
+        const Json solicitacao = NovoEvento(*pedido, "CANCELLATION_REQUESTED",
+                                            MetadadosCancelamento("RESTAURANT", motivo, anterior, ""));
+        NovoEvento(
+            *pedido, "CANCELLED",
+            MetadadosCancelamento("RESTAURANT", motivo, anterior, solicitacao["id"].get<std::string>()));
     } else if (acao == "acceptCancellation") {
         NovoEvento(*pedido, "CONSUMER_CANCELLATION_ACCEPTED");
         NovoEvento(*pedido, "CANCELLED",
@@ -237,10 +244,12 @@ void TServicoIfood::MudarEstado(const httplib::Request& req, httplib::Response& 
 }
 
 void TServicoIfood::StatusLoja(const httplib::Request& req, httplib::Response& res) {
-    if (req.matches[1] != FConfig.merchantId) return ResponderErro(res, 404, "NotFound", "Merchant not found");
+    if (req.matches[1] != FConfig.merchantId)
+        return ResponderErro(res, 404, "NotFound", "Merchant not found");
     std::lock_guard trava(FTrava);
     ResponderJson(res, 200, FStatusLoja);
-    TServidorSandbox::Anotar(FStatusLoja[0]["available"].get<bool>() ? "loja disponível" : "loja indisponível");
+    TServidorSandbox::Anotar(FStatusLoja[0]["available"].get<bool>() ? "loja disponível"
+                                                                     : "loja indisponível");
 }
 
 void TServicoIfood::RegistrarControle(TServidorSandbox& servidor) {
@@ -250,78 +259,87 @@ void TServicoIfood::RegistrarControle(TServidorSandbox& servidor) {
         for (auto p : TGeradorPedidosIfood::Pagamentos()) pagamentos.push_back(p);
         ResponderJson(res, 200, Json{{"tipos", tipos}, {"pagamentos", pagamentos}});
     });
-    servidor.Controle(Metodo::Post, "/_sandbox/pedidos", [this](const httplib::Request& req, httplib::Response& res) {
-        ResponderJson(res, 201, CriarPedido(CorpoJson(req)));
-    });
-    servidor.Controle(Metodo::Get, "/_sandbox/pedidos", [this](const httplib::Request&, httplib::Response& res) {
-        std::lock_guard trava(FTrava);
-        Json lista = Json::array();
-        for (const auto& p : FPedidos) lista.push_back(ResumoPedido(p));
-        ResponderJson(res, 200, lista);
-    });
-    servidor.Controle(Metodo::Get, R"(/_sandbox/pedidos/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
-        std::lock_guard trava(FTrava);
-        const TPedidoSandbox* pedido = Pedido(req.matches[1]);
-        if (!pedido) return ResponderErro(res, 404, "NotFound", "pedido desconhecido");
-        ResponderJson(res, 200, PedidoCompleto(*pedido));
-    });
-    servidor.Controle(Metodo::Post, R"(/_sandbox/pedidos/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
-        const Json alteracao = CorpoJson(req);
-        std::lock_guard trava(FTrava);
-        TPedidoSandbox* pedido = Pedido(req.matches[1]);
-        if (!pedido) return ResponderErro(res, 404, "NotFound", "pedido desconhecido");
-        AlterarPedido(*pedido, alteracao);
-        Salvar();
-        ResponderJson(res, 200, ResumoPedido(*pedido));
-    });
-    servidor.Controle(Metodo::Get, "/_sandbox/eventos", [this](const httplib::Request&, httplib::Response& res) {
-        std::lock_guard trava(FTrava);
-        ResponderJson(res, 200, Json{{"pendentes", FPendentes}, {"reconhecidos", FReconhecidos}});
-    });
-    servidor.Controle(Metodo::Post, "/_sandbox/eventos", [this](const httplib::Request& req, httplib::Response& res) {
-        const Json corpo = CorpoJson(req);
-        if (!corpo.is_object()) throw ERequisicaoInvalida("o corpo deve ser um objeto");
-        const std::string id = Membro<std::string>(corpo, "pedido", "");
-        const std::string fullCode = Membro<std::string>(corpo, "fullCode", "");
-        if (fullCode.empty()) throw ERequisicaoInvalida("informe \"fullCode\"");
-        std::lock_guard trava(FTrava);
-        TPedidoSandbox* pedido = Pedido(id);
-        if (!pedido) return ResponderErro(res, 404, "NotFound", "pedido desconhecido: " + id);
-        Json metadata = corpo.contains("metadata") ? corpo["metadata"] : Json();
-        if (!corpo.contains("metadata") &&
-            (fullCode == "CANCELLED" || fullCode == "CANCELLATION_REQUESTED" || fullCode == "CONSUMER_CANCELLATION_REQUESTED"))
-            metadata = MetadadosCancelamento(fullCode == "CANCELLATION_REQUESTED" ? "IFOOD" : "CONSUMER",
-                                             "Cancelamento solicitado pelo cliente", pedido->estado, "");
-        Json evento = NovoEvento(*pedido, fullCode, std::move(metadata));
-        if (corpo.contains("code")) {
-            evento["code"] = Membro<std::string>(corpo, "code", "");
-            FPendentes.back()["code"] = evento["code"];
-        }
-        Salvar();
-        ResponderJson(res, 201, evento);
-    });
+    servidor.Controle(Metodo::Post, "/_sandbox/pedidos",
+                      [this](const httplib::Request& req, httplib::Response& res) {
+                          ResponderJson(res, 201, CriarPedido(CorpoJson(req)));
+                      });
+    servidor.Controle(Metodo::Get, "/_sandbox/pedidos",
+                      [this](const httplib::Request&, httplib::Response& res) {
+                          std::lock_guard trava(FTrava);
+                          Json lista = Json::array();
+                          for (const auto& p : FPedidos) lista.push_back(ResumoPedido(p));
+                          ResponderJson(res, 200, lista);
+                      });
+    servidor.Controle(Metodo::Get, R"(/_sandbox/pedidos/([^/]+))",
+                      [this](const httplib::Request& req, httplib::Response& res) {
+                          std::lock_guard trava(FTrava);
+                          const TPedidoSandbox* pedido = Pedido(req.matches[1]);
+                          if (!pedido) return ResponderErro(res, 404, "NotFound", "pedido desconhecido");
+                          ResponderJson(res, 200, PedidoCompleto(*pedido));
+                      });
+    servidor.Controle(Metodo::Post, R"(/_sandbox/pedidos/([^/]+))",
+                      [this](const httplib::Request& req, httplib::Response& res) {
+                          const Json alteracao = CorpoJson(req);
+                          std::lock_guard trava(FTrava);
+                          TPedidoSandbox* pedido = Pedido(req.matches[1]);
+                          if (!pedido) return ResponderErro(res, 404, "NotFound", "pedido desconhecido");
+                          AlterarPedido(*pedido, alteracao);
+                          Salvar();
+                          ResponderJson(res, 200, ResumoPedido(*pedido));
+                      });
+    servidor.Controle(
+        Metodo::Get, "/_sandbox/eventos", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard trava(FTrava);
+            ResponderJson(res, 200, Json{{"pendentes", FPendentes}, {"reconhecidos", FReconhecidos}});
+        });
+    servidor.Controle(
+        Metodo::Post, "/_sandbox/eventos", [this](const httplib::Request& req, httplib::Response& res) {
+            const Json corpo = CorpoJson(req);
+            if (!corpo.is_object()) throw ERequisicaoInvalida("o corpo deve ser um objeto");
+            const std::string id = Membro<std::string>(corpo, "pedido", "");
+            const std::string fullCode = Membro<std::string>(corpo, "fullCode", "");
+            if (fullCode.empty()) throw ERequisicaoInvalida("informe \"fullCode\"");
+            std::lock_guard trava(FTrava);
+            TPedidoSandbox* pedido = Pedido(id);
+            if (!pedido) return ResponderErro(res, 404, "NotFound", "pedido desconhecido: " + id);
+            Json metadata = corpo.contains("metadata") ? corpo["metadata"] : Json();
+            if (!corpo.contains("metadata") &&
+                (fullCode == "CANCELLED" || fullCode == "CANCELLATION_REQUESTED" ||
+                 fullCode == "CONSUMER_CANCELLATION_REQUESTED"))
+                metadata = MetadadosCancelamento(fullCode == "CANCELLATION_REQUESTED" ? "IFOOD" : "CONSUMER",
+                                                 "Cancelamento solicitado pelo cliente", pedido->estado, "");
+            Json evento = NovoEvento(*pedido, fullCode, std::move(metadata));
+            if (corpo.contains("code")) {
+                evento["code"] = Membro<std::string>(corpo, "code", "");
+                FPendentes.back()["code"] = evento["code"];
+            }
+            Salvar();
+            ResponderJson(res, 201, evento);
+        });
     servidor.Controle(Metodo::Get, "/_sandbox/loja", [this](const httplib::Request&, httplib::Response& res) {
         std::lock_guard trava(FTrava);
         ResponderJson(res, 200, FStatusLoja);
     });
-    servidor.Controle(Metodo::Post, "/_sandbox/loja", [this](const httplib::Request& req, httplib::Response& res) {
-        const Json corpo = CorpoJson(req);
-        if (!corpo.is_object()) throw ERequisicaoInvalida("o corpo deve ser um objeto");
-        std::lock_guard trava(FTrava);
-        Json& item = FStatusLoja[0];
-        const bool disponivel = Membro<bool>(corpo, "disponivel", item["available"].get<bool>());
-        item["available"] = disponivel;
-        item["state"] = Membro<std::string>(corpo, "estado", disponivel ? "OK" : "CLOSED");
-        const auto texto = [&](const char* nome, const char* chave, std::string padrao) {
-            const std::string valor = Membro<std::string>(corpo, nome, padrao);
-            item["message"][chave] = valor.empty() ? Json() : Json(valor);
-        };
-        texto("titulo", "title", disponivel ? "Loja aberta" : "Loja fechada");
-        texto("subtitulo", "subtitle", disponivel ? "Recebendo pedidos normalmente" : "Fora do horário de funcionamento");
-        texto("descricao", "description", "");
-        Salvar();
-        ResponderJson(res, 200, FStatusLoja);
-    });
+    servidor.Controle(
+        Metodo::Post, "/_sandbox/loja", [this](const httplib::Request& req, httplib::Response& res) {
+            const Json corpo = CorpoJson(req);
+            if (!corpo.is_object()) throw ERequisicaoInvalida("o corpo deve ser um objeto");
+            std::lock_guard trava(FTrava);
+            Json& item = FStatusLoja[0];
+            const bool disponivel = Membro<bool>(corpo, "disponivel", item["available"].get<bool>());
+            item["available"] = disponivel;
+            item["state"] = Membro<std::string>(corpo, "estado", disponivel ? "OK" : "CLOSED");
+            const auto texto = [&](const char* nome, const char* chave, std::string padrao) {
+                const std::string valor = Membro<std::string>(corpo, nome, padrao);
+                item["message"][chave] = valor.empty() ? Json() : Json(valor);
+            };
+            texto("titulo", "title", disponivel ? "Loja aberta" : "Loja fechada");
+            texto("subtitulo", "subtitle",
+                  disponivel ? "Recebendo pedidos normalmente" : "Fora do horário de funcionamento");
+            texto("descricao", "description", "");
+            Salvar();
+            ResponderJson(res, 200, FStatusLoja);
+        });
 }
 
 Json TServicoIfood::CriarPedido(const Json& descricao) {
@@ -338,7 +356,9 @@ Json TServicoIfood::CriarPedido(const Json& descricao) {
     } catch (const std::invalid_argument& e) {
         throw ERequisicaoInvalida(e.what());
     }
-    TPedidoSandbox pedido{gerado.id, gerado.displayId, gerado.tipo, "PLACED", Agora(), std::move(gerado.documento), {}, Json::array()};
+    TPedidoSandbox pedido{gerado.id, gerado.displayId, gerado.tipo,
+                          "PLACED",  Agora(),          std::move(gerado.documento),
+                          {},        Json::array()};
     AlterarPedido(pedido, descricao);
     FIndice[pedido.id] = FPedidos.size();
     FPedidos.push_back(std::move(pedido));
@@ -346,7 +366,8 @@ Json TServicoIfood::CriarPedido(const Json& descricao) {
     Json idEvento;
     if (!evento.empty()) idEvento = NovoEvento(novo, evento)["id"];
     Salvar();
-    TServidorSandbox::Imprimir(fmt::format("pedido iFood {} criado ({}): {}", novo.displayId, novo.tipo, novo.id));
+    TServidorSandbox::Imprimir(
+        fmt::format("pedido iFood {} criado ({}): {}", novo.displayId, novo.tipo, novo.id));
     Json resumo = ResumoPedido(novo);
     resumo["evento"] = idEvento;
     return resumo;
@@ -390,7 +411,8 @@ Json TServicoIfood::NovoEvento(TPedidoSandbox& pedido, const std::string& fullCo
 
 void TServicoIfood::AlterarPedido(TPedidoSandbox& pedido, const Json& alteracao) {
     if (alteracao.contains("documento")) {
-        if (!alteracao["documento"].is_object()) throw ERequisicaoInvalida("\"documento\" deve ser um objeto");
+        if (!alteracao["documento"].is_object())
+            throw ERequisicaoInvalida("\"documento\" deve ser um objeto");
         pedido.documento = alteracao["documento"];
     }
     if (alteracao.contains("alterar")) {
@@ -399,16 +421,19 @@ void TServicoIfood::AlterarPedido(TPedidoSandbox& pedido, const Json& alteracao)
     }
     if (alteracao.contains("texto")) {
         const Json& texto = alteracao["texto"];
-        if (texto.is_null()) pedido.texto.reset();
-        else if (texto.is_string()) pedido.texto = texto.get<std::string>();
-        else throw ERequisicaoInvalida("\"texto\" deve ser um texto ou null");
+        if (texto.is_null())
+            pedido.texto.reset();
+        else if (texto.is_string())
+            pedido.texto = texto.get<std::string>();
+        else
+            throw ERequisicaoInvalida("\"texto\" deve ser um texto ou null");
     }
 }
 
 Json TServicoIfood::ResumoPedido(const TPedidoSandbox& pedido) const {
     Json acoes = Json::array();
     for (const auto& a : pedido.acoes) acoes.push_back(a["acao"]);
-    return {{"id", pedido.id},       {"displayId", pedido.displayId}, {"tipo", pedido.tipo},
+    return {{"id", pedido.id},         {"displayId", pedido.displayId}, {"tipo", pedido.tipo},
             {"estado", pedido.estado}, {"criadoEm", pedido.criadoEm},   {"acoes", acoes}};
 }
 
@@ -454,16 +479,22 @@ void TServicoIfood::Restaurar(const Json& estado) {
     if (!estado.is_object()) return;
     FGerador.Importar(estado.value("gerador", Json()));
     for (const auto& p : estado.value("pedidos", Json::array())) {
-        TPedidoSandbox pedido{p.value("id", ""),       p.value("displayId", ""), p.value("tipo", ""),
-                              p.value("estado", ""),   p.value("criadoEm", ""),  p.value("documento", Json::object()),
-                              {},                      p.value("acoes", Json::array())};
+        TPedidoSandbox pedido{p.value("id", ""),
+                              p.value("displayId", ""),
+                              p.value("tipo", ""),
+                              p.value("estado", ""),
+                              p.value("criadoEm", ""),
+                              p.value("documento", Json::object()),
+                              {},
+                              p.value("acoes", Json::array())};
         if (p.contains("texto") && p["texto"].is_string()) pedido.texto = p["texto"].get<std::string>();
         FIndice[pedido.id] = FPedidos.size();
         FPedidos.push_back(std::move(pedido));
     }
     for (const auto& e : estado.value("eventosPendentes", Json::array())) FPendentes.push_back(e);
     for (const auto& e : estado.value("eventosReconhecidos", Json::array())) FReconhecidos.push_back(e);
-    if (estado.contains("loja") && estado["loja"].is_array() && !estado["loja"].empty()) FStatusLoja = estado["loja"];
+    if (estado.contains("loja") && estado["loja"].is_array() && !estado["loja"].empty())
+        FStatusLoja = estado["loja"];
     FAutenticacao.Importar(estado.value("autenticacao", Json()));
 }
 

@@ -30,7 +30,7 @@ struct TConfigIfood {
 };
 
 class TServicoIfood : public IServicoSandbox {
-public:
+  public:
     // Takes up the state saved in the file, when there is one.
     TServicoIfood(TConfigIfood config, TTokensSandbox& tokens, TArquivoEstado& estado);
     ~TServicoIfood() override;
@@ -46,7 +46,7 @@ public:
     // ERequisicaoInvalida for a bad description.
     Json CriarPedido(const Json& descricao);
 
-private:
+  private:
     struct TPedidoSandbox {
         std::string id, displayId, tipo, estado, criadoEm;
         Json documento;

@@ -80,28 +80,36 @@ TServidorSandbox::TServidorSandbox(const TCertificadosSandbox& certificados)
             const_cast<httplib::Request&>(req).set_header("Content-Length", "0");
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    FHttp->set_error_handler(httplib::Server::HandlerWithResponse(
-        [](const httplib::Request& req, httplib::Response& res) {
+    FHttp->set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
             if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-            if (res.status == 404) ResponderErro(res, 404, "NotFound", "rota desconhecida: " + req.path);
-            else ResponderErro(res, res.status, "Error", "erro " + std::to_string(res.status));
+            if (res.status == 404)
+                ResponderErro(res, 404, "NotFound", "rota desconhecida: " + req.path);
+            else
+                ResponderErro(res, res.status, "Error", "erro " + std::to_string(res.status));
             return httplib::Server::HandlerResponse::Handled;
         }));
-    FHttp->set_logger([this](const httplib::Request& req, const httplib::Response& res) { Concluir(req, res); });
+    FHttp->set_logger(
+        [this](const httplib::Request& req, const httplib::Response& res) { Concluir(req, res); });
     RegistrarControleGeral();
 }
 
 TServidorSandbox::~TServidorSandbox() = default;
 
 void TServidorSandbox::Imprimir(std::string_view linha) {
-    const std::string texto = FormatarDataHora("yyyy-mm-dd hh:nn:ss", TDateTime::Agora()) + " " + std::string(linha);
+    const std::string texto =
+        FormatarDataHora("yyyy-mm-dd hh:nn:ss", TDateTime::Agora()) + " " + std::string(linha);
     std::lock_guard trava(gTravaSaida);
     std::cout << texto << std::endl;
 }
 
-void TServidorSandbox::Anotar(std::string nota) { tNota.nota = std::move(nota); }
+void TServidorSandbox::Anotar(std::string nota) {
+    tNota.nota = std::move(nota);
+}
 
-std::string TServidorSandbox::Endereco() const { return fmt::format("https://127.0.0.1:{}/", FPorta); }
+std::string TServidorSandbox::Endereco() const {
+    return fmt::format("https://127.0.0.1:{}/", FPorta);
+}
 
 void TServidorSandbox::Rota(Metodo metodo, const std::string& padrao, Tratador tratador) {
     Registrar(metodo, padrao, std::move(tratador), false);
@@ -112,8 +120,8 @@ void TServidorSandbox::Controle(Metodo metodo, const std::string& padrao, Tratad
 }
 
 void TServidorSandbox::Registrar(Metodo metodo, const std::string& padrao, Tratador tratador, bool controle) {
-    httplib::Server::Handler envolto = [this, tratador = std::move(tratador), controle](const httplib::Request& req,
-                                                                                     httplib::Response& res) {
+    httplib::Server::Handler envolto = [this, tratador = std::move(tratador), controle](
+                                           const httplib::Request& req, httplib::Response& res) {
         tNota.controle = controle;
         if (!controle && AplicarFalha(req, res)) return;
         try {
@@ -127,10 +135,18 @@ void TServidorSandbox::Registrar(Metodo metodo, const std::string& padrao, Trata
         }
     };
     switch (metodo) {
-        case Metodo::Get: FHttp->Get(padrao, std::move(envolto)); break;
-        case Metodo::Post: FHttp->Post(padrao, std::move(envolto)); break;
-        case Metodo::Put: FHttp->Put(padrao, std::move(envolto)); break;
-        case Metodo::Delete: FHttp->Delete(padrao, std::move(envolto)); break;
+        case Metodo::Get:
+            FHttp->Get(padrao, std::move(envolto));
+            break;
+        case Metodo::Post:
+            FHttp->Post(padrao, std::move(envolto));
+            break;
+        case Metodo::Put:
+            FHttp->Put(padrao, std::move(envolto));
+            break;
+        case Metodo::Delete:
+            FHttp->Delete(padrao, std::move(envolto));
+            break;
     }
 }
 
@@ -174,7 +190,8 @@ void TServidorSandbox::Concluir(const httplib::Request& req, const httplib::Resp
     if (tNota.concluida) return;
     const bool semResposta = tNota.falha == "tempo" || tNota.falha == "fechar";
     const std::string status = semResposta ? "sem resposta" : std::to_string(res.status);
-    Imprimir(fmt::format("{} {} {}{}", req.method, req.path, status, tNota.nota.empty() ? "" : " - " + tNota.nota));
+    Imprimir(fmt::format("{} {} {}{}", req.method, req.path, status,
+                         tNota.nota.empty() ? "" : " - " + tNota.nota));
     if (tNota.controle || CaminhoDeControle(req.path)) return;
 
     TRequisicaoRegistrada r;
@@ -185,7 +202,8 @@ void TServidorSandbox::Concluir(const httplib::Request& req, const httplib::Resp
     r.autorizacao = MascararAutorizacao(req.get_header_value("Authorization"));
     r.tipoConteudo = req.get_header_value("Content-Type");
     const std::string corpo = req.body.substr(0, kCorpoMaximo);
-    r.corpo = r.tipoConteudo.find("x-www-form-urlencoded") != std::string::npos ? MascararFormulario(corpo) : corpo;
+    r.corpo =
+        r.tipoConteudo.find("x-www-form-urlencoded") != std::string::npos ? MascararFormulario(corpo) : corpo;
     r.status = semResposta ? 0 : res.status;
     r.falha = tNota.falha;
     FDiario.Registrar(std::move(r));
@@ -203,7 +221,9 @@ int TServidorSandbox::Abrir(int porta) {
     return FPorta;
 }
 
-void TServidorSandbox::Executar() { FHttp->listen_after_bind(); }
+void TServidorSandbox::Executar() {
+    FHttp->listen_after_bind();
+}
 
 void TServidorSandbox::Parar() {
     {
@@ -216,25 +236,28 @@ void TServidorSandbox::Parar() {
 
 void TServidorSandbox::RegistrarControleGeral() {
     Controle(Metodo::Get, "/_sandbox/estado", [this](const httplib::Request&, httplib::Response& res) {
-        Json estado = {{"endereco", Endereco()}, {"requisicoes", FDiario.Ultima()}, {"falhas", FFalhas.Listar()}};
+        Json estado = {
+            {"endereco", Endereco()}, {"requisicoes", FDiario.Ultima()}, {"falhas", FFalhas.Listar()}};
         for (auto* servico : FServicos) estado[servico->Nome()] = servico->Resumo();
         ResponderJson(res, 200, estado);
     });
-    Controle(Metodo::Get, "/_sandbox/requisicoes", [this](const httplib::Request& req, httplib::Response& res) {
-        int64_t desde = 0;
-        if (req.has_param("desde")) {
-            try {
-                desde = std::stoll(req.get_param_value("desde"));
-            } catch (const std::exception&) {
-                throw ERequisicaoInvalida("\"desde\" deve ser um número");
-            }
-        }
-        ResponderJson(res, 200, FDiario.Listar(desde, req.get_param_value("caminho")));
-    });
-    Controle(Metodo::Delete, "/_sandbox/requisicoes", [this](const httplib::Request&, httplib::Response& res) {
-        FDiario.Limpar();
-        res.status = 204;
-    });
+    Controle(Metodo::Get, "/_sandbox/requisicoes",
+             [this](const httplib::Request& req, httplib::Response& res) {
+                 int64_t desde = 0;
+                 if (req.has_param("desde")) {
+                     try {
+                         desde = std::stoll(req.get_param_value("desde"));
+                     } catch (const std::exception&) {
+                         throw ERequisicaoInvalida("\"desde\" deve ser um número");
+                     }
+                 }
+                 ResponderJson(res, 200, FDiario.Listar(desde, req.get_param_value("caminho")));
+             });
+    Controle(Metodo::Delete, "/_sandbox/requisicoes",
+             [this](const httplib::Request&, httplib::Response& res) {
+                 FDiario.Limpar();
+                 res.status = 204;
+             });
     Controle(Metodo::Get, "/_sandbox/falhas", [this](const httplib::Request&, httplib::Response& res) {
         ResponderJson(res, 200, FFalhas.Listar());
     });

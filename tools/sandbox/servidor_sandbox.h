@@ -32,13 +32,13 @@ class TServidorSandbox;
 
 // A request the handler refuses: answered 400 with the message.
 class ERequisicaoInvalida : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // One simulated outside service: its routes and its own state.
 class IServicoSandbox {
-public:
+  public:
     virtual ~IServicoSandbox() = default;
     // Its name in GET /_sandbox/estado and in the state file ("ifood", "cep").
     virtual std::string Nome() const = 0;
@@ -50,7 +50,7 @@ public:
 enum class Metodo { Get, Post, Put, Delete };
 
 class TServidorSandbox {
-public:
+  public:
     explicit TServidorSandbox(const TCertificadosSandbox& certificados);
     ~TServidorSandbox();
 
@@ -78,7 +78,7 @@ public:
     // A short note added to the printed line of the request being handled (never a secret).
     static void Anotar(std::string nota);
 
-private:
+  private:
     void RegistrarControleGeral();
     void Registrar(Metodo metodo, const std::string& padrao, Tratador tratador, bool controle);
     bool AplicarFalha(const httplib::Request& req, httplib::Response& res);

@@ -20,7 +20,8 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 int64_t AgoraMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -33,8 +34,9 @@ std::string Aleatorio(size_t bytes) {
 
 std::string Base64Url(std::string_view dados) {
     std::string saida(4 * ((dados.size() + 2) / 3) + 1, '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(saida.data()),
-                                  reinterpret_cast<const unsigned char*>(dados.data()), static_cast<int>(dados.size()));
+    const int n =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(saida.data()),
+                        reinterpret_cast<const unsigned char*>(dados.data()), static_cast<int>(dados.size()));
     saida.resize(static_cast<size_t>(n));
     while (!saida.empty() && saida.back() == '=') saida.pop_back();
     for (char& c : saida) c = c == '+' ? '-' : c == '/' ? '_' : c;
@@ -52,7 +54,8 @@ std::optional<std::string> DeBase64Url(std::string_view texto) {
     if (enchimento == 3) return std::nullopt;
     std::string saida(entrada.size() / 4 * 3, '\0');
     const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(saida.data()),
-                                  reinterpret_cast<const unsigned char*>(entrada.data()), static_cast<int>(entrada.size()));
+                                  reinterpret_cast<const unsigned char*>(entrada.data()),
+                                  static_cast<int>(entrada.size()));
     if (n < 0) return std::nullopt;
     saida.resize(static_cast<size_t>(n) - enchimento);
     return saida;
@@ -68,7 +71,9 @@ std::string Hex(std::string_view dados) {
     return saida;
 }
 
-const char* NomeTipo(TipoToken tipo) { return tipo == TipoToken::Acesso ? "access_token" : "refresh_token"; }
+const char* NomeTipo(TipoToken tipo) {
+    return tipo == TipoToken::Acesso ? "access_token" : "refresh_token";
+}
 
 }  // namespace
 
@@ -81,7 +86,8 @@ TTokensSandbox::TTokensSandbox(const std::filesystem::path& pasta) {
     if (FChave.size() >= 32) return;
     FChave = Aleatorio(32);
     const int fd = ::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const bool ok = fd >= 0 && ::write(fd, FChave.data(), FChave.size()) == static_cast<ssize_t>(FChave.size());
+    const bool ok =
+        fd >= 0 && ::write(fd, FChave.data(), FChave.size()) == static_cast<ssize_t>(FChave.size());
     if (fd >= 0) ::close(fd);
     if (!ok) throw std::runtime_error("não foi possível gravar " + arquivo.string());
 }
@@ -89,12 +95,13 @@ TTokensSandbox::TTokensSandbox(const std::filesystem::path& pasta) {
 std::string TTokensSandbox::Assinar(std::string_view dados) const {
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned int tamanho = 0;
-    HMAC(EVP_sha256(), FChave.data(), static_cast<int>(FChave.size()), reinterpret_cast<const unsigned char*>(dados.data()),
-         dados.size(), mac, &tamanho);
+    HMAC(EVP_sha256(), FChave.data(), static_cast<int>(FChave.size()),
+         reinterpret_cast<const unsigned char*>(dados.data()), dados.size(), mac, &tamanho);
     return std::string(reinterpret_cast<char*>(mac), tamanho);
 }
 
-std::string TTokensSandbox::Emitir(TipoToken tipo, std::string_view clientId, int64_t validadeSegundos) const {
+std::string TTokensSandbox::Emitir(TipoToken tipo, std::string_view clientId,
+                                   int64_t validadeSegundos) const {
     const int64_t agora = AgoraMs();
     const Json cabecalho = {{"alg", "HS256"}, {"typ", "JWT"}};
     const Json carga = {{"iss", "pedivia-sandbox"},
@@ -129,6 +136,8 @@ std::optional<std::string> TTokensSandbox::Validar(std::string_view token, TipoT
     return carga.value("sub", "");
 }
 
-void TTokensSandbox::Revogar() { FRevogadosAte = AgoraMs(); }
+void TTokensSandbox::Revogar() {
+    FRevogadosAte = AgoraMs();
+}
 
 }  // namespace pedivia::sandbox

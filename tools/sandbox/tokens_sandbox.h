@@ -13,7 +13,7 @@ namespace pedivia::sandbox {
 enum class TipoToken { Acesso, Renovacao };
 
 class TTokensSandbox {
-public:
+  public:
     // Reads the key "token.key" from the folder, making it when missing.
     explicit TTokensSandbox(const std::filesystem::path& pasta);
 
@@ -26,7 +26,7 @@ public:
     int64_t RevogadosAte() const { return FRevogadosAte; }
     void DefinirRevogadosAte(int64_t milissegundos) { FRevogadosAte = milissegundos; }
 
-private:
+  private:
     std::string Assinar(std::string_view dados) const;
 
     std::string FChave;
