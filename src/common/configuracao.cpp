@@ -15,11 +15,15 @@ struct Padrao {
     std::string_view secao, chave, valor;
 };
 
-// Settings with a default; every other key defaults to empty.
+// Settings and their defaults, empty where the installation must give the value; keys not listed
+// default to empty too.
 constexpr Padrao Padroes[] = {
     {"database", "port", "5432"},
+    {"http", "ca_file", ""},
     {"ifood", "api", "https://merchant-api.ifood.com.br/"},
     {"postal_code", "url", "https://viacep.com.br/ws/"},
+    {"dashboard", "url", ""},
+    {"platform", "autostart_dir", ""},
 };
 
 }  // namespace

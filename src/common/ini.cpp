@@ -117,6 +117,12 @@ void TIniFile::Escrever(std::string_view secao, std::string_view chave, std::str
     }
 }
 
+void TIniFile::Apagar(std::string_view secao, std::string_view chave) {
+    std::erase_if(FLinhas, [&](const Linha& l) {
+        return !l.chave.empty() && Iguais(l.secao, secao) && Iguais(l.chave, chave);
+    });
+}
+
 void TIniFile::Salvar(bool somenteDono) const {
     if (FArquivo.has_parent_path()) std::filesystem::create_directories(FArquivo.parent_path());
     std::filesystem::path temporario = FArquivo;

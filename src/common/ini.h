@@ -25,6 +25,8 @@ public:
     std::vector<std::string> Chaves(std::string_view secao) const;
 
     void Escrever(std::string_view secao, std::string_view chave, std::string_view valor);
+    // Removes the key's line; nothing happens when the key is absent.
+    void Apagar(std::string_view secao, std::string_view chave);
     // Writes the file, creating its folder; `somenteDono` restricts it to its owner (files with secrets).
     void Salvar(bool somenteDono = false) const;
 

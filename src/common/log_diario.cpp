@@ -21,13 +21,6 @@ std::mutex& TravaLog() {
     return trava;
 }
 
-TDateTime DataDoArquivo(const fs::path& arquivo) {
-    struct stat info {};
-    if (::stat(arquivo.c_str(), &info) != 0)
-        throw std::runtime_error("Não foi possível ler a data de " + arquivo.string());
-    return TDateTime::DeUnix(info.st_mtime).UTCParaLocal().SoData();
-}
-
 void Acrescentar(const fs::path& arquivo, std::string_view linha) {
     std::ofstream out(arquivo, std::ios::binary | std::ios::app);
     if (!out) throw std::runtime_error("Não foi possível abrir " + arquivo.string());
@@ -48,6 +41,13 @@ void RegistrarFalha(const fs::path& pasta, TDateTime momento, std::string_view m
 
 }  // namespace
 
+TDateTime DataUltimaGravacao(const fs::path& arquivo) {
+    struct stat info {};
+    if (::stat(arquivo.c_str(), &info) != 0)
+        throw std::runtime_error("Não foi possível ler a data de " + arquivo.string());
+    return TDateTime::DeUnix(info.st_mtime).UTCParaLocal().SoData();
+}
+
 fs::path PastaLog(std::string_view area) { return PastaSemCaixa(PastaTrabalho(), "LOGS\\" + std::string(area)); }
 
 void DeleteFileOld(const fs::path& pasta, int dias, std::string_view extensao) {
@@ -59,7 +59,7 @@ void DeleteFileOld(const fs::path& pasta, int dias, std::string_view extensao) {
         if (ext.size() != extensao.size() + 1 ||
             strncasecmp(ext.c_str() + 1, std::string(extensao).c_str(), extensao.size()) != 0)
             continue;
-        if (DataDoArquivo(entrada.path()) <= limite) fs::remove(entrada.path());
+        if (DataUltimaGravacao(entrada.path()) <= limite) fs::remove(entrada.path());
     }
 }
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "common/data_hora.h"
+
 namespace pedivia {
 
 // Appends one line to today's log of the area ("IFOOD\", "VENDAS\"; empty for the main log).
@@ -14,6 +16,9 @@ void GravarLog(std::string_view msg, std::string_view area = "");
 
 // The folder of an area's daily logs.
 std::filesystem::path PastaLog(std::string_view area);
+
+// The local date (at midnight) of the file's last write; raises when it cannot be read.
+TDateTime DataUltimaGravacao(const std::filesystem::path& arquivo);
 
 // Deletes each file of the folder with that extension (no dot) whose last-write date, taken at
 // midnight, is `dias` days before now or earlier. Raises when a file's date cannot be read.

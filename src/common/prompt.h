@@ -19,6 +19,9 @@ public:
     virtual void Informar(std::string_view msg) = 0;
     // An error message with an OK button.
     virtual void Erro(std::string_view msg) = 0;
+    // Opens a web address with the desktop's default handler (the browser). Without a desktop (the
+    // terminal) nothing is opened: whoever asks has already shown the address.
+    virtual void AbrirEndereco(std::string_view endereco) {}
 };
 
 // The process-wide prompt, set by the window or the console at start; nullptr before that.

@@ -93,6 +93,12 @@ void TConexao::IniciarTransacao() {
 
 void TConexao::Confirmar() {
     FEmTransacao = false;
+    // The server answers COMMIT of a transaction that a failed statement aborted with a silent ROLLBACK;
+    // that must not pass for a commit.
+    if (FConn && PQtransactionStatus(FConn) == PQTRANS_INERROR) {
+        Executar("ROLLBACK");
+        throw EDatabaseError("A transação foi desfeita: um comando dela falhou", "25P02");
+    }
     Executar("COMMIT");
 }
 

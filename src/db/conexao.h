@@ -40,6 +40,7 @@ public:
     void Executar(const std::string& sql);
 
     // Explicit transactions and savepoints, for the writes that must appear whole or not at all.
+    // Confirmar raises (after rolling back) when a statement of the transaction had failed.
     void IniciarTransacao();
     void Confirmar();
     void Desfazer();

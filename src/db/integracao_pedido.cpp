@@ -1,0 +1,152 @@
+#include "db/integracao_pedido.h"
+
+#include "common/log_diario.h"
+#include "db/chave_nova.h"
+#include "db/dm.h"
+#include "db/texto_pdv.h"
+
+namespace pedivia {
+
+namespace {
+
+constexpr size_t TamanhoObservacao = 200;
+
+}  // namespace
+
+TIntegracaoPedido::TIntegracaoPedido(TDM& dm)
+    : FDM(dm),
+      FSQL(dm.conexao),
+      FUnidade(dm.conexao),
+      Cliente(dm, FUnidade),
+      Item(dm, FUnidade),
+      Pagamento(dm, FUnidade) {}
+
+void TIntegracaoPedido::Inicializar() {
+    id = 0;
+    id_empresa = 0;
+    id_cliente = 0;
+    id_usuario = 0;
+    sequencia = 0;
+    id_caixa_abertura = 0;
+    ifood_status = 0;
+    canal = 0;
+    status = 0;
+    for (Currency* valor : {&entrega, &total, &desconto, &desconto_total, &total_desconto_ifood,
+                            &TAXA_ADICIONAL_IFOOD, &TrocoIfood, &TROCO_NOVO})
+        *valor = Currency();
+    for (TDateTime* momento : {&data_hora, &data_hora2, &data_agendamento, &hora_agendamento})
+        *momento = TDateTime();
+    for (std::string* texto :
+         {&tipo, &ven_023, &cpf_cliente, &pedido_ifood, &desconto_ifood, &observacao_ifood, &id_ifood_novo,
+          &DeliveryDateTime, &Nome_loja, &Merchant_id})
+        texto->clear();
+    b_taxa_entrega = false;
+    RETIRADA_BALCAO = false;
+    confirmou_ifood = false;
+}
+
+void TIntegracaoPedido::DefinirDir(const std::string& area) {
+    FDir = area;
+    Item.FDir = area;
+}
+
+int32_t TIntegracaoPedido::LocalizaCaixa() {
+    TQuery& q = FDM.qry;
+    q.SQL("select id_caixa from caixa where id_situacao = 4 order by id_caixa desc");
+    q.Open();
+    int32_t caixa = q.Eof() ? 1 : q.FieldByName("ID_CAIXA").AsInteger();
+    q.Close();
+    return caixa;
+}
+
+int64_t TIntegracaoPedido::GetNewID() {
+    TQuery& q = FDM.venda;
+    q.SQL("SELECT COALESCE(MAX(VEN_001),0) + 1 AS ID FROM VENDA");
+    q.Open();
+    int64_t novo = q.FieldByName("ID").AsLargeInt();
+    q.Close();
+    return novo;
+}
+
+int64_t TIntegracaoPedido::GetNewSequencia() {
+    TQuery& q = FDM.venda;
+    q.SQL("SELECT nextval('seq_venda_id') as sequencia;");
+    q.Open();
+    int64_t valor = q.FieldByName("sequencia").AsLargeInt();
+    q.Close();
+    return valor;
+}
+
+void TIntegracaoPedido::PrepararInsercao() {
+    TQuery& q = FDM.venda;
+    q.SQL(FSQL.InserirVenda());
+    q.ParamByName("ID").AsLargeInt(id);
+    q.ParamByName("ID_EMPRESA").AsInteger(id_empresa);
+    q.ParamByName("ID_CLIENTE").AsLargeInt(id_cliente);
+    q.ParamByName("ID_USUARIO").AsLargeInt(id_usuario);
+    q.ParamByName("STATUS").AsInteger(status);
+    q.ParamByName("ENTREGA").AsCurrency(entrega);
+    q.ParamByName("TOTAL").AsCurrency(total - desconto);
+    q.ParamByName("ID_CAIXA_ABERTURA").AsLargeInt(id_caixa_abertura);
+    q.ParamByName("TIPO").AsString(tipo);
+    q.ParamByName("SEQUENCIA").AsLargeInt(sequencia);
+    q.ParamByName("DATA_HORA").AsDateTime(data_hora);
+    q.ParamByName("DATA_HORA2").AsDateTime(data_hora2);
+    q.ParamByName("VEN_023").AsString(ven_023);
+    q.ParamByName("CPF_CLIENTE").AsString(cpf_cliente);
+    q.ParamByName("PEDIDO_IFOOD").AsString(pedido_ifood);
+    q.ParamByName("DESCONTO").AsCurrency(desconto_total);
+    q.ParamByName("DESCONTO_IFOOD").AsString(desconto_ifood);
+    q.ParamByName("DESCONTO_TOTAL").AsCurrency(desconto_total);
+    q.ParamByName("OBSERVACAO_IFOOD")
+        .AsString(MaiusculasPdv(PrimeirosCaracteres(observacao_ifood, TamanhoObservacao)));
+    q.ParamByName("IFOOD_STATUS").AsInteger(ifood_status);
+    q.ParamByName("CANAL").AsInteger(canal);
+    q.ParamByName("ID_IFOOD_NOVO").AsString(id_ifood_novo);
+    q.ParamByName("B_TAXA_ENTREGA").AsBoolean(b_taxa_entrega);
+    q.ParamByName("RETIRADA_BALCAO").AsBoolean(RETIRADA_BALCAO);
+    q.ParamByName("TOTAL_DESCONTO_IFOOD").AsCurrency(total_desconto_ifood);
+    q.ParamByName("TAXA_ADICIONAL_IFOOD").AsCurrency(TAXA_ADICIONAL_IFOOD);
+    q.ParamByName("TROCO_IFOOD").AsCurrency(TrocoIfood);
+    q.ParamByName("TROCO_NOVO").AsCurrency(TROCO_NOVO);
+    q.ParamByName("CONFIRMOU_IFOOD").AsBoolean(confirmou_ifood);
+    q.ParamByName("DELIVERYDATETIME").AsString(DeliveryDateTime);
+    q.ParamByName("NOME_LOJA").AsString(Nome_loja);
+    q.ParamByName("MERCHANT_ID").AsString(Merchant_id);
+    if (data_agendamento.Vazio())
+        q.ParamByName("DATA_AGENDAMENTO").Clear(TipoParametro::Data);
+    else
+        q.ParamByName("DATA_AGENDAMENTO").AsDate(data_agendamento);
+    if (hora_agendamento.Vazio())
+        q.ParamByName("HORA_AGENDAMENTO").Clear(TipoParametro::Hora);
+    else
+        q.ParamByName("HORA_AGENDAMENTO").AsTime(hora_agendamento);
+}
+
+int64_t TIntegracaoPedido::GravarPedido() {
+    sequencia = GetNewSequencia();
+    id = GetNewID();
+    id_caixa_abertura = LocalizaCaixa();
+    try {
+        FUnidade.GarantirTransacao();
+        // The header and the customer's purchase count go together: within a transaction a failed count
+        // takes the header back as well.
+        id = GravarComChaveNova(
+            FDM.conexao, id, [this] { return GetNewID(); },
+            [this](int64_t chave) {
+                id = chave;
+                PrepararInsercao();
+                FDM.venda.ExecSQL();
+                FSQL.QtdeCompraCliente(id_cliente);
+            });
+    } catch (const std::exception& e) {
+        GravarLog(e.what(), FDir);
+        FUnidade.RegistrarFalha(std::string("TIntegracaoPedido.GravarPedido: ") + e.what());
+        return -1;
+    }
+    data_agendamento = TDateTime();
+    hora_agendamento = TDateTime();
+    return id;
+}
+
+}  // namespace pedivia

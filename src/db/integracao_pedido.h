@@ -1,0 +1,120 @@
+#pragma once
+// The sale writer: every order channel (iFood, the web-ordering partner, the e-commerce site) turns an
+// order into a point-of-sale sale through it. The channel fills the buyer and calls Cliente's
+// BuscarCliente, fills the header and calls GravarPedido, then for each line fills Item, calls
+// Item.ConsistirProdutos (copying its answer into item_nao_vinculado) and Item.GravarPedidoItem, and
+// for each payment fills Pagamento and calls Pagamento.GerarPagamento, with the sale key returned by
+// GravarPedido. The writer decides the sale's key, sequence number and cash session; the channel
+// everything else.
+//
+// One order as a whole: the channel may run all of that, and its own updates of the sale, between
+// IniciarTransacao and ConfirmarTransacao, and call DesfazerTransacao when Falhou() (or anything
+// raised), so that the order appears whole in the point of sale or not at all. Its own updates should
+// call GarantirTransacao first.
+#include <cstdint>
+#include <string>
+
+#include "common/currency.h"
+#include "common/data_hora.h"
+#include "db/pedido_cliente.h"
+#include "db/pedido_item.h"
+#include "db/pedido_pagamento.h"
+#include "db/sql.h"
+#include "db/unidade_pedido.h"
+
+namespace pedivia {
+
+class TDM;
+
+class TIntegracaoPedido {
+private:
+    // Declared first: the parts below report into it.
+    TDM& FDM;
+    TSQL FSQL;
+    TUnidadePedido FUnidade;
+
+public:
+    // A transaction of this writer that is still open when it goes away is undone.
+    explicit TIntegracaoPedido(TDM& dm);
+    TIntegracaoPedido(const TIntegracaoPedido&) = delete;
+    TIntegracaoPedido& operator=(const TIntegracaoPedido&) = delete;
+
+    // Resets every header field to zero, empty or false; the parts, the log area and the record of
+    // failures are kept.
+    void Inicializar();
+
+    // Writes the header with a new key (retried with a new one when the point of sale took the same key
+    // at the same moment), counts the purchase for the customer and answers the key. When the insert or
+    // the count fails, the message goes to the log area, the failure is recorded and the answer is −1.
+    // Failures while taking the sequence number, the key or the cash session raise.
+    int64_t GravarPedido();
+
+    // The unit of work of one order on the connection. IniciarTransacao forgets the failures of
+    // earlier orders. ConfirmarTransacao raises when the transaction was lost or aborted, and then
+    // nothing of the order stays. DesfazerTransacao never raises.
+    void IniciarTransacao() { FUnidade.Iniciar(); }
+    void ConfirmarTransacao() { FUnidade.Confirmar(); }
+    void DesfazerTransacao() noexcept { FUnidade.Desfazer(); }
+    bool EmTransacao() const { return FUnidade.EmTransacao(); }
+    // Raises when the order's transaction was lost with the connection, before a statement that would
+    // otherwise commit on its own.
+    void GarantirTransacao() const { FUnidade.GarantirTransacao(); }
+
+    // Whether a write of the order failed (customer row, header, line or payment) since the writer was
+    // created or the transaction began, and which ("<class>.<operation>: <error>").
+    bool Falhou() const { return FUnidade.Falhou(); }
+    const std::vector<std::string>& Falhas() const { return FUnidade.Falhas(); }
+
+    // Sets the daily log area of the writer and of its item writer ("IFOOD\", "SITE\"; empty for the
+    // main log).
+    void DefinirDir(const std::string& area);
+
+    TPedidoCliente Cliente;
+    TPedidoItem Item;
+    TPedidoPagamento Pagamento;
+
+    int64_t id = 0;  // replaced by the writer; the new key after writing
+    int32_t id_empresa = 0;
+    int64_t id_cliente = 0;
+    int64_t id_usuario = 0;
+    Currency entrega;  // delivery fee
+    Currency total;    // VEN_009 is total − desconto
+    Currency desconto;
+    std::string tipo;
+    int64_t sequencia = 0;  // replaced by the writer
+    TDateTime data_hora;
+    TDateTime data_hora2;
+    std::string ven_023;
+    std::string cpf_cliente;
+    int64_t id_caixa_abertura = 0;  // replaced by the writer
+    std::string pedido_ifood;
+    Currency desconto_total;  // VEN_007 and DESCONTO_TOTAL
+    std::string desconto_ifood;
+    std::string observacao_ifood;  // stored as its first 200 characters, upper-cased
+    int32_t ifood_status = 0;
+    int32_t canal = 0;
+    std::string id_ifood_novo;
+    bool b_taxa_entrega = false;
+    bool RETIRADA_BALCAO = false;
+    TDateTime data_agendamento;  // 0: not scheduled
+    TDateTime hora_agendamento;  // time of day; 0: not scheduled
+    int32_t status = 0;
+    Currency total_desconto_ifood;
+    Currency TAXA_ADICIONAL_IFOOD;
+    Currency TrocoIfood;
+    Currency TROCO_NOVO;
+    bool confirmou_ifood = false;
+    std::string DeliveryDateTime;
+    std::string Nome_loja;
+    std::string Merchant_id;
+
+    std::string FDir;  // daily log area; empty for the main log
+
+private:
+    int32_t LocalizaCaixa();
+    int64_t GetNewID();
+    int64_t GetNewSequencia();
+    void PrepararInsercao();
+};
+
+}  // namespace pedivia

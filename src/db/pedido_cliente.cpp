@@ -1,0 +1,101 @@
+#include "db/pedido_cliente.h"
+
+#include "common/log_diario.h"
+#include "db/chave_nova.h"
+#include "db/dm.h"
+#include "db/pedido_buscar_cod_cidade.h"
+#include "db/savepoint.h"
+#include "db/texto_pdv.h"
+
+namespace pedivia {
+
+TPedidoCliente::TPedidoCliente(TDM& dm, TUnidadePedido& unidade)
+    : FDM(dm), FUnidade(unidade), FSQL(dm.conexao) {}
+
+void TPedidoCliente::Inicializar() {
+    id = 0;
+    id_empresa = 0;
+    id_bairro = 0;
+    id_cidade = 0;
+    id_ifood = 0;
+    for (std::string* texto : {&nome_fantasia, &razao, &telefone, &cpf, &complemento, &logradouro, &bairro,
+                               &cep, &cidade_desc, &uf, &numero, &referencia, &Cep_Restaurante})
+        texto->clear();
+}
+
+int64_t TPedidoCliente::NovoId() {
+    TQuery& q = FDM.Cliente;
+    q.SQL("SELECT COALESCE(MAX(CLI_001),0) + 1 AS ID FROM CLIENTES");
+    q.Open();
+    int64_t novo = q.FieldByName("ID").AsLargeInt();
+    q.Close();
+    return novo;
+}
+
+void TPedidoCliente::Preparar(const std::string& sql) {
+    TQuery& q = FDM.Cliente;
+    q.SQL(sql);
+    q.ParamByName("id").AsLargeInt(id);
+    q.ParamByName("id_empresa").AsInteger(id_empresa);
+    q.ParamByName("nome_fantasia").AsString(MaiusculasPdv(nome_fantasia));
+    q.ParamByName("razao").AsString(MaiusculasPdv(razao));
+    q.ParamByName("telefone").AsString(telefone);
+    q.ParamByName("CPF").AsString(cpf);
+    q.ParamByName("COMPLEMENTO").AsString(MaiusculasPdv(complemento));
+    q.ParamByName("LOGRADOURO").AsString(MaiusculasPdv(logradouro));
+    q.ParamByName("ID_BAIRRO").AsInteger(id_bairro);
+    q.ParamByName("BAIRRO").AsString(MaiusculasPdv(bairro));
+    q.ParamByName("ID_CIDADE").AsInteger(id_cidade);
+    q.ParamByName("CEP").AsString(cep);
+    q.ParamByName("CIDADE_DESC").AsString(MaiusculasPdv(cidade_desc));
+    q.ParamByName("UF").AsString(MaiusculasPdv(uf));
+    q.ParamByName("NUMERO").AsString(MaiusculasPdv(numero));
+    q.ParamByName("REFERENCIA").AsString(MaiusculasPdv(referencia));
+    // The column is a BIGINT: the whole 64-bit id is kept.
+    q.ParamByName("ID_IFOOD").AsLargeInt(id_ifood);
+}
+
+int64_t TPedidoCliente::BuscarCliente() {
+    if (id_cidade < 1) {
+        TPedidoBuscarCodCidade cidade(FDM);
+        cidade.Cep = cep;
+        cidade.Cep_Restaurante = Cep_Restaurante;
+        cidade.Ifood = id_ifood != 0;
+        cidade.Executar();
+        id_cidade = cidade.Id_Cidade;
+    }
+
+    TQuery& q = FDM.Cliente;
+    q.SQL(FSQL.BuscarCliente());
+    q.ParamByName("TELEFONE").AsString(telefone);
+    q.Open();
+    bool existe = !q.Eof();
+    id = existe ? q.FieldByName("ID").AsLargeInt() : 0;
+    q.Close();
+    if (!existe) id = NovoId();
+
+    try {
+        FUnidade.GarantirTransacao();
+        if (existe) {
+            TSavepoint savepoint(FDM.conexao);
+            Preparar(FSQL.UpdateClienteCliente());
+            q.ExecSQL();
+            savepoint.Liberar();
+        } else {
+            id = GravarComChaveNova(
+                FDM.conexao, id, [this] { return NovoId(); },
+                [this, &q](int64_t chave) {
+                    id = chave;
+                    Preparar(FSQL.InserirCliente());
+                    q.ExecSQL();
+                });
+        }
+    } catch (const std::exception& e) {
+        std::string msg = std::string("TPedidoCliente.BuscarCliente: ") + e.what();
+        GravarLog(msg);
+        FUnidade.RegistrarFalha(msg);
+    }
+    return id;
+}
+
+}  // namespace pedivia

@@ -1,0 +1,76 @@
+#pragma once
+// The catalogue of SQL statements shared by the sale writer, the integrations and the reports. Each
+// operation returns the text of one statement; the caller puts it into a query, binds its `:NAME`
+// parameters and runs it. Where a statement takes a piece of text (an extra condition, the day of the
+// database), the piece is a fixed text of the calling code, never an outside value: outside values are
+// always parameters. Only InserirMaterial and QtdeCompraCliente touch the database.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pedivia {
+
+class TConexao;
+
+// The day range of the dashboard statements: the database's own today in both places, or the
+// parameters :DATA_INICIAL and :DATA_FINAL bound by the caller.
+enum class TPeriodo { Hoje, Parametros };
+
+class TSQL {
+public:
+    explicit TSQL(TConexao& conexao) : FConexao(conexao) {}
+
+    // Sales header, lines and payments.
+    std::string InserirVenda() const;
+    std::string InserirVendaItem() const;
+    std::string InserirVendaPagamento() const;
+    // Counts one more imported purchase for the customer (a NULL counter counts as 1 before it);
+    // nothing for a key of 0 or less. Database errors reach the caller.
+    void QtdeCompraCliente(int64_t pIdCliente) const;
+
+    // Customers and cities.
+    std::string BuscarCliente() const;
+    std::string InserirCliente() const;
+    std::string UpdateClienteCliente() const;
+    std::string BuscarCidade() const;
+
+    // Products: BuscarProduto matches :CODIGO1 or :CODIGO2 against the product code. InserirMaterial
+    // reads the first stock sector (1 when there is none) into the text, so it reads the database.
+    std::string BuscarProduto() const;
+    std::string InserirMaterial() const;
+    std::string BuscarProdutos() const;
+    std::string BuscarCategorias() const;
+
+    // iFood follow-up; the order is the parameter :PEDIDO_IFOOD where no other name is given.
+    std::string BuscarPedido() const;
+    std::string UpdatePedidoConnfirmado() const;
+    std::string UpdateCancelamentoPedido() const;
+    std::string BuscarDespacho() const;
+    std::string BuscarProntoParaRetirar() const;
+    std::string AtualizarBuscarDespacho() const;
+    std::string BuscarVendaIFoodCanceladoOperador() const;
+    std::string AtualizarVendaIFoodCanceladoOperador() const;
+
+    // E-commerce site: the dispatch selection of channel 2 (the web-ordering partner's sales too).
+    std::string BuscarDespachoSite() const;
+
+    // Cash sessions closed on the day :DATA, with the caller's extra condition.
+    std::string SelectCaixaFechado(std::string_view condicao) const;
+    std::string UpdateCaixa() const;
+
+    // Dashboard reporting.
+    std::string BuscarVenda(TPeriodo periodo, std::string_view condicao) const;
+    std::string BuscarVendaItensNaoIntegrados(TPeriodo periodo, std::string_view condicao) const;
+    std::string BuscarVendaItens(int64_t idVenda, std::string_view condicao) const;
+    std::string UpdateVenda() const;
+    std::string UpdateVendaItens() const;
+
+private:
+    TConexao& FConexao;
+};
+
+// The inter-store synchronisation switch of the company row.
+std::string Configuracao();
+std::string AtualizarConfiguracaoSincronizacao();
+
+}  // namespace pedivia

@@ -1,0 +1,45 @@
+#pragma once
+// What the writers of one order share: the transaction the order may run in, and the writes that
+// failed. Besides its own log line, each writer records here the write it could not do (the customer's
+// row, the header, a line, a payment), so that the channel can undo the order instead of keeping a
+// sale without its lines or payments, or a sale that points at a customer row that was never written.
+#include <string>
+#include <vector>
+
+namespace pedivia {
+
+class TConexao;
+
+class TUnidadePedido {
+public:
+    explicit TUnidadePedido(TConexao& conexao) : FConexao(conexao) {}
+    // Undoes a transaction that is still open.
+    ~TUnidadePedido() { Desfazer(); }
+    TUnidadePedido(const TUnidadePedido&) = delete;
+    TUnidadePedido& operator=(const TUnidadePedido&) = delete;
+
+    // Begins the order's transaction and forgets the failures of earlier orders.
+    void Iniciar();
+    // Commits; raises when the transaction is gone or one of its statements had failed unguarded (then
+    // nothing of it stays).
+    void Confirmar();
+    // Never raises: when the connection is gone, the server has dropped the transaction already.
+    void Desfazer() noexcept;
+    bool EmTransacao() const;
+
+    // Raises before a write when the order's transaction was lost with the connection: the statement
+    // would otherwise commit on its own, apart from the rest of the order.
+    void GarantirTransacao() const;
+
+    void RegistrarFalha(std::string mensagem) { FFalhas.push_back(std::move(mensagem)); }
+    bool Falhou() const { return !FFalhas.empty(); }
+    // One text per failed write, "<class>.<operation>: <error>", in the order they happened.
+    const std::vector<std::string>& Falhas() const { return FFalhas; }
+
+private:
+    TConexao& FConexao;
+    bool FIniciada = false;
+    std::vector<std::string> FFalhas;
+};
+
+}  // namespace pedivia

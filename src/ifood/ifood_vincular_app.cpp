@@ -1,0 +1,64 @@
+#include "ifood/ifood_vincular_app.h"
+
+#include <stdexcept>
+
+#include "common/log_diario.h"
+#include "common/prompt.h"
+#include "ifood/user_code.h"
+
+namespace pedivia {
+
+namespace {
+
+constexpr const char* AreaLog = "IFOOD\\";
+
+}  // namespace
+
+TIfoodVincularAPP::TIfoodVincularAPP(TDM& dm, IPainelLog* memo) : memo(memo), FConfig(dm) {}
+
+void TIfoodVincularAPP::GerarUserCode() {
+    IPrompt* prompt = Prompt();
+    if (!prompt)
+        throw std::logic_error(
+            "TIfoodVincularAPP.GerarUserCode: nenhuma interface para perguntar ao usuário");
+
+    GravarLog("TIfoodVincularAPP.GerarUserCode: INICIANDO A GERAÇÃO DO CÓDIGO DE VINCULAÇÃO", AreaLog);
+
+    FAPI.URL = FConfig.API + "authentication/v1.0/oauth/userCode";
+    FAPI.Method = TMethod::POST;
+    FAPI.Params = {"clientId=" + FConfig.ClientID};
+    FAPI.IdHTTP.Requisicao.ContentType.clear();
+    FAPI.IdHTTP.Requisicao.CabecalhosExtras.clear();
+    FAPI.IdHTTP.Requisicao.CabecalhosExtras.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+    GravarLog("URL: " + FAPI.URL, AreaLog);
+    GravarLog("BODY: " + FAPI.Params.front(), AreaLog);
+
+    // The answer holds the verifier: only its address line may be logged.
+    FAPI.MarcarCredencial();
+    auto codigo = TUserCode::jsonToClass(FAPI.Consumir());
+    if (!codigo)
+        throw std::runtime_error(
+            "TIfoodVincularAPP.GerarUserCode: o iFood não devolveu o código de vinculação");
+
+    const std::string linhaCodigo = "UserCode: " + codigo->FUserCode;
+    const std::string linhaLink = "Link de vinculação: " + codigo->FVerificationUrlComplete;
+    ExibirLog(memo, linhaCodigo);
+    ExibirLog(memo, linhaLink);
+    FConfig.UserCode = codigo->FUserCode;
+    FConfig.authorizationCodeVerifier = codigo->FAuthorizationCodeVerifier;
+    GravarLog(linhaCodigo, AreaLog);
+    GravarLog(linhaLink, AreaLog);
+
+    if (prompt->Confirmar("Deseja acessar portal do parceiro? (" + codigo->FUserCode + ")"))
+        prompt->AbrirEndereco(codigo->FVerificationUrlComplete);
+
+    FConfig.authorizationCode = prompt->Perguntar("Atenção", "Informe o AuthorizationCode", "").value_or("");
+    FConfig.refreshToken.clear();
+    FConfig.TOKEN.clear();
+    FConfig.validade = TDateTime();
+    FConfig.GravarConfig();
+
+    prompt->Informar("Reinicie a aplicação por favor");
+}
+
+}  // namespace pedivia

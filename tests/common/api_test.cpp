@@ -1,0 +1,406 @@
+#include "common/api.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+#include "pasta_trabalho_teste.h"
+#include "servidor_https.h"
+
+namespace pedivia {
+namespace {
+
+using teste::TCertificadoFake;
+using teste::TConfiguracaoTeste;
+using teste::TPastaTrabalhoTeste;
+using teste::TProtocoloFake;
+using teste::TRequisicaoFake;
+using teste::TRespostaFake;
+using teste::TServidorFake;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+using TLinhas = std::vector<std::string>;
+
+// The messages of a daily log, without the time stamp; an empty line stays an empty message.
+TLinhas Mensagens(const std::string& log) {
+    static const std::regex carimbo(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} - )");
+    TLinhas linhas;
+    size_t inicio = 0;
+    while (inicio < log.size()) {
+        size_t fim = log.find("\r\n", inicio);
+        if (fim == std::string::npos) fim = log.size();
+        std::string linha = log.substr(inicio, fim - inicio);
+        std::smatch m;
+        linhas.push_back(std::regex_search(linha, m, carimbo) ? m.suffix().str() : linha);
+        inicio = fim + 2;
+    }
+    return linhas;
+}
+
+// Each test works in its own folder, trusts the test CA and talks to a fresh fake; the helper logs to
+// the iFood area.
+class APITest : public ::testing::Test {
+protected:
+    APITest() { api.Dir_Log = "IFOOD\\"; }
+
+    TLinhas Log() const { return Mensagens(pasta.LerLog("IFOOD\\")); }
+    std::string LinhaURL(const std::string& caminho, int status) const {
+        return "URL: " + servidor.Endereco(caminho) + " - Response Code: " + std::to_string(status);
+    }
+
+    TPastaTrabalhoTeste pasta;
+    TConfiguracaoTeste config;
+    TServidorFake servidor;
+    TAPI api;
+};
+
+struct CasoPost {
+    const char* nome;
+    TRespostaFake resposta;
+    bool retornarErros;
+    std::string resultado;
+    TLinhas log;  // "{URL}" stands for the "URL: " line of the call
+};
+void PrintTo(const CasoPost& caso, std::ostream* os) {
+    *os << caso.nome;
+}
+
+class APIPostTest : public APITest, public ::testing::WithParamInterface<CasoPost> {};
+
+TEST_P(APIPostTest, ResultadoCodigoELog) {
+    const CasoPost& caso = GetParam();
+    servidor.Responder("POST", "/pedidos", caso.resposta);
+    api.URL = servidor.Endereco("/pedidos");
+    api.Params = {R"({"id":"7"})"};
+    api.IdHTTP.RetornarErrosHTTP = caso.retornarErros;
+
+    EXPECT_EQ(api.Consumir(), caso.resultado);
+    EXPECT_EQ(api.resposeCode, caso.resposta.Status);
+    TLinhas esperado = caso.log;
+    for (std::string& linha : esperado)
+        if (linha == "{URL}") linha = LinhaURL("/pedidos", caso.resposta.Status);
+    EXPECT_EQ(Log(), esperado);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, APIPostTest,
+    ::testing::Values(
+        CasoPost{"Status200DevolveOTexto",
+                 {200, R"({"ok":true})"},
+                 false,
+                 R"({"ok":true})",
+                 {"{URL}", R"({"ok":true})", "", ""}},
+        // Any other status leaves the result empty and logs the WWW-Authenticate lines (none here).
+        CasoPost{"Status202DevolveVazio",
+                 {202, R"({"fila":3})"},
+                 false,
+                 "",
+                 {"", "{URL}", R"({"fila":3})", "", ""}},
+        CasoPost{"Status401ComoResposta",
+                 {401,
+                  "negado",
+                  "text/plain",
+                  {{"WWW-Authenticate", R"(Bearer realm="ifood")"}, {"WWW-Authenticate", "Basic"}}},
+                 true,
+                 "",
+                 {R"(Bearer realm="ifood")", "Basic", "{URL}", "negado", "", ""}}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+TEST_F(APITest, PostEnviaCorpoComCRLFCabecalhosEUTF8) {
+    servidor.Responder("POST", "/pedidos", {200, "ok"});
+    api.URL = servidor.Endereco("/pedidos?loja=1");
+    api.IdHTTP.Requisicao.ContentType = "application/json";
+    api.IdHTTP.Requisicao.CharSet = "utf-8";
+    api.IdHTTP.Requisicao.Accept = "application/json";
+    api.IdHTTP.Requisicao.DefinirCabecalho("Authorization", "Bearer velho");
+    api.IdHTTP.Requisicao.DefinirCabecalho("x-loja", "7");
+    api.IdHTTP.Requisicao.DefinirCabecalho("authorization", "Bearer novo");
+
+    struct Caso {
+        std::vector<std::string> params;
+        std::string corpo;
+    };
+    for (const Caso& caso :
+         {Caso{{"única linha"}, "única linha\r\n"}, Caso{{"a", "", "b"}, "a\r\n\r\nb\r\n"}, Caso{{}, ""}}) {
+        api.Params = caso.params;
+        ASSERT_EQ(api.Consumir(), "ok");
+        TRequisicaoFake r = servidor.UltimaRequisicao();
+        EXPECT_EQ(r.Metodo, "POST");
+        EXPECT_EQ(r.Caminho, "/pedidos");
+        EXPECT_EQ(r.Parametro("loja"), "1");
+        EXPECT_EQ(r.Corpo, caso.corpo);
+        EXPECT_EQ(r.Cabecalho("Content-Type"), "application/json; charset=utf-8");
+        EXPECT_EQ(r.Cabecalho("Accept"), "application/json");
+        EXPECT_EQ(r.Cabecalho("Authorization"), "Bearer novo");
+        EXPECT_EQ(r.Cabecalho("x-loja"), "7");
+        EXPECT_EQ(r.VersaoTLS, "TLSv1.2");
+    }
+    EXPECT_EQ(api.IdHTTP.Requisicao.CabecalhosExtras.size(), 2u);
+}
+
+TEST_F(APITest, PostSemTipoNaoEnviaTipoDeFormulario) {
+    servidor.Responder("POST", "/x", {200, ""});
+    api.URL = servidor.Endereco("/x");
+    api.Params = {"a=1"};
+    api.Consumir();
+    EXPECT_FALSE(servidor.UltimaRequisicao().TemCabecalho("Content-Type"));
+}
+
+TEST_F(APITest, GetDevolveOTextoQualquerQueSejaOStatus) {
+    servidor.Responder("GET", "/vazio", {204, ""});
+    servidor.Responder("GET", "/faltando", {404, R"({"erro":"não achei"})"});
+    api.Method = TMethod::GET;
+    api.Params = {"ignorado"};
+
+    api.URL = servidor.Endereco("/vazio");
+    EXPECT_EQ(api.Consumir(), "");
+    EXPECT_EQ(api.resposeCode, 204);
+    EXPECT_EQ(servidor.UltimaRequisicao().Metodo, "GET");
+    EXPECT_EQ(servidor.UltimaRequisicao().Corpo, "");
+
+    api.IdHTTP.RetornarErrosHTTP = true;
+    api.URL = servidor.Endereco("/faltando");
+    EXPECT_EQ(api.Consumir(), R"({"erro":"nao achei"})");
+    EXPECT_EQ(api.resposeCode, 404);
+
+    EXPECT_EQ(Log(), (TLinhas{LinhaURL("/vazio", 204), "", "", "", LinhaURL("/faltando", 404),
+                              R"({"erro":"não achei"})", "", ""}));
+}
+
+TEST_F(APITest, PutEnviaOCorpoEDevolveARespostaQualquerQueSejaOStatus) {
+    servidor.Responder("PUT", "/status", {409, "conflito"});
+    api.Method = TMethod::PUT;
+    api.URL = servidor.Endereco("/status");
+    api.Params = {"pronto"};
+    api.IdHTTP.RetornarErrosHTTP = true;
+    EXPECT_EQ(api.Consumir(), "conflito");
+    EXPECT_EQ(api.resposeCode, 409);
+    EXPECT_EQ(servidor.UltimaRequisicao().Metodo, "PUT");
+    EXPECT_EQ(servidor.UltimaRequisicao().Corpo, "pronto\r\n");
+}
+
+TEST_F(APITest, StatusDeErroSemRetornarErrosEhFalha) {
+    servidor.Responder(
+        "GET", "/token",
+        {401, "segredo do corpo", "text/plain", {{"WWW-Authenticate", R"(Bearer error="invalid_token")"}}});
+    api.Method = TMethod::GET;
+    api.URL = servidor.Endereco("/token");
+    EXPECT_EQ(api.Consumir(), "");
+    EXPECT_EQ(api.resposeCode, -1);
+    EXPECT_EQ(Log(), (TLinhas{R"(HTTP/1.1 401 Unauthorized Bearer error="invalid_token")", "", ""}));
+}
+
+TEST_F(APITest, AcentosSaemDoResultadoMasFicamNoLog) {
+    servidor.Responder("GET", "/cidade", {200, R"({"cidade":"São Paulo","obs":"Ação Ç"})"});
+    api.Method = TMethod::GET;
+    api.URL = servidor.Endereco("/cidade");
+    EXPECT_EQ(api.Consumir(), R"({"cidade":"Sao Paulo","obs":"Acao C"})");
+    EXPECT_EQ(Log().at(1), R"({"cidade":"São Paulo","obs":"Ação Ç"})");
+}
+
+TEST_F(APITest, EnderecoQueNaoResolveEhFalhaRegistrada) {
+    api.Method = TMethod::GET;
+    api.URL = "https://pedivia-nao-existe.invalid/merchants";
+    EXPECT_EQ(api.Consumir(), "");
+    EXPECT_EQ(api.resposeCode, -1);
+    TLinhas log = Log();
+    ASSERT_EQ(log.size(), 3u);
+    // The failure's message, the empty Retorno, a space and no WWW-Authenticate lines.
+    EXPECT_THAT(log[0], StartsWith("Could not resolve host: pedivia-nao-existe.invalid"));
+    EXPECT_EQ(log[0].back(), ' ');
+    EXPECT_EQ(log[1], "");
+    EXPECT_EQ(log[2], "");
+    EXPECT_EQ(pasta.LerLog(""), "");
+}
+
+TEST_F(APITest, FalhaZeraOCodigoDaChamadaAnterior) {
+    servidor.Responder("GET", "/ok", {200, "ok"});
+    api.Method = TMethod::GET;
+    api.URL = servidor.Endereco("/ok");
+    ASSERT_EQ(api.Consumir(), "ok");
+    ASSERT_EQ(api.resposeCode, 200);
+    api.URL = "https://127.0.0.1:1/recusado";
+    EXPECT_EQ(api.Consumir(), "");
+    EXPECT_EQ(api.resposeCode, -1);
+}
+
+TEST_F(APITest, RedirecionamentoNaoEhSeguido) {
+    servidor.Responder("GET", "/antigo", {302, "", "text/plain", {{"Location", "/novo"}}});
+    servidor.Responder("GET", "/novo", {200, "destino"});
+    api.Method = TMethod::GET;
+    api.URL = servidor.Endereco("/antigo");
+    EXPECT_EQ(api.Consumir(), "");
+    EXPECT_EQ(api.resposeCode, 302);
+    EXPECT_EQ(servidor.QuantidadeRequisicoes(), 1u);
+}
+
+TEST_F(APITest, RespostaComCredencialLogaSoAURL) {
+    servidor.Responder("POST", "/oauth/token", {200, R"({"accessToken":"tok-secreto"})"});
+    api.URL = servidor.Endereco("/oauth/token");
+    api.Params = {"clientSecret=abc"};
+    api.MarcarCredencial();
+    EXPECT_EQ(api.Consumir(), R"({"accessToken":"tok-secreto"})");
+    // The mark is for one call: the next answer is logged again.
+    EXPECT_EQ(api.Consumir(), R"({"accessToken":"tok-secreto"})");
+    EXPECT_EQ(Log(), (TLinhas{LinhaURL("/oauth/token", 200), "", "", LinhaURL("/oauth/token", 200),
+                              R"({"accessToken":"tok-secreto"})", "", ""}));
+}
+
+TEST_F(APITest, TokenDaConsultaSaiMascaradoNoLog) {
+    servidor.Responder("GET", "/api/vendas", {200, "[]"});
+    api.Method = TMethod::GET;
+    api.URL = servidor.Endereco("/api/vendas?serialHD=0A1B2C3D&token=segredo123");
+    api.Consumir();
+    EXPECT_EQ(servidor.UltimaRequisicao().Parametro("token"), "segredo123");
+    EXPECT_EQ(Log().at(0), "URL: " + servidor.Endereco("/api/vendas?serialHD=0A1B2C3D&token=********") +
+                               " - Response Code: 200");
+    EXPECT_THAT(pasta.LerLog("IFOOD\\"), Not(HasSubstr("segredo123")));
+}
+
+TEST(URLParaLog, SoOValorDeTokenEhMascarado) {
+    struct Caso {
+        const char* url;
+        const char* log;
+    } casos[] = {
+        {"https://a.b/c", "https://a.b/c"},
+        {"https://a.b/c?token=x1", "https://a.b/c?token=********"},
+        {"https://a.b/c?a=1&Token=x1&b=2", "https://a.b/c?a=1&Token=********&b=2"},
+        {"https://a.b/c?tokens=x1&mytoken=y&token=", "https://a.b/c?tokens=x1&mytoken=y&token="},
+        {"https://a.b/c?token=x1&token=y2#token=z", "https://a.b/c?token=********&token=********#token=z"},
+    };
+    for (const Caso& caso : casos) EXPECT_EQ(URLParaLog(caso.url), caso.log) << caso.url;
+}
+
+struct CasoTLS {
+    const char* nome;
+    teste::TOpcoesServidorFake opcoes;
+    bool confiarNaCATeste;
+    const char* falha;
+};
+void PrintTo(const CasoTLS& caso, std::ostream* os) {
+    *os << caso.nome;
+}
+
+class APITLSTest : public APITest, public ::testing::WithParamInterface<CasoTLS> {};
+
+TEST_P(APITLSTest, ServidorNaoVerificadoEhFalha) {
+    TServidorFake outro(GetParam().opcoes);
+    if (!GetParam().confiarNaCATeste) config.Definir("http", "ca_file", "");
+    outro.Responder("GET", "/x", {200, "não deveria chegar"});
+    api.Method = TMethod::GET;
+    api.URL = outro.Endereco("/x");
+    EXPECT_EQ(api.Consumir(), "");
+    EXPECT_EQ(api.resposeCode, -1);
+    EXPECT_EQ(outro.QuantidadeRequisicoes(), 0u);
+    TLinhas log = Log();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_THAT(log[0], HasSubstr(GetParam().falha));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, APITLSTest,
+    ::testing::Values(CasoTLS{"CertificadoDeOutraCA",
+                              {.Certificado = TCertificadoFake::NaoConfiavel},
+                              true,
+                              "unable to get local issuer certificate"},
+                      CasoTLS{"CertificadoDeOutroNome",
+                              {.Certificado = TCertificadoFake::OutroNome},
+                              true,
+                              "no alternative certificate subject name matches"},
+                      CasoTLS{
+                          "SemACATesteNasConfiaveis", {}, false, "unable to get local issuer certificate"},
+                      CasoTLS{"ServidorSoComTLS13", {.SomenteTLS13 = true}, true, "protocol version"}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+TEST_F(APITest, ArquivoDeCAIlegivelEhFalha) {
+    config.Definir("http", "ca_file", (pasta.Pasta() / "nao_existe.pem").string());
+    api.Method = TMethod::GET;
+    api.URL = servidor.Endereco("/x");
+    EXPECT_EQ(api.Consumir(), "");
+    EXPECT_EQ(api.resposeCode, -1);
+    EXPECT_THAT(Log().at(0), HasSubstr("nao_existe.pem"));
+}
+
+TEST_F(APITest, HTTPSimplesESemSSL) {
+    TServidorFake http({.Protocolo = TProtocoloFake::HTTP});
+    http.Responder("GET", "/site", {200, "aberto"});
+    TAPI semSSL(false);
+    semSSL.Method = api.Method = TMethod::GET;
+    semSSL.URL = api.URL = http.Endereco("/site");
+    EXPECT_EQ(api.Consumir(), "aberto");
+    EXPECT_EQ(semSSL.Consumir(), "aberto");
+    EXPECT_EQ(http.Requisicoes().at(0).VersaoTLS, "");
+
+    servidor.Responder("GET", "/site", {200, "seguro"});
+    semSSL.URL = servidor.Endereco("/site");
+    EXPECT_EQ(semSSL.Consumir(), "");
+    EXPECT_EQ(semSSL.resposeCode, -1);
+    EXPECT_EQ(servidor.QuantidadeRequisicoes(), 0u);
+}
+
+TEST_F(APITest, CabecalhoComQuebraDeLinhaEhRecusado) {
+    servidor.Responder("GET", "/x", {200, "ok"});
+    api.Method = TMethod::GET;
+    api.URL = servidor.Endereco("/x");
+    api.IdHTTP.Requisicao.DefinirCabecalho("Authorization", "Bearer x\r\nX-Injetado: 1");
+    EXPECT_EQ(api.Consumir(), "");
+    EXPECT_EQ(api.resposeCode, -1);
+    EXPECT_EQ(servidor.QuantidadeRequisicoes(), 0u);
+    api.IdHTTP.Requisicao.RemoverCabecalho("authorization");
+    EXPECT_EQ(api.Consumir(), "ok");
+}
+
+class APIUploadTest : public APITest {
+protected:
+    std::string Arquivo(const std::string& bytes) {
+        std::string nome = (pasta.Pasta() / "backup.zip").string();
+        std::ofstream(nome, std::ios::binary) << bytes;
+        return nome;
+    }
+};
+
+TEST_F(APIUploadTest, EnviaOsBytesDoArquivo) {
+    // Large enough that libcurl would ask for "100-continue" of its own accord.
+    std::string bytes("PK\x03\x04\0\r\n\xff fim", 12);
+    for (int i = 0; bytes.size() < 2'000'000; ++i) bytes += static_cast<char>(i * 7);
+    servidor.Responder("POST", "/upload", {200, R"({"name":"Cópia.zip"})"});
+    api.URL = servidor.Endereco("/upload");
+    api.IdHTTP.Requisicao.ContentType = "application/octet-stream";
+    api.IdHTTP.Requisicao.DefinirCabecalho("Dropbox-API-Arg", R"({"path":"/b.zip"})");
+    api.Params = {"não vai no corpo"};
+
+    EXPECT_EQ(api.ConsumirUpload(Arquivo(bytes)), R"({"name":"Copia.zip"})");
+    EXPECT_EQ(api.resposeCode, -1);
+    TRequisicaoFake r = servidor.UltimaRequisicao();
+    EXPECT_EQ(r.Metodo, "POST");
+    EXPECT_EQ(r.Corpo.size(), bytes.size());
+    EXPECT_TRUE(r.Corpo == bytes);
+    EXPECT_FALSE(r.TemCabecalho("Expect"));
+    EXPECT_EQ(r.Cabecalho("Content-Type"), "application/octet-stream");
+    EXPECT_EQ(r.Cabecalho("Dropbox-API-Arg"), R"({"path":"/b.zip"})");
+    EXPECT_EQ(Log(), TLinhas{""});
+}
+
+TEST_F(APIUploadTest, OutroStatusDevolveVazio) {
+    servidor.Responder("POST", "/upload", {201, "criado"});
+    api.URL = servidor.Endereco("/upload");
+    EXPECT_EQ(api.ConsumirUpload(Arquivo("x")), "");
+    EXPECT_EQ(Log(), TLinhas{""});
+}
+
+TEST_F(APIUploadTest, ArquivoQueNaoAbreEhFalha) {
+    api.URL = servidor.Endereco("/upload");
+    EXPECT_EQ(api.ConsumirUpload((pasta.Pasta() / "sumiu.zip").string()), "");
+    EXPECT_EQ(servidor.QuantidadeRequisicoes(), 0u);
+    TLinhas log = Log();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_THAT(log[0], HasSubstr("sumiu.zip"));
+    EXPECT_EQ(log[1], "");
+}
+
+}  // namespace
+}  // namespace pedivia

@@ -1,0 +1,180 @@
+#include "common/log_diario.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "common/data_hora.h"
+#include "pasta_teste.h"
+
+namespace pedivia {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LogDiario : public teste::TPastaTeste {
+  protected:
+    void SetUp() override {
+        TPastaTeste::SetUp();
+        if (const char* tz = std::getenv("TZ")) FZona = tz;
+    }
+    void TearDown() override {
+        if (FZona)
+            ::setenv("TZ", FZona->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+        TPastaTeste::TearDown();
+    }
+    static std::string Hoje() { return FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()); }
+
+    // A local time `dias` calendar days before today, at the given clock time.
+    static std::time_t DiasAtras(int dias, int hora, int minuto, int segundo) {
+        std::time_t agora = std::time(nullptr);
+        struct tm t {};
+        localtime_r(&agora, &t);
+        t.tm_mday -= dias;
+        t.tm_hour = hora;
+        t.tm_min = minuto;
+        t.tm_sec = segundo;
+        t.tm_isdst = -1;
+        return std::mktime(&t);
+    }
+
+  private:
+    std::optional<std::string> FZona;
+};
+
+TEST_F(LogDiario, LinhasDoMesmoSegundoEmOrdemEMensagemVaziaComoLinhaVazia) {
+    GravarLog("primeira", "IFOOD\\");
+    GravarLog("segunda", "IFOOD\\");
+    GravarLog("", "IFOOD\\");
+    GravarLog("terceira", "IFOOD\\");
+    std::string texto = Ler(Pasta() / "LOGS" / "IFOOD" / (Hoje() + ".txt"));
+    std::regex formato(
+        "(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d) - primeira\r\n"
+        "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d - segunda\r\n"
+        "\r\n"
+        "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d - terceira\r\n");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(texto, m, formato)) << texto;
+    EXPECT_EQ(m[1].str().substr(0, 10), Hoje());
+}
+
+TEST_F(LogDiario, LogPrincipalDiretoEmLogs) {
+    GravarLog("inicio");
+    EXPECT_TRUE(fs::is_regular_file(Pasta() / "LOGS" / (Hoje() + ".txt")));
+}
+
+TEST_F(LogDiario, PastaExistenteEmOutraCaixaEhAMesma) {
+    fs::create_directories(Pasta() / "Logs" / "Ifood");
+    GravarLog("linha", "IFOOD\\");
+    EXPECT_FALSE(fs::exists(Pasta() / "LOGS"));
+    EXPECT_NE(Ler(Pasta() / "Logs" / "Ifood" / (Hoje() + ".txt")).find(" - linha\r\n"), std::string::npos);
+}
+
+TEST_F(LogDiario, LinhaDepoisDaMeiaNoiteVaiParaOArquivoDoNovoDia) {
+    // The local zone is set so that the clock reads 23:59:58 now; the real clock then crosses midnight.
+    using namespace std::chrono;
+    std::time_t agora = std::time(nullptr);
+    long deslocamento = (86398 - agora % 86400 + 86400) % 86400;
+    if (deslocamento > 43200) deslocamento -= 86400;
+    long absoluto = deslocamento < 0 ? -deslocamento : deslocamento;
+    char zona[32];
+    std::snprintf(zona, sizeof zona, "PDV%c%02ld:%02ld:%02ld", deslocamento >= 0 ? '-' : '+', absoluto / 3600,
+                  absoluto / 60 % 60, absoluto % 60);
+    ::setenv("TZ", zona, 1);
+    ::tzset();
+
+    TDateTime antes = TDateTime::Agora();
+    GravarLog("antes", "IFOOD\\");
+    TDateTime depoisDaPrimeira = TDateTime::Agora();
+    ASSERT_EQ(depoisDaPrimeira.SoData(), antes.SoData())
+        << "the first line came too late to test the crossing";
+    for (int i = 0; i < 100 && TDateTime::Agora().SoData() == antes.SoData(); ++i)
+        std::this_thread::sleep_for(milliseconds(50));
+    GravarLog("depois", "IFOOD\\");
+
+    std::string dia1 = FormatarDataHora("yyyy-mm-dd", antes);
+    std::string dia2 = FormatarDataHora("yyyy-mm-dd", antes.SomarDias(1));
+    EXPECT_TRUE(std::regex_match(Ler(Pasta() / "LOGS" / "IFOOD" / (dia1 + ".txt")),
+                                 std::regex(dia1 + " 23:59:5\\d - antes\r\n")));
+    EXPECT_TRUE(std::regex_match(Ler(Pasta() / "LOGS" / "IFOOD" / (dia2 + ".txt")),
+                                 std::regex(dia2 + " 00:00:0\\d - depois\r\n")));
+}
+
+TEST_F(LogDiario, PodaTxtELogDeOnzeDiasEMantemOutrasExtensoes) {
+    fs::path pasta = Pasta() / "LOGS" / "VENDAS";
+    std::time_t onzeDias = std::time(nullptr) - 11 * 86400;
+    for (const char* nome : {"velho.txt", "velho.log", "velho.bak", "VELHO2.TXT"}) {
+        Escrever(pasta / nome, "x");
+        DefinirModificacao(pasta / nome, onzeDias);
+    }
+    Escrever(pasta / "recente.txt", "x");
+    DefinirModificacao(pasta / "recente.txt", std::time(nullptr) - 8 * 86400);
+
+    GravarLog("poda", "VENDAS\\");
+
+    EXPECT_FALSE(fs::exists(pasta / "velho.txt"));
+    EXPECT_FALSE(fs::exists(pasta / "velho.log"));
+    EXPECT_FALSE(fs::exists(pasta / "VELHO2.TXT"));
+    EXPECT_TRUE(fs::exists(pasta / "velho.bak"));
+    EXPECT_TRUE(fs::exists(pasta / "recente.txt"));
+    EXPECT_TRUE(fs::exists(pasta / (Hoje() + ".txt")));
+}
+
+TEST_F(LogDiario, PodaPeloDiaDeCalendario) {
+    // With ten days: any time of the calendar day ten days ago goes; the day after stays.
+    Escrever("dez.txt", "x");
+    DefinirModificacao("dez.txt", DiasAtras(10, 23, 59, 59));
+    Escrever("nove.txt", "x");
+    DefinirModificacao("nove.txt", DiasAtras(9, 0, 0, 1));
+    DeleteFileOld(Pasta(), 10, "txt");
+    EXPECT_FALSE(fs::exists("dez.txt"));
+    EXPECT_TRUE(fs::exists("nove.txt"));
+}
+
+TEST_F(LogDiario, LinhasDeVariasThreadsNaoSeMisturam) {
+    constexpr int Threads = 8, Linhas = 100;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < Linhas; ++i)
+                GravarLog(std::string(500, static_cast<char>('a' + t)), "SINCRONIZACAO\\");
+        });
+    for (auto& t : threads) t.join();
+    std::istringstream texto(Ler(Pasta() / "LOGS" / "SINCRONIZACAO" / (Hoje() + ".txt")));
+    std::regex linha("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d - ([a-h])\\1{499}\r");
+    int total = 0;
+    for (std::string l; std::getline(texto, l); ++total)
+        ASSERT_TRUE(std::regex_match(l, linha)) << l.substr(0, 40);
+    EXPECT_EQ(total, Threads * Linhas);
+}
+
+TEST_F(LogDiario, LinhaQueNaoPodeSerGravadaFicaNaPastaErro) {
+    // Today's log is a folder, so the line cannot be appended.
+    fs::create_directories(Pasta() / "LOGS" / "IFOOD" / (Hoje() + ".txt"));
+    EXPECT_NO_THROW(GravarLog("perdida", "IFOOD\\"));
+    fs::path erro = Pasta() / "LOGS" / "IFOOD" / "ERRO";
+    ASSERT_TRUE(fs::is_directory(erro));
+    std::vector<fs::path> arquivos;
+    for (const auto& e : fs::directory_iterator(erro)) arquivos.push_back(e.path());
+    ASSERT_EQ(arquivos.size(), 1u);
+    EXPECT_TRUE(std::regex_match(arquivos[0].filename().string(),
+                                 std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.txt")));
+    EXPECT_NE(Ler(arquivos[0]).find("perdida"), std::string::npos);
+}
+
+TEST_F(LogDiario, FalhaDoRegistroDeErroTambemNaoEscapa) {
+    fs::create_directories(Pasta() / "LOGS" / (Hoje() + ".txt"));
+    Escrever(Pasta() / "LOGS" / "ERRO", "um arquivo no lugar da pasta");
+    EXPECT_NO_THROW(GravarLog("perdida"));
+    EXPECT_EQ(Ler(Pasta() / "LOGS" / "ERRO"), "um arquivo no lugar da pasta");
+}
+
+}  // namespace
+}  // namespace pedivia

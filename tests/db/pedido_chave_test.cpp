@@ -1,0 +1,130 @@
+// MAX+1 keys of sales, customers and products against a point of sale that takes the same key at the
+// same moment: the writer's insert waits for the other row, fails on the duplicate key and is retried
+// with the next key, inside a transaction or not.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "db/chave_nova.h"
+#include "db/integracao_pedido.h"
+#include "db/query.h"
+#include "pedido_teste.h"
+
+namespace pedivia {
+namespace {
+
+using teste::TLinhas;
+using teste::TTestePedido;
+
+struct CasoChave {
+    const char* tabela;
+    const char* linhaDoPdv;  // the row the point of sale inserts with the key the writer is about to use
+    // Writes with the writer; answers the key it used.
+    std::function<int64_t(TIntegracaoPedido&)> gravar;
+    const char* chaves;  // the keys of the table afterwards
+};
+
+const CasoChave Casos[] = {
+    {"venda", "insert into venda (ven_001) values (1)", [](TIntegracaoPedido& p) { return p.GravarPedido(); },
+     "select ven_001 from venda order by 1"},
+    {"clientes", "insert into clientes (cli_001, cli_012) values (1, 'PDV')",
+     [](TIntegracaoPedido& p) {
+         p.Cliente.telefone = "11 99999-0000";
+         p.Cliente.id_cidade = 5;
+         return p.Cliente.BuscarCliente();
+     },
+     "select cli_001 from clientes order by 1"},
+    {"materiais", "insert into materiais (mat_001, mat_004) values (1, 'PDV')",
+     [](TIntegracaoPedido& p) {
+         p.Item.ExternalCode = p.Item.ExternalId = "novo";
+         p.Item.descricao = "NOVO";
+         EXPECT_TRUE(p.Item.ConsistirProdutos());
+         return static_cast<int64_t>(p.Item.id_produto);
+     },
+     "select mat_001 from materiais order by 1"},
+};
+
+class PedidoChaveTest : public TTestePedido {
+protected:
+    void SetUp() override {
+        TTestePedido::SetUp();
+        FBanco.Executar("delete from setor_estoque");
+    }
+
+    // Waits until a statement of this database is waiting for a lock held by another transaction.
+    bool EsperarBloqueio() {
+        TDM monitor(teste::ParametrosTeste(FBanco));
+        TQuery q(monitor.conexao);
+        q.SQL(
+            "SELECT count(*) AS n FROM pg_stat_activity WHERE datname = current_database() AND "
+            "wait_event_type = 'Lock'");
+        for (int i = 0; i < 500; ++i) {
+            q.Open();
+            if (q.FieldByName("n").AsInteger() > 0) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+};
+
+TEST_F(PedidoChaveTest, KeyTakenByThePointOfSaleMeanwhileIsAllocatedAgain) {
+    for (bool transacao : {false, true}) {
+        for (const CasoChave& caso : Casos) {
+            SCOPED_TRACE(std::string(caso.tabela) +
+                         (transacao ? " in a transaction" : " statement by statement"));
+            FBanco.Executar("delete from venda; delete from clientes; delete from materiais");
+            // The point of sale's row, not yet committed: the writer's MAX+1 cannot see it.
+            FBanco.Executar(std::string("BEGIN; ") + caso.linhaDoPdv);
+
+            TIntegracaoPedido pedido(FDM);
+            int64_t chave = 0;
+            std::thread escritor([&] {
+                if (transacao) pedido.IniciarTransacao();
+                chave = caso.gravar(pedido);
+                if (transacao) pedido.ConfirmarTransacao();
+            });
+            bool bloqueou = EsperarBloqueio();
+            FBanco.Executar("COMMIT");
+            escritor.join();
+
+            EXPECT_TRUE(bloqueou);
+            EXPECT_EQ(chave, 2);
+            EXPECT_FALSE(pedido.Falhou());
+            EXPECT_EQ(FBanco.Consultar(caso.chaves), (TLinhas{{"1"}, {"2"}}));
+        }
+    }
+}
+
+TEST_F(PedidoChaveTest, WriterGivesUpAfterAFewDuplicates) {
+    FBanco.Executar(R"SQL(
+        CREATE SEQUENCE tentativas;
+        CREATE FUNCTION sempre_duplicada() RETURNS trigger LANGUAGE plpgsql AS $$
+        BEGIN
+          PERFORM nextval('tentativas');
+          RAISE unique_violation USING MESSAGE = 'duplicate key value violates unique constraint';
+        END $$;
+    )SQL");
+    for (const CasoChave& caso : Casos) {
+        SCOPED_TRACE(caso.tabela);
+        FBanco.Executar(
+            std::string("ALTER SEQUENCE tentativas RESTART; CREATE TRIGGER duplicada BEFORE INSERT ON ") +
+            caso.tabela + " FOR EACH ROW EXECUTE FUNCTION sempre_duplicada()");
+        TIntegracaoPedido pedido(FDM);
+        pedido.IniciarTransacao();
+        if (std::string(caso.tabela) == "materiais") {
+            pedido.Item.ExternalCode = pedido.Item.ExternalId = "novo";
+            EXPECT_FALSE(pedido.Item.ConsistirProdutos());
+        } else {
+            caso.gravar(pedido);
+            EXPECT_TRUE(pedido.Falhou());
+        }
+        pedido.DesfazerTransacao();
+        EXPECT_EQ(Valor("select last_value from tentativas"), std::to_string(TentativasChaveNova));
+        FBanco.Executar(std::string("DROP TRIGGER duplicada ON ") + caso.tabela);
+    }
+}
+
+}  // namespace
+}  // namespace pedivia

@@ -1,0 +1,230 @@
+// The item resolver: product lookup and creation by the channel's codes, the VENDAITEM row of a line,
+// its log lines and its failures.
+#include "db/pedido_item.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "db/integracao_pedido.h"
+#include "pedido_teste.h"
+
+namespace pedivia {
+namespace {
+
+using teste::TLinhas;
+using teste::TTestePedido;
+
+Currency Moeda(const char* texto) {
+    return *Currency::DeTexto(texto);
+}
+
+class PedidoItemTest : public TTestePedido {
+protected:
+    void SetUp() override {
+        TTestePedido::SetUp();
+        FBanco.Executar(
+            "insert into materiais (mat_001, mat_003, mat_004) values (10, 'X-BURGUER', '401'), (41, 'SUCO', "
+            "'202')");
+    }
+
+    TIntegracaoPedido pedido{FDM};
+    TPedidoItem& item = pedido.Item;
+
+    // A line as the iFood import fills it.
+    void PreencherLinha(const std::string& codigo, const char* quantidade, const char* preco) {
+        item.id_empresa = 1;
+        item.id_venda = 1;
+        ++item.sequencia;
+        item.ExternalCode = codigo;
+        item.ExternalId = codigo;
+        item.descricao = "X-BURGUER";
+        item.quantidade = Moeda(quantidade);
+        item.valor_unitario = Moeda(preco);
+        item.ite_008 = item.ite_011 = item.ite_012 = "N";
+        item.ite_013 = 0;
+        item.sit_001 = 4;
+        item.touch_pai = -1;
+        item.Tipo_produto = 0;
+    }
+
+    TLinhas Linha(int sequencia, const std::string& colunas) {
+        return FBanco.Consultar("select " + colunas + " from vendaitem where ven_001 = 1 and ite_001 = $1",
+                                {std::to_string(sequencia)});
+    }
+};
+
+TEST_F(PedidoItemTest, LineRowCarriesItsFieldsAndTheComputedTotal) {
+    PreencherLinha("401", "2", "10.50");
+    item.obs = "sem cebola";
+    item.desconto = Moeda("1.5");
+    item.item_fracionado = 1;
+    item.Tipo_produto = 1;
+    item.item_nao_vinculado = true;
+    EXPECT_TRUE(item.GravarPedidoItem());
+    EXPECT_EQ(
+        Linha(1,
+              "emp_001, mat_001, ite_002, ite_003, ite_005, ite_006, ite_008, ite_011, ite_012, ite_013, "
+              "sit_001, desconto, item_nao_vinculado, touch_pai, item_fracionado, tipo_produto"),
+        (TLinhas{{"1", "10", "2.000", "10.50", "21.00", "sem cebola", "N", "N", "N", "0", "4", "1.50", "t",
+                  std::nullopt, "1", "1"}}));
+}
+
+TEST_F(PedidoItemTest, LineTotalIsUnitPriceTimesQuantity) {
+    struct Caso {
+        const char* quantidade;
+        const char* preco;
+        const char* total;
+    };
+    const Caso casos[] = {
+        {"2", "10.50", "21.00"}, {"0.5", "60", "30.00"}, {"0.333", "90", "29.97"}, {"3", "0", "0.00"}};
+    for (const Caso& caso : casos) {
+        PreencherLinha("401", caso.quantidade, caso.preco);
+        ASSERT_TRUE(item.GravarPedidoItem());
+        EXPECT_EQ(Linha(item.sequencia, "ite_005"), (TLinhas{{caso.total}}))
+            << caso.quantidade << " x " << caso.preco;
+    }
+}
+
+TEST_F(PedidoItemTest, ParentRowIsNullBelowOne) {
+    struct Caso {
+        int32_t touchPai;
+        teste::TValor gravado;
+    };
+    for (const Caso& caso : {Caso{0, std::nullopt}, Caso{-1, std::nullopt}, Caso{7, "7"}}) {
+        PreencherLinha("401", "1", "5");
+        item.touch_pai = caso.touchPai;
+        ASSERT_TRUE(item.GravarPedidoItem());
+        EXPECT_EQ(Linha(item.sequencia, "touch_pai"), (TLinhas{{caso.gravado}})) << caso.touchPai;
+    }
+}
+
+TEST_F(PedidoItemTest, NoteIsClearedAfterEveryLine) {
+    PreencherLinha("401", "1", "5");
+    item.obs = "bem passado";
+    ASSERT_TRUE(item.GravarPedidoItem());
+    EXPECT_EQ(item.obs, "");
+    PreencherLinha("401", "1", "5");
+    ASSERT_TRUE(item.GravarPedidoItem());
+    EXPECT_EQ(Linha(1, "ite_006"), (TLinhas{{"bem passado"}}));
+    EXPECT_EQ(Linha(2, "ite_006"), (TLinhas{{""}}));
+}
+
+TEST_F(PedidoItemTest, UnknownCodeCreatesTheProductOnceThenFindsIt) {
+    PreencherLinha("999", "1", "12.90");
+    item.descricao = "Açaí grande";
+    EXPECT_EQ(item.GetIdProduto(), 0);
+    EXPECT_TRUE(item.ConsistirProdutos());
+    EXPECT_EQ(item.id_produto, 42);
+    EXPECT_FALSE(item.ConsistirProdutos());
+    item.item_nao_vinculado = true;
+    ASSERT_TRUE(item.GravarPedidoItem());
+
+    EXPECT_EQ(
+        FBanco.Consultar("select emp_001, mat_003, mat_004, mat_008, uni_001, mtp_001, mat_009, id_setor, "
+                         "mat_021 from materiais where mat_001 = 42"),
+        (TLinhas{{"1", "AçAí GRANDE", "999", "12.90", "1", "1", "0", "2", "2"}}));
+    EXPECT_EQ(Contar("materiais"), 3);
+    EXPECT_EQ(Linha(1, "mat_001, item_nao_vinculado"), (TLinhas{{"42", "t"}}));
+}
+
+TEST_F(PedidoItemTest, CreatedProductTakesExternalIdAsItsCode) {
+    PreencherLinha("", "1", "5");
+    item.ExternalCode = "EXT-CODE";
+    item.ExternalId = "ext-id-7";
+    ASSERT_TRUE(item.ConsistirProdutos());
+    EXPECT_EQ(Valor("select mat_004 from materiais where mat_001 = $1", {std::to_string(item.id_produto)}),
+              "ext-id-7");
+
+    item.ExternalId = "";
+    EXPECT_EQ(item.GetIdProduto(), 0);
+    item.ExternalCode = "";
+    item.ExternalId = "ext-id-7";
+    EXPECT_EQ(item.GetIdProduto(), 42);
+}
+
+TEST_F(PedidoItemTest, LineOfAnUnknownProductGoesToProductZero) {
+    PreencherLinha("nao-existe", "1", "5");
+    ASSERT_TRUE(item.GravarPedidoItem());
+    EXPECT_EQ(Linha(1, "mat_001"), (TLinhas{{"0"}}));
+}
+
+TEST_F(PedidoItemTest, CodesWithQuotesBackslashesOrSemicolonsAreStoredAndFoundExactly) {
+    for (std::string codigo : {"O'Brien", "a\\b", "x'; DELETE FROM materiais; --", "100%", ":CODIGO1"}) {
+        SCOPED_TRACE(codigo);
+        PreencherLinha(codigo, "1", "5");
+        item.descricao = codigo;
+        ASSERT_TRUE(item.ConsistirProdutos());
+        int32_t criado = item.id_produto;
+        EXPECT_EQ(Valor("select mat_004 from materiais where mat_001 = $1", {std::to_string(criado)}),
+                  codigo);
+        EXPECT_EQ(item.GetIdProduto(), criado);
+        EXPECT_FALSE(item.ConsistirProdutos());
+    }
+    EXPECT_EQ(Contar("materiais"), 7);
+}
+
+TEST_F(PedidoItemTest, LogLinesGoToTheOwnersArea) {
+    pedido.DefinirDir("IFOOD\\");
+    PreencherLinha("novo", "2", "10.50");
+    item.descricao = "Pizza Grande";
+    ASSERT_TRUE(item.ConsistirProdutos());
+    ASSERT_TRUE(item.GravarPedidoItem());
+    std::string log = LerLog("IFOOD\\");
+    EXPECT_TRUE(std::regex_search(
+        log,
+        std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d - TPedidoItem\\.ConsistirProdutos: Gravando 42 "
+                   "Pizza Grande\r\n\r\n")))
+        << log;
+    EXPECT_TRUE(
+        std::regex_search(log, std::regex(" - TPedidoItem\\.GravarPedidoItem: ITEM GRAVADO Pizza Grande 2 x "
+                                          "10,5 - \\d\\d:\\d\\d:\\d\\d\r\n\r\n$")))
+        << log;
+    EXPECT_EQ(LerLog(""), "");
+}
+
+TEST_F(PedidoItemTest, FailedLineIsLoggedWithItsStatementAndReportedToTheChannel) {
+    PreencherLinha("401", "1", "5");
+    item.obs = std::string(501, 'o');  // longer than ITE_006 takes
+    EXPECT_FALSE(item.GravarPedidoItem());
+    EXPECT_EQ(item.obs, "");
+    EXPECT_EQ(Contar("vendaitem"), 0);
+    ASSERT_TRUE(pedido.Falhou());
+    EXPECT_EQ(pedido.Falhas()[0].rfind("TPedidoItem.GravarPedidoItem: ERROR:  value too long", 0), 0u);
+    std::string log = LerLog();
+    EXPECT_NE(log.find(" - TPedidoItem.GravarPedidoItem: ERROR:  value too long"), std::string::npos) << log;
+    EXPECT_NE(log.find(" - INSERT INTO VENDAITEM ("), std::string::npos) << log;
+    EXPECT_EQ(log.substr(log.size() - 4), "\r\n\r\n");
+
+    // The next line goes on as usual.
+    PreencherLinha("401", "1", "5");
+    EXPECT_TRUE(item.GravarPedidoItem());
+}
+
+TEST_F(PedidoItemTest, FailedProductCreationIsLoggedAndAnswersFalse) {
+    PreencherLinha("novo", "1", "5");
+    item.descricao = std::string(121, 'p');  // longer than MAT_003 takes
+    EXPECT_FALSE(item.ConsistirProdutos());
+    EXPECT_EQ(Contar("materiais"), 2);
+    EXPECT_FALSE(pedido.Falhou());
+    std::string log = LerLog();
+    EXPECT_NE(log.find(" - TPedidoItem.ConsistirProdutos: ERROR:  value too long"), std::string::npos) << log;
+    EXPECT_NE(log.find(" - INSERT INTO MATERIAIS ("), std::string::npos) << log;
+}
+
+TEST_F(PedidoItemTest, FailedLookupLeavesTheLineOnProductZero) {
+    FBanco.Executar("alter table materiais rename column mat_004 to codigo_antigo");
+    PreencherLinha("401", "1", "5");
+    EXPECT_EQ(item.GetIdProduto(), 0);
+    ASSERT_TRUE(item.GravarPedidoItem());
+    EXPECT_EQ(Linha(1, "mat_001"), (TLinhas{{"0"}}));
+    EXPECT_FALSE(pedido.Falhou());
+    std::string log = LerLog();
+    EXPECT_NE(log.find(" - TPedidoItem.GetIdProduto: ERROR:  column \"mat_004\" does not exist"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(" - SELECT MAT_001 AS ID"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace pedivia

@@ -1,0 +1,239 @@
+// The query layer against the real server: parameters, readings, errors, reconnection, transactions.
+#include "db/query.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "conexao_teste.h"
+#include "db/conexao.h"
+#include "db/erro_banco.h"
+
+namespace pedivia {
+namespace {
+
+using teste::TBancoTeste;
+
+class QueryTest : public ::testing::Test {
+protected:
+    TBancoTeste banco;
+    TConexao conexao{teste::ParametrosTeste(banco)};
+    TQuery qry{conexao};
+
+    int32_t PidDoServidor() {
+        qry.SQL("select pg_backend_pid() as pid");
+        qry.Open();
+        return qry.FieldByName("pid").AsInteger();
+    }
+    void DerrubarConexao(int32_t pid) {
+        banco.Executar("select pg_terminate_backend($1::int)", {std::to_string(pid)});
+    }
+};
+
+TEST_F(QueryTest, NamedParameterUsedTwiceBindsOneValue) {
+    qry.SQL("select :N::int + :n::int as soma, :Texto as texto");
+    qry.ParamByName("n").AsInteger(21);
+    qry.ParamByName("TEXTO").AsString("abc");
+    EXPECT_EQ(qry.NomesParametros(), (std::vector<std::string>{"N", "TEXTO"}));
+    qry.Open();
+    EXPECT_EQ(qry.FieldByName("soma").AsInteger(), 42);
+    EXPECT_EQ(qry.FieldByName("texto").AsString(), "abc");
+}
+
+TEST_F(QueryTest, CastsQuotesAndCommentsAreNotParameters) {
+    qry.SQL("select '12'::int as n, ':x' as q, ':y' as \":y\", 'a'':b' as d -- :z\n, /* :w */ :real as r");
+    EXPECT_EQ(qry.NomesParametros(), (std::vector<std::string>{"REAL"}));
+    qry.ParamByName("real").AsString("ok");
+    qry.Open();
+    EXPECT_EQ(qry.FieldByName("n").AsInteger(), 12);
+    EXPECT_EQ(qry.FieldByName("q").AsString(), ":x");
+    EXPECT_EQ(qry.FieldByName(":y").AsString(), ":y");
+    EXPECT_EQ(qry.FieldByName("d").AsString(), "a':b");
+    EXPECT_EQ(qry.FieldByName("r").AsString(), "ok");
+}
+
+TEST_F(QueryTest, TypedNullsReachTheServerWithTheirType) {
+    struct Caso {
+        TipoParametro tipo;
+        const char* nomeTipo;
+    };
+    const Caso casos[] = {
+        {TipoParametro::Inteiro, "integer"},
+        {TipoParametro::Inteiro64, "bigint"},
+        {TipoParametro::Moeda, "numeric"},
+        {TipoParametro::Booleano, "boolean"},
+        {TipoParametro::Real, "double precision"},
+        {TipoParametro::Data, "date"},
+        {TipoParametro::Hora, "time without time zone"},
+        {TipoParametro::DataHora, "timestamp without time zone"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nomeTipo);
+        qry.SQL("select pg_typeof(:V)::text as tipo, :V is null as nulo");
+        qry.ParamByName("V").Clear(c.tipo);
+        qry.Open();
+        EXPECT_EQ(qry.FieldByName("tipo").AsString(), c.nomeTipo);
+        EXPECT_TRUE(qry.FieldByName("nulo").AsBoolean());
+    }
+}
+
+TEST_F(QueryTest, ValuesRoundTripThroughTypedColumns) {
+    banco.Executar(
+        "create table t(i integer, g bigint, m numeric(11,2), b boolean, r double precision, d date, "
+        "h time, dh timestamp, s varchar(50))");
+    const TDateTime momento = TDateTime::Codificar(2024, 5, 10, 13, 45, 30, 250);
+    qry.SQL("insert into t values(:I, :G, :M, :B, :R, :D, :H, :DH, :S)");
+    qry.ParamByName("I").AsInteger(-7);
+    qry.ParamByName("G").AsLargeInt(9000000000LL);
+    qry.ParamByName("M").AsCurrency(Currency::DeBruto(123450));
+    qry.ParamByName("B").AsBoolean(true);
+    qry.ParamByName("R").AsFloat(0.1);
+    qry.ParamByName("D").AsDate(momento);
+    qry.ParamByName("H").AsTime(momento);
+    qry.ParamByName("DH").AsDateTime(momento);
+    qry.ParamByName("S").AsString("ação");
+    EXPECT_EQ(qry.ExecSQL(), 1);
+
+    qry.SQL("select * from t");
+    qry.Open();
+    EXPECT_EQ(qry.FieldByName("i").AsInteger(), -7);
+    EXPECT_EQ(qry.FieldByName("g").AsLargeInt(), 9000000000LL);
+    EXPECT_EQ(qry.FieldByName("m").AsCurrency(), Currency::DeBruto(123500));  // the column keeps two places
+    EXPECT_EQ(qry.FieldByName("m").AsString(), "12.35");
+    EXPECT_TRUE(qry.FieldByName("b").AsBoolean());
+    EXPECT_EQ(qry.FieldByName("b").AsString(), "True");
+    EXPECT_DOUBLE_EQ(qry.FieldByName("r").AsFloat(), 0.1);
+    EXPECT_EQ(qry.FieldByName("d").AsDateTime(), momento.SoData());
+    EXPECT_EQ(qry.FieldByName("h").AsDateTime(), TDateTime::Codificar(1899, 12, 30, 13, 45, 30, 250));
+    EXPECT_EQ(qry.FieldByName("dh").AsDateTime(), momento);
+    EXPECT_EQ(qry.FieldByName("s").AsString(), "ação");
+    EXPECT_EQ(qry.FieldByName("i").AsString(), "-7");
+}
+
+TEST_F(QueryTest, NullReadsAsEmptyZeroOrFalse) {
+    qry.SQL(
+        "select null::int as i, null::bigint as g, null::numeric as m, null::boolean as b, "
+        "null::float8 as r, null::timestamp as dh, null::varchar as s");
+    qry.Open();
+    for (const std::string& nome : qry.NomesCampos()) {
+        SCOPED_TRACE(nome);
+        TCampoConsulta c = qry.FieldByName(nome);
+        EXPECT_TRUE(c.IsNull());
+        EXPECT_EQ(c.AsString(), "");
+        EXPECT_EQ(c.AsInteger(), 0);
+        EXPECT_EQ(c.AsLargeInt(), 0);
+        EXPECT_EQ(c.AsCurrency(), Currency());
+        EXPECT_EQ(c.AsFloat(), 0.0);
+        EXPECT_FALSE(c.AsBoolean());
+        EXPECT_TRUE(c.AsDateTime().Vazio());
+    }
+}
+
+TEST_F(QueryTest, FieldsAreFoundWithoutRegardToCase) {
+    qry.SQL("select 1 as cli_001, 2 as \"MixedCase\"");
+    qry.Open();
+    EXPECT_EQ(qry.FieldByName("CLI_001").AsInteger(), 1);
+    EXPECT_EQ(qry.FieldByName("Cli_001").AsInteger(), 1);
+    EXPECT_EQ(qry.FieldByName("mixedcase").AsInteger(), 2);
+}
+
+TEST_F(QueryTest, QuoteBackslashAndSemicolonAreStoredExactly) {
+    const std::string nome = "O'Brien \\ \"x\"; DROP TABLE clientes; --";
+    qry.SQL("insert into clientes(cli_001, cli_002) values(:ID, :NOME)");
+    qry.ParamByName("ID").AsInteger(1);
+    qry.ParamByName("NOME").AsString(nome);
+    qry.ExecSQL();
+    EXPECT_EQ(banco.ConsultarValor("select cli_002 from clientes where cli_001 = 1"), nome);
+    EXPECT_EQ(banco.ConsultarValor("select count(*) from clientes"), "1");
+}
+
+TEST_F(QueryTest, MissingParameterValueOrFieldRaises) {
+    qry.SQL("select :A as a, :B as b");
+    qry.ParamByName("A").AsInteger(1);
+    EXPECT_THROW(qry.Open(), EDatabaseError);
+    EXPECT_THROW(qry.ParamByName("C"), EDatabaseError);
+
+    qry.ParamByName("B").AsInteger(2);
+    qry.Open();
+    EXPECT_THROW(qry.FieldByName("c"), EDatabaseError);
+    EXPECT_FALSE(qry.FindField("c").has_value());
+}
+
+TEST_F(QueryTest, ServerErrorCarriesItsState) {
+    qry.SQL("insert into clientes(cli_001) values(1)");
+    qry.ExecSQL();
+    try {
+        qry.ExecSQL();
+        FAIL() << "a chave duplicada foi aceita";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.ChaveDuplicada());
+    }
+    qry.SQL("selec 1");
+    try {
+        qry.Open();
+        FAIL() << "o erro de sintaxe foi aceito";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.SqlState(), "42601");
+    }
+}
+
+TEST_F(QueryTest, NextStatementReconnectsAfterTheServerClosedTheConnection) {
+    const int32_t pid = PidDoServidor();
+    DerrubarConexao(pid);
+    EXPECT_THROW(PidDoServidor(), EDatabaseError);
+    const int32_t novo = PidDoServidor();
+    EXPECT_NE(novo, pid);
+    EXPECT_TRUE(conexao.Conectado());
+}
+
+TEST_F(QueryTest, StatementRetriesTheConnectionAfterAFailedOpen) {
+    TBancoTeste fechado;
+    TConexao outra(teste::ParametrosTeste(fechado));
+    TQuery consulta(outra);
+    consulta.SQL("select 1 as um");
+    const std::string alterar = "alter database \"" + fechado.nome() + "\" allow_connections ";
+    banco.Executar(alterar + "false");
+    EXPECT_THROW(outra.Abrir(), EDatabaseError);
+    EXPECT_THROW(consulta.Open(), EDatabaseError);
+    banco.Executar(alterar + "true");
+    consulta.Open();
+    EXPECT_EQ(consulta.FieldByName("um").AsInteger(), 1);
+}
+
+TEST_F(QueryTest, TransactionWithSavepointKeepsOnlyWhatWasConfirmed) {
+    auto inserir = [&](int id) {
+        qry.SQL("insert into clientes(cli_001) values(:ID)");
+        qry.ParamByName("ID").AsInteger(id);
+        qry.ExecSQL();
+    };
+    conexao.IniciarTransacao();
+    inserir(1);
+    conexao.CriarSavepoint("item");
+    inserir(2);
+    conexao.VoltarAoSavepoint("item");
+    inserir(3);
+    conexao.LiberarSavepoint("item");
+    EXPECT_EQ(banco.ConsultarValor("select count(*) from clientes"), "0");  // not visible outside yet
+    conexao.Confirmar();
+    EXPECT_EQ(banco.Consultar("select cli_001 from clientes order by 1"), (teste::TLinhas{{"1"}, {"3"}}));
+
+    conexao.IniciarTransacao();
+    inserir(4);
+    conexao.Desfazer();
+    EXPECT_FALSE(conexao.EmTransacao());
+    EXPECT_EQ(banco.ConsultarValor("select count(*) from clientes"), "2");
+}
+
+TEST_F(QueryTest, ConnectionLostInsideATransactionIsNotSilentlyReopened) {
+    conexao.IniciarTransacao();
+    const int32_t pid = PidDoServidor();
+    DerrubarConexao(pid);
+    EXPECT_THROW(PidDoServidor(), EDatabaseError);
+    // The transaction's earlier work is gone: the next statement must say so instead of carrying on.
+    EXPECT_THROW(PidDoServidor(), EDatabaseError);
+    EXPECT_FALSE(conexao.EmTransacao());
+    EXPECT_NE(PidDoServidor(), pid);
+}
+
+}  // namespace
+}  // namespace pedivia

@@ -1,0 +1,165 @@
+// Linking the store to its iFood account with scripted answers, against an HTTPS fake of iFood.
+#include "ifood/ifood_vincular_app.h"
+
+#include <gtest/gtest.h>
+
+#include "ambiente_ifood.h"
+#include "common/json_registro.h"
+#include "ifood/merchant_ifood.h"
+#include "servidor_https.h"
+
+namespace pedivia {
+namespace {
+
+using teste::TRespostaFake;
+
+constexpr const char* CaminhoUserCode = "/authentication/v1.0/oauth/userCode";
+constexpr const char* Verificador = "verificador-secreto-9d8c7b";
+constexpr const char* Autorizacao = "codigo-autorizacao-5e4f3a";
+constexpr const char* Link = "https://portal.ifood.com.br/apps/code?c=ABCD-EFGH";
+
+class VincularTest : public teste::AmbienteIfood {
+  protected:
+    VincularTest() {
+        DefinirAPI(servidor.Endereco("/"));
+        DefinirPrompt(&prompt);
+        banco.Executar(
+            "UPDATE empresas SET ifood_token = 'token-velho', ifood_refreshtoken = 'refresh-velho', "
+            "ifood_validade = '2030-01-01 00:00:00', ifood_usercode = 'VELHO' WHERE emp_001 = 1");
+    }
+    ~VincularTest() override { DefinirPrompt(nullptr); }
+
+    void ResponderCodigo() {
+        servidor.Responder(
+            "POST", CaminhoUserCode,
+            TRespostaFake{200, std::string(R"({"userCode":"ABCD-EFGH","authorizationCodeVerifier":")") +
+                                   Verificador +
+                                   R"(","verificationUrl":"https://portal.ifood.com.br/apps/code",)"
+                                   R"("verificationUrlComplete":")" +
+                                   Link + R"(","expiresIn":600})"});
+    }
+
+    teste::TLinha ColunasDeToken() {
+        return banco
+            .Consultar(
+                "SELECT ifood_token, ifood_refreshtoken, ifood_validade::text, ifood_usercode, "
+                "ifood_authorizationcodeverifier, ifood_authorizationcode FROM empresas WHERE emp_001 = 1")
+            .at(0);
+    }
+
+    void ConferirSemSegredos() {
+        const std::string logs = TextoDosLogs();
+        std::string painelTexto;
+        for (const auto& linha : painel.Linhas) painelTexto += linha + "\n";
+        for (const std::string segredo : {Verificador, Autorizacao, teste::SecretProducao}) {
+            EXPECT_EQ(logs.find(segredo), std::string::npos) << segredo << " está no log:\n" << logs;
+            EXPECT_EQ(painelTexto.find(segredo), std::string::npos) << segredo << " está no painel";
+        }
+    }
+
+    teste::TServidorFake servidor;
+    teste::TPainelTeste painel;
+    teste::TPromptRoteiro prompt;
+};
+
+TEST_F(VincularTest, DialogoCompletoGravaOVinculoEPedeReinicio) {
+    ResponderCodigo();
+    prompt.RespostaConfirmar = true;
+    prompt.RespostaPerguntar = Autorizacao;
+
+    TIfoodVincularAPP(dm, &painel).GerarUserCode();
+
+    const auto pedido = servidor.UltimaRequisicao();
+    EXPECT_EQ(pedido.Metodo, "POST");
+    EXPECT_EQ(pedido.Caminho, CaminhoUserCode);
+    EXPECT_EQ(pedido.Corpo, std::string("clientId=") + teste::ClientIdProducao + "\r\n");
+    EXPECT_EQ(pedido.Cabecalho("Content-Type"), "application/x-www-form-urlencoded");
+
+    EXPECT_EQ(painel.Mensagens(),
+              (std::vector<std::string>{"UserCode: ABCD-EFGH", std::string("Link de vinculação: ") + Link}));
+    EXPECT_EQ(prompt.Conversa, (std::vector<std::string>{
+                                   "Confirmar: Deseja acessar portal do parceiro? (ABCD-EFGH)",
+                                   std::string("Abrir: ") + Link,
+                                   "Perguntar: Atenção | Informe o AuthorizationCode | ",
+                                   "Informar: Reinicie a aplicação por favor",
+                               }));
+    const teste::TLinha esperado = {"", "", "1899-12-30 00:00:00", "ABCD-EFGH", Verificador, Autorizacao};
+    EXPECT_EQ(ColunasDeToken(), esperado);
+
+    const auto log = LinhasLogIfood();
+    const std::vector<std::string> inicio(log.begin(), log.begin() + std::min<size_t>(3, log.size()));
+    EXPECT_EQ(inicio, (std::vector<std::string>{
+                          "TIfoodVincularAPP.GerarUserCode: INICIANDO A GERAÇÃO DO CÓDIGO DE VINCULAÇÃO",
+                          "URL: " + servidor.Endereco(CaminhoUserCode),
+                          std::string("BODY: clientId=") + teste::ClientIdProducao,
+                      }));
+    EXPECT_NE(std::find(log.begin(), log.end(), "UserCode: ABCD-EFGH"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), std::string("Link de vinculação: ") + Link), log.end());
+    ConferirSemSegredos();
+}
+
+TEST_F(VincularTest, DepoisDoVinculoOPrimeiroTokenUsaOCodigo) {
+    ResponderCodigo();
+    prompt.RespostaPerguntar = Autorizacao;
+    TIfoodVincularAPP(dm, &painel).GerarUserCode();
+    servidor.Responder("POST", "/authentication/v1.0/oauth/token",
+                       TRespostaFake{200, R"({"accessToken":"a1","expiresIn":21600,"refreshToken":"r1"})"});
+
+    TMerchantIfood cliente(dm, &painel);
+    cliente.GerarToken();
+
+    const std::string corpo = servidor.UltimaRequisicao().Corpo;
+    EXPECT_EQ(corpo, std::string("grantType=authorization_code&clientId=") + teste::ClientIdProducao +
+                         "&clientSecret=" + teste::SecretProducao + "&authorizationCode=" + Autorizacao +
+                         "&authorizationCodeVerifier=" + Verificador + "&refreshToken=");
+    EXPECT_EQ(cliente.Configuracao().TOKEN, "a1");
+    ConferirSemSegredos();
+}
+
+TEST_F(VincularTest, RecusarOPortalECancelarOCodigo) {
+    ResponderCodigo();
+    prompt.RespostaConfirmar = false;
+    prompt.RespostaPerguntar = std::nullopt;
+
+    TIfoodVincularAPP(dm, &painel).GerarUserCode();
+
+    EXPECT_EQ(prompt.Conversa, (std::vector<std::string>{
+                                   "Confirmar: Deseja acessar portal do parceiro? (ABCD-EFGH)",
+                                   "Perguntar: Atenção | Informe o AuthorizationCode | ",
+                                   "Informar: Reinicie a aplicação por favor",
+                               }));
+    const teste::TLinha esperado = {"", "", "1899-12-30 00:00:00", "ABCD-EFGH", Verificador, ""};
+    EXPECT_EQ(ColunasDeToken(), esperado);
+}
+
+struct CasoRespostaRuim {
+    const char* nome;
+    int status;
+    const char* corpo;
+};
+
+void PrintTo(const CasoRespostaRuim& caso, std::ostream* os) {
+    *os << caso.nome;
+}
+
+class RespostaRuimTest : public VincularTest, public ::testing::WithParamInterface<CasoRespostaRuim> {};
+
+TEST_P(RespostaRuimTest, TerminaComErroSemMostrarPerguntarOuGravar) {
+    servidor.Responder("POST", CaminhoUserCode, TRespostaFake{GetParam().status, GetParam().corpo});
+    const teste::TLinha antes = ColunasDeToken();
+
+    EXPECT_ANY_THROW(TIfoodVincularAPP(dm, &painel).GerarUserCode());
+
+    EXPECT_TRUE(painel.Linhas.empty());
+    EXPECT_TRUE(prompt.Conversa.empty());
+    EXPECT_EQ(ColunasDeToken(), antes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, RespostaRuimTest,
+                         ::testing::Values(CasoRespostaRuim{"vazia", 200, ""},
+                                           CasoRespostaRuim{"recusada", 401, R"({"error":"invalid_client"})"},
+                                           CasoRespostaRuim{"nao_objeto", 200, R"(["ABCD-EFGH"])"}),
+                         [](const auto& info) { return std::string(info.param.nome); });
+
+}  // namespace
+}  // namespace pedivia

@@ -1,0 +1,424 @@
+#include "servidor_https.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+namespace pedivia::teste {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct LiberarChave {
+    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+};
+struct LiberarCertificado {
+    void operator()(X509* c) const { X509_free(c); }
+};
+using TChave = std::unique_ptr<EVP_PKEY, LiberarChave>;
+using TCertificado = std::unique_ptr<X509, LiberarCertificado>;
+
+void Exigir(bool ok, const char* etapa) {
+    if (!ok) throw std::runtime_error(std::string("OpenSSL falhou em ") + etapa);
+}
+
+TChave NovaChave() {
+    TChave chave(EVP_EC_gen("P-256"));
+    Exigir(chave != nullptr, "EVP_EC_gen");
+    return chave;
+}
+
+void Extensao(X509* certificado, X509* emissor, int nid, const char* valor) {
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, emissor, certificado, nullptr, nullptr, 0);
+    X509_EXTENSION* ext = X509V3_EXT_nconf_nid(nullptr, &ctx, nid, valor);
+    Exigir(ext != nullptr, "X509V3_EXT_nconf_nid");
+    int ok = X509_add_ext(certificado, ext, -1);
+    X509_EXTENSION_free(ext);
+    Exigir(ok == 1, "X509_add_ext");
+}
+
+// A certificate for `chave`, issued by `emissor` (self-signed when null). A CA certificate when
+// `nomes` is empty, else a server certificate for those subject alternative names.
+TCertificado Emitir(EVP_PKEY* chave, const char* nomeComum, X509* emissor, EVP_PKEY* chaveEmissor,
+                    const char* nomes = nullptr) {
+    static long serie = 1;
+    TCertificado c(X509_new());
+    Exigir(c != nullptr, "X509_new");
+    X509_set_version(c.get(), 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(c.get()), serie++);
+    X509_gmtime_adj(X509_getm_notBefore(c.get()), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(c.get()), 7 * 24 * 3600);
+    Exigir(X509_set_pubkey(c.get(), chave) == 1, "X509_set_pubkey");
+    X509_NAME* nome = X509_get_subject_name(c.get());
+    X509_NAME_add_entry_by_txt(nome, "O", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("Pedivia Testes"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(nome, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(nomeComum),
+                               -1, -1, 0);
+    X509_set_issuer_name(c.get(), emissor ? X509_get_subject_name(emissor) : nome);
+    X509* assinante = emissor ? emissor : c.get();
+    Extensao(c.get(), assinante, NID_subject_key_identifier, "hash");
+    if (!nomes) {
+        Extensao(c.get(), assinante, NID_basic_constraints, "critical,CA:TRUE");
+        Extensao(c.get(), assinante, NID_key_usage, "critical,keyCertSign,cRLSign");
+    } else {
+        Extensao(c.get(), assinante, NID_authority_key_identifier, "keyid:always");
+        Extensao(c.get(), assinante, NID_basic_constraints, "critical,CA:FALSE");
+        Extensao(c.get(), assinante, NID_key_usage, "critical,digitalSignature");
+        Extensao(c.get(), assinante, NID_ext_key_usage, "serverAuth");
+        Extensao(c.get(), assinante, NID_subject_alt_name, nomes);
+    }
+    Exigir(X509_sign(c.get(), chaveEmissor ? chaveEmissor : chave, EVP_sha256()) > 0, "X509_sign");
+    return c;
+}
+
+template <typename Escrever>
+void GravarPEM(const fs::path& arquivo, Escrever escrever) {
+    BIO* bio = BIO_new_file(arquivo.c_str(), "w");
+    Exigir(bio != nullptr, "BIO_new_file");
+    bool ok = escrever(bio) == 1;
+    BIO_free(bio);
+    Exigir(ok, "PEM_write");
+}
+
+// The keys and certificates of every test of the process, made once.
+struct TMaterialTLS {
+    TChave ChaveCA, ChaveCAEstranha, ChaveServidor;
+    TCertificado CA, CAEstranha, Confiavel, NaoConfiavel, OutroNome;
+    TArquivosTLSTeste Arquivos;
+
+    TMaterialTLS() {
+        ChaveCA = NovaChave();
+        ChaveCAEstranha = NovaChave();
+        ChaveServidor = NovaChave();
+        CA = Emitir(ChaveCA.get(), "Pedivia CA de Teste", nullptr, nullptr);
+        CAEstranha = Emitir(ChaveCAEstranha.get(), "CA Desconhecida", nullptr, nullptr);
+        const char* locais = "IP:127.0.0.1,DNS:localhost";
+        Confiavel = Emitir(ChaveServidor.get(), "127.0.0.1", CA.get(), ChaveCA.get(), locais);
+        NaoConfiavel =
+            Emitir(ChaveServidor.get(), "127.0.0.1", CAEstranha.get(), ChaveCAEstranha.get(), locais);
+        OutroNome =
+            Emitir(ChaveServidor.get(), "outro.invalid", CA.get(), ChaveCA.get(), "DNS:outro.invalid");
+
+        std::string modelo = (fs::temp_directory_path() / "pedivia_tls_XXXXXX").string();
+        Exigir(::mkdtemp(modelo.data()) != nullptr, "mkdtemp");
+        Arquivos.Pasta = modelo;
+        Arquivos.CA = Arquivos.Pasta / "ca.pem";
+        Arquivos.ChaveCA = Arquivos.Pasta / "ca_chave.pem";
+        Arquivos.CertificadoServidor = Arquivos.Pasta / "servidor.pem";
+        Arquivos.ChaveServidor = Arquivos.Pasta / "servidor_chave.pem";
+        GravarPEM(Arquivos.CA, [&](BIO* b) { return PEM_write_bio_X509(b, CA.get()); });
+        GravarPEM(Arquivos.ChaveCA, [&](BIO* b) {
+            return PEM_write_bio_PrivateKey(b, ChaveCA.get(), nullptr, nullptr, 0, nullptr, nullptr);
+        });
+        GravarPEM(Arquivos.CertificadoServidor,
+                  [&](BIO* b) { return PEM_write_bio_X509(b, Confiavel.get()); });
+        GravarPEM(Arquivos.ChaveServidor, [&](BIO* b) {
+            return PEM_write_bio_PrivateKey(b, ChaveServidor.get(), nullptr, nullptr, 0, nullptr, nullptr);
+        });
+    }
+    ~TMaterialTLS() {
+        std::error_code ec;
+        fs::remove_all(Arquivos.Pasta, ec);
+    }
+
+    X509* Certificado(TCertificadoFake tipo) const {
+        switch (tipo) {
+            case TCertificadoFake::NaoConfiavel:
+                return NaoConfiavel.get();
+            case TCertificadoFake::OutroNome:
+                return OutroNome.get();
+            case TCertificadoFake::Confiavel:
+                break;
+        }
+        return Confiavel.get();
+    }
+};
+
+const TMaterialTLS& MaterialTLS() {
+    static const TMaterialTLS material;
+    return material;
+}
+
+bool MesmoNome(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string Decodificar(std::string_view s) {
+    std::string r;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '+') {
+            r += ' ';
+        } else if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+                   std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+            r += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            r += s[i];
+        }
+    }
+    return r;
+}
+
+std::vector<std::pair<std::string, std::string>> DecodificarConsulta(std::string_view consulta) {
+    std::vector<std::pair<std::string, std::string>> pares;
+    while (!consulta.empty()) {
+        std::string_view par = consulta.substr(0, consulta.find('&'));
+        consulta.remove_prefix(std::min(consulta.size(), par.size() + 1));
+        if (par.empty()) continue;
+        size_t igual = par.find('=');
+        pares.emplace_back(Decodificar(par.substr(0, igual)),
+                           igual == std::string_view::npos ? "" : Decodificar(par.substr(igual + 1)));
+    }
+    return pares;
+}
+
+TRequisicaoFake Registro(const httplib::Request& req) {
+    TRequisicaoFake r;
+    r.Metodo = req.method;
+    r.Caminho = req.path;
+    if (size_t q = req.target.find('?'); q != std::string::npos) r.Consulta = req.target.substr(q + 1);
+    r.Parametros = DecodificarConsulta(r.Consulta);
+    for (const auto& [nome, valor] : req.headers)
+        // httplib adds these itself; they were not on the wire.
+        if (nome != "REMOTE_ADDR" && nome != "REMOTE_PORT" && nome != "LOCAL_ADDR" && nome != "LOCAL_PORT")
+            r.Cabecalhos.emplace_back(nome, valor);
+    r.Corpo = req.body;
+    if (req.ssl) r.VersaoTLS = SSL_get_version(req.ssl);
+    return r;
+}
+
+}  // namespace
+
+std::string TRequisicaoFake::Cabecalho(std::string_view nome) const {
+    for (const auto& [n, v] : Cabecalhos)
+        if (MesmoNome(n, nome)) return v;
+    return "";
+}
+
+bool TRequisicaoFake::TemCabecalho(std::string_view nome) const {
+    for (const auto& c : Cabecalhos)
+        if (MesmoNome(c.first, nome)) return true;
+    return false;
+}
+
+std::string TRequisicaoFake::Parametro(std::string_view nome) const {
+    for (const auto& [n, v] : Parametros)
+        if (n == nome) return v;
+    return "";
+}
+
+struct TServidorFake::TImpl {
+    struct TRota {
+        std::string Metodo;
+        std::string Caminho;  // exact path, when Padrao is not used
+        std::optional<std::regex> Padrao;
+        TManipuladorFake Manipulador;
+    };
+
+    TOpcoesServidorFake Opcoes;
+    std::unique_ptr<httplib::Server> Servidor;
+    std::thread Linha;
+    int Porta = -1;
+
+    mutable std::mutex Trava;
+    std::vector<TRota> Rotas;
+    TManipuladorFake Padrao;
+    std::vector<TRequisicaoFake> Recebidas;
+
+    TManipuladorFake Encontrar(const TRequisicaoFake& r) {
+        std::lock_guard<std::mutex> trava(Trava);
+        for (const TRota& rota : Rotas)
+            if (!rota.Padrao && rota.Metodo == r.Metodo && rota.Caminho == r.Caminho) return rota.Manipulador;
+        for (const TRota& rota : Rotas)
+            if (rota.Padrao && rota.Metodo == r.Metodo && std::regex_match(r.Caminho, *rota.Padrao))
+                return rota.Manipulador;
+        return Padrao;
+    }
+
+    void Atender(const httplib::Request& req, httplib::Response& res) {
+        TRequisicaoFake r = Registro(req);
+        {
+            std::lock_guard<std::mutex> trava(Trava);
+            Recebidas.push_back(r);
+        }
+        TRespostaFake resposta{404, "", "text/plain"};
+        if (TManipuladorFake manipulador = Encontrar(r)) {
+            try {
+                resposta = manipulador(r);
+            } catch (const std::exception& e) {
+                resposta = TRespostaFake{500, e.what(), "text/plain"};
+            }
+        }
+        res.status = resposta.Status;
+        for (const auto& [nome, valor] : resposta.Cabecalhos) res.set_header(nome, valor);
+        if (!resposta.Corpo.empty()) res.set_content(resposta.Corpo, resposta.TipoConteudo.c_str());
+    }
+
+    void Registrar(TRota rota) {
+        std::lock_guard<std::mutex> trava(Trava);
+        if (!rota.Padrao)
+            std::erase_if(Rotas, [&](const TRota& r) {
+                return !r.Padrao && r.Metodo == rota.Metodo && r.Caminho == rota.Caminho;
+            });
+        Rotas.push_back(std::move(rota));
+    }
+};
+
+TServidorFake::TServidorFake(TOpcoesServidorFake opcoes) : F(std::make_unique<TImpl>()) {
+    F->Opcoes = opcoes;
+    if (opcoes.Protocolo == TProtocoloFake::HTTP) {
+        F->Servidor = std::make_unique<httplib::Server>();
+    } else {
+        const TMaterialTLS& tls = MaterialTLS();
+        X509* certificado = tls.Certificado(opcoes.Certificado);
+        EVP_PKEY* chave = tls.ChaveServidor.get();
+        bool somente13 = opcoes.SomenteTLS13;
+        F->Servidor = std::make_unique<httplib::SSLServer>([=](SSL_CTX& ctx) {
+            return SSL_CTX_use_certificate(&ctx, certificado) == 1 &&
+                   SSL_CTX_use_PrivateKey(&ctx, chave) == 1 &&
+                   SSL_CTX_set_min_proto_version(&ctx, somente13 ? TLS1_3_VERSION : TLS1_2_VERSION) == 1;
+        });
+    }
+    if (!F->Servidor->is_valid()) throw std::runtime_error("servidor fake: TLS não configurado");
+    // Short keep-alive so that stopping never waits long for an idle client connection.
+    F->Servidor->set_keep_alive_timeout(1);
+    httplib::Server::Handler atender = [impl = F.get()](const httplib::Request& req, httplib::Response& res) {
+        impl->Atender(req, res);
+    };
+    const std::string todos = ".*";
+    F->Servidor->Get(todos, atender);
+    F->Servidor->Post(todos, atender);
+    F->Servidor->Put(todos, atender);
+    F->Servidor->Patch(todos, atender);
+    F->Servidor->Delete(todos, atender);
+    F->Servidor->Options(todos, atender);
+    F->Porta = F->Servidor->bind_to_any_port("127.0.0.1");
+    if (F->Porta <= 0) throw std::runtime_error("servidor fake: nenhuma porta livre em 127.0.0.1");
+    F->Linha = std::thread([servidor = F->Servidor.get()] { servidor->listen_after_bind(); });
+    // stop() before the accept loop runs would be lost, and the destructor would wait forever.
+    while (!F->Servidor->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TServidorFake::~TServidorFake() {
+    F->Servidor->stop();
+    F->Linha.join();
+}
+
+int TServidorFake::Porta() const {
+    return F->Porta;
+}
+
+std::string TServidorFake::Endereco(std::string_view caminho) const {
+    return std::string(F->Opcoes.Protocolo == TProtocoloFake::HTTP ? "http" : "https") +
+           "://127.0.0.1:" + std::to_string(F->Porta) + std::string(caminho);
+}
+
+void TServidorFake::Responder(std::string metodo, std::string caminho, TManipuladorFake manipulador) {
+    F->Registrar({std::move(metodo), std::move(caminho), std::nullopt, std::move(manipulador)});
+}
+
+void TServidorFake::Responder(std::string metodo, std::string caminho, TRespostaFake resposta) {
+    Responder(std::move(metodo), std::move(caminho), [resposta](const TRequisicaoFake&) { return resposta; });
+}
+
+void TServidorFake::Responder(std::string metodo, std::regex caminho, TManipuladorFake manipulador) {
+    F->Registrar({std::move(metodo), "", std::move(caminho), std::move(manipulador)});
+}
+
+void TServidorFake::ResponderPadrao(TManipuladorFake manipulador) {
+    std::lock_guard<std::mutex> trava(F->Trava);
+    F->Padrao = std::move(manipulador);
+}
+
+std::vector<TRequisicaoFake> TServidorFake::Requisicoes() const {
+    std::lock_guard<std::mutex> trava(F->Trava);
+    return F->Recebidas;
+}
+
+size_t TServidorFake::QuantidadeRequisicoes() const {
+    std::lock_guard<std::mutex> trava(F->Trava);
+    return F->Recebidas.size();
+}
+
+TRequisicaoFake TServidorFake::UltimaRequisicao() const {
+    std::lock_guard<std::mutex> trava(F->Trava);
+    if (F->Recebidas.empty()) {
+        ADD_FAILURE() << "o servidor fake não recebeu nenhuma requisição";
+        throw std::runtime_error("nenhuma requisição recebida");
+    }
+    return F->Recebidas.back();
+}
+
+void TServidorFake::LimparRequisicoes() {
+    std::lock_guard<std::mutex> trava(F->Trava);
+    F->Recebidas.clear();
+}
+
+const TArquivosTLSTeste& ArquivosTLSTeste() {
+    return MaterialTLS().Arquivos;
+}
+
+TConfiguracaoTeste::TConfiguracaoTeste() {
+    std::string modelo = (fs::temp_directory_path() / "pedivia_config_XXXXXX").string();
+    if (!::mkdtemp(modelo.data())) throw std::runtime_error("não foi possível criar a pasta de configuração");
+    FPasta = modelo;
+    FArquivo = FPasta / "pedivia.ini";
+    if (const char* anterior = std::getenv("PEDIVIA_SETTINGS")) {
+        FTinhaAnterior = true;
+        FAnterior = anterior;
+    }
+    Definir("http", "ca_file", ArquivosTLSTeste().CA.string());
+    ::setenv("PEDIVIA_SETTINGS", FArquivo.c_str(), 1);
+}
+
+TConfiguracaoTeste::~TConfiguracaoTeste() {
+    if (FTinhaAnterior)
+        ::setenv("PEDIVIA_SETTINGS", FAnterior.c_str(), 1);
+    else
+        ::unsetenv("PEDIVIA_SETTINGS");
+    std::error_code ec;
+    fs::remove_all(FPasta, ec);
+}
+
+void TConfiguracaoTeste::Definir(const std::string& secao, const std::string& chave,
+                                 const std::string& valor) {
+    auto s = std::find_if(FSecoes.begin(), FSecoes.end(),
+                          [&](const auto& x) { return MesmoNome(x.first, secao); });
+    if (s == FSecoes.end()) s = FSecoes.insert(FSecoes.end(), {secao, {}});
+    auto c = std::find_if(s->second.begin(), s->second.end(),
+                          [&](const auto& x) { return MesmoNome(x.first, chave); });
+    if (c == s->second.end())
+        s->second.emplace_back(chave, valor);
+    else
+        c->second = valor;
+    Gravar();
+}
+
+void TConfiguracaoTeste::Gravar() const {
+    std::ofstream out(FArquivo, std::ios::binary | std::ios::trunc);
+    for (const auto& [secao, chaves] : FSecoes) {
+        out << '[' << secao << "]\n";
+        for (const auto& [chave, valor] : chaves) out << chave << '=' << valor << '\n';
+    }
+    if (!out.flush()) throw std::runtime_error("não foi possível gravar " + FArquivo.string());
+}
+
+}  // namespace pedivia::teste
