@@ -2,12 +2,17 @@
 // The one client of the iFood Merchant API: it keeps its own copy of the iFood settings with the
 // access token and renews that token before every operation (GerarToken). The program makes it once at
 // start and keeps it for the whole run; everything runs on the engine thread, one call at a time.
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/api.h"
 #include "common/painel_log.h"
+#include "db/dm.h"
+#include "db/sql.h"
 #include "ifood/ifood_config.h"
+#include "ifood/merchant_pedido.h"
 
 namespace pedivia {
 
@@ -29,7 +34,66 @@ class TMerchantIfood {
     // before iFood lets it expire. An empty answer does nothing. Never raises.
     void GravarToken(const std::string& retorno);
 
-    // A progress line in the iFood log panel, when there is one.
+    // Merchant API requests. Each renews the token when due, then sends one request; an HTTP error
+    // status is an answer like any other (its code in the HTTP client's resposeCode), and a request
+    // that gets no answer gives the empty text or −1. `reference` is the iFood order identifier.
+    //
+    // The pending events: the JSON array of the answer, empty when there are none (204).
+    std::string Polling();
+    // Acknowledges one event by its identifier; the answer is not looked at.
+    void ACK(const std::string& reference);
+    // The order's JSON text (or the error answer's body).
+    std::string BuscarPedido(const std::string& reference);
+    void ConfimarPedido(const std::string& reference);
+    // The answer's body when iFood answered 200, else empty.
+    std::string ConfirmarDispacho(const std::string& reference);
+    // The answer's HTTP status code, −1 without an answer.
+    int32_t PedidoProntoParaRetirar(const std::string& reference);
+    void ProntoParaRetirar(const std::string& reference);
+    void ConfirmarCancelamento(const std::string& reference);
+    void ConfirmarCancelamentoNegado(const std::string& reference);
+    // Asks iFood to cancel the order with a cancellation code and reason; the answer's HTTP status
+    // code, −1 without an answer.
+    int32_t CancelarPedido(const std::string& reference, const std::string& codigo,
+                           const std::string& descricao);
+    // The store status as the status line shows it: the first entry's title, then ", " and the
+    // subtitle and ", " and the description when they are not empty; empty when it cannot be read.
+    std::string Statusloja();
+
+    // True when imported orders are confirmed on iFood at once: [GERAL] INTEGRACAO_ACEITA_AUTOMATICO=1
+    // of "configuracao.ini" in the program folder.
+    bool ConfigAceitaAutomaticamenteIntegracao() const;
+
+    // Follow-ups between the point of sale and iFood for the iFood sales of the current day. The three
+    // notices each walk a selection of their own and store iFood's acceptance (202) through another
+    // query, so a sale iFood did not accept is sent again by the next run. Database failures reach the
+    // caller.
+    //
+    // Tells iFood that the finished sales left; stores the answer's status line in retorno_despachar.
+    void BuscarDespacho();
+    // The same for the finished sales the store does not deliver itself: ready for pickup.
+    void BuscarProntoPraRetirar();
+    // Asks iFood to cancel the sales the operator cancelled (code "501", the operator's reason) and
+    // marks those iFood accepted (IFOOD_STATUS 1).
+    void BuscarVendasCanceladas();
+    // Marks the sale of an order that iFood cancelled; false, writing nothing, when there is none.
+    bool CancelarPedidoNoBanco(const std::string& reference);
+    // Refuses the current order (FPedido) on iFood and files its order text of today's day folder
+    // under "Canceledos".
+    void Rejeitar(const std::string& codigo, const std::string& descricao);
+    // Accepts iFood's cancellation request of an order: an order text still waiting in today's day
+    // folder is filed under "Canceledos"; otherwise an existing sale is accepted on iFood and, once
+    // iFood answers 202, deleted. Always true.
+    bool VerificarSolicitacaoCancelamento(const std::string& reference, const std::string& ShortReference);
+    // Deletes the sale of an order with its advance payments and lines, all of it or nothing.
+    void ExcluirVendaDB(const std::string& reference);
+    // Whether a sale for this iFood order identifier exists.
+    bool VerificarPedidoIntegrado(const std::string& reference);
+
+    merchant::TMerchantPedido* FPedido = nullptr;  // the order being handled; the caller's
+
+    // A progress line in the iFood log panel, when there is one. It only hands the line on: nothing
+    // else runs meanwhile.
     void ExibirLog(std::string_view msg);
 
     TIFoodConfig& Configuracao() { return FConfiguracao; }
@@ -37,7 +101,20 @@ class TMerchantIfood {
     IPainelLog* memo;  // the iFood log panel of the window; may be absent
 
   private:
+    // Prepares FAPI for a Merchant API request: no body, JSON content in UTF-8, the three fixed extra
+    // headers, and error statuses returned as answers.
+    void Cabecalho();
+    // GerarToken, then one request to the base address + `caminho` with the bearer token and the body
+    // lines `corpo`; the text Consumir answers.
+    std::string Requisitar(TMethod metodo, const std::string& caminho, std::vector<std::string> corpo = {});
+
+    // Sends `notificar` for each order of the selection and stores the status line of each one iFood
+    // accepted (the code `notificar` answers is 202).
+    void NotificarVendas(const std::string& selecao,
+                         const std::function<int32_t(const std::string&)>& notificar);
+
     TDM& FDM;
+    TSQL FSQL{FDM.conexao};
     TAPI FAPI{true};  // every Merchant API call but the token request
     TIFoodConfig FConfiguracao;
 };
