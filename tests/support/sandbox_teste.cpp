@@ -1,0 +1,127 @@
+#include "sandbox_teste.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace pedivia::teste {
+
+namespace fs = std::filesystem;
+
+fs::path TSandboxTeste::Programa() {
+    if (const char* bin = std::getenv("PEDIVIA_SANDBOX_BIN"); bin && *bin) return bin;
+    return PEDIVIA_SANDBOX;
+}
+
+TSandboxTeste::TSandboxTeste(std::vector<std::string> argumentos, fs::path pasta) : FPasta(std::move(pasta)) {
+    if (FPasta.empty()) {
+        static std::atomic<unsigned> contador{0};
+        FPasta = fs::temp_directory_path() /
+                 ("pedivia_sandbox_" + std::to_string(::getpid()) + "_" + std::to_string(contador++));
+        fs::remove_all(FPasta);
+        FPastaPropria = true;
+    }
+    fs::create_directories(FPasta);
+
+    std::vector<std::string> linha = {Programa().string(), "--pasta", FPasta.string(), "--porta", "0"};
+    linha.insert(linha.end(), argumentos.begin(), argumentos.end());
+    std::vector<char*> argv;
+    for (auto& a : linha) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int tubo[2];
+    if (::pipe(tubo) != 0) throw std::runtime_error("pipe falhou");
+    FPid = ::fork();
+    if (FPid < 0) throw std::runtime_error("fork falhou");
+    if (FPid == 0) {
+        ::dup2(tubo[1], STDOUT_FILENO);
+        ::dup2(tubo[1], STDERR_FILENO);
+        ::close(tubo[0]);
+        ::close(tubo[1]);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(tubo[1]);
+    FLeitor = std::thread([this, d = tubo[0]] { Ler(d); });
+
+    std::unique_lock trava(FTrava);
+    const bool pronto = FNovaLinha.wait_for(trava, std::chrono::seconds(15), [this] {
+        if (FFim) return true;
+        for (const auto& l : FLinhas)
+            if (l.rfind("PORTA=", 0) == 0) return true;
+        return false;
+    });
+    for (const auto& l : FLinhas)
+        if (l.rfind("PORTA=", 0) == 0) FPorta = std::stoi(l.substr(6));
+    trava.unlock();
+    if (!pronto || FPorta == 0) {
+        std::string saida;
+        for (const auto& l : Saida()) saida += l + "\n";
+        Parar();
+        throw std::runtime_error("o sandbox (" + Programa().string() + ") não iniciou:\n" + saida);
+    }
+    FEndereco = "https://127.0.0.1:" + std::to_string(FPorta) + "/";
+}
+
+TSandboxTeste::~TSandboxTeste() {
+    Parar();
+    if (FPastaPropria) {
+        std::error_code erro;
+        fs::remove_all(FPasta, erro);
+    }
+}
+
+void TSandboxTeste::Ler(int descritor) {
+    std::string pendente;
+    char bloco[4096];
+    ssize_t n;
+    while ((n = ::read(descritor, bloco, sizeof bloco)) > 0) {
+        pendente.append(bloco, static_cast<size_t>(n));
+        size_t fim;
+        while ((fim = pendente.find('\n')) != std::string::npos) {
+            {
+                std::lock_guard trava(FTrava);
+                FLinhas.push_back(pendente.substr(0, fim));
+            }
+            FNovaLinha.notify_all();
+            pendente.erase(0, fim + 1);
+        }
+    }
+    ::close(descritor);
+    {
+        std::lock_guard trava(FTrava);
+        if (!pendente.empty()) FLinhas.push_back(pendente);
+        FFim = true;
+    }
+    FNovaLinha.notify_all();
+}
+
+std::vector<std::string> TSandboxTeste::Saida() const {
+    std::lock_guard trava(FTrava);
+    return FLinhas;
+}
+
+bool TSandboxTeste::EsperarSaida(const std::string& texto, std::chrono::milliseconds limite) const {
+    std::unique_lock trava(FTrava);
+    return FNovaLinha.wait_for(trava, limite, [&] {
+        for (const auto& l : FLinhas)
+            if (l.find(texto) != std::string::npos) return true;
+        return false;
+    });
+}
+
+int TSandboxTeste::Parar() {
+    if (FPid <= 0) return -1;
+    ::kill(FPid, SIGTERM);
+    int status = 0;
+    ::waitpid(FPid, &status, 0);
+    FPid = -1;
+    if (FLeitor.joinable()) FLeitor.join();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace pedivia::teste

@@ -1,0 +1,110 @@
+// pedivia-sandbox: the local simulator of Pedivia's outside services on 127.0.0.1, for the demo and the
+// end-to-end tests. See README.md beside this file.
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <thread>
+
+#include "arquivo_estado.h"
+#include "certificados_sandbox.h"
+#include "opcoes_sandbox.h"
+#include "servico_cep.h"
+#include "servico_ifood.h"
+#include "servidor_sandbox.h"
+#include "tokens_sandbox.h"
+
+using namespace pedivia::sandbox;
+
+namespace {
+
+// The chosen port for scripts that start the sandbox in the background; written whole or not at all.
+void GravarPorta(const std::filesystem::path& pasta, int porta) {
+    const auto novo = pasta / "porta.novo";
+    {
+        std::ofstream saida(novo);
+        saida << porta << '\n';
+    }
+    std::filesystem::rename(novo, pasta / "porta");
+}
+
+uint64_t SementeAleatoria() {
+    std::random_device origem;
+    return (static_cast<uint64_t>(origem()) << 32) | origem();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TOpcoesSandbox opcoes;
+    try {
+        opcoes = LerOpcoes(argc - 1, argv + 1);
+    } catch (const EOpcaoInvalida& e) {
+        std::cerr << "pedivia-sandbox: " << e.what() << "\n\n" << TextoAjuda();
+        return 2;
+    }
+    if (opcoes.ajuda) {
+        std::cout << TextoAjuda();
+        return 0;
+    }
+
+    // A dropped connection must not end the process, and SIGINT/SIGTERM go to one waiting thread so
+    // that the server stops cleanly.
+    signal(SIGPIPE, SIG_IGN);
+    sigset_t sinais;
+    sigemptyset(&sinais);
+    sigaddset(&sinais, SIGINT);
+    sigaddset(&sinais, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &sinais, nullptr);
+
+    try {
+        const TCertificadosSandbox certificados(opcoes.pasta);
+        TTokensSandbox tokens(opcoes.pasta);
+        TArquivoEstado estado(opcoes.estado);
+        const uint64_t semente = opcoes.semente ? *opcoes.semente : SementeAleatoria();
+
+        TServidorSandbox servidor(certificados);
+        TServicoIfood ifood({opcoes.merchantId,
+                             opcoes.nomeLoja,
+                             semente,
+                             {opcoes.clientId, opcoes.clientSecret, opcoes.codigoAutorizacao,
+                              opcoes.verificador, opcoes.validadeToken}},
+                            tokens, estado);
+        TServicoCep cep;
+        servidor.Adicionar(ifood);
+        servidor.Adicionar(cep);
+
+        const int porta = servidor.Abrir(opcoes.porta);
+        GravarPorta(opcoes.pasta, porta);
+        std::cout << "PORTA=" << porta << '\n'
+                  << "ENDERECO=" << servidor.Endereco() << '\n'
+                  << "CA=" << std::filesystem::absolute(certificados.ArquivoCA()).string() << '\n'
+                  << "MERCHANT_ID=" << opcoes.merchantId << '\n'
+                  << "SEMENTE=" << semente << '\n'
+                  << "ESTADO=" << (estado.Ativo() ? std::filesystem::absolute(estado.Arquivo()).string() : "")
+                  << '\n'
+                  << std::flush;
+        TServidorSandbox::Imprimir("pedivia-sandbox ouvindo em " + servidor.Endereco() +
+                                   (certificados.CriouCA() ? " (nova CA criada)" : ""));
+
+        if (opcoes.pedidosACada > 0) ifood.GerarPeriodicamente(opcoes.pedidosACada);
+        std::thread esperaSinal([&] {
+            int sinal = 0;
+            sigwait(&sinais, &sinal);
+            servidor.Parar();
+        });
+        servidor.Executar();
+        // Wakes the waiting thread when the server ended for another reason.
+        pthread_kill(esperaSinal.native_handle(), SIGTERM);
+        esperaSinal.join();
+        TServidorSandbox::Imprimir("pedivia-sandbox encerrado");
+    } catch (const std::exception& e) {
+        std::cerr << "pedivia-sandbox: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,83 @@
+#include "opcoes_sandbox.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <string_view>
+
+namespace pedivia::sandbox {
+
+namespace {
+
+template <class T>
+T Numero(std::string_view opcao, std::string_view texto, T minimo) {
+    T valor{};
+    auto [fim, erro] = std::from_chars(texto.data(), texto.data() + texto.size(), valor);
+    if (erro != std::errc() || fim != texto.data() + texto.size() || valor < minimo)
+        throw EOpcaoInvalida(fmt::format("valor inválido para {}: \"{}\"", opcao, texto));
+    return valor;
+}
+
+}  // namespace
+
+TOpcoesSandbox LerOpcoes(int argc, char** argv) {
+    TOpcoesSandbox o;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view opcao = argv[i];
+        if (opcao == "--ajuda" || opcao == "-h" || opcao == "--help") {
+            o.ajuda = true;
+            continue;
+        }
+        if (i + 1 >= argc) throw EOpcaoInvalida(fmt::format("opção sem valor ou desconhecida: {}", opcao));
+        const std::string_view valor = argv[++i];
+        if (opcao == "--pasta")
+            o.pasta = std::string(valor);
+        else if (opcao == "--porta")
+            o.porta = Numero<int>(opcao, valor, 0);
+        else if (opcao == "--pedidos-a-cada")
+            o.pedidosACada = Numero<int>(opcao, valor, 0);
+        else if (opcao == "--estado")
+            o.estado = std::string(valor);
+        else if (opcao == "--semente")
+            o.semente = Numero<uint64_t>(opcao, valor, 0);
+        else if (opcao == "--client-id")
+            o.clientId = valor;
+        else if (opcao == "--client-secret")
+            o.clientSecret = valor;
+        else if (opcao == "--merchant-id")
+            o.merchantId = valor;
+        else if (opcao == "--loja")
+            o.nomeLoja = valor;
+        else if (opcao == "--codigo-autorizacao")
+            o.codigoAutorizacao = valor;
+        else if (opcao == "--verificador")
+            o.verificador = valor;
+        else if (opcao == "--validade-token")
+            o.validadeToken = Numero<int>(opcao, valor, 1);
+        else
+            throw EOpcaoInvalida(fmt::format("opção desconhecida: {}", opcao));
+    }
+    if (o.porta > 65535) throw EOpcaoInvalida("valor inválido para --porta");
+    return o;
+}
+
+std::string TextoAjuda() {
+    return R"(pedivia-sandbox: simulador local dos serviços externos do Pedivia (iFood Merchant API, CEP)
+
+Uso: pedivia-sandbox [opções]
+  --pasta DIR                 certificados (ca.pem), chave dos tokens e o arquivo "porta" (padrão: sandbox)
+  --porta N                   porta em 127.0.0.1; 0 escolhe uma livre (padrão: 0)
+  --pedidos-a-cada SEGUNDOS   gera um pedido iFood a cada intervalo; 0 só sob pedido (padrão: 0)
+  --estado ARQUIVO            guarda pedidos, eventos e vínculos neste JSON e os retoma ao reiniciar
+  --semente N                 semente do gerador de pedidos (padrão: aleatória, mostrada ao iniciar)
+  --client-id ID              credenciais aceitas pelo serviço de token (padrão: sandbox-client)
+  --client-secret SEGREDO     (padrão: sandbox-secret)
+  --merchant-id ID            identificador da loja no iFood
+  --loja NOME                 nome da loja nos pedidos (padrão: Cantina Bella Napoli)
+  --codigo-autorizacao COD    vínculo pronto: código de autorização aceito sem o diálogo de vinculação
+  --verificador VER           e o verificador que o acompanha
+  --validade-token SEGUNDOS   validade dos tokens de acesso (padrão: 21600)
+)";
+}
+
+}  // namespace pedivia::sandbox

@@ -1,0 +1,39 @@
+#pragma once
+// The sandbox's command line.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace pedivia::sandbox {
+
+class EOpcaoInvalida : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct TOpcoesSandbox {
+    std::filesystem::path pasta = "sandbox";  // certificates, token key and the file "porta"
+    int porta = 0;                            // 0: a free port
+    int pedidosACada = 0;                     // seconds between generated orders; 0: only on request
+    std::filesystem::path estado;             // JSON state file; empty: state kept in memory only
+    std::optional<uint64_t> semente;          // seed of the order generator; absent: a random one
+    std::string clientId = "sandbox-client";
+    std::string clientSecret = "sandbox-secret";
+    std::string merchantId = "6b1f0a52-3c1e-4d8a-9f27-5e2c8d4b7a10";
+    std::string nomeLoja = "Cantina Bella Napoli";
+    // The link a store gets without the linking dialogue, so the demo can start with a token at once.
+    std::string codigoAutorizacao = "SANDBOX-AUTORIZACAO";
+    std::string verificador = "sandbox-verificador";
+    int validadeToken = 21600;  // seconds
+    bool ajuda = false;
+};
+
+// Reads the arguments (without the program name); raises EOpcaoInvalida on an unknown option or a bad
+// value.
+TOpcoesSandbox LerOpcoes(int argc, char** argv);
+
+std::string TextoAjuda();
+
+}  // namespace pedivia::sandbox

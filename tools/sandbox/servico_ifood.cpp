@@ -1,0 +1,501 @@
+#include "servico_ifood.h"
+
+#include <fmt/format.h>
+#include <httplib.h>
+
+#include <array>
+#include <chrono>
+#include <stdexcept>
+#include <utility>
+
+#include "arquivo_estado.h"
+#include "common/data_hora.h"
+
+namespace pedivia::sandbox {
+
+namespace {
+
+constexpr size_t kReconhecidosGuardados = 1000;
+
+struct TTipoEvento {
+    std::string_view fullCode;
+    std::string_view code;
+    bool mudaEstado;  // the order's state becomes the event's fullCode
+};
+
+constexpr std::array<TTipoEvento, 16> kTiposEvento = {{
+    {"PLACED", "PLC", true},
+    {"CONFIRMED", "CFM", true},
+    {"DISPATCHED", "DSP", true},
+    {"READY_TO_PICKUP", "RTP", true},
+    {"CONCLUDED", "CON", true},
+    {"CANCELLED", "CAN", true},
+    {"CANCELLATION_REQUESTED", "CAR", false},
+    {"CANCELLATION_REQUEST_FAILED", "CARF", false},
+    {"CONSUMER_CANCELLATION_REQUESTED", "CCR", false},
+    {"CONSUMER_CANCELLATION_ACCEPTED", "CCA", false},
+    {"CONSUMER_CANCELLATION_DENIED", "CCD", false},
+    {"ASSIGN_DRIVER", "ADR", false},
+    {"GOING_TO_ORIGIN", "GTO", false},
+    {"ARRIVED_AT_ORIGIN", "AAO", false},
+    {"COLLECTED", "CLT", false},
+    {"ARRIVED_AT_DESTINATION", "AAD", false},
+}};
+
+const TTipoEvento* TipoEvento(std::string_view fullCode) {
+    for (const auto& t : kTiposEvento)
+        if (t.fullCode == fullCode) return &t;
+    return nullptr;
+}
+
+std::string Agora() {
+    return EscreverISO8601(TDateTime::AgoraUTC());
+}
+
+// The details iFood attaches to cancellation events. CANCEL_CODE and PAYMENT_TYPE are left out: iFood
+// sends them as codes, which the program's record does not read (it declares them Boolean).
+Json MetadadosCancelamento(std::string_view origem, std::string_view motivo, std::string_view estado,
+                           std::string_view idSolicitacao) {
+    return {{"CANCEL_STAGE", estado == "PLACED" ? "[PRE_CONFIRMED]" : "[POST_CONFIRMED]"},
+            {"CANCEL_ORIGIN", origem},
+            {"CANCEL_REASON", motivo},
+            {"CANCEL_USER", origem == "RESTAURANT" ? "Loja" : "iFood"},
+            {"CANCELLATION_REQUESTED_EVENT_ID", idSolicitacao},
+            {"TIMEOUT_EVENT", false},
+            {"CANCELLATION_OCCURRENCE",
+             {{"CONSUMER", {{"FINANCIAL_OCCURRENCE", "REFUND"}, {"PAYMENT_TYPE", "TOTAL"}}},
+              {"LOGISTIC", {{"FINANCIAL_OCCURRENCE", "NONE"}, {"PAYMENT_TYPE", "NONE"}}},
+              {"RESTAURANT", {{"FINANCIAL_OCCURRENCE", "NONE"}, {"PAYMENT_TYPE", "NONE"}}}}}};
+}
+
+Json StatusInicial() {
+    const auto mensagem = [](std::string_view titulo, const Json& subtitulo) {
+        return Json{{"title", titulo}, {"subtitle", subtitulo}, {"description", nullptr}};
+    };
+    return Json::array({{{"operation", "delivery"},
+                         {"salesChannel", "IFOOD"},
+                         {"available", true},
+                         {"state", "OK"},
+                         {"reopenable", {{"identifier", nullptr}, {"type", nullptr}, {"reopenable", false}}},
+                         {"validations",
+                          {{{"id", "2c7f3a1e-0d2b-4f6e-9a3c-1b8e5d7f9a20"},
+                            {"code", "is.connected"},
+                            {"state", "OK"},
+                            {"message", mensagem("Loja conectada", nullptr)}},
+                           {{"id", "8e4b6d2a-5f1c-4a3e-b7d9-0c2f4e6a8b31"},
+                            {"code", "opening.hours"},
+                            {"state", "OK"},
+                            {"message", mensagem("Dentro do horário de funcionamento", nullptr)}}}},
+                         {"message", mensagem("Loja aberta", "Recebendo pedidos normalmente")}}});
+}
+
+// A member of a control request, of the expected JSON type.
+template <class T>
+T Membro(const Json& objeto, const char* nome, T padrao) {
+    auto it = objeto.find(nome);
+    if (it == objeto.end() || it->is_null()) return padrao;
+    try {
+        return it->get<T>();
+    } catch (const Json::exception&) {
+        throw ERequisicaoInvalida(fmt::format("\"{}\" tem o tipo errado", nome));
+    }
+}
+
+}  // namespace
+
+TServicoIfood::TServicoIfood(TConfigIfood config, TTokensSandbox& tokens, TArquivoEstado& estado)
+    : FConfig(std::move(config)),
+      FEstado(estado),
+      FAutenticacao(FConfig.autenticacao, tokens,
+                    [this] {
+                        std::lock_guard trava(FTrava);
+                        Salvar();
+                    }),
+      FGerador(FConfig.semente, FConfig.merchantId, FConfig.nomeLoja),
+      FStatusLoja(StatusInicial()) {
+    Restaurar(FEstado.Ler(Nome()));
+}
+
+TServicoIfood::~TServicoIfood() {
+    {
+        std::lock_guard trava(FTravaGeracao);
+        FEncerrando = true;
+    }
+    FFimGeracao.notify_all();
+    if (FGeracao.joinable()) FGeracao.join();
+}
+
+void TServicoIfood::Registrar(TServidorSandbox& servidor) {
+    FAutenticacao.Registrar(servidor);
+    const auto rota = [&](Metodo metodo, const char* padrao,
+                          void (TServicoIfood::*tratador)(const httplib::Request&, httplib::Response&)) {
+        servidor.Rota(metodo, padrao, [this, tratador](const httplib::Request& req, httplib::Response& res) {
+            if (FAutenticacao.Autorizado(req, res)) (this->*tratador)(req, res);
+        });
+    };
+    rota(Metodo::Get, R"(/order/v1\.0/events:polling)", &TServicoIfood::Polling);
+    rota(Metodo::Post, R"(/order/v1\.0/events/acknowledgment)", &TServicoIfood::Reconhecer);
+    rota(Metodo::Get, R"(/order/v1\.0/orders/([^/]+))", &TServicoIfood::BuscarPedido);
+    rota(
+        Metodo::Post,
+        R"(/order/v1\.0/orders/([^/]+)/(confirm|dispatch|readyToPickup|requestCancellation|acceptCancellation|denyCancellation))",
+        &TServicoIfood::MudarEstado);
+    rota(Metodo::Get, R"(/merchant/v1\.0/merchants/([^/]+)/status)", &TServicoIfood::StatusLoja);
+    RegistrarControle(servidor);
+}
+
+void TServicoIfood::Polling(const httplib::Request&, httplib::Response& res) {
+    std::lock_guard trava(FTrava);
+    if (FPendentes.empty()) {
+        res.status = 204;
+        return;
+    }
+    ResponderJson(res, 200, Json(FPendentes));
+    TServidorSandbox::Anotar(fmt::format("{} evento(s)", FPendentes.size()));
+}
+
+void TServicoIfood::Reconhecer(const httplib::Request& req, httplib::Response& res) {
+    const Json corpo = CorpoJson(req);
+    if (!corpo.is_array()) throw ERequisicaoInvalida("o corpo deve ser uma lista de objetos {\"id\"}");
+    std::vector<std::string> ids;
+    for (const auto& item : corpo) {
+        if (!item.is_object() || !item.contains("id") || !item["id"].is_string())
+            throw ERequisicaoInvalida("o corpo deve ser uma lista de objetos {\"id\"}");
+        ids.push_back(item["id"].get<std::string>());
+    }
+    std::lock_guard trava(FTrava);
+    size_t reconhecidos = 0;
+    for (const auto& id : ids) {
+        for (auto it = FPendentes.begin(); it != FPendentes.end(); ++it) {
+            if ((*it)["id"] != id) continue;
+            FReconhecidos.push_back({{"id", id},
+                                     {"fullCode", (*it)["fullCode"]},
+                                     {"orderId", (*it)["orderId"]},
+                                     {"reconhecidoEm", Agora()}});
+            if (FReconhecidos.size() > kReconhecidosGuardados) FReconhecidos.pop_front();
+            FPendentes.erase(it);
+            ++reconhecidos;
+            break;
+        }
+    }
+    if (reconhecidos > 0) Salvar();
+    res.status = 202;
+    TServidorSandbox::Anotar(ids.size() == reconhecidos
+                                 ? fmt::format("{} reconhecido(s)", reconhecidos)
+                                 : fmt::format("{} reconhecido(s), {} já reconhecido(s) ou desconhecido(s)",
+                                               reconhecidos, ids.size() - reconhecidos));
+}
+
+void TServicoIfood::BuscarPedido(const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard trava(FTrava);
+    const TPedidoSandbox* pedido = Pedido(req.matches[1]);
+    if (!pedido) return ResponderErro(res, 404, "NotFound", "Order not found");
+    if (pedido->texto) {
+        res.status = 200;
+        res.set_content(*pedido->texto, "application/json");
+    } else {
+        ResponderJson(res, 200, pedido->documento);
+    }
+    TServidorSandbox::Anotar("pedido " + pedido->displayId);
+}
+
+void TServicoIfood::MudarEstado(const httplib::Request& req, httplib::Response& res) {
+    const std::string acao = req.matches[2];
+    Json corpo;
+    if (acao == "requestCancellation") {
+        corpo = CorpoJson(req);
+        if (!corpo.is_object() || !corpo.contains("cancellationCode") ||
+            !corpo["cancellationCode"].is_string() || !corpo.contains("reason") ||
+            !corpo["reason"].is_string())
+            throw ERequisicaoInvalida("o corpo deve ser {\"cancellationCode\": texto, \"reason\": texto}");
+    } else if (!req.body.empty()) {
+        corpo = Json::parse(req.body, nullptr, false);
+        if (corpo.is_discarded()) corpo = req.body;
+    }
+    std::lock_guard trava(FTrava);
+    TPedidoSandbox* pedido = Pedido(req.matches[1]);
+    if (!pedido) return ResponderErro(res, 404, "NotFound", "Order not found");
+    const std::string anterior = pedido->estado;
+    pedido->acoes.push_back(
+        {{"acao", acao}, {"momento", Agora()}, {"corpo", corpo}, {"estadoAnterior", anterior}});
+    if (acao == "confirm") {
+        NovoEvento(*pedido, "CONFIRMED");
+    } else if (acao == "dispatch") {
+        NovoEvento(*pedido, "DISPATCHED");
+    } else if (acao == "readyToPickup") {
+        NovoEvento(*pedido, "READY_TO_PICKUP");
+    } else if (acao == "requestCancellation") {
+        const std::string motivo = corpo["reason"];
+        const Json solicitacao = NovoEvento(*pedido, "CANCELLATION_REQUESTED",
+                                            MetadadosCancelamento("RESTAURANT", motivo, anterior, ""));
+        NovoEvento(
+            *pedido, "CANCELLED",
+            MetadadosCancelamento("RESTAURANT", motivo, anterior, solicitacao["id"].get<std::string>()));
+    } else if (acao == "acceptCancellation") {
+        NovoEvento(*pedido, "CONSUMER_CANCELLATION_ACCEPTED");
+        NovoEvento(*pedido, "CANCELLED",
+                   MetadadosCancelamento("CONSUMER", "Cancelamento solicitado pelo cliente", anterior, ""));
+    } else {
+        NovoEvento(*pedido, "CONSUMER_CANCELLATION_DENIED");
+    }
+    Salvar();
+    res.status = 202;
+    TServidorSandbox::Anotar(fmt::format("pedido {}: {} -> {}", pedido->displayId, anterior, pedido->estado));
+}
+
+void TServicoIfood::StatusLoja(const httplib::Request& req, httplib::Response& res) {
+    if (req.matches[1] != FConfig.merchantId)
+        return ResponderErro(res, 404, "NotFound", "Merchant not found");
+    std::lock_guard trava(FTrava);
+    ResponderJson(res, 200, FStatusLoja);
+    TServidorSandbox::Anotar(FStatusLoja[0]["available"].get<bool>() ? "loja disponível"
+                                                                     : "loja indisponível");
+}
+
+void TServicoIfood::RegistrarControle(TServidorSandbox& servidor) {
+    servidor.Controle(Metodo::Get, "/_sandbox/tipos", [](const httplib::Request&, httplib::Response& res) {
+        Json tipos = Json::array(), pagamentos = Json::array();
+        for (auto t : TGeradorPedidosIfood::Tipos()) tipos.push_back(t);
+        for (auto p : TGeradorPedidosIfood::Pagamentos()) pagamentos.push_back(p);
+        ResponderJson(res, 200, Json{{"tipos", tipos}, {"pagamentos", pagamentos}});
+    });
+    servidor.Controle(Metodo::Post, "/_sandbox/pedidos",
+                      [this](const httplib::Request& req, httplib::Response& res) {
+                          ResponderJson(res, 201, CriarPedido(CorpoJson(req)));
+                      });
+    servidor.Controle(Metodo::Get, "/_sandbox/pedidos",
+                      [this](const httplib::Request&, httplib::Response& res) {
+                          std::lock_guard trava(FTrava);
+                          Json lista = Json::array();
+                          for (const auto& p : FPedidos) lista.push_back(ResumoPedido(p));
+                          ResponderJson(res, 200, lista);
+                      });
+    servidor.Controle(Metodo::Get, R"(/_sandbox/pedidos/([^/]+))",
+                      [this](const httplib::Request& req, httplib::Response& res) {
+                          std::lock_guard trava(FTrava);
+                          const TPedidoSandbox* pedido = Pedido(req.matches[1]);
+                          if (!pedido) return ResponderErro(res, 404, "NotFound", "pedido desconhecido");
+                          ResponderJson(res, 200, PedidoCompleto(*pedido));
+                      });
+    servidor.Controle(Metodo::Post, R"(/_sandbox/pedidos/([^/]+))",
+                      [this](const httplib::Request& req, httplib::Response& res) {
+                          const Json alteracao = CorpoJson(req);
+                          std::lock_guard trava(FTrava);
+                          TPedidoSandbox* pedido = Pedido(req.matches[1]);
+                          if (!pedido) return ResponderErro(res, 404, "NotFound", "pedido desconhecido");
+                          AlterarPedido(*pedido, alteracao);
+                          Salvar();
+                          ResponderJson(res, 200, ResumoPedido(*pedido));
+                      });
+    servidor.Controle(
+        Metodo::Get, "/_sandbox/eventos", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard trava(FTrava);
+            ResponderJson(res, 200, Json{{"pendentes", FPendentes}, {"reconhecidos", FReconhecidos}});
+        });
+    servidor.Controle(
+        Metodo::Post, "/_sandbox/eventos", [this](const httplib::Request& req, httplib::Response& res) {
+            const Json corpo = CorpoJson(req);
+            if (!corpo.is_object()) throw ERequisicaoInvalida("o corpo deve ser um objeto");
+            const std::string id = Membro<std::string>(corpo, "pedido", "");
+            const std::string fullCode = Membro<std::string>(corpo, "fullCode", "");
+            if (fullCode.empty()) throw ERequisicaoInvalida("informe \"fullCode\"");
+            std::lock_guard trava(FTrava);
+            TPedidoSandbox* pedido = Pedido(id);
+            if (!pedido) return ResponderErro(res, 404, "NotFound", "pedido desconhecido: " + id);
+            Json metadata = corpo.contains("metadata") ? corpo["metadata"] : Json();
+            if (!corpo.contains("metadata") &&
+                (fullCode == "CANCELLED" || fullCode == "CANCELLATION_REQUESTED" ||
+                 fullCode == "CONSUMER_CANCELLATION_REQUESTED"))
+                metadata = MetadadosCancelamento(fullCode == "CANCELLATION_REQUESTED" ? "IFOOD" : "CONSUMER",
+                                                 "Cancelamento solicitado pelo cliente", pedido->estado, "");
+            Json evento = NovoEvento(*pedido, fullCode, std::move(metadata));
+            if (corpo.contains("code")) {
+                evento["code"] = Membro<std::string>(corpo, "code", "");
+                FPendentes.back()["code"] = evento["code"];
+            }
+            Salvar();
+            ResponderJson(res, 201, evento);
+        });
+    servidor.Controle(Metodo::Get, "/_sandbox/loja", [this](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard trava(FTrava);
+        ResponderJson(res, 200, FStatusLoja);
+    });
+    servidor.Controle(
+        Metodo::Post, "/_sandbox/loja", [this](const httplib::Request& req, httplib::Response& res) {
+            const Json corpo = CorpoJson(req);
+            if (!corpo.is_object()) throw ERequisicaoInvalida("o corpo deve ser um objeto");
+            std::lock_guard trava(FTrava);
+            Json& item = FStatusLoja[0];
+            const bool disponivel = Membro<bool>(corpo, "disponivel", item["available"].get<bool>());
+            item["available"] = disponivel;
+            item["state"] = Membro<std::string>(corpo, "estado", disponivel ? "OK" : "CLOSED");
+            const auto texto = [&](const char* nome, const char* chave, std::string padrao) {
+                const std::string valor = Membro<std::string>(corpo, nome, padrao);
+                item["message"][chave] = valor.empty() ? Json() : Json(valor);
+            };
+            texto("titulo", "title", disponivel ? "Loja aberta" : "Loja fechada");
+            texto("subtitulo", "subtitle",
+                  disponivel ? "Recebendo pedidos normalmente" : "Fora do horário de funcionamento");
+            texto("descricao", "description", "");
+            Salvar();
+            ResponderJson(res, 200, FStatusLoja);
+        });
+}
+
+Json TServicoIfood::CriarPedido(const Json& descricao) {
+    if (!descricao.is_object()) throw ERequisicaoInvalida("o corpo deve ser um objeto");
+    const std::string tipo = Membro<std::string>(descricao, "tipo", "aleatorio");
+    const std::string pagamento = Membro<std::string>(descricao, "pagamento", "");
+    std::string evento = "PLACED";
+    if (descricao.contains("evento")) evento = Membro<std::string>(descricao, "evento", "");
+
+    std::lock_guard trava(FTrava);
+    TPedidoGerado gerado;
+    try {
+        gerado = FGerador.Gerar(tipo, pagamento, TDateTime::AgoraUTC());
+    } catch (const std::invalid_argument& e) {
+        throw ERequisicaoInvalida(e.what());
+    }
+    TPedidoSandbox pedido{gerado.id, gerado.displayId, gerado.tipo,
+                          "PLACED",  Agora(),          std::move(gerado.documento),
+                          {},        Json::array()};
+    AlterarPedido(pedido, descricao);
+    FIndice[pedido.id] = FPedidos.size();
+    FPedidos.push_back(std::move(pedido));
+    TPedidoSandbox& novo = FPedidos.back();
+    Json idEvento;
+    if (!evento.empty()) idEvento = NovoEvento(novo, evento)["id"];
+    Salvar();
+    TServidorSandbox::Imprimir(
+        fmt::format("pedido iFood {} criado ({}): {}", novo.displayId, novo.tipo, novo.id));
+    Json resumo = ResumoPedido(novo);
+    resumo["evento"] = idEvento;
+    return resumo;
+}
+
+void TServicoIfood::GerarPeriodicamente(int segundos) {
+    FGeracao = std::thread([this, segundos] {
+        std::unique_lock trava(FTravaGeracao);
+        while (!FFimGeracao.wait_for(trava, std::chrono::seconds(segundos), [this] { return FEncerrando; })) {
+            trava.unlock();
+            try {
+                CriarPedido(Json{{"tipo", "aleatorio"}});
+            } catch (const std::exception& e) {
+                TServidorSandbox::Imprimir(std::string("falha ao gerar pedido iFood: ") + e.what());
+            }
+            trava.lock();
+        }
+    });
+}
+
+TServicoIfood::TPedidoSandbox* TServicoIfood::Pedido(const std::string& id) {
+    auto it = FIndice.find(id);
+    return it == FIndice.end() ? nullptr : &FPedidos[it->second];
+}
+
+Json TServicoIfood::NovoEvento(TPedidoSandbox& pedido, const std::string& fullCode, Json metadata) {
+    const TTipoEvento* tipo = TipoEvento(fullCode);
+    Json evento = {{"id", FGerador.NovoIdEvento()},
+                   {"correlationId", FGerador.NovoIdEvento()},
+                   {"code", tipo ? std::string(tipo->code) : fullCode},
+                   {"fullCode", fullCode},
+                   {"orderId", pedido.id},
+                   {"merchantId", FConfig.merchantId},
+                   {"createdAt", Agora()},
+                   {"salesChannel", "IFOOD"}};
+    if (!metadata.is_null()) evento["metadata"] = std::move(metadata);
+    FPendentes.push_back(evento);
+    if (tipo && tipo->mudaEstado) pedido.estado = fullCode;
+    return evento;
+}
+
+void TServicoIfood::AlterarPedido(TPedidoSandbox& pedido, const Json& alteracao) {
+    if (alteracao.contains("documento")) {
+        if (!alteracao["documento"].is_object())
+            throw ERequisicaoInvalida("\"documento\" deve ser um objeto");
+        pedido.documento = alteracao["documento"];
+    }
+    if (alteracao.contains("alterar")) {
+        if (!alteracao["alterar"].is_object()) throw ERequisicaoInvalida("\"alterar\" deve ser um objeto");
+        pedido.documento.merge_patch(alteracao["alterar"]);
+    }
+    if (alteracao.contains("texto")) {
+        const Json& texto = alteracao["texto"];
+        if (texto.is_null())
+            pedido.texto.reset();
+        else if (texto.is_string())
+            pedido.texto = texto.get<std::string>();
+        else
+            throw ERequisicaoInvalida("\"texto\" deve ser um texto ou null");
+    }
+}
+
+Json TServicoIfood::ResumoPedido(const TPedidoSandbox& pedido) const {
+    Json acoes = Json::array();
+    for (const auto& a : pedido.acoes) acoes.push_back(a["acao"]);
+    return {{"id", pedido.id},         {"displayId", pedido.displayId}, {"tipo", pedido.tipo},
+            {"estado", pedido.estado}, {"criadoEm", pedido.criadoEm},   {"acoes", acoes}};
+}
+
+Json TServicoIfood::PedidoCompleto(const TPedidoSandbox& pedido) const {
+    return {{"id", pedido.id},
+            {"displayId", pedido.displayId},
+            {"tipo", pedido.tipo},
+            {"estado", pedido.estado},
+            {"criadoEm", pedido.criadoEm},
+            {"acoes", pedido.acoes},
+            {"texto", pedido.texto ? Json(*pedido.texto) : Json()},
+            {"documento", pedido.documento}};
+}
+
+Json TServicoIfood::Resumo() {
+    std::lock_guard trava(FTrava);
+    Json pedidos = Json::array();
+    for (const auto& p : FPedidos) pedidos.push_back(ResumoPedido(p));
+    Json pendentes = Json::array();
+    for (const auto& e : FPendentes)
+        pendentes.push_back({{"id", e["id"]}, {"fullCode", e["fullCode"]}, {"orderId", e["orderId"]}});
+    return {{"merchantId", FConfig.merchantId},
+            {"lojaDisponivel", FStatusLoja[0]["available"]},
+            {"pedidos", pedidos},
+            {"eventosPendentes", pendentes},
+            {"eventosReconhecidos", FReconhecidos},
+            {"vinculos", FAutenticacao.Resumo()["vinculos"]}};
+}
+
+void TServicoIfood::Salvar() {
+    if (!FEstado.Ativo()) return;
+    Json pedidos = Json::array();
+    for (const auto& p : FPedidos) pedidos.push_back(PedidoCompleto(p));
+    FEstado.Gravar(Nome(), Json{{"gerador", FGerador.Exportar()},
+                                {"pedidos", pedidos},
+                                {"eventosPendentes", FPendentes},
+                                {"eventosReconhecidos", FReconhecidos},
+                                {"loja", FStatusLoja},
+                                {"autenticacao", FAutenticacao.Exportar()}});
+}
+
+void TServicoIfood::Restaurar(const Json& estado) {
+    if (!estado.is_object()) return;
+    FGerador.Importar(estado.value("gerador", Json()));
+    for (const auto& p : estado.value("pedidos", Json::array())) {
+        TPedidoSandbox pedido{p.value("id", ""),
+                              p.value("displayId", ""),
+                              p.value("tipo", ""),
+                              p.value("estado", ""),
+                              p.value("criadoEm", ""),
+                              p.value("documento", Json::object()),
+                              {},
+                              p.value("acoes", Json::array())};
+        if (p.contains("texto") && p["texto"].is_string()) pedido.texto = p["texto"].get<std::string>();
+        FIndice[pedido.id] = FPedidos.size();
+        FPedidos.push_back(std::move(pedido));
+    }
+    for (const auto& e : estado.value("eventosPendentes", Json::array())) FPendentes.push_back(e);
+    for (const auto& e : estado.value("eventosReconhecidos", Json::array())) FReconhecidos.push_back(e);
+    if (estado.contains("loja") && estado["loja"].is_array() && !estado["loja"].empty())
+        FStatusLoja = estado["loja"];
+    FAutenticacao.Importar(estado.value("autenticacao", Json()));
+}
+
+}  // namespace pedivia::sandbox

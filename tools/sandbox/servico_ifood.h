@@ -1,0 +1,92 @@
+#pragma once
+// The simulated iFood Merchant API: authentication, event polling with events that stay pending until
+// acknowledged, orders, every order state change with the events it produces, the store status, and
+// the control routes with which tests and the demo place orders and inject events. It can generate an
+// order on a schedule.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "autenticacao_ifood.h"
+#include "gerador_pedidos_ifood.h"
+#include "servidor_sandbox.h"
+
+namespace pedivia::sandbox {
+
+class TArquivoEstado;
+class TTokensSandbox;
+
+struct TConfigIfood {
+    std::string merchantId;
+    std::string nomeLoja;
+    uint64_t semente = 0;
+    TConfigAutenticacao autenticacao;
+};
+
+class TServicoIfood : public IServicoSandbox {
+  public:
+    // Takes up the state saved in the file, when there is one.
+    TServicoIfood(TConfigIfood config, TTokensSandbox& tokens, TArquivoEstado& estado);
+    ~TServicoIfood() override;
+
+    std::string Nome() const override { return "ifood"; }
+    void Registrar(TServidorSandbox& servidor) override;
+    Json Resumo() override;
+
+    // Places a generated order every `segundos` seconds on a thread of its own, until destroyed.
+    void GerarPeriodicamente(int segundos);
+
+    // Places an order as POST /_sandbox/pedidos describes it and answers its summary; raises
+    // ERequisicaoInvalida for a bad description.
+    Json CriarPedido(const Json& descricao);
+
+  private:
+    struct TPedidoSandbox {
+        std::string id, displayId, tipo, estado, criadoEm;
+        Json documento;
+        std::optional<std::string> texto;  // served instead of the document when set
+        Json acoes = Json::array();
+    };
+
+    void Polling(const httplib::Request& req, httplib::Response& res);
+    void Reconhecer(const httplib::Request& req, httplib::Response& res);
+    void BuscarPedido(const httplib::Request& req, httplib::Response& res);
+    void MudarEstado(const httplib::Request& req, httplib::Response& res);
+    void StatusLoja(const httplib::Request& req, httplib::Response& res);
+    void RegistrarControle(TServidorSandbox& servidor);
+
+    // All below run with FTrava held.
+    TPedidoSandbox* Pedido(const std::string& id);
+    // Queues an event of the order, moving its state when the event says so; answers the event.
+    Json NovoEvento(TPedidoSandbox& pedido, const std::string& fullCode, Json metadata = nullptr);
+    void AlterarPedido(TPedidoSandbox& pedido, const Json& alteracao);
+    Json ResumoPedido(const TPedidoSandbox& pedido) const;
+    Json PedidoCompleto(const TPedidoSandbox& pedido) const;
+    void Salvar();
+    void Restaurar(const Json& estado);
+
+    TConfigIfood FConfig;
+    TArquivoEstado& FEstado;
+    TAutenticacaoIfood FAutenticacao;
+
+    std::mutex FTrava;
+    TGeradorPedidosIfood FGerador;
+    std::vector<TPedidoSandbox> FPedidos;
+    std::unordered_map<std::string, size_t> FIndice;
+    std::vector<Json> FPendentes;
+    std::deque<Json> FReconhecidos;
+    Json FStatusLoja;
+
+    std::thread FGeracao;
+    std::mutex FTravaGeracao;
+    std::condition_variable FFimGeracao;
+    bool FEncerrando = false;
+};
+
+}  // namespace pedivia::sandbox
