@@ -275,6 +275,7 @@ void TAPI::Log(std::string_view msg) const {
 std::string TAPI::Consumir() {
     const bool credencial = std::exchange(FCredencial, false);
     resposeCode = -1;
+    LinhaStatus.clear();
     Retorno.str("");
     Retorno.clear();
     std::string resultado;
@@ -300,12 +301,14 @@ std::string TAPI::Consumir() {
                 break;
         }
         resposeCode = static_cast<int32_t>(resposta.Status);
+        LinhaStatus = resposta.LinhaStatus;
         Log("URL: " + URLParaLog(URL) + " - Response Code: " + std::to_string(resposeCode));
         if (!credencial) Log(resposta.Corpo);
         resultado = RemoverAcentos(resultado);
     } catch (const std::exception& e) {
         resultado.clear();
         resposeCode = -1;
+        LinhaStatus.clear();
         Log(e.what() + Retorno.str() + " " + resposta.TextoWWWAuthenticate());
     }
     Log("");

@@ -96,6 +96,8 @@ public:
     std::stringstream Retorno;
     // The status of the last completed Consumir; −1 during a call, after a failed one and before any.
     int32_t resposeCode = -1;
+    // The status line of the last completed Consumir ("HTTP/1.1 202 Accepted"); empty as resposeCode is −1.
+    std::string LinhaStatus;
     // The owner's log panel, handed on to whom needs it; TAPI itself shows nothing there.
     IPainelLog* memo = nullptr;
     // The daily log area of every line TAPI writes ("IFOOD\", "SITE\" …); empty for the main log.

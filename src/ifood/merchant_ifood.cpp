@@ -5,14 +5,20 @@
 
 #include "common/formato_regional.h"
 #include "common/formulario_url.h"
+#include "common/ini.h"
+#include "common/json_registro.h"
 #include "common/log_diario.h"
 #include "ifood/merchant_credencial.h"
+#include "ifood/merchant_status.h"
+#include "platform/pastas.h"
 
 namespace pedivia {
 
 namespace {
 
 constexpr const char* AreaLog = "IFOOD\\";
+
+constexpr const char* Pedidos = "order/v1.0/orders/";
 
 std::string Linhas(const std::vector<std::string>& linhas) {
     std::string texto;
@@ -77,6 +83,123 @@ void TMerchantIfood::GravarToken(const std::string& retorno) {
     } catch (const std::exception& e) {
         GravarLog(std::string("GravarToken: ") + e.what(), AreaLog);
     }
+}
+
+void TMerchantIfood::Cabecalho() {
+    FAPI.Params.clear();
+    TRequisicaoHTTP& requisicao = FAPI.IdHTTP.Requisicao;
+    requisicao = {};
+    requisicao.ContentType = "application/json";
+    requisicao.CharSet = "UTF-8";
+    requisicao.CabecalhosExtras = {
+        {"cache-control", "no-cache"},
+        {"Content-Type", "application/json"},
+        {"Accept", "application/json"},
+    };
+    requisicao.Accept = "Application/json";
+    FAPI.IdHTTP.RetornarErrosHTTP = true;
+}
+
+std::string TMerchantIfood::Requisitar(TMethod metodo, const std::string& caminho,
+                                       std::vector<std::string> corpo) {
+    GerarToken();
+    FAPI.URL = FConfiguracao.API + caminho;
+    Cabecalho();
+    FAPI.IdHTTP.Requisicao.DefinirCabecalho("Authorization", "Bearer " + FConfiguracao.TOKEN);
+    FAPI.Method = metodo;
+    FAPI.Params = std::move(corpo);
+    return FAPI.Consumir();
+}
+
+std::string TMerchantIfood::Polling() {
+    ExibirLog("Buscando pedidos IFOOD");
+    std::string eventos = Requisitar(TMethod::GET, "order/v1.0/events:polling");
+    if (FAPI.resposeCode == 204) ExibirLog("sem pedidos novos");
+    return eventos;
+}
+
+void TMerchantIfood::ACK(const std::string& reference) {
+    Requisitar(TMethod::POST, "order/v1.0/events/acknowledgment",
+               {"[{\"id\":" + TextoJson(reference) + "}]"});
+}
+
+std::string TMerchantIfood::BuscarPedido(const std::string& reference) {
+    return Requisitar(TMethod::GET, Pedidos + reference);
+}
+
+void TMerchantIfood::ConfimarPedido(const std::string& reference) {
+    Requisitar(TMethod::POST, Pedidos + reference + "/confirm");
+    ExibirLog("Pedido Confirmado no IFOOD referencia: " + reference);
+}
+
+std::string TMerchantIfood::ConfirmarDispacho(const std::string& reference) {
+    std::string resposta = Requisitar(TMethod::POST, Pedidos + reference + "/dispatch");
+    ExibirLog("Pedido dispachado no IFOOD referencia: " + reference);
+    return resposta;
+}
+
+int32_t TMerchantIfood::PedidoProntoParaRetirar(const std::string& reference) {
+    Requisitar(TMethod::POST, Pedidos + reference + "/readyToPickup");
+    return FAPI.resposeCode;
+}
+
+void TMerchantIfood::ProntoParaRetirar(const std::string& reference) {
+    PedidoProntoParaRetirar(reference);
+}
+
+void TMerchantIfood::ConfirmarCancelamento(const std::string& reference) {
+    Requisitar(TMethod::POST, Pedidos + reference + "/acceptCancellation");
+    ExibirLog("Pedido cancelado Confirmado no IFOOD referencia: " + reference);
+}
+
+void TMerchantIfood::ConfirmarCancelamentoNegado(const std::string& reference) {
+    Requisitar(TMethod::POST, Pedidos + reference + "/denyCancellation");
+    ExibirLog("cancelamento do pedido negado no IFOOD referencia: " + reference);
+}
+
+int32_t TMerchantIfood::CancelarPedido(const std::string& reference, const std::string& codigo,
+                                       const std::string& descricao) {
+    Requisitar(TMethod::POST, Pedidos + reference + "/requestCancellation",
+               {"{\"cancellationCode\":" + TextoJson(codigo) + ", \"reason\":" + TextoJson(descricao) + "}"});
+    ExibirLog("Solicitação de cancelamento no IFOOD referencia: " + reference);
+    return FAPI.resposeCode;
+}
+
+std::string TMerchantIfood::Statusloja() {
+    auto progresso = [this](const std::string& msg) {
+        ExibirLog(msg);
+        GravarLog(msg, AreaLog);
+    };
+    progresso("INICIANDO BUSCA DO STATUS DA LOJA");
+    std::string resultado;
+    std::string resposta =
+        Requisitar(TMethod::GET, "merchant/v1.0/merchants/" + FConfiguracao.MerchantID + "/status");
+    try {
+        if (!resposta.empty()) {
+            // The service writes absent texts as null; blanked, they read as empty texts.
+            for (size_t p = resposta.find("null"); p != std::string::npos; p = resposta.find("null", p + 2))
+                resposta.replace(p, 4, "\"\"");
+            auto status = TMerchantStatus::FromJsonString("{\"Items\":" + resposta + "}");
+            if (status && !status->FItems.empty()) {
+                const merchant::TItem& item = *status->FItems.front();
+                if (!item.FMessage) throw std::runtime_error("a situação da loja não traz mensagem");
+                const merchant::TMessage& mensagem = *item.FMessage;
+                resultado = mensagem.FTitle;
+                if (!mensagem.FSubtitle.empty()) resultado += ", " + mensagem.FSubtitle;
+                if (!mensagem.FDescription.empty()) resultado += ", " + mensagem.FDescription;
+            }
+        }
+    } catch (const std::exception& e) {
+        resultado.clear();
+        GravarLog(std::string("TMerchantIfood.Statusloja: ") + e.what(), AreaLog);
+    }
+    progresso("CONCLUSÃO DA BUSCA DO STATUS DA LOJA");
+    return resultado;
+}
+
+bool TMerchantIfood::ConfigAceitaAutomaticamenteIntegracao() const {
+    return TIniFile(PastaSemCaixa(PastaPrograma(), "configuracao.ini"))
+        .LerBooleano("GERAL", "INTEGRACAO_ACEITA_AUTOMATICO", false);
 }
 
 }  // namespace pedivia

@@ -4,6 +4,7 @@
 // start and keeps it for the whole run; everything runs on the engine thread, one call at a time.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/api.h"
 #include "common/painel_log.h"
@@ -29,7 +30,38 @@ class TMerchantIfood {
     // before iFood lets it expire. An empty answer does nothing. Never raises.
     void GravarToken(const std::string& retorno);
 
-    // A progress line in the iFood log panel, when there is one.
+    // Merchant API requests. Each renews the token when due, then sends one request; an HTTP error
+    // status is an answer like any other (its code in the HTTP client's resposeCode), and a request
+    // that gets no answer gives the empty text or −1. `reference` is the iFood order identifier.
+    //
+    // The pending events: the JSON array of the answer, empty when there are none (204).
+    std::string Polling();
+    // Acknowledges one event by its identifier; the answer is not looked at.
+    void ACK(const std::string& reference);
+    // The order's JSON text (or the error answer's body).
+    std::string BuscarPedido(const std::string& reference);
+    void ConfimarPedido(const std::string& reference);
+    // The answer's body when iFood answered 200, else empty.
+    std::string ConfirmarDispacho(const std::string& reference);
+    // The answer's HTTP status code, −1 without an answer.
+    int32_t PedidoProntoParaRetirar(const std::string& reference);
+    void ProntoParaRetirar(const std::string& reference);
+    void ConfirmarCancelamento(const std::string& reference);
+    void ConfirmarCancelamentoNegado(const std::string& reference);
+    // Asks iFood to cancel the order with a cancellation code and reason; the answer's HTTP status
+    // code, −1 without an answer.
+    int32_t CancelarPedido(const std::string& reference, const std::string& codigo,
+                           const std::string& descricao);
+    // The store status as the status line shows it: the first entry's title, subtitle and description
+    // joined by ", " (the empty parts left out); empty when it cannot be read.
+    std::string Statusloja();
+
+    // True when imported orders are confirmed on iFood at once: [GERAL] INTEGRACAO_ACEITA_AUTOMATICO=1
+    // of "configuracao.ini" in the program folder.
+    bool ConfigAceitaAutomaticamenteIntegracao() const;
+
+    // A progress line in the iFood log panel, when there is one. It only hands the line on: nothing
+    // else runs meanwhile.
     void ExibirLog(std::string_view msg);
 
     TIFoodConfig& Configuracao() { return FConfiguracao; }
@@ -37,6 +69,13 @@ class TMerchantIfood {
     IPainelLog* memo;  // the iFood log panel of the window; may be absent
 
   private:
+    // Prepares FAPI for a Merchant API request: no body, JSON content in UTF-8, the three fixed extra
+    // headers, and error statuses returned as answers.
+    void Cabecalho();
+    // GerarToken, then one request to the base address + `caminho` with the bearer token and the body
+    // lines `corpo`; the text Consumir answers.
+    std::string Requisitar(TMethod metodo, const std::string& caminho, std::vector<std::string> corpo = {});
+
     TDM& FDM;
     TAPI FAPI{true};  // every Merchant API call but the token request
     TIFoodConfig FConfiguracao;

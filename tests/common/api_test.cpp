@@ -166,6 +166,7 @@ TEST_F(APITest, GetDevolveOTextoQualquerQueSejaOStatus) {
     api.URL = servidor.Endereco("/faltando");
     EXPECT_EQ(api.Consumir(), R"({"erro":"nao achei"})");
     EXPECT_EQ(api.resposeCode, 404);
+    EXPECT_EQ(api.LinhaStatus, "HTTP/1.1 404 Not Found");
 
     EXPECT_EQ(Log(), (TLinhas{LinhaURL("/vazio", 204), "", "", "", LinhaURL("/faltando", 404),
                               R"({"erro":"não achei"})", "", ""}));
@@ -191,6 +192,7 @@ TEST_F(APITest, StatusDeErroSemRetornarErrosEhFalha) {
     api.URL = servidor.Endereco("/token");
     EXPECT_EQ(api.Consumir(), "");
     EXPECT_EQ(api.resposeCode, -1);
+    EXPECT_EQ(api.LinhaStatus, "");
     EXPECT_EQ(Log(), (TLinhas{R"(HTTP/1.1 401 Unauthorized Bearer error="invalid_token")", "", ""}));
 }
 
