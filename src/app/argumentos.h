@@ -2,12 +2,20 @@
 // The program's command line.
 #include <QStringList>
 
+#include <chrono>
+#include <optional>
+
 namespace pedivia {
 
 struct TArgumentos {
-    bool headless = false;   // --headless: the engine without windows
-    bool reiniciar = false;  // --reiniciar: started by "Reiniciar"; waits for the old instance to end
-    QStringList todos;       // every argument after the program name, as handed to a running instance
+    bool headless = false;       // --headless: the engine without windows
+    bool reiniciar = false;      // --reiniciar: started by "Reiniciar"; waits for the old instance to end
+    bool vincularIfood = false;  // --vincular-ifood: the iFood linking dialogue on the terminal, then exit
+    // --intervalo-ifood=MS and --atraso-tarefas=MS: the iFood cycle's interval and the deferred jobs'
+    // delay, shortened for tests and demonstrations.
+    std::optional<std::chrono::milliseconds> intervaloIfood;
+    std::optional<std::chrono::milliseconds> atrasoTarefas;
+    QStringList todos;  // every argument after the program name, as handed to a running instance
     QStringList desconhecidos;
 };
 

@@ -1,17 +1,12 @@
 #pragma once
 // The headless console: the engine without windows. Panel lines go to standard output prefixed by their
-// panel ("[Ifood] ", "[Tavu Web] "), questions are asked and answered on the terminal, the database error
-// dialog becomes a line on standard error, and SIGTERM/SIGINT end the program cleanly.
+// panel ("[Ifood] ", "[Tavu Web] "), a changed iFood store status as "[Status Ifood] ", questions are
+// asked and answered on the terminal, the database error dialog becomes a line on standard error, and
+// SIGTERM/SIGINT end the program cleanly.
 #include <QObject>
 #include <QString>
 
-#include <atomic>
-#include <cstdio>
-#include <mutex>
-#include <optional>
-#include <string>
-
-#include "common/prompt.h"
+#include "app/prompt_terminal.h"
 
 class QCoreApplication;
 
@@ -21,32 +16,24 @@ class Engine;
 class TInstanciaUnica;
 class TPainelSinal;
 
-class TConsole : public QObject, public IPrompt {
+class TConsole : public QObject, public TPromptTerminal {
     Q_OBJECT
 public:
     TConsole(Engine& engine, TInstanciaUnica& instancia);
-    ~TConsole() override;
-
-    bool Confirmar(std::string_view msg) override;
-    std::optional<std::string> Perguntar(std::string_view titulo, std::string_view pergunta,
-                                         std::string_view padrao) override;
-    void Informar(std::string_view msg) override;
-    void Erro(std::string_view msg) override;
-
-    // The program is ending: a question waiting for its answer gets none, and so do later ones.
-    void Encerrar();
 
 private:
     void MostrarPainel(const TPainelSinal& painel);
-    void Escrever(std::FILE* destino, const std::string& texto);
-    std::optional<std::string> LerLinha();
 
-    std::mutex FSaida;
-    int FInterromper[2] = {-1, -1};
-    std::atomic<bool> FEncerrando{false};
+    QString FStatusIfood;
 };
 
 // Runs the engine headless until a signal ends it; the exit code of the event loop.
 int ExecutarSemJanela(QCoreApplication& app, Engine& engine, TInstanciaUnica& instancia);
+
+// `pedivia --vincular-ifood`: opens the database from the local settings, brings its schema up to date
+// (the link is kept in the columns the upgrade adds) and runs the iFood linking dialogue on the
+// terminal; iFood panel lines go to standard output as "[Ifood] …". 0 when the link was saved, 1 when
+// the dialogue failed (the reason on standard error).
+int VincularIfoodNoTerminal();
 
 }  // namespace pedivia

@@ -4,10 +4,13 @@
 #include <QDeadlineTimer>
 #include <QMetaObject>
 
+#include "app/ciclo_ifood.h"
 #include "common/log_diario.h"
 #include "common/prompt.h"
 #include "db/database.h"
 #include "db/erro_banco.h"
+#include "ifood/ifood_vincular_app.h"
+#include "ifood/pedidos_pendentes.h"
 #include "platform/pastas.h"
 #include "platform/versao_programa.h"
 
@@ -105,12 +108,31 @@ void Engine::Parar() {
 void Engine::Desligar() {
     for (auto& [nome, timer] : FTimers) delete timer;
     FTimers.clear();
+    FCicloIfood.reset();
     FFuncao.reset();
     FDM.reset();
 }
 
 void Engine::CriarTimersIniciais() {
     CriarTimer("Timer3", FIntervalos.Timer3, true, TDisciplina::UmaVez, [this] { emit Minimizar(); });
+    CriarTimer("tmrIFoodSite", FIntervalos.tmrIFoodSite, true, TDisciplina::Periodico,
+               [this] { tmrIFoodSiteTimer(); });
+    CriarTimer("TmrTocaPedidos", FIntervalos.TmrTocaPedidos, true, TDisciplina::Periodico,
+               [this] { TmrTocaPedidosTimer(); });
+}
+
+// The FTP backup schedule check comes first here once the backup runs; then the iFood cycle.
+void Engine::tmrIFoodSiteTimer() {
+    if (FCicloIfood) FCicloIfood->PedidoIFoodVersaoMerchant();
+}
+
+// The query needs the columns of the schema upgrade.
+void Engine::TmrTocaPedidosTimer() {
+    if (FEsquemaAtualizado && TemPedidosEmAprovacao(*FDM)) ToqueIfood();
+}
+
+void Engine::ToqueIfood() {
+    if (auto arquivo = ArquivoToqueIfood()) emit TocarSom(QString::fromStdString(arquivo->string()));
 }
 
 TTimerMotor* Engine::CriarTimer(std::string nome, std::chrono::milliseconds intervalo, bool ligado,
@@ -206,9 +228,19 @@ void Engine::FormCreate() {
         TDataBase banco(*FDM);
         banco.ExecutarQuerys();
     }
+    FEsquemaAtualizado = true;
     const std::string versao = GetFileVersion();
     emit TextoVersao(Texto("Versão : " + versao));
     emit LegendaIniciarAuto(TFuncoesIFood::ExisteInicializacao() ? "Inicio automatico" : "iniciar automaticamente?");
+    FCicloIfood = std::make_unique<TCicloIfood>(
+        *FDM, PainelIfood(),
+        TCicloIfood::TEngate{
+            [this](std::function<void(TMerchantIfood&)> acompanhamento) {
+                AgendarTarefa([this, acompanhamento = std::move(acompanhamento)] {
+                    if (FCicloIfood) acompanhamento(FCicloIfood->Merchant());
+                });
+            },
+            [this](const std::string& status) { emit StatusIfood(Texto(status)); }});
     const std::string titulo = "Pedivia: " + versao;
     emit TituloJanela(Texto(titulo));
     GravarLog("Inicializando a aplicação - " + titulo);
@@ -226,6 +258,28 @@ void Engine::IniciarAutomaticamente(const std::string& legendaAtual) {
     FFuncao->CreateShortcut(ArquivoPrograma());
     TFuncoesIFood::CriarInicializacao(ArquivoPrograma());
     emit LegendaIniciarAuto(LegendaRemover);
+}
+
+void Engine::VincularApp() {
+    TIfoodVincularAPP vincular(*FDM, PainelIfood());
+    vincular.GerarUserCode();
+}
+
+void Engine::TesteIntegracaoIFood() {
+    const char* const timers[] = {"tmrIFoodSite", "Timer3", "TmrTocaPedidos"};
+    for (const char* nome : timers)
+        if (TTimerMotor* t = Timer(nome)) t->Desligar();
+    // On again whatever the test's outcome, so a bad test file never leaves the cycle off.
+    struct TReligar {
+        Engine& engine;
+        const char* const (&nomes)[3];
+        ~TReligar() {
+            for (const char* nome : nomes)
+                if (TTimerMotor* t = engine.Timer(nome)) t->Ligar();
+        }
+    } religar{*this, timers};
+    if (!FCicloIfood) throw std::runtime_error("a integração iFood não foi iniciada");
+    FCicloIfood->TesteMerchant(LerArquivoTesteIfood());
 }
 
 }  // namespace pedivia

@@ -28,6 +28,8 @@ std::string GetFileVersion();
 struct TIntervalos {
     std::chrono::milliseconds Timer3{5000};
     std::chrono::milliseconds TarefaAdiada{5000};
+    std::chrono::milliseconds tmrIFoodSite{30000};
+    std::chrono::milliseconds TmrTocaPedidos{10000};
 };
 
 // How a timer treats itself around its handler.
@@ -37,6 +39,7 @@ enum class TDisciplina {
 };
 
 class Engine;
+class TCicloIfood;
 
 // One timer of the engine. Created, switched and fired on the engine thread only.
 class TTimerMotor : public QObject {
@@ -100,6 +103,17 @@ public:
 
     // Adds or removes the start-up entry, given the menu item's caption; reports the new caption.
     void IniciarAutomaticamente(const std::string& legendaAtual);
+    // Links the store to its iFood merchant account through the process's prompt ("Vincular app -
+    // Ifood").
+    void VincularApp();
+    // The manual iFood test ("Teste Ifood"): imports the order of the test file with the iFood, Timer3
+    // and pending-order timers off, and switches them on again afterwards.
+    void TesteIntegracaoIFood();
+    // Plays the pending-order sound once, when its file exists (the window plays it; headless is
+    // silent).
+    void ToqueIfood();
+    // The iFood cycle, once the iFood start-up step has run; nullptr before. Engine thread only.
+    TCicloIfood* CicloIfood() { return FCicloIfood.get(); }
 
     // Runs one piece of work under the failure handling: an exception is logged (a database error is
     // also reported through ErroBanco) and goes no further. Answers false, without running it, when
@@ -117,11 +131,17 @@ signals:
     // A database error for the database error dialog.
     void ErroBanco(const QString& mensagem);
     void AberturaConcluida();
+    // The iFood store status for the status line.
+    void StatusIfood(const QString& status);
+    // Play this sound file once.
+    void TocarSom(const QString& arquivo);
 
 private:
     void CriarTimersIniciais();
     void AbrirNoMotor();
     void FormCreate();
+    void tmrIFoodSiteTimer();
+    void TmrTocaPedidosTimer();
     // Runs the work under the failure handling once the engine is free.
     void Rodar(std::function<void()> trabalho);
     // Runs the action at once, or after the work in progress when called inside it.
@@ -132,6 +152,8 @@ private:
     std::unique_ptr<TDM> FDM;
     bool FLerConfiguracao;
     std::unique_ptr<TFuncoesIFood> FFuncao;
+    std::unique_ptr<TCicloIfood> FCicloIfood;
+    bool FEsquemaAtualizado = false;  // the schema upgrade of this start went through
     TPainelSinal FPainelIfood;
     TPainelSinal FPainelVitrinet;
     std::map<std::string, TTimerMotor*> FTimers;

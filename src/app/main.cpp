@@ -1,5 +1,6 @@
 // Pedivia: the integration service beside the point-of-sale. `pedivia` shows the window, `pedivia
-// --headless` runs the same engine on the terminal.
+// --headless` runs the same engine on the terminal, `pedivia --vincular-ifood` links the store to iFood
+// on the terminal.
 #include <QApplication>
 #include <QCoreApplication>
 
@@ -23,6 +24,10 @@ int main(int argc, char** argv) {
     for (const QString& a : argumentos.desconhecidos)
         std::fprintf(stderr, "pedivia: argumento desconhecido ignorado: %s\n", a.toLocal8Bit().constData());
 
+    // The linking dialogue is a short task of its own beside a running instance, which keeps its tokens
+    // until it is restarted.
+    if (argumentos.vincularIfood) return VincularIfoodNoTerminal();
+
     std::unique_ptr<QCoreApplication> app;
     if (argumentos.headless)
         app = std::make_unique<QCoreApplication>(argc, argv);
@@ -40,7 +45,10 @@ int main(int argc, char** argv) {
     app->installTranslator(&tradutor);
     TFuncoesIFood::DefinirEncerramento([] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit); });
 
-    Engine engine;
+    TIntervalos intervalos;
+    if (argumentos.intervaloIfood) intervalos.tmrIFoodSite = *argumentos.intervaloIfood;
+    if (argumentos.atrasoTarefas) intervalos.TarefaAdiada = *argumentos.atrasoTarefas;
+    Engine engine(intervalos);
     if (argumentos.headless) return ExecutarSemJanela(*app, engine, instancia);
     return ExecutarComJanela(static_cast<QApplication&>(*app), engine, instancia);
 }

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QTextCursor>
+#include <QUrl>
 #include <QWindow>
 
 #include "app/engine.h"
@@ -109,6 +110,21 @@ TfrmPrincipal::TfrmPrincipal(Engine& engine, QWidget* parent) : QWidget(parent),
     connect(&FEngine, &Engine::TituloJanela, this, &QWidget::setWindowTitle);
     connect(&FEngine, &Engine::LegendaIniciarAuto, btnIniciarAuto, &QPushButton::setText);
     connect(&FEngine, &Engine::Minimizar, this, &TfrmPrincipal::MinimizarParaBandeja);
+    connect(&FEngine, &Engine::StatusIfood, Label3, &QLabel::setText);
+    connect(&FEngine, &Engine::TocarSom, this, &TfrmPrincipal::ToqueIfood);
+}
+
+void TfrmPrincipal::ToqueIfood(const QString& arquivo) {
+    if (!MediaPlayer1) {
+        MediaPlayer1 = new QMediaPlayer(this);
+        MediaPlayer1->setObjectName("MediaPlayer1");
+        FSaidaSom = new QAudioOutput(this);
+        MediaPlayer1->setAudioOutput(FSaidaSom);
+    }
+    MediaPlayer1->stop();
+    MediaPlayer1->setSource(QUrl());
+    MediaPlayer1->setSource(QUrl::fromLocalFile(arquivo));
+    MediaPlayer1->play();
 }
 
 void TfrmPrincipal::CriarBarraSuperior() {
@@ -211,9 +227,13 @@ void TfrmPrincipal::CriarMenu() {
     btnCadastroImpressoraProducao = CriarItemMenu("btnCadastroImpressoraProducao", "Impressoras", false);
 
     // Items whose work the engine does not carry yet stay visible but cannot be used.
-    for (QPushButton* item : {btnVincularApp, SpeedButton115, SpeedButton1, SpeedButton2, btnBackup,
-                              btnCadastroImpressoraProducao})
+    for (QPushButton* item : {SpeedButton1, SpeedButton2, btnBackup, btnCadastroImpressoraProducao})
         item->setEnabled(false);
+
+    connect(btnVincularApp, &QPushButton::clicked, this,
+            [this] { FEngine.ExecutarAcao([&engine = FEngine] { engine.VincularApp(); }); });
+    connect(SpeedButton115, &QPushButton::clicked, this,
+            [this] { FEngine.ExecutarAcao([&engine = FEngine] { engine.TesteIntegracaoIFood(); }); });
 
     connect(btnIniciarAuto, &QPushButton::clicked, this, [this] {
         const std::string legenda = btnIniciarAuto->text().toStdString();

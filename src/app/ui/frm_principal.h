@@ -3,8 +3,10 @@
 // the minimise and close icons), the two log panels "Ifood" and "Tavu Web", the iFood status line, the
 // drop-down menu of manual actions and the notification-area icon. It only shows things: every action
 // goes to the engine, and the engine's lines and state come back as signals.
+#include <QAudioOutput>
 #include <QFrame>
 #include <QLabel>
+#include <QMediaPlayer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -47,6 +49,8 @@ private:
     void CriarMenu();
     QPushButton* CriarItemMenu(const char* nome, const QString& legenda, bool fechaMenu);
     void CriarBandeja();
+    // Plays the pending-order sound once; the next call opens the file anew.
+    void ToqueIfood(const QString& arquivo);
     void FecharMenu();
     static void InserirLinha(QPlainTextEdit* memo, const QString& linha);
 
@@ -79,6 +83,8 @@ private:
     QFrame* pnl_foco = nullptr;
     QFrame* badge = nullptr;
     QSystemTrayIcon* TrayIcon1 = nullptr;
+    QMediaPlayer* MediaPlayer1 = nullptr;
+    QAudioOutput* FSaidaSom = nullptr;
     QTimer FAnimacaoBandeja;
     bool FQuadroDestaque = false;
 };

@@ -1,9 +1,11 @@
 #include "app/ui/prompt_janela.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QThread>
+#include <QUrl>
 
 #include "app/ui/tradutor_dialogos.h"
 
@@ -64,6 +66,10 @@ void TPromptJanela::Informar(std::string_view msg) {
 
 void TPromptJanela::Erro(std::string_view msg) {
     NaJanela([&] { MostrarMensagem(QMessageBox::Critical, "Error", msg); });
+}
+
+void TPromptJanela::AbrirEndereco(std::string_view endereco) {
+    NaJanela([&] { QDesktopServices::openUrl(QUrl(Texto(endereco))); });
 }
 
 }  // namespace pedivia

@@ -19,6 +19,8 @@ public:
                                          std::string_view padrao) override;
     void Informar(std::string_view msg) override;
     void Erro(std::string_view msg) override;
+    // In the desktop's browser.
+    void AbrirEndereco(std::string_view endereco) override;
 
     void Encerrar() { FEncerrando = true; }
 

@@ -1,0 +1,190 @@
+#include "app/ciclo_ifood.h"
+
+#include <fstream>
+#include <stdexcept>
+
+#include "common/configuracao.h"
+#include "common/funcoes_ifood.h"
+#include "common/log_diario.h"
+#include "ifood/pedidos_pendentes.h"
+#include "platform/pastas.h"
+
+namespace pedivia {
+
+using merchant::TItemPedidos;
+using merchant::TMerchantPedido;
+
+namespace {
+
+constexpr const char* AreaLog = "IFOOD\\";
+
+// Hands the order to the importer for one event and takes it back however the event ends.
+class TPedidoDoImportador {
+  public:
+    TPedidoDoImportador(TMerchantIfood& importador, TMerchantPedido* pedido) : FImportador(importador) {
+        FImportador.FPedido = pedido;
+    }
+    ~TPedidoDoImportador() { FImportador.FPedido = nullptr; }
+
+  private:
+    TMerchantIfood& FImportador;
+};
+
+// Shortens the value that starts `inicio` characters after the first occurrence of `chave` to its
+// first 19 characters (the date and time without fraction or zone), everywhere it occurs.
+void EncurtarValor(std::string& texto, const std::string& chave, size_t inicio) {
+    const size_t posicao = texto.find(chave);
+    if (posicao == std::string::npos || posicao + inicio > texto.size()) return;
+    const size_t comeco = posicao + inicio;
+    // The value ends at its closing quote, so a shorter stamp never takes the quote with it.
+    const size_t fim = std::min(texto.find('"', comeco), comeco + 27);
+    const std::string valor = texto.substr(comeco, fim - comeco);
+    if (valor.size() <= 19) return;
+    const std::string curto = valor.substr(0, 19);
+    for (size_t p = texto.find(valor); p != std::string::npos; p = texto.find(valor, p + curto.size()))
+        texto.replace(p, valor.size(), curto);
+}
+
+}  // namespace
+
+TCicloIfood::TCicloIfood(TDM& dm, IPainelLog* memo, TEngate engate)
+    : FMemo(memo), FEngate(std::move(engate)), FConfig(std::make_unique<TIFoodConfig>(dm)) {
+    FConfig->Versao = "merchant";
+    FMerchantIntegracaoPedido = std::make_unique<TMerchantIfood>(dm, memo);
+}
+
+void TCicloIfood::PedidoIFoodVersaoMerchant() {
+    if (!FConfig->Ativo) return;
+
+    FEngate.AgendarAcompanhamento([](TMerchantIfood& m) { m.BuscarDespacho(); });
+    FEngate.AgendarAcompanhamento([](TMerchantIfood& m) { m.BuscarProntoPraRetirar(); });
+    FEngate.AgendarAcompanhamento([](TMerchantIfood& m) { m.BuscarVendasCanceladas(); });
+
+    FEngate.MostrarStatus(FMerchantIntegracaoPedido->Statusloja());
+
+    const std::string eventos = FMerchantIntegracaoPedido->Polling();
+    if (!eventos.empty()) {
+        // An event list that cannot be read ends the cycle; every event of it comes back next time.
+        auto polling = TMerchantPolling::FromJsonString("{\"items\":" + eventos + "}");
+        if (polling)
+            for (const auto& evento : polling->FItems) TratarEvento(*evento);
+    }
+
+    VerificarPedido();
+}
+
+void TCicloIfood::TratarEvento(const TItemPedidos& evento) {
+    TMerchantIfood& importador = *FMerchantIntegracaoPedido;
+    const std::string texto = importador.BuscarPedido(evento.ForderId);
+    try {
+        FMerchantPedido = TMerchantPedido::FromJsonString(texto);
+    } catch (const std::exception& e) {
+        GravarLog("TfrmPrincipal.PedidoIFoodVersaoMerchant: pedido " + evento.ForderId + " ilegível: " + e.what(),
+                  AreaLog);
+        FMerchantPedido.reset();
+        return;
+    }
+    if (!FMerchantPedido) {
+        GravarLog("TfrmPrincipal.PedidoIFoodVersaoMerchant: pedido " + evento.ForderId + " não foi obtido", AreaLog);
+        return;
+    }
+    TPedidoDoImportador emUso(importador, FMerchantPedido.get());
+
+    const std::string& tipo = evento.FfullCode;
+    const bool pedidoNovo = tipo == "PLACED" || tipo == "CONFIRMED";
+    const bool cancelamento = tipo == "CANCELLED" || tipo == "CANCELLATION_REQUESTED";
+    bool venda = false;
+    if (pedidoNovo) {
+        venda = GarantirVenda(evento, texto);
+        if (venda) importador.ACK(evento.FId);
+    }
+    if (cancelamento) {
+        if (importador.CancelarPedidoNoBanco(evento.ForderId)) importador.ACK(evento.FId);
+    } else if (!pedidoNovo || venda) {
+        importador.ACK(evento.FId);
+        GravarLog(evento.FCode + " " + evento.FId);
+    }
+    FMerchantPedido.reset();
+}
+
+bool TCicloIfood::GarantirVenda(const TItemPedidos& evento, const std::string& texto) {
+    TMerchantIfood& importador = *FMerchantIntegracaoPedido;
+    const TMerchantPedido& pedido = *FMerchantPedido;
+    // An error answer reads as an order without identity: it is not the event's order.
+    if (pedido.FId != evento.ForderId) {
+        const std::string motivo = "Pedido " + evento.ForderId + " não pôde ser obtido do IFOOD; nova tentativa no "
+                                   "próximo ciclo";
+        importador.ExibirLog(motivo);
+        GravarLog(motivo, AreaLog);
+        return false;
+    }
+
+    if (importador.VerificarPedidoIntegrado(evento.ForderId)) {
+        // A PLACED event seen again (its acknowledgement was lost) says nothing about confirmation.
+        if (evento.FfullCode == "CONFIRMED") importador.ConfirmarNaBase(evento.ForderId);
+        return true;
+    }
+
+    importador.Fconfirmado = evento.FfullCode == "CONFIRMED";
+    bool integrado = importador.Integrar();
+    TFuncoesIFood::GravarArquivo(pedido.FDisplayId, texto, AreaLog);
+    if (!integrado && evento.FfullCode == "PLACED") integrado = importador.Integrar();
+    if (!integrado) {
+        // Never refused on iFood: the order waits, unacknowledged, for the next cycle's attempt.
+        const std::string motivo = "Pedido " + pedido.FDisplayId + " não integrado, nova tentativa no próximo ciclo: " +
+                                   importador.Justificativa();
+        importador.ExibirLog(motivo);
+        GravarLog(motivo, AreaLog);
+    }
+    return integrado;
+}
+
+void TCicloIfood::TesteMerchant(std::string texto) {
+    GravarLog("TfrmPrincipal.TesteMerchant: INICIALIZANDO TESTE MANUAL", AreaLog);
+    TMerchantIfood& importador = *FMerchantIntegracaoPedido;
+    importador.memo = FMemo;
+    std::unique_ptr<TMerchantPedido> pedido;
+    try {
+        pedido = TMerchantPedido::FromJsonString(texto);
+    } catch (const std::exception& e) {
+        const std::string mensagem = e.what();
+        if (mensagem.find("is not a valid date and time") != std::string::npos) texto = TratarDataTime(texto);
+        GravarLog("ERRO AO SERIALIZAR JSON EM OBJETO: " + mensagem, AreaLog);
+        GravarLog(texto, AreaLog);
+        GravarLog("", AreaLog);
+        pedido = TMerchantPedido::FromJsonString(texto);
+    }
+    if (pedido && !pedido->FItems.empty()) {
+        TPedidoDoImportador emUso(importador, pedido.get());
+        importador.Fconfirmado = false;
+        importador.Integrar();
+    }
+    GravarLog("TfrmPrincipal.TestePOS: CONCLUIDO TESTE MANUAL", AreaLog);
+}
+
+std::string TCicloIfood::TratarDataTime(std::string texto) {
+    EncurtarValor(texto, "createdAt", 12);
+    EncurtarValor(texto, "deliveryDateTime", 19);
+    return texto;
+}
+
+std::filesystem::path ArquivoTesteIfood() {
+    const std::string configurado = Configuracao("ifood", "test_file");
+    if (configurado.empty()) return PastaPrograma() / "teste.txt";
+    const std::filesystem::path arquivo(configurado);
+    return arquivo.is_absolute() ? arquivo : PastaPrograma() / arquivo;
+}
+
+std::string LerArquivoTesteIfood() {
+    const std::filesystem::path arquivo = ArquivoTesteIfood();
+    std::ifstream entrada(arquivo, std::ios::binary);
+    if (!entrada) throw std::runtime_error("arquivo de teste do iFood não encontrado: " + arquivo.string());
+    std::string texto, linha;
+    while (std::getline(entrada, linha)) {
+        if (!linha.empty() && linha.back() == '\r') linha.pop_back();
+        texto += linha;
+    }
+    return texto;
+}
+
+}  // namespace pedivia

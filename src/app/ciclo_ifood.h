@@ -1,0 +1,73 @@
+#pragma once
+// The iFood cycle: on every run of the engine's 30-second timer it asks iFood for the store's pending
+// events, imports each new order as a point-of-sale sale, marks the orders iFood cancelled, acknowledges
+// what it has handled, shows the store status and starts the three follow-ups that carry the
+// point-of-sale's changes back to iFood. Also the manual import test of the menu. Runs on the engine
+// thread, one call at a time; it knows nothing of Qt.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/painel_log.h"
+#include "ifood/ifood_config.h"
+#include "ifood/merchant_ifood.h"
+#include "ifood/merchant_pedido.h"
+#include "ifood/merchant_polling.h"
+
+namespace pedivia {
+
+class TDM;
+
+class TCicloIfood {
+  public:
+    // What the cycle needs from the engine that runs it.
+    struct TEngate {
+        // Runs a follow-up later as a deferred job of the engine, never inside other work; the job is
+        // handed the client that exists when it runs.
+        std::function<void(std::function<void(TMerchantIfood&)>)> AgendarAcompanhamento;
+        // Shows the store status in the status line.
+        std::function<void(const std::string&)> MostrarStatus;
+    };
+
+    // The iFood start-up step: loads the iFood settings (the Merchant API generation, whatever was
+    // stored) and creates the Merchant API client writing to the iFood log panel. Raises when the
+    // settings cannot be loaded.
+    TCicloIfood(TDM& dm, IPainelLog* memo, TEngate engate);
+
+    // One cycle. Does nothing at all while iFood is switched off. An event whose order cannot be
+    // fetched, read or imported is left unacknowledged, so it comes back in the next poll; failures
+    // that end the cycle (an unreadable event list, a database error) reach the caller.
+    void PedidoIFoodVersaoMerchant();
+
+    // Imports one order given as its JSON text (the manual test). A text whose dates cannot be read is
+    // read again with its time stamps shortened (TratarDataTime); a second failure reaches the caller.
+    void TesteMerchant(std::string texto);
+
+    // Cuts the fractional seconds and zone suffix from the first "createdAt" and "deliveryDateTime"
+    // values, everywhere that value occurs in the text.
+    static std::string TratarDataTime(std::string texto);
+
+    const TIFoodConfig& Config() const { return *FConfig; }
+    TMerchantIfood& Merchant() { return *FMerchantIntegracaoPedido; }
+
+  private:
+    void TratarEvento(const merchant::TItemPedidos& evento);
+    // Imports the event's order when it is not a sale yet; true when it is a sale (or needs none) now.
+    bool GarantirVenda(const merchant::TItemPedidos& evento, const std::string& texto);
+
+    IPainelLog* FMemo;
+    TEngate FEngate;
+    std::unique_ptr<TIFoodConfig> FConfig;
+    std::unique_ptr<TMerchantIfood> FMerchantIntegracaoPedido;
+    std::unique_ptr<merchant::TMerchantPedido> FMerchantPedido;  // the order of the event being handled
+};
+
+// The manual test file: [ifood] test_file of the installation settings, a relative name taken from the
+// program folder; "teste.txt" of the program folder when the setting is empty.
+std::filesystem::path ArquivoTesteIfood();
+
+// The test file's lines joined without separators; raises when it cannot be read.
+std::string LerArquivoTesteIfood();
+
+}  // namespace pedivia
