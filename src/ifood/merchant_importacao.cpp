@@ -72,7 +72,7 @@ const Lista<TMethods>& MetodosPagamento(const TMerchantPedido& pedido) {
 
 // Pizza fractions: a half, a third or a quarter of the line's pizza. A third counts as 0.333.
 struct TFracao {
-    Currency parte;  // of the option's quantity
+    Currency parte;   // of the option's quantity
     int64_t inteiro;  // pieces of the whole, for the unit price
 };
 std::optional<TFracao> Fracao(const std::string& nome) {
@@ -258,7 +258,8 @@ int64_t TMerchantIfood::GerarPedido(int64_t idCliente) {
 
         std::string observacao = comprador.FPhone ? comprador.FPhone->FNumber : "";
         for (const auto& metodo : MetodosPagamento(pedido)) {
-            if (metodo->FCard) observacao += ", PGTO Bandeira: " + metodo->FCard->FBrand + " " + metodo->FType;
+            if (metodo->FCard)
+                observacao += ", PGTO Bandeira: " + metodo->FCard->FBrand + " " + metodo->FType;
             if (metodo->Fwallet)
                 observacao += ", PGTO Bandeira: " + metodo->Fwallet->Fname + " " + metodo->FType;
         }
@@ -413,8 +414,8 @@ void TMerchantIfood::GerarPedidoPagamento(int64_t idVenda) {
         pagamento.id_venda = static_cast<int32_t>(idVenda);
         pagamento.id_empresa = 1;
         const std::string codigo = metodo->FType == "ONLINE" ? "IFOOD_ONLINE"
-                                   : Dinheiro(*metodo)      ? metodo->FMethod
-                                                            : "IFOOD_" + metodo->FMethod;
+                                   : Dinheiro(*metodo)       ? metodo->FMethod
+                                                             : "IFOOD_" + metodo->FMethod;
         pagamento.id_formapgto = FormaPagamentoIfood(codigo);
 
         const Currency valor = metodo->FValue;

@@ -42,8 +42,9 @@ void ExigirNomeSimples(std::string_view nome) {
 
 bool TemPedidosEmAprovacao(TDM& dm) {
     TQuery q(dm.conexao);
-    q.SQL("Select * from venda where canal in(1,2) and SIT_001 <> 2 and confirmou_ifood = false and "
-          "cast(ven_004 as date) = current_date and cancelou_sistema = false");
+    q.SQL(
+        "Select * from venda where canal in(1,2) and SIT_001 <> 2 and confirmou_ifood = false and "
+        "cast(ven_004 as date) = current_date and cancelou_sistema = false");
     q.Open();
     return !q.Eof();
 }

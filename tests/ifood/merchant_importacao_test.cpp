@@ -65,11 +65,13 @@ class ImportacaoTest : public teste::AmbienteIfood {
         servidor.Responder("GET", std::regex("/ws/[0-9]{8}/json/"), [](const TRequisicaoFake&) {
             return TRespostaFake{200, R"({"cep":"01001-000","localidade":"São Paulo","ibge":"3550308"})"};
         });
-        servidor.Responder("POST", std::regex("/order/v1\\.0/orders/[^/]+/confirm"), [this](const TRequisicaoFake&) {
-            // Seen from another connection: the sale must be committed before iFood hears of it.
-            vendasAoConfirmar = *banco.ConsultarValor("SELECT count(*) FROM venda");
-            return TRespostaFake{202, ""};
-        });
+        servidor.Responder("POST", std::regex("/order/v1\\.0/orders/[^/]+/confirm"),
+                           [this](const TRequisicaoFake&) {
+                               // Seen from another connection: the sale must be committed before iFood hears
+                               // of it.
+                               vendasAoConfirmar = *banco.ConsultarValor("SELECT count(*) FROM venda");
+                               return TRespostaFake{202, ""};
+                           });
         cliente = std::make_unique<TMerchantIfood>(dm, &painel);
     }
 
@@ -124,12 +126,36 @@ TEST_F(ImportacaoTest, PedidoDeEntregaViraUmaVendaComClienteItemEPagamento) {
     ASSERT_TRUE(Importar(PedidoBase())) << cliente->Justificativa();
     EXPECT_EQ(cliente->Justificativa(), "");
 
-    EXPECT_EQ(Venda({"emp_001", "usu_001_1", "sit_001", "canal", "ven_024", "ven_023", "ven_008", "ven_009",
-                     "ven_007", "desconto_total", "desconto_ifood", "total_desconto_ifood",
-                     "taxa_adicional_ifood", "troco_ifood", "troco_novo", "b_taxa_entrega", "retirada_balcao",
-                     "ifood_status", "id_ifood_novo", "pedido_ifood", "cpf_cliente", "confirmou_ifood",
-                     "imprimir_automatico", "pedido_integracao_finalizou", "deliverydatetime", "nome_loja",
-                     "merchant_id", "data_agendamento", "hora_agendamento", "observacao_ifood"}),
+    EXPECT_EQ(Venda({"emp_001",
+                     "usu_001_1",
+                     "sit_001",
+                     "canal",
+                     "ven_024",
+                     "ven_023",
+                     "ven_008",
+                     "ven_009",
+                     "ven_007",
+                     "desconto_total",
+                     "desconto_ifood",
+                     "total_desconto_ifood",
+                     "taxa_adicional_ifood",
+                     "troco_ifood",
+                     "troco_novo",
+                     "b_taxa_entrega",
+                     "retirada_balcao",
+                     "ifood_status",
+                     "id_ifood_novo",
+                     "pedido_ifood",
+                     "cpf_cliente",
+                     "confirmou_ifood",
+                     "imprimir_automatico",
+                     "pedido_integracao_finalizou",
+                     "deliverydatetime",
+                     "nome_loja",
+                     "merchant_id",
+                     "data_agendamento",
+                     "hora_agendamento",
+                     "observacao_ifood"}),
               (std::vector<std::pair<std::string, TValor>>{
                   {"emp_001", "1"},
                   {"usu_001_1", "3"},
@@ -163,24 +189,27 @@ TEST_F(ImportacaoTest, PedidoDeEntregaViraUmaVendaComClienteItemEPagamento) {
                   {"observacao_ifood", "0800 705 0500, PGTO BANDEIRA: VISA OFFLINE  DESCONTO: IFOOD 5,00, "},
               }));
 
-    EXPECT_EQ(banco.Consultar("SELECT c.cli_002, c.cli_003, c.cli_012, c.cli_004, c.cep_004, c.cli_008, "
-                              "c.cli_009, c.cli_007, c.bai_001, c.cep_003, c.cid_001, c.cep_002, c.cidade_desc, "
-                              "c.uf, c.id_ifood FROM clientes c JOIN venda v ON v.cli_001 = c.cli_001"),
-              (TLinhas{{"MARIA SOUZA", "MARIA SOUZA", "0800 705 0500 87654321", "98765432100", "RUA DAS FLORES",
-                        "123", "APTO 12", "PERTO DA PRACA", "-1", "CENTRO", "5", "01001000", "SAO PAULO", "SP",
-                        "3582674"}}));
+    EXPECT_EQ(
+        banco.Consultar("SELECT c.cli_002, c.cli_003, c.cli_012, c.cli_004, c.cep_004, c.cli_008, "
+                        "c.cli_009, c.cli_007, c.bai_001, c.cep_003, c.cid_001, c.cep_002, c.cidade_desc, "
+                        "c.uf, c.id_ifood FROM clientes c JOIN venda v ON v.cli_001 = c.cli_001"),
+        (TLinhas{{"MARIA SOUZA", "MARIA SOUZA", "0800 705 0500 87654321", "98765432100", "RUA DAS FLORES",
+                  "123", "APTO 12", "PERTO DA PRACA", "-1", "CENTRO", "5", "01001000", "SAO PAULO", "SP",
+                  "3582674"}}));
 
     EXPECT_EQ(banco.Consultar("SELECT m.mat_003, m.mat_004, m.mat_008 FROM materiais m"),
               (TLinhas{{"X-BURGER", "a1b2c3d4-1001-4000-8000-000000000001", "50.00"}}))
         << "the unknown product is created with iFood's id as its code";
-    EXPECT_EQ(banco.Consultar("SELECT i.emp_001, i.ite_001, i.ite_002, i.ite_003, i.ite_005, i.ite_006, "
-                              "i.ite_008, i.ite_011, i.ite_012, i.ite_013, i.sit_001, i.item_nao_vinculado, "
-                              "i.touch_pai, i.tipo_produto, i.mat_001 = m.mat_001 FROM vendaitem i, materiais m"),
-              (TLinhas{{"1", "1", "1.000", "50.00", "50.00", "Sem picles", "N", "N", "N", "0", "4", "t", Nulo, "0",
-                        "t"}}));
-    EXPECT_EQ(banco.Consultar("SELECT id_empresa, id_formapgto, valor, valor_adicional, id_situacao, code_ifood, "
-                              "forma_vinculada, id_venda = (SELECT ven_001 FROM venda) FROM venda_pag_antecipado"),
-              (TLinhas{{"1", "2", "53.00", "0.00", "4", "OFFLINE", "t", "t"}}));
+    EXPECT_EQ(
+        banco.Consultar("SELECT i.emp_001, i.ite_001, i.ite_002, i.ite_003, i.ite_005, i.ite_006, "
+                        "i.ite_008, i.ite_011, i.ite_012, i.ite_013, i.sit_001, i.item_nao_vinculado, "
+                        "i.touch_pai, i.tipo_produto, i.mat_001 = m.mat_001 FROM vendaitem i, materiais m"),
+        (TLinhas{{"1", "1", "1.000", "50.00", "50.00", "Sem picles", "N", "N", "N", "0", "4", "t", Nulo, "0",
+                  "t"}}));
+    EXPECT_EQ(
+        banco.Consultar("SELECT id_empresa, id_formapgto, valor, valor_adicional, id_situacao, code_ifood, "
+                        "forma_vinculada, id_venda = (SELECT ven_001 FROM venda) FROM venda_pag_antecipado"),
+        (TLinhas{{"1", "2", "53.00", "0.00", "4", "OFFLINE", "t", "t"}}));
 
     EXPECT_EQ(painel.Mensagens(), (std::vector<std::string>{
                                       "Pedido encontrado referencia 1001",
@@ -223,9 +252,10 @@ TEST_P(Cabecalho, ColunasDaVenda) {
 INSTANTIATE_TEST_SUITE_P(
     Importacao, Cabecalho,
     ::testing::Values(
-        CasoCabecalho{"entregue_pelo_ifood",
-                      R"({"delivery":{"deliveredBy":"IFOOD"}})",
-                      {{"ven_009", "50.00"}, {"ven_008", "0.00"}, {"b_taxa_entrega", "f"}, {"retirada_balcao", "t"}}},
+        CasoCabecalho{
+            "entregue_pelo_ifood",
+            R"({"delivery":{"deliveredBy":"IFOOD"}})",
+            {{"ven_009", "50.00"}, {"ven_008", "0.00"}, {"b_taxa_entrega", "f"}, {"retirada_balcao", "t"}}},
         CasoCabecalho{"retirada_no_balcao",
                       R"({"orderType":"TAKEOUT","delivery":null,
                           "takeout":{"mode":"DEFAULT","takeoutDateTime":"2024-05-10T15:30:00.000Z"},
@@ -240,11 +270,13 @@ INSTANTIATE_TEST_SUITE_P(
                           "indoor":{"mode":"TABLE","table":"12"}})",
                       {{"ven_009", "53.00"},
                        {"retirada_balcao", "t"},
-                       {"observacao_ifood", "0800 705 0500, PGTO BANDEIRA: VISA OFFLINE  ,MESA 12 JANELA DESCONTO: "
-                                            "IFOOD 5,00, "}}},
-        CasoCabecalho{"outro_tipo_sem_mesa_nao_leva_nota",
-                      R"({"orderType":"INDOOR","delivery":null,"extraInfo":"Mesa 12 janela"})",
-                      {{"observacao_ifood", "0800 705 0500, PGTO BANDEIRA: VISA OFFLINE  DESCONTO: IFOOD 5,00, "}}},
+                       {"observacao_ifood",
+                        "0800 705 0500, PGTO BANDEIRA: VISA OFFLINE  ,MESA 12 JANELA DESCONTO: "
+                        "IFOOD 5,00, "}}},
+        CasoCabecalho{
+            "outro_tipo_sem_mesa_nao_leva_nota",
+            R"({"orderType":"INDOOR","delivery":null,"extraInfo":"Mesa 12 janela"})",
+            {{"observacao_ifood", "0800 705 0500, PGTO BANDEIRA: VISA OFFLINE  DESCONTO: IFOOD 5,00, "}}},
         CasoCabecalho{"beneficio_do_ifood_e_da_loja",
                       R"({"benefits":[{"value":8,"target":"CART","sponsorshipValues":[
                           {"name":"IFOOD","value":5},{"name":"MERCHANT","value":3}]}]})",
@@ -252,8 +284,9 @@ INSTANTIATE_TEST_SUITE_P(
                        {"desconto_ifood", "1"},
                        {"desconto_total", "3.00"},
                        {"ven_007", "3.00"},
-                       {"observacao_ifood", "0800 705 0500, PGTO BANDEIRA: VISA OFFLINE  DESCONTO: IFOOD 5,00, "
-                                            "MERCHANT 3,00, "}}},
+                       {"observacao_ifood",
+                        "0800 705 0500, PGTO BANDEIRA: VISA OFFLINE  DESCONTO: IFOOD 5,00, "
+                        "MERCHANT 3,00, "}}},
         CasoCabecalho{"sem_beneficios_carteira_e_sem_telefone",
                       R"({"benefits":[],"customer":{"phone":null},"payments":{"methods":[
                           {"value":53,"method":"DIGITAL_WALLET","type":"ONLINE","wallet":{"name":"APPLE_PAY"}}]}})",
@@ -263,28 +296,32 @@ INSTANTIATE_TEST_SUITE_P(
                        {"observacao_ifood", ", PGTO BANDEIRA: APPLE_PAY ONLINE "}}},
         // The store's share of a delivery-fee discount on an order iFood delivers is not the store's
         // discount; a zero iFood share still marks the discount as iFood's. Only two sponsors count.
-        CasoCabecalho{"desconto_na_taxa_de_entrega_entregue_pelo_ifood",
-                      R"({"delivery":{"deliveredBy":"IFOOD"},"benefits":[{"value":6,"target":"DELIVERY_FEE",
+        CasoCabecalho{
+            "desconto_na_taxa_de_entrega_entregue_pelo_ifood",
+            R"({"delivery":{"deliveredBy":"IFOOD"},"benefits":[{"value":6,"target":"DELIVERY_FEE",
                           "sponsorshipValues":[{"name":"IFOOD","value":0},{"name":"MERCHANT","value":2},
                           {"name":"MERCHANT","value":4}]}]})",
-                      {{"desconto_total", "0.00"},
-                       {"desconto_ifood", "1"},
-                       {"total_desconto_ifood", "0.00"},
-                       {"observacao_ifood", "0800 705 0500, PGTO BANDEIRA: VISA OFFLINE  DESCONTO: MERCHANT 2,00, "}}},
+            {{"desconto_total", "0.00"},
+             {"desconto_ifood", "1"},
+             {"total_desconto_ifood", "0.00"},
+             {"observacao_ifood", "0800 705 0500, PGTO BANDEIRA: VISA OFFLINE  DESCONTO: MERCHANT 2,00, "}}},
         CasoCabecalho{"desconto_na_taxa_de_entrega_entregue_pela_loja",
                       R"({"benefits":[{"value":2,"target":"DELIVERY_FEE",
                           "sponsorshipValues":[{"name":"MERCHANT","value":2}]}]})",
                       {{"desconto_total", "2.00"}, {"desconto_ifood", "0"}}},
-        CasoCabecalho{"agendado_no_horario_da_loja",
-                      R"({"orderTiming":"SCHEDULED","schedule":{"deliveryDateTimeStart":"2024-05-10T01:30:00.000Z",
+        CasoCabecalho{
+            "agendado_no_horario_da_loja",
+            R"({"orderTiming":"SCHEDULED","schedule":{"deliveryDateTimeStart":"2024-05-10T01:30:00.000Z",
                           "deliveryDateTimeEnd":"2024-05-10T02:00:00.000Z"}})",
-                      {{"data_agendamento", "2024-05-09"}, {"hora_agendamento", "22:30:00"}}},
-        CasoCabecalho{"agendado_para_meia_noite_da_loja",
-                      R"({"orderTiming":"SCHEDULED","schedule":{"deliveryDateTimeStart":"2024-05-10T03:00:00Z"}})",
-                      {{"data_agendamento", "2024-05-10"}, {"hora_agendamento", "00:00:00"}}},
-        CasoCabecalho{"taxas_adicionais",
-                      R"({"additionalFees":[{"type":"SMALL_ORDER_FEE","value":0.99},{"type":"X","value":1}]})",
-                      {{"taxa_adicional_ifood", "1.99"}}}));
+            {{"data_agendamento", "2024-05-09"}, {"hora_agendamento", "22:30:00"}}},
+        CasoCabecalho{
+            "agendado_para_meia_noite_da_loja",
+            R"({"orderTiming":"SCHEDULED","schedule":{"deliveryDateTimeStart":"2024-05-10T03:00:00Z"}})",
+            {{"data_agendamento", "2024-05-10"}, {"hora_agendamento", "00:00:00"}}},
+        CasoCabecalho{
+            "taxas_adicionais",
+            R"({"additionalFees":[{"type":"SMALL_ORDER_FEE","value":0.99},{"type":"X","value":1}]})",
+            {{"taxa_adicional_ifood", "1.99"}}}));
 
 struct CasoPagamento {
     const char* nome;
@@ -302,10 +339,12 @@ class Pagamento : public ImportacaoTest, public ::testing::WithParamInterface<Ca
 TEST_P(Pagamento, LinhasDePagamentoETroco) {
     const CasoPagamento& caso = GetParam();
     ASSERT_TRUE(Importar(Pedido(caso.patch))) << cliente->Justificativa();
-    EXPECT_EQ(banco.Consultar("SELECT id_formapgto, valor, valor_adicional, code_ifood FROM venda_pag_antecipado "
-                              "ORDER BY id"),
-              caso.pagamentos);
-    EXPECT_EQ(banco.Consultar("SELECT troco_ifood, troco_novo FROM venda"), (TLinhas{{caso.troco, caso.troco}}));
+    EXPECT_EQ(
+        banco.Consultar("SELECT id_formapgto, valor, valor_adicional, code_ifood FROM venda_pag_antecipado "
+                        "ORDER BY id"),
+        caso.pagamentos);
+    EXPECT_EQ(banco.Consultar("SELECT troco_ifood, troco_novo FROM venda"),
+              (TLinhas{{caso.troco, caso.troco}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -316,21 +355,23 @@ INSTANTIATE_TEST_SUITE_P(
                           "cash":{"changeFor":50}}]}})",
                       {{"1", "50.00", "0.00", "OFFLINE"}},
                       "5.00"},
-        CasoPagamento{"dinheiro_com_troco_entregue_pelo_ifood",
-                      R"({"delivery":{"deliveredBy":"IFOOD"},"payments":{"methods":[{"value":45,"method":"CASH",
+        CasoPagamento{
+            "dinheiro_com_troco_entregue_pelo_ifood",
+            R"({"delivery":{"deliveredBy":"IFOOD"},"payments":{"methods":[{"value":45,"method":"CASH",
                           "type":"OFFLINE","cash":{"changeFor":50}}]}})",
-                      {{"1", "42.00", "0.00", "OFFLINE"}},
-                      "5.00"},
+            {{"1", "42.00", "0.00", "OFFLINE"}},
+            "5.00"},
         CasoPagamento{"dinheiro_sem_troco",
                       R"({"payments":{"methods":[{"value":45,"method":"CASH","type":"OFFLINE",
                           "cash":{"changeFor":0}}]}})",
                       {{"1", "45.00", "0.00", "OFFLINE"}},
                       "0.00"},
-        CasoPagamento{"dinheiro_sem_troco_entregue_pelo_ifood",
-                      R"({"delivery":{"deliveredBy":"IFOOD"},"payments":{"methods":[{"value":45,"method":"CASH",
+        CasoPagamento{
+            "dinheiro_sem_troco_entregue_pelo_ifood",
+            R"({"delivery":{"deliveredBy":"IFOOD"},"payments":{"methods":[{"value":45,"method":"CASH",
                           "type":"OFFLINE"}]}})",
-                      {{"1", "37.00", "0.00", "OFFLINE"}},
-                      "0.00"},
+            {{"1", "37.00", "0.00", "OFFLINE"}},
+            "0.00"},
         CasoPagamento{"online_entregue_pelo_ifood_com_parte_da_loja_na_taxa",
                       R"({"delivery":{"deliveredBy":"IFOOD"},"benefits":[{"value":2,"target":"DELIVERY_FEE",
                           "sponsorshipValues":[{"name":"MERCHANT","value":2}]}],
@@ -349,25 +390,30 @@ INSTANTIATE_TEST_SUITE_P(
                           {"value":20,"method":"DEBIT","type":"OFFLINE"},
                           {"value":20,"method":"cash","type":"OFFLINE"},
                           {"value":13,"method":"PIX","type":"OFFLINE"}]}})",
-                      {{"17", "20.00", "0.00", "OFFLINE"}, {"17", "20.00", "0.00", "OFFLINE"},
+                      {{"17", "20.00", "0.00", "OFFLINE"},
+                       {"17", "20.00", "0.00", "OFFLINE"},
                        {"17", "13.00", "0.00", "OFFLINE"}},
                       "0.00"}));
 
 TEST_F(ImportacaoTest, SemFormaNaoIdentificadaOPagamentoFicaSemForma) {
     banco.Executar("DELETE FROM formapgto WHERE for_002 = 'NAO IDENTIFICADA'");
-    ASSERT_TRUE(Importar(Pedido(R"({"payments":{"methods":[{"value":53,"method":"CREDIT","type":"ONLINE"}]}})")))
+    ASSERT_TRUE(
+        Importar(Pedido(R"({"payments":{"methods":[{"value":53,"method":"CREDIT","type":"ONLINE"}]}})")))
         << cliente->Justificativa();
     EXPECT_EQ(banco.Consultar("SELECT id_formapgto FROM venda_pag_antecipado"), (TLinhas{{"0"}}));
 }
 
 TEST_F(ImportacaoTest, FormaVinculadaAoCodigoNaoIdentificada) {
-    banco.Executar("INSERT INTO pgtos_ifood (code, descricao, tipo, id_forma) VALUES ('NAO IDENTIFICADA', 'X', 0, 1)");
-    ASSERT_TRUE(Importar(Pedido(R"({"payments":{"methods":[{"value":53,"method":"CREDIT","type":"ONLINE"}]}})")))
+    banco.Executar(
+        "INSERT INTO pgtos_ifood (code, descricao, tipo, id_forma) VALUES ('NAO IDENTIFICADA', 'X', 0, 1)");
+    ASSERT_TRUE(
+        Importar(Pedido(R"({"payments":{"methods":[{"value":53,"method":"CREDIT","type":"ONLINE"}]}})")))
         << cliente->Justificativa();
     EXPECT_EQ(banco.Consultar("SELECT id_formapgto FROM venda_pag_antecipado"), (TLinhas{{"17"}}))
         << "a code without a row takes the form described NAO IDENTIFICADA at once";
     banco.Executar("DELETE FROM venda_pag_antecipado; DELETE FROM vendaitem; DELETE FROM venda");
-    ASSERT_TRUE(Importar(Pedido(R"({"payments":{"methods":[{"value":53,"method":"DEBIT","type":"OFFLINE"}]}})")))
+    ASSERT_TRUE(
+        Importar(Pedido(R"({"payments":{"methods":[{"value":53,"method":"DEBIT","type":"OFFLINE"}]}})")))
         << cliente->Justificativa();
     EXPECT_EQ(banco.Consultar("SELECT id_formapgto FROM venda_pag_antecipado"), (TLinhas{{"1"}}))
         << "a code whose row has no form takes the form of the code NAO IDENTIFICADA";
@@ -376,7 +422,7 @@ TEST_F(ImportacaoTest, FormaVinculadaAoCodigoNaoIdentificada) {
 struct CasoItens {
     const char* nome;
     const char* itens;  // the order's "items"
-    TLinhas linhas;     // ite_001, ite_002, ite_003, ite_005, ite_006, tipo_produto, touch_pai, item_fracionado
+    TLinhas linhas;  // ite_001, ite_002, ite_003, ite_005, ite_006, tipo_produto, touch_pai, item_fracionado
 };
 
 void PrintTo(const CasoItens& caso, std::ostream* os) {
@@ -398,43 +444,47 @@ TEST_P(Itens, LinhasEOpcoes) {
 INSTANTIATE_TEST_SUITE_P(
     Importacao, Itens,
     ::testing::Values(
-        CasoItens{"pizza_meio_a_meio_com_opcao_sem_preco_na_nota",
-                  R"([{"id":"p1","name":"Pizza Grande","externalCode":"101","quantity":1,"unitPrice":0,"price":0,
+        CasoItens{
+            "pizza_meio_a_meio_com_opcao_sem_preco_na_nota",
+            R"([{"id":"p1","name":"Pizza Grande","externalCode":"101","quantity":1,"unitPrice":0,"price":0,
                        "observations":"Bem assada","options":[
                        {"id":"o1","name":"1/2 Calabresa","externalCode":"201","quantity":1,"unitPrice":30,"price":30},
                        {"id":"o2","name":"1/2 Mussarela","externalCode":"202","quantity":1,"unitPrice":28,
                         "addition":2,"price":30},
                        {"id":"o3","name":"Borda fina","externalCode":"","quantity":1,"unitPrice":0,"price":0},
                        {"id":"o4","name":"Sem oregano","externalCode":"209","quantity":1,"unitPrice":0,"price":0}]}])",
-                  {{"1", "1.000", "0.00", "0.00", "Bem assada,Borda fina", "0", Nulo, "0"},
-                   {"2", "0.500", "60.00", "30.00", "", "1", Nulo, "0"},
-                   {"3", "0.500", "60.00", "30.00", "", "1", Nulo, "0"},
-                   {"4", "1.000", "0.00", "0.00", "", "1", Nulo, "0"},
-                   {"5", "1.000", "0.00", "0.00", "", "1", Nulo, "0"}}},
-        CasoItens{"pizza_em_tercos",
-                  R"([{"id":"p1","name":"Pizza Gigante","externalCode":"102","quantity":1,"unitPrice":0,"price":0,
+            {{"1", "1.000", "0.00", "0.00", "Bem assada,Borda fina", "0", Nulo, "0"},
+             {"2", "0.500", "60.00", "30.00", "", "1", Nulo, "0"},
+             {"3", "0.500", "60.00", "30.00", "", "1", Nulo, "0"},
+             {"4", "1.000", "0.00", "0.00", "", "1", Nulo, "0"},
+             {"5", "1.000", "0.00", "0.00", "", "1", Nulo, "0"}}},
+        CasoItens{
+            "pizza_em_tercos",
+            R"([{"id":"p1","name":"Pizza Gigante","externalCode":"102","quantity":1,"unitPrice":0,"price":0,
                        "options":[
                        {"id":"o1","name":"1/3 Atum","externalCode":"211","quantity":1,"unitPrice":30,"price":30},
                        {"id":"o2","name":"1/3 Bacon","externalCode":"212","quantity":1,"unitPrice":30,"price":30},
                        {"id":"o3","name":"1/3 Milho","externalCode":"213","quantity":1,"unitPrice":30,"price":30}]}])",
-                  {{"1", "1.000", "0.00", "0.00", "", "0", Nulo, "0"},
-                   {"2", "0.333", "90.00", "29.97", "", "1", Nulo, "0"},
-                   {"3", "0.333", "90.00", "29.97", "", "1", Nulo, "0"},
-                   {"4", "0.333", "90.00", "29.97", "", "1", Nulo, "0"}}},
-        CasoItens{"quartos_e_opcao_inteira_em_linha_de_quantidade_dois",
-                  R"([{"id":"p1","name":"Pizza Broto","externalCode":"103","quantity":2,"unitPrice":5,"price":10,
+            {{"1", "1.000", "0.00", "0.00", "", "0", Nulo, "0"},
+             {"2", "0.333", "90.00", "29.97", "", "1", Nulo, "0"},
+             {"3", "0.333", "90.00", "29.97", "", "1", Nulo, "0"},
+             {"4", "0.333", "90.00", "29.97", "", "1", Nulo, "0"}}},
+        CasoItens{
+            "quartos_e_opcao_inteira_em_linha_de_quantidade_dois",
+            R"([{"id":"p1","name":"Pizza Broto","externalCode":"103","quantity":2,"unitPrice":5,"price":10,
                        "observations":"","options":[
                        {"id":"o1","name":"1/4 Frango","externalCode":"221","quantity":1,"unitPrice":10,"price":10},
                        {"id":"o2","name":"Bacon extra","externalCode":"","quantity":1,"unitPrice":3,"price":3}]}])",
-                  {{"1", "2.000", "5.00", "10.00", "", "0", Nulo, "0"},
-                   {"2", "0.250", "80.00", "20.00", "", "1", Nulo, "0"},
-                   {"3", "2.000", "3.00", "6.00", "", "1", Nulo, "0"}}},
-        CasoItens{"quantidade_fracionada_mantida",
-                  R"([{"id":"p1","name":"Picanha kg","externalCode":"104","quantity":1.5,"unitPrice":40,"price":60,
+            {{"1", "2.000", "5.00", "10.00", "", "0", Nulo, "0"},
+             {"2", "0.250", "80.00", "20.00", "", "1", Nulo, "0"},
+             {"3", "2.000", "3.00", "6.00", "", "1", Nulo, "0"}}},
+        CasoItens{
+            "quantidade_fracionada_mantida",
+            R"([{"id":"p1","name":"Picanha kg","externalCode":"104","quantity":1.5,"unitPrice":40,"price":60,
                        "options":[{"id":"o1","name":"Farofa","externalCode":"231","quantity":0.5,"unitPrice":4,
                        "price":2}]}])",
-                  {{"1", "1.500", "40.00", "60.00", "", "0", Nulo, "0"},
-                   {"2", "0.750", "4.00", "3.00", "", "1", Nulo, "0"}}}));
+            {{"1", "1.500", "40.00", "60.00", "", "0", Nulo, "0"},
+             {"2", "0.750", "4.00", "3.00", "", "1", Nulo, "0"}}}));
 
 TEST_F(ImportacaoTest, SegundoPedidoNaoHerdaNadaDoPrimeiro) {
     ASSERT_TRUE(Importar(Pedido(R"({"additionalFees":[{"type":"SMALL_ORDER_FEE","value":0.99}]})")));
@@ -444,14 +494,16 @@ TEST_F(ImportacaoTest, SegundoPedidoNaoHerdaNadaDoPrimeiro) {
         "localizer":"1"}}})")))
         << cliente->Justificativa();
 
-    EXPECT_EQ(banco.Consultar("SELECT cli_002, cli_012, cep_004, cli_008, cli_009, cli_007, bai_001, cep_003, "
-                              "cid_001, cep_002, cidade_desc, uf, id_ifood FROM clientes c JOIN venda v "
-                              "ON v.cli_001 = c.cli_001 WHERE v.id_ifood_novo = '1002'"),
-              (TLinhas{{"JOAO LIMA", "11 99999 0000 1", "", "", "", "", "0", "", "0", "", "", "", "0"}}));
-    EXPECT_EQ(banco.Consultar("SELECT v.taxa_adicional_ifood, p.valor_adicional, v.desconto_ifood, "
-                              "v.total_desconto_ifood, v.deliverydatetime, v.b_taxa_entrega FROM venda v JOIN "
-                              "venda_pag_antecipado p ON p.id_venda = v.ven_001 WHERE v.id_ifood_novo = '1002'"),
-              (TLinhas{{"0.00", "0.00", "0", "0.00", "", "f"}}));
+    EXPECT_EQ(
+        banco.Consultar("SELECT cli_002, cli_012, cep_004, cli_008, cli_009, cli_007, bai_001, cep_003, "
+                        "cid_001, cep_002, cidade_desc, uf, id_ifood FROM clientes c JOIN venda v "
+                        "ON v.cli_001 = c.cli_001 WHERE v.id_ifood_novo = '1002'"),
+        (TLinhas{{"JOAO LIMA", "11 99999 0000 1", "", "", "", "", "0", "", "0", "", "", "", "0"}}));
+    EXPECT_EQ(
+        banco.Consultar("SELECT v.taxa_adicional_ifood, p.valor_adicional, v.desconto_ifood, "
+                        "v.total_desconto_ifood, v.deliverydatetime, v.b_taxa_entrega FROM venda v JOIN "
+                        "venda_pag_antecipado p ON p.id_venda = v.ven_001 WHERE v.id_ifood_novo = '1002'"),
+        (TLinhas{{"0.00", "0.00", "0", "0.00", "", "f"}}));
     EXPECT_EQ(banco.Consultar("SELECT item_nao_vinculado FROM vendaitem ORDER BY ven_001"),
               (TLinhas{{"t"}, {"f"}}))
         << "the product created for the first order serves the second";
@@ -469,7 +521,8 @@ TEST_F(ImportacaoTest, AceiteAutomaticoConfirmaNoIfoodDepoisDeGravar) {
     EXPECT_EQ(confirmacoes[0].Cabecalho("Authorization"), "Bearer token-valido");
     EXPECT_EQ(vendasAoConfirmar, "1");
     EXPECT_EQ(Venda({"imprimir_automatico", "confirmou_ifood"}),
-              (std::vector<std::pair<std::string, TValor>>{{"imprimir_automatico", "t"}, {"confirmou_ifood", "t"}}));
+              (std::vector<std::pair<std::string, TValor>>{{"imprimir_automatico", "t"},
+                                                           {"confirmou_ifood", "t"}}));
     const auto mensagens = painel.Mensagens();
     EXPECT_NE(std::find(mensagens.begin(), mensagens.end(),
                         std::string("Pedido Confirmado no IFOOD referencia: ") + IdPedido),
@@ -480,14 +533,15 @@ TEST_F(ImportacaoTest, PedidoJaConfirmadoNoIfoodNaoEhConfirmadoDeNovo) {
     ASSERT_TRUE(Importar(PedidoBase(), true)) << cliente->Justificativa();
     EXPECT_TRUE(Confirmacoes().empty());
     EXPECT_EQ(Venda({"imprimir_automatico", "confirmou_ifood"}),
-              (std::vector<std::pair<std::string, TValor>>{{"imprimir_automatico", "f"}, {"confirmou_ifood", "t"}}));
+              (std::vector<std::pair<std::string, TValor>>{{"imprimir_automatico", "f"},
+                                                           {"confirmou_ifood", "t"}}));
 }
 
 struct CasoFalha {
     const char* nome;
-    const char* tabela;   // the table whose inserts (or updates) fail
-    const char* evento;   // INSERT or UPDATE
-    const char* patch;    // the order
+    const char* tabela;  // the table whose inserts (or updates) fail
+    const char* evento;  // INSERT or UPDATE
+    const char* patch;   // the order
 };
 
 void PrintTo(const CasoFalha& caso, std::ostream* os) {
@@ -502,8 +556,9 @@ TEST_P(FalhaNoMeio, NadaFicaEOPedidoEntraDepoisUmaVez) {
     const CasoFalha& caso = GetParam();
     AceitarAutomaticamente();
     GravarArquivoDoPedido();
-    banco.Executar("CREATE FUNCTION falhar_teste() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                   "RAISE EXCEPTION 'falha de teste em %', TG_TABLE_NAME; END $$");
+    banco.Executar(
+        "CREATE FUNCTION falhar_teste() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "RAISE EXCEPTION 'falha de teste em %', TG_TABLE_NAME; END $$");
     banco.Executar(std::string("CREATE TRIGGER falhar BEFORE ") + caso.evento + " ON " + caso.tabela +
                    " FOR EACH ROW EXECUTE FUNCTION falhar_teste()");
     const json pedido = Pedido(caso.patch);
@@ -523,10 +578,11 @@ TEST_P(FalhaNoMeio, NadaFicaEOPedidoEntraDepoisUmaVez) {
     banco.Executar(std::string("DROP TRIGGER falhar ON ") + caso.tabela);
     ASSERT_TRUE(Importar(pedido)) << cliente->Justificativa();
     EXPECT_EQ(cliente->Justificativa(), "");
-    EXPECT_EQ(banco.Consultar("SELECT count(*), bool_and(pedido_integracao_finalizou), bool_and(confirmou_ifood) "
-                              "FROM venda WHERE pedido_ifood = $1",
-                              {IdPedido}),
-              (TLinhas{{"1", "t", "t"}}));
+    EXPECT_EQ(
+        banco.Consultar("SELECT count(*), bool_and(pedido_integracao_finalizou), bool_and(confirmou_ifood) "
+                        "FROM venda WHERE pedido_ifood = $1",
+                        {IdPedido}),
+        (TLinhas{{"1", "t", "t"}}));
     EXPECT_EQ(Contar("clientes"), 1);
     EXPECT_EQ(Contar("venda_pag_antecipado"), 1);
     EXPECT_EQ(Contar("vendaitem"), 1);
