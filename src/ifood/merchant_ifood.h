@@ -2,6 +2,7 @@
 // The one client of the iFood Merchant API: it keeps its own copy of the iFood settings with the
 // access token and renews that token before every operation (GerarToken). The program makes it once at
 // start and keeps it for the whole run; everything runs on the engine thread, one call at a time.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "ifood/merchant_pedido.h"
 
 namespace pedivia {
+
+class TDM;
 
 class TMerchantIfood {
   public:
@@ -55,13 +58,41 @@ class TMerchantIfood {
     // code, −1 without an answer.
     int32_t CancelarPedido(const std::string& reference, const std::string& codigo,
                            const std::string& descricao);
-    // The store status as the status line shows it: the first entry's title, subtitle and description
-    // joined by ", " (the empty parts left out); empty when it cannot be read.
+    // The store status as the status line shows it: the first entry's title, then ", " and the
+    // subtitle and ", " and the description when they are not empty; empty when it cannot be read.
     std::string Statusloja();
 
     // True when imported orders are confirmed on iFood at once: [GERAL] INTEGRACAO_ACEITA_AUTOMATICO=1
     // of "configuracao.ini" in the program folder.
     bool ConfigAceitaAutomaticamenteIntegracao() const;
+
+    // Follow-ups between the point of sale and iFood for the iFood sales of the current day. The three
+    // notices each walk a selection of their own and store iFood's acceptance (202) through another
+    // query, so a sale iFood did not accept is sent again by the next run. Database failures reach the
+    // caller.
+    //
+    // Tells iFood that the finished sales left; stores the answer's status line in retorno_despachar.
+    void BuscarDespacho();
+    // The same for the finished sales the store does not deliver itself: ready for pickup.
+    void BuscarProntoPraRetirar();
+    // Asks iFood to cancel the sales the operator cancelled (code "501", the operator's reason) and
+    // marks those iFood accepted (IFOOD_STATUS 1).
+    void BuscarVendasCanceladas();
+    // Marks the sale of an order that iFood cancelled; false, writing nothing, when there is none.
+    bool CancelarPedidoNoBanco(const std::string& reference);
+    // Refuses the current order (FPedido) on iFood and files its order text of today's day folder
+    // under "Canceledos".
+    void Rejeitar(const std::string& codigo, const std::string& descricao);
+    // Accepts iFood's cancellation request of an order: an order text still waiting in today's day
+    // folder is filed under "Canceledos"; otherwise an existing sale is accepted on iFood and, once
+    // iFood answers 202, deleted. Always true.
+    bool VerificarSolicitacaoCancelamento(const std::string& reference, const std::string& ShortReference);
+    // Deletes the sale of an order with its advance payments and lines, all of it or nothing.
+    void ExcluirVendaDB(const std::string& reference);
+    // Whether a sale for this iFood order identifier exists.
+    bool VerificarPedidoIntegrado(const std::string& reference);
+
+    merchant::TMerchantPedido* FPedido = nullptr;  // the order being handled; the caller's
 
     // A progress line in the iFood log panel, when there is one. It only hands the line on: nothing
     // else runs meanwhile.
@@ -79,7 +110,13 @@ class TMerchantIfood {
     // lines `corpo`; the text Consumir answers.
     std::string Requisitar(TMethod metodo, const std::string& caminho, std::vector<std::string> corpo = {});
 
+    // Sends `notificar` for each order of the selection and stores the status line of each one iFood
+    // accepted (the code `notificar` answers is 202).
+    void NotificarVendas(const std::string& selecao,
+                         const std::function<int32_t(const std::string&)>& notificar);
+
     TDM& FDM;
+    TSQL FSQL{FDM.conexao};
     TAPI FAPI{true};  // every Merchant API call but the token request
     TIFoodConfig FConfiguracao;
 
@@ -93,8 +130,6 @@ class TMerchantIfood {
     // Justificativa() and the log panel. The confirmation on iFood (automatic acceptance), the order
     // file move and the signal file follow only a committed sale. Database failures do not escape.
     bool Integrar();
-    // Whether a sale for this iFood order identifier exists.
-    bool VerificarPedidoIntegrado(const std::string& reference);
     // Marks the sales of this iFood order as confirmed; false, changing nothing, when there is none.
     bool ConfirmarNaBase(const std::string& reference);
 
@@ -121,8 +156,7 @@ class TMerchantIfood {
     const std::string& Justificativa() const { return FJustificativa; }
     const std::string& Retorno() const { return FRetorno; }
 
-    merchant::TMerchantPedido* FPedido = nullptr;  // the order to import; the caller's
-    bool Fconfirmado = false;                      // the order is confirmed on iFood already
+    bool Fconfirmado = false;  // set before Integrar: the order is confirmed on iFood already
 
   private:
     // Undoes the order and records why it failed, in the panel and the "IFOOD" daily log.
@@ -132,7 +166,6 @@ class TMerchantIfood {
     // Whether the order is delivered by iFood's couriers.
     bool EntregaPeloIfood() const;
 
-    TSQL FSQL{FDM.conexao};
     TIntegracaoPedido FPedidoInsert{FDM};
     Currency FTotalDesconto;       // the store-paid discount of the current order
     Currency FTotalDescontoIFood;  // the iFood-paid discount of the current order

@@ -466,16 +466,6 @@ TDateTime TMerchantIfood::GetTimeInDateTime(TDateTime Data) {
     return TDateTime::DeMilissegundos(Data.Milissegundos() - Data.Milissegundos() % 1000);
 }
 
-bool TMerchantIfood::VerificarPedidoIntegrado(const std::string& reference) {
-    TQuery& q = FDM.venda;
-    q.SQL(FSQL.BuscarPedido());
-    q.ParamByName("PEDIDO_IFOOD").AsString(reference);
-    q.Open();
-    const bool existe = !q.Eof();
-    q.Close();
-    return existe;
-}
-
 bool TMerchantIfood::ConfirmarNaBase(const std::string& reference) {
     if (!VerificarPedidoIntegrado(reference)) return false;
     TQuery& q = FDM.venda;
