@@ -131,10 +131,15 @@ TListaCabecalhos MontarCabecalhos(const TRequisicaoHTTP& req) {
     ValidarCabecalho("Content-Type", req.ContentType + req.CharSet);
     ValidarCabecalho("Accept", req.Accept);
     // "Content-Type:" alone removes the form type libcurl would send with a body of its own accord.
+    // An extra header of the same name takes the place of the setting, so that no header goes twice.
+    auto temExtra = [&](std::string_view nome) {
+        return std::any_of(req.CabecalhosExtras.begin(), req.CabecalhosExtras.end(),
+                           [&](const auto& c) { return MesmoNome(c.first, nome); });
+    };
     std::string tipo = req.ContentType;
     if (!tipo.empty() && !req.CharSet.empty()) tipo += "; charset=" + req.CharSet;
-    Acrescentar(lista, tipo.empty() ? "Content-Type:" : "Content-Type: " + tipo);
-    if (!req.Accept.empty()) Acrescentar(lista, "Accept: " + req.Accept);
+    if (!temExtra("Content-Type")) Acrescentar(lista, tipo.empty() ? "Content-Type:" : "Content-Type: " + tipo);
+    if (!req.Accept.empty() && !temExtra("Accept")) Acrescentar(lista, "Accept: " + req.Accept);
     // No "Expect: 100-continue": servers that ignore it would stall each larger body.
     Acrescentar(lista, "Expect:");
     for (const auto& [nome, valor] : req.CabecalhosExtras) {

@@ -14,6 +14,10 @@ std::string MensagemConexao(PGconn* conn) {
     return msg;
 }
 
+// The server's notices ("already exists, skipping" of the schema upgrade) are not errors; libpq would
+// print them on standard error, in the middle of the console's lines.
+void IgnorarAviso(void*, const char*) {}
+
 }  // namespace
 
 TConexao::~TConexao() { Fechar(); }
@@ -39,6 +43,7 @@ void TConexao::Abrir() {
         if (conn) PQfinish(conn);
         throw EDatabaseError("Não foi possível conectar ao banco de dados: " + msg, "08001");
     }
+    PQsetNoticeProcessor(conn, IgnorarAviso, nullptr);
     FConn = conn;
     FEmTransacao = false;
 }

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <strings.h>
 
 #include <fstream>
 #include <regex>
@@ -140,6 +141,26 @@ TEST_F(APITest, PostEnviaCorpoComCRLFCabecalhosEUTF8) {
         EXPECT_EQ(r.VersaoTLS, "TLSv1.2");
     }
     EXPECT_EQ(api.IdHTTP.Requisicao.CabecalhosExtras.size(), 2u);
+}
+
+TEST_F(APITest, CabecalhoExtraDeMesmoNomeSubstituiOTipoEOAccept) {
+    servidor.Responder("POST", "/x", {200, ""});
+    api.URL = servidor.Endereco("/x");
+    api.IdHTTP.Requisicao.ContentType = "application/json";
+    api.IdHTTP.Requisicao.CharSet = "UTF-8";
+    api.IdHTTP.Requisicao.Accept = "Application/json";
+    api.IdHTTP.Requisicao.DefinirCabecalho("content-type", "application/json");
+    api.IdHTTP.Requisicao.DefinirCabecalho("ACCEPT", "text/plain");
+    api.Consumir();
+    int tipos = 0, accepts = 0;
+    for (const auto& [nome, valor] : servidor.UltimaRequisicao().Cabecalhos) {
+        if (strcasecmp(nome.c_str(), "Content-Type") == 0) ++tipos;
+        if (strcasecmp(nome.c_str(), "Accept") == 0) ++accepts;
+    }
+    EXPECT_EQ(tipos, 1);
+    EXPECT_EQ(accepts, 1);
+    EXPECT_EQ(servidor.UltimaRequisicao().Cabecalho("Content-Type"), "application/json");
+    EXPECT_EQ(servidor.UltimaRequisicao().Cabecalho("Accept"), "text/plain");
 }
 
 TEST_F(APITest, PostSemTipoNaoEnviaTipoDeFormulario) {

@@ -54,9 +54,9 @@ TEST_P(Operacoes, EnviaOPedidoComCabecalho) {
     EXPECT_EQ(Valores(r, "Authorization"),
               std::vector<std::string>{std::string("Bearer ") + teste::TokenLoja});
     EXPECT_EQ(Valores(r, "cache-control"), std::vector<std::string>{"no-cache"});
-    EXPECT_EQ(Valores(r, "Content-Type"),
-              (std::vector<std::string>{"application/json; charset=UTF-8", "application/json"}));
-    EXPECT_EQ(Valores(r, "Accept"), (std::vector<std::string>{"Application/json", "application/json"}));
+    // The extra headers take the place of the request's own content type and accept value: each goes once.
+    EXPECT_EQ(Valores(r, "Content-Type"), std::vector<std::string>{"application/json"});
+    EXPECT_EQ(Valores(r, "Accept"), std::vector<std::string>{"application/json"});
     const std::string nome = caso.nome;
     if (nome != "ACK" && nome != "CancelarPedido") {
         EXPECT_EQ(r.Corpo, "") << "only the acknowledgement and the cancellation request carry a body";

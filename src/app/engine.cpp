@@ -1,0 +1,231 @@
+#include "app/engine.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QMetaObject>
+
+#include "common/log_diario.h"
+#include "common/prompt.h"
+#include "db/database.h"
+#include "db/erro_banco.h"
+#include "platform/pastas.h"
+#include "platform/versao_programa.h"
+
+namespace pedivia {
+
+namespace {
+
+// How soon work that found the engine busy tries again.
+constexpr std::chrono::milliseconds EsperaOcupado{100};
+
+QString Texto(const std::string& s) { return QString::fromStdString(s); }
+
+const char* const LegendaRemover = "Remover Inicialização?";
+
+}  // namespace
+
+std::string GetFileVersion() {
+    std::string versao(VersaoPrograma());
+    const auto inicio = versao.find_first_not_of(" \t");
+    const auto fim = versao.find_last_not_of(" \t");
+    return inicio == std::string::npos ? std::string() : versao.substr(inicio, fim - inicio + 1);
+}
+
+TTimerMotor::TTimerMotor(Engine& engine, std::string nome, std::chrono::milliseconds intervalo,
+                         TDisciplina disciplina, std::function<void()> trabalho)
+    : QObject(&engine),
+      FEngine(engine),
+      FNome(std::move(nome)),
+      FDisciplina(disciplina),
+      FTrabalho(std::move(trabalho)),
+      FTimer(this) {
+    FTimer.setInterval(intervalo);
+    connect(&FTimer, &QTimer::timeout, this, &TTimerMotor::Disparou);
+}
+
+void TTimerMotor::Ligar() { FTimer.start(); }
+void TTimerMotor::Desligar() { FTimer.stop(); }
+bool TTimerMotor::Ligado() const { return FTimer.isActive(); }
+
+void TTimerMotor::Disparou() {
+    FTimer.stop();
+    if (!FEngine.Executar(FTrabalho)) {
+        QTimer::singleShot(EsperaOcupado, this, &TTimerMotor::Disparou);
+        return;
+    }
+    if (FDisciplina == TDisciplina::Periodico) FTimer.start();
+}
+
+Engine::Engine(TIntervalos intervalos)
+    : FIntervalos(intervalos),
+      FDM(std::make_unique<TDM>()),
+      FLerConfiguracao(true),
+      FFuncao(std::make_unique<TFuncoesIFood>()),
+      FPainelIfood("Ifood"),
+      FPainelVitrinet("Tavu Web") {}
+
+Engine::Engine(TParametrosConexao parametros, TIntervalos intervalos)
+    : FIntervalos(intervalos),
+      FDM(std::make_unique<TDM>(std::move(parametros))),
+      FLerConfiguracao(false),
+      FFuncao(std::make_unique<TFuncoesIFood>()),
+      FPainelIfood("Ifood"),
+      FPainelVitrinet("Tavu Web") {}
+
+Engine::~Engine() { Parar(); }
+
+void Engine::Iniciar() {
+    if (FThread.isRunning()) return;
+    FThread.setObjectName("engine");
+    moveToThread(&FThread);
+    FThread.start();
+    QMetaObject::invokeMethod(this, &Engine::CriarTimersIniciais, Qt::QueuedConnection);
+}
+
+void Engine::Abrir() { QMetaObject::invokeMethod(this, &Engine::AbrirNoMotor, Qt::QueuedConnection); }
+
+void Engine::Parar() {
+    if (!FThread.isRunning()) return;
+    QThread* origem = QThread::currentThread();
+    QMetaObject::invokeMethod(
+        this,
+        [this, origem] {
+            QuandoLivre([this, origem] {
+                Desligar();
+                moveToThread(origem);
+                FThread.quit();
+            });
+        },
+        Qt::QueuedConnection);
+    // Work in progress may still hand panel lines or questions to this thread.
+    while (!FThread.wait(QDeadlineTimer(20)))
+        if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void Engine::Desligar() {
+    for (auto& [nome, timer] : FTimers) delete timer;
+    FTimers.clear();
+    FFuncao.reset();
+    FDM.reset();
+}
+
+void Engine::CriarTimersIniciais() {
+    CriarTimer("Timer3", FIntervalos.Timer3, true, TDisciplina::UmaVez, [this] { emit Minimizar(); });
+}
+
+TTimerMotor* Engine::CriarTimer(std::string nome, std::chrono::milliseconds intervalo, bool ligado,
+                                TDisciplina disciplina, std::function<void()> trabalho) {
+    if (QThread::currentThread() != thread()) {
+        TTimerMotor* criado = nullptr;
+        QMetaObject::invokeMethod(
+            this, [&] { criado = CriarTimer(std::move(nome), intervalo, ligado, disciplina, std::move(trabalho)); },
+            Qt::BlockingQueuedConnection);
+        return criado;
+    }
+    auto* timer = new TTimerMotor(*this, nome, intervalo, disciplina, std::move(trabalho));
+    delete FTimers[nome];
+    FTimers[nome] = timer;
+    if (ligado) timer->Ligar();
+    return timer;
+}
+
+TTimerMotor* Engine::Timer(const std::string& nome) const {
+    auto it = FTimers.find(nome);
+    return it == FTimers.end() ? nullptr : it->second;
+}
+
+void Engine::AgendarTarefa(std::function<void()> trabalho) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, trabalho = std::move(trabalho)]() mutable {
+            QTimer::singleShot(FIntervalos.TarefaAdiada, this,
+                               [this, trabalho = std::move(trabalho)]() mutable { Rodar(std::move(trabalho)); });
+        },
+        Qt::AutoConnection);
+}
+
+void Engine::ExecutarAcao(std::function<void()> trabalho) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, trabalho = std::move(trabalho)]() mutable { Rodar(std::move(trabalho)); }, Qt::QueuedConnection);
+}
+
+void Engine::Rodar(std::function<void()> trabalho) {
+    QuandoLivre([this, trabalho = std::move(trabalho)] { Executar(trabalho); });
+}
+
+void Engine::QuandoLivre(std::function<void()> acao) {
+    if (!FOcupado) {
+        acao();
+        return;
+    }
+    QTimer::singleShot(EsperaOcupado, this, [this, acao = std::move(acao)]() mutable { QuandoLivre(std::move(acao)); });
+}
+
+bool Engine::Executar(const std::function<void()>& trabalho) {
+    // A nested event loop inside work (a dialog, a pumping log panel) must not start other work.
+    if (FOcupado) return false;
+    FOcupado = true;
+    try {
+        trabalho();
+    } catch (const EDatabaseError& e) {
+        GravarLog(std::string("Erro de banco de dados: ") + e.what());
+        emit ErroBanco(QString::fromUtf8(e.what()));
+    } catch (const std::exception& e) {
+        GravarLog(std::string("Erro de integração: ") + e.what());
+    } catch (...) {
+        GravarLog("Erro de integração: exceção desconhecida");
+    }
+    FOcupado = false;
+    return true;
+}
+
+void Engine::AbrirNoMotor() {
+    if (FLerConfiguracao) {
+        Executar([this] {
+            try {
+                FDM->DataModuleCreate();
+            } catch (const EDatabaseError&) {
+                throw;
+            } catch (const std::exception& e) {
+                // The settings could not be read: the connection keeps its initial parameters.
+                if (IPrompt* prompt = Prompt()) prompt->Erro(e.what());
+            }
+        });
+    }
+    Executar([this] { FormCreate(); });
+    emit AberturaConcluida();
+}
+
+// The start-up steps, in their fixed order; a step that raises skips the rest. The integrations add
+// their own steps at their place in this order: the iFood and e-commerce objects after the start-up
+// entry's caption, the backup schedule after the version stamp, the update check and the partner
+// timers after the log pruning.
+void Engine::FormCreate() {
+    {
+        TDataBase banco(*FDM);
+        banco.ExecutarQuerys();
+    }
+    const std::string versao = GetFileVersion();
+    emit TextoVersao(Texto("Versão : " + versao));
+    emit LegendaIniciarAuto(TFuncoesIFood::ExisteInicializacao() ? "Inicio automatico" : "iniciar automaticamente?");
+    const std::string titulo = "Pedivia: " + versao;
+    emit TituloJanela(Texto(titulo));
+    GravarLog("Inicializando a aplicação - " + titulo);
+    GravarVersaoServidor(*FDM, versao);
+    for (const char* area : {"Logs\\IFOOD\\", "Logs\\MOTOBOY\\"})
+        DeleteFileOld(PastaSemCaixa(PastaTrabalho(), area), 10, "txt");
+}
+
+void Engine::IniciarAutomaticamente(const std::string& legendaAtual) {
+    if (legendaAtual == LegendaRemover) {
+        TFuncoesIFood::RemoverInicializacao();
+        emit LegendaIniciarAuto("Iniciar automaticamente?");
+        return;
+    }
+    FFuncao->CreateShortcut(ArquivoPrograma());
+    TFuncoesIFood::CriarInicializacao(ArquivoPrograma());
+    emit LegendaIniciarAuto(LegendaRemover);
+}
+
+}  // namespace pedivia

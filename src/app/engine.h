@@ -1,0 +1,142 @@
+#pragma once
+// The engine: the thread on which all of the program's work runs. It owns the data module (the one
+// database connection), the timers and the deferred jobs, and runs them one at a time on its own event
+// loop, so that the shared queries are never used by two pieces of work at once. The window and the
+// headless console only show what it reports through its signals and its two log panels.
+#include <QObject>
+#include <QString>
+#include <QThread>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/painel_sinal.h"
+#include "common/funcoes_ifood.h"
+#include "db/dm.h"
+
+namespace pedivia {
+
+// The program's four-part file version, as the window shows it and the database records it.
+std::string GetFileVersion();
+
+// Intervals of the engine's own timers and of the deferred job; tests shorten them.
+struct TIntervalos {
+    std::chrono::milliseconds Timer3{5000};
+    std::chrono::milliseconds TarefaAdiada{5000};
+};
+
+// How a timer treats itself around its handler.
+enum class TDisciplina {
+    Periodico,  // off while the handler works, on again afterwards (also after a failure)
+    UmaVez,     // off for good once it has fired
+};
+
+class Engine;
+
+// One timer of the engine. Created, switched and fired on the engine thread only.
+class TTimerMotor : public QObject {
+    Q_OBJECT
+public:
+    TTimerMotor(Engine& engine, std::string nome, std::chrono::milliseconds intervalo, TDisciplina disciplina,
+                std::function<void()> trabalho);
+
+    const std::string& Nome() const { return FNome; }
+    void Ligar();
+    void Desligar();
+    bool Ligado() const;
+
+private:
+    void Disparou();
+
+    Engine& FEngine;
+    std::string FNome;
+    TDisciplina FDisciplina;
+    std::function<void()> FTrabalho;
+    QTimer FTimer;
+};
+
+class Engine : public QObject {
+    Q_OBJECT
+public:
+    // The program's engine: the data module reads its connection from the local settings when it opens.
+    explicit Engine(TIntervalos intervalos = {});
+    // An engine on a given connection (tests); the local settings are not read.
+    explicit Engine(TParametrosConexao parametros, TIntervalos intervalos = {});
+    ~Engine() override;
+
+    // Starts the engine thread with the timers that run from the start.
+    void Iniciar();
+    // Opens the program on the engine thread: the data module's connection, then the start-up sequence.
+    // Emits AberturaConcluida when done, whether the start-up went through or stopped at a failure.
+    void Abrir();
+    // Finishes the work in progress, frees what the engine owns and ends its thread. Called on the
+    // thread that created the engine; keeps that thread's events flowing while it waits.
+    void Parar();
+
+    // The data module; used on the engine thread only.
+    TDM& DM() { return *FDM; }
+    IPainelLog* PainelIfood() { return &FPainelIfood; }
+    IPainelLog* PainelVitrinet() { return &FPainelVitrinet; }
+    TPainelSinal& SinalIfood() { return FPainelIfood; }
+    TPainelSinal& SinalVitrinet() { return FPainelVitrinet; }
+
+    // Adds a timer whose handler runs on the engine thread under the engine's failure handling.
+    // Callable from any thread; the timer belongs to the engine.
+    TTimerMotor* CriarTimer(std::string nome, std::chrono::milliseconds intervalo, bool ligado,
+                            TDisciplina disciplina, std::function<void()> trabalho);
+    // A timer by name, or nullptr. Engine thread only.
+    TTimerMotor* Timer(const std::string& nome) const;
+
+    // A deferred job: the work runs on the engine thread once the job's delay has passed, after any
+    // work in progress. Nothing waits for it. Callable from any thread.
+    void AgendarTarefa(std::function<void()> trabalho);
+    // A user's action (a menu item): runs on the engine thread as soon as it is free. Any thread.
+    void ExecutarAcao(std::function<void()> trabalho);
+
+    // Adds or removes the start-up entry, given the menu item's caption; reports the new caption.
+    void IniciarAutomaticamente(const std::string& legendaAtual);
+
+    // Runs one piece of work under the failure handling: an exception is logged (a database error is
+    // also reported through ErroBanco) and goes no further. Answers false, without running it, when
+    // called inside other work; the caller tries again later.
+    bool Executar(const std::function<void()>& trabalho);
+
+    const TIntervalos& Intervalos() const { return FIntervalos; }
+
+signals:
+    void TextoVersao(const QString& texto);
+    void TituloJanela(const QString& titulo);
+    void LegendaIniciarAuto(const QString& legenda);
+    // Timer3: hide the window to the notification area.
+    void Minimizar();
+    // A database error for the database error dialog.
+    void ErroBanco(const QString& mensagem);
+    void AberturaConcluida();
+
+private:
+    void CriarTimersIniciais();
+    void AbrirNoMotor();
+    void FormCreate();
+    // Runs the work under the failure handling once the engine is free.
+    void Rodar(std::function<void()> trabalho);
+    // Runs the action at once, or after the work in progress when called inside it.
+    void QuandoLivre(std::function<void()> acao);
+    void Desligar();
+
+    TIntervalos FIntervalos;
+    std::unique_ptr<TDM> FDM;
+    bool FLerConfiguracao;
+    std::unique_ptr<TFuncoesIFood> FFuncao;
+    TPainelSinal FPainelIfood;
+    TPainelSinal FPainelVitrinet;
+    std::map<std::string, TTimerMotor*> FTimers;
+    bool FOcupado = false;
+    QThread FThread;
+};
+
+}  // namespace pedivia

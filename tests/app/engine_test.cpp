@@ -1,0 +1,214 @@
+// The engine's timers and deferred jobs: work runs on the engine thread, one piece at a time, and a
+// failure is logged without stopping the timer that raised it.
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+#include "apoio_app.h"
+#include "app/engine.h"
+#include "pasta_trabalho_teste.h"
+#include "pg_database.h"
+
+namespace pedivia {
+namespace {
+
+using namespace std::chrono_literals;
+using teste::TBancoTeste;
+using Relogio = std::chrono::steady_clock;
+
+TParametrosConexao Parametros(const TBancoTeste& banco) {
+    TParametrosConexao p;
+    p.servidor = banco.host();
+    p.porta = banco.porta();
+    p.banco = banco.nome();
+    p.usuario = banco.usuario();
+    return p;
+}
+
+double Segundos(Relogio::duration d) { return std::chrono::duration<double>(d).count(); }
+
+class EngineTeste : public ::testing::Test {
+protected:
+    void SetUp() override { teste::AppTeste(); }
+
+    teste::TPastaTrabalhoTeste FTrabalho;
+    TBancoTeste FBanco;
+};
+
+// One run of a handler: when it started and ended, and on which thread.
+struct TExecucao {
+    Relogio::time_point inicio, fim;
+    QThread* thread;
+};
+
+struct TCasoFalha {
+    const char* nome;
+    bool erroDeBanco;
+    const char* linhaEsperada;  // the start of the main log's line
+};
+
+void PrintTo(const TCasoFalha& caso, std::ostream* saida) { *saida << caso.nome; }
+
+class FalhaNoHandler : public EngineTeste, public ::testing::WithParamInterface<TCasoFalha> {};
+
+TEST_P(FalhaNoHandler, FicaRegistradaEOTimerVoltaNoProximoIntervalo) {
+    const TCasoFalha caso = GetParam();
+    const auto intervalo = 300ms;
+    Engine engine(Parametros(FBanco));
+    std::atomic<int> errosBanco{0};
+    QObject::connect(&engine, &Engine::ErroBanco, [&](const QString&) { ++errosBanco; });
+    std::mutex trava;
+    std::vector<TExecucao> execucoes;
+    engine.Iniciar();
+    engine.CriarTimer("tmrTeste", intervalo, true, TDisciplina::Periodico, [&] {
+        TExecucao e{Relogio::now(), {}, QThread::currentThread()};
+        size_t ordem;
+        {
+            std::lock_guard<std::mutex> t(trava);
+            ordem = execucoes.size();
+        }
+        auto registrar = [&] {
+            e.fim = Relogio::now();
+            std::lock_guard<std::mutex> t(trava);
+            execucoes.push_back(e);
+        };
+        if (ordem == 0) {
+            registrar();
+            if (!caso.erroDeBanco) throw std::runtime_error("falha de teste");
+            engine.DM().qry.SQL("select * from tabela_que_nao_existe");
+            engine.DM().qry.Open();
+        }
+        // The connection still serves after the failed statement.
+        engine.DM().qry.SQL("select 1 as um");
+        engine.DM().qry.Open();
+        registrar();
+    });
+
+    ASSERT_TRUE(teste::EsperarAte(
+        [&] {
+            std::lock_guard<std::mutex> t(trava);
+            return execucoes.size() >= 3;
+        },
+        10s));
+    engine.Parar();
+
+    const std::string log = FTrabalho.LerLog();
+    EXPECT_EQ(teste::Ocorrencias(log, std::string(" - ") + caso.linhaEsperada), 1) << log;
+    if (caso.erroDeBanco) {
+        EXPECT_NE(log.find("tabela_que_nao_existe"), std::string::npos) << log;
+        EXPECT_EQ(errosBanco.load(), 1);
+    } else {
+        EXPECT_NE(log.find("Erro de integração: falha de teste"), std::string::npos) << log;
+        EXPECT_EQ(errosBanco.load(), 0);
+    }
+    std::lock_guard<std::mutex> t(trava);
+    for (const TExecucao& e : execucoes) EXPECT_NE(e.thread, QThread::currentThread());
+    // The next run counts its interval from the end of the failed one.
+    EXPECT_GE(Segundos(execucoes[1].inicio - execucoes[0].fim), Segundos(intervalo) * 0.9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, FalhaNoHandler,
+                         ::testing::Values(TCasoFalha{"Comum", false, "Erro de integração: "},
+                                           TCasoFalha{"Banco", true, "Erro de banco de dados: "}),
+                         [](const auto& info) { return std::string(info.param.nome); });
+
+TEST_F(EngineTeste, TimerDeUmaVezNaoVoltaDepoisDeFalhar) {
+    Engine engine(Parametros(FBanco));
+    std::atomic<int> vezes{0};
+    engine.Iniciar();
+    engine.CriarTimer("tmrUmaVez", 100ms, true, TDisciplina::UmaVez, [&] {
+        ++vezes;
+        throw std::runtime_error("uma vez");
+    });
+    teste::Aguardar(800ms);
+    engine.Parar();
+    EXPECT_EQ(vezes.load(), 1);
+}
+
+TEST_F(EngineTeste, TarefaAdiadaRodaCincoSegundosDepoisNoMotorEForaDeOutroTrabalho) {
+    Engine engine(Parametros(FBanco));
+    engine.Iniciar();
+    std::atomic<bool> dentroDoHandler{false};
+    std::atomic<bool> rodouDentro{false};
+    std::mutex trava;
+    std::optional<TExecucao> tarefa, handler;
+
+    const auto inicio = Relogio::now();
+    // A handler that keeps events flowing while it works (as a repainting panel would) and is still at
+    // work when the job falls due.
+    engine.CriarTimer("tmrLongo", 4500ms, true, TDisciplina::UmaVez, [&] {
+        TExecucao e{Relogio::now(), {}, QThread::currentThread()};
+        dentroDoHandler = true;
+        while (Relogio::now() - e.inicio < 1200ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        dentroDoHandler = false;
+        e.fim = Relogio::now();
+        std::lock_guard<std::mutex> t(trava);
+        handler = e;
+    });
+    engine.AgendarTarefa([&] {
+        rodouDentro = dentroDoHandler.load();
+        std::lock_guard<std::mutex> t(trava);
+        tarefa = TExecucao{Relogio::now(), Relogio::now(), QThread::currentThread()};
+    });
+    QThread* threadMotor = engine.thread();
+
+    ASSERT_TRUE(teste::EsperarAte(
+        [&] {
+            std::lock_guard<std::mutex> t(trava);
+            return tarefa.has_value();
+        },
+        10s));
+    engine.Parar();
+
+    std::lock_guard<std::mutex> t(trava);
+    ASSERT_TRUE(handler.has_value());
+    EXPECT_FALSE(rodouDentro.load());
+    EXPECT_GE(tarefa->inicio, handler->fim);
+    EXPECT_EQ(tarefa->thread, threadMotor);
+    EXPECT_NE(tarefa->thread, QThread::currentThread());
+    EXPECT_GE(Segundos(tarefa->inicio - inicio), 4.9);
+}
+
+TEST_F(EngineTeste, TarefaAdiadaSemOutroTrabalhoRodaEmCincoSegundos) {
+    Engine engine(Parametros(FBanco));
+    engine.Iniciar();
+    std::atomic<bool> rodou{false};
+    std::atomic<QThread*> thread{nullptr};
+    const auto inicio = Relogio::now();
+    Relogio::time_point momento;
+    engine.AgendarTarefa([&] {
+        momento = Relogio::now();
+        thread = QThread::currentThread();
+        rodou = true;
+    });
+    teste::Aguardar(4500ms);
+    EXPECT_FALSE(rodou.load());
+    ASSERT_TRUE(teste::EsperarAte([&] { return rodou.load(); }, 3s));
+    engine.Parar();
+    EXPECT_LT(Segundos(momento - inicio), 5.8);
+    EXPECT_NE(thread.load(), QThread::currentThread());
+}
+
+TEST_F(EngineTeste, FalhaDeTarefaAdiadaFicaRegistrada) {
+    TIntervalos intervalos;
+    intervalos.TarefaAdiada = 200ms;
+    Engine engine(Parametros(FBanco), intervalos);
+    engine.Iniciar();
+    std::atomic<bool> rodou{false};
+    engine.AgendarTarefa([&] {
+        rodou = true;
+        throw std::runtime_error("tarefa falhou");
+    });
+    ASSERT_TRUE(teste::EsperarAte([&] { return rodou.load(); }, 3s));
+    engine.Parar();
+    const std::string log = FTrabalho.LerLog();
+    EXPECT_NE(log.find("Erro de integração: tarefa falhou"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace pedivia

@@ -1,0 +1,163 @@
+// The real program, headless, against a test database: the start-up writes its log line and stamps the
+// version, a second start hands over and ends, a restart waits for the old instance, signals end it.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include <signal.h>
+
+#include <fstream>
+
+#include "apoio_app.h"
+#include "app/engine.h"
+#include "pasta_trabalho_teste.h"
+#include "pg_database.h"
+
+namespace pedivia {
+namespace {
+
+using namespace std::chrono_literals;
+using teste::TBancoTeste;
+
+const QString Executavel = PEDIVIA_BINARY_DIR "/src/app/pedivia";
+
+// A working folder holding a program folder with the settings files for the test database and a runtime
+// folder of its own, so that runs of parallel tests never meet.
+class ProcessoTeste : public ::testing::Test {
+protected:
+    void SetUp() override {
+        teste::AppTeste();
+        const auto prog = Programa();
+        std::filesystem::create_directories(prog);
+        std::filesystem::create_directories(Execucao());
+        std::filesystem::permissions(Execucao(), std::filesystem::perms::owner_all);
+        std::ofstream(prog / "config.ini") << "[BANCO_DADOS]\nSERVER=" << FBanco.host()
+                                            << "\nNOMEBD=" << FBanco.nome() << "\n";
+        std::ofstream(prog / "pedivia.ini") << "[database]\nport=" << FBanco.porta() << "\npassword=\n";
+        FBanco.Executar("INSERT INTO empresas (emp_001, emp_002) VALUES (1, 'RESTAURANTE DE TESTE')");
+    }
+
+    std::filesystem::path Trabalho() const { return FTrabalho.Pasta(); }
+    std::filesystem::path Programa() const { return Trabalho() / "programa"; }
+    std::filesystem::path Execucao() const { return Trabalho() / "run"; }
+    std::string Log() const { return FTrabalho.LerLog(); }
+
+    std::unique_ptr<QProcess> Iniciar(QStringList argumentos) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert("PEDIVIA_HOME", QString::fromStdString(Programa().string()));
+        ambiente.insert("XDG_RUNTIME_DIR", QString::fromStdString(Execucao().string()));
+        ambiente.remove("PEDIVIA_SETTINGS");
+        p->setProcessEnvironment(ambiente);
+        p->setWorkingDirectory(QString::fromStdString(Trabalho().string()));
+        p->setProcessChannelMode(QProcess::SeparateChannels);
+        p->start(Executavel, argumentos);
+        EXPECT_TRUE(p->waitForStarted(5000)) << Executavel.toStdString();
+        return p;
+    }
+
+    // Waits until the process's standard output holds the text; what it printed so far.
+    bool EsperarSaida(QProcess& p, const QString& texto, QByteArray& saida, std::chrono::milliseconds limite = 30s) {
+        return teste::EsperarAte(
+            [&] {
+                saida += p.readAllStandardOutput();
+                return saida.contains(texto.toUtf8());
+            },
+            limite);
+    }
+
+    bool EsperarLog(const std::string& texto, int vezes = 1) {
+        return teste::EsperarAte([&] { return teste::Ocorrencias(Log(), texto) >= vezes; }, 30s);
+    }
+
+    // SIGTERM, and the clean end that follows it.
+    void Encerrar(QProcess& p) {
+        p.terminate();
+        ASSERT_TRUE(p.waitForFinished(15000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+
+    TBancoTeste FBanco;
+    teste::TPastaTrabalhoTeste FTrabalho;
+};
+
+const std::string LinhaInicio = "Inicializando a aplicação - Pedivia: " + GetFileVersion();
+
+TEST_F(ProcessoTeste, SemJanelaRegistraOInicioEGravaAVersao) {
+    auto p = Iniciar({"--headless"});
+    ASSERT_TRUE(EsperarLog(LinhaInicio)) << Log();
+    ASSERT_TRUE(teste::EsperarAte(
+        [&] { return FBanco.ConsultarValor("SELECT versaoserver FROM empresas") == GetFileVersion(); }, 10s));
+    Encerrar(*p);
+    EXPECT_EQ(teste::Ocorrencias(Log(), LinhaInicio), 1);
+    EXPECT_EQ(FBanco.ConsultarValor("SELECT count(*) FROM information_schema.tables WHERE table_name = "
+                                    "'eventos_vitrinet'"),
+              "1");
+}
+
+TEST_F(ProcessoTeste, SegundaExecucaoEntregaOsArgumentosESaiSemAtualizarDeNovo) {
+    auto primeira = Iniciar({"--headless"});
+    QByteArray saida;
+    ASSERT_TRUE(EsperarSaida(*primeira, "em execução", saida));
+    // The upgrade rewrites this description at every start; it stays as edited unless the upgrade runs.
+    FBanco.Executar("UPDATE pgtos_ifood SET descricao = 'EDITADA' WHERE code = 'CASH'");
+
+    auto segunda = Iniciar({"--headless", "--teste-entrega"});
+    ASSERT_TRUE(segunda->waitForFinished(15000));
+    EXPECT_EQ(segunda->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(segunda->exitCode(), 0);
+    EXPECT_TRUE(EsperarSaida(*primeira, "argumentos: --headless --teste-entrega", saida, 10s)) << saida.toStdString();
+
+    EXPECT_EQ(FBanco.ConsultarValor("SELECT descricao FROM pgtos_ifood WHERE code = 'CASH'"), "EDITADA");
+    EXPECT_EQ(teste::Ocorrencias(Log(), LinhaInicio), 1) << Log();
+    Encerrar(*primeira);
+}
+
+TEST_F(ProcessoTeste, ReinicioEsperaAAnteriorTerminarEAssume) {
+    auto antiga = Iniciar({"--headless"});
+    QByteArray saidaAntiga;
+    ASSERT_TRUE(EsperarSaida(*antiga, "em execução", saidaAntiga));
+
+    auto nova = Iniciar({"--headless", "--reiniciar"});
+    teste::Aguardar(1500ms);
+    EXPECT_EQ(nova->state(), QProcess::Running);
+    EXPECT_EQ(teste::Ocorrencias(Log(), LinhaInicio), 1);
+
+    Encerrar(*antiga);
+    EXPECT_TRUE(EsperarLog(LinhaInicio, 2)) << Log();
+    QByteArray saidaNova;
+    EXPECT_TRUE(EsperarSaida(*nova, "em execução", saidaNova));
+    Encerrar(*nova);
+}
+
+TEST_F(ProcessoTeste, SigintTambemEncerraLimpo) {
+    auto p = Iniciar({"--headless"});
+    QByteArray saida;
+    ASSERT_TRUE(EsperarSaida(*p, "em execução", saida));
+    ::kill(static_cast<pid_t>(p->processId()), SIGINT);
+    ASSERT_TRUE(p->waitForFinished(15000));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 0);
+}
+
+TEST_F(ProcessoTeste, BancoInacessivelViraLinhaNoErroPadraoEOProgramaSegue) {
+    std::ofstream(Programa() / "config.ini") << "[BANCO_DADOS]\nSERVER=" << FBanco.host()
+                                                                 << "\nNOMEBD=banco_que_nao_existe\n";
+    auto p = Iniciar({"--headless"});
+    QByteArray erros;
+    ASSERT_TRUE(teste::EsperarAte(
+        [&] {
+            erros += p->readAllStandardError();
+            return erros.contains("Erro de banco de dados: ");
+        },
+        30s));
+    QByteArray saida;
+    EXPECT_TRUE(EsperarSaida(*p, "em execução", saida));
+    EXPECT_EQ(teste::Ocorrencias(Log(), LinhaInicio), 0);
+    EXPECT_NE(Log().find("Erro de banco de dados: "), std::string::npos);
+    Encerrar(*p);
+}
+
+}  // namespace
+}  // namespace pedivia
