@@ -98,7 +98,7 @@ struct TOptions : TRegistroJson<TOptions> {
     int32_t FIndex = 0;
     std::string FName;  // "1/2", "1/3", "1/4" at the start mark a fraction of a pizza
     Currency FPrice;
-    int32_t FQuantity = 0;
+    Currency FQuantity;  // iFood may send parts of a unit (weighed goods)
     std::string FUnit;
     Currency FUnitPrice;
     std::string FexternalCode;
@@ -122,7 +122,7 @@ struct TItems : TRegistroJson<TItems> {
     std::string Fobservations;
     int32_t FIndex = 0;
     bool Fitem_nao_vinculado = false;  // set by the import, not by iFood
-    int32_t FQuantity = 0;
+    Currency FQuantity;                // iFood may send parts of a unit (weighed goods)
     Currency FTotalPrice;
     std::string FexternalCode;  // the point-of-sale's product code as registered on iFood
     Lista<TOptions> FOptions;

@@ -128,7 +128,7 @@ TEST_F(PedidoCompleto, ItensComOpcoes) {
     EXPECT_EQ(pizza.FName, "Pizza Grande Meio a Meio");
     EXPECT_EQ(pizza.FexternalCode, "101");
     EXPECT_EQ(pizza.FUnit, "UN");
-    EXPECT_EQ(pizza.FQuantity, 1);
+    EXPECT_EQ(pizza.FQuantity, M("1"));
     EXPECT_EQ(pizza.FUnitPrice, Currency());
     EXPECT_EQ(pizza.FOptionsPrice, M("74.90"));
     EXPECT_EQ(pizza.FTotalPrice, M("74.90"));
@@ -143,7 +143,7 @@ TEST_F(PedidoCompleto, ItensComOpcoes) {
     EXPECT_EQ(calabresa.FName, "1/2 Calabresa");
     EXPECT_EQ(calabresa.FexternalCode, "201");
     EXPECT_EQ(calabresa.FUnit, "UN");
-    EXPECT_EQ(calabresa.FQuantity, 1);
+    EXPECT_EQ(calabresa.FQuantity, M("1"));
     EXPECT_EQ(calabresa.FUnitPrice, M("34.95"));
     EXPECT_EQ(calabresa.Faddition, Currency());
     EXPECT_EQ(calabresa.FPrice, M("34.95"));
@@ -159,7 +159,7 @@ TEST_F(PedidoCompleto, ItensComOpcoes) {
     EXPECT_EQ(refri.FIndex, 2);
     EXPECT_EQ(refri.FName, "Refrigerante Lata");
     EXPECT_EQ(refri.FexternalCode, "");
-    EXPECT_EQ(refri.FQuantity, 2);
+    EXPECT_EQ(refri.FQuantity, M("2"));
     EXPECT_EQ(refri.FUnitPrice, M("6"));
     EXPECT_EQ(refri.FTotalPrice, M("12"));
     EXPECT_EQ(refri.FPrice, M("12"));
