@@ -30,6 +30,7 @@ std::string Linhas(const std::vector<std::string>& linhas) {
 
 TMerchantIfood::TMerchantIfood(TDM& dm, IPainelLog* memo) : memo(memo), FDM(dm), FConfiguracao(dm) {
     FAPI.Dir_Log = AreaLog;
+    FPedidoInsert.DefinirDir(AreaLog);
     DeleteFileOld(PastaLog(AreaLog), 10, "txt");
 }
 

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "common/api.h"
+#include "common/currency.h"
 #include "common/painel_log.h"
 #include "db/dm.h"
+#include "db/integracao_pedido.h"
 #include "db/sql.h"
 #include "ifood/ifood_config.h"
 #include "ifood/merchant_pedido.h"
@@ -117,6 +119,60 @@ class TMerchantIfood {
     TSQL FSQL{FDM.conexao};
     TAPI FAPI{true};  // every Merchant API call but the token request
     TIFoodConfig FConfiguracao;
+
+    // The import of one iFood order into the point of sale: the caller puts the order into FPedido
+    // (and Fconfirmado) and calls Integrar. The order is one unit of work: its customer, created
+    // products, sale, lines, options, payments and the sale's own updates are kept together or not at
+    // all, so an order that failed can be imported again later without leaving a duplicate.
+  public:
+    // True when the order became a sale, or needs none (no lines, or the first line is "Sem itens
+    // selecionados"). False when it failed: nothing of it was kept, and the reason is in
+    // Justificativa() and the log panel. The confirmation on iFood (automatic acceptance), the order
+    // file move and the signal file follow only a committed sale. Database failures do not escape.
+    bool Integrar();
+    // Marks the sales of this iFood order as confirmed; false, changing nothing, when there is none.
+    bool ConfirmarNaBase(const std::string& reference);
+
+    // The steps of Integrar, in its order, on FPedido and the sale writer.
+    bool ConsistirProdutos();
+    int32_t BuscarCliente();
+    // The new sale's key; −1 when the header could not be written (the reason in Justificativa() when
+    // building it raised).
+    int64_t GerarPedido(int64_t idCliente);
+    void GerarPedidoItens(int32_t idVenda);
+    // Raises when a payment cannot be written.
+    void GerarPedidoPagamento(int64_t idVenda);
+    void ConfirmarPedidoIntegrado(int32_t pIdVenda);
+    // The store's share of the discounts; also sets FTotalDescontoIFood, FDescontoIFOOD and the
+    // summary FOBSBenefits.
+    Currency DescontoPedido();
+    // The store's share of a delivery-fee discount on an order the store does not deliver itself.
+    Currency DescontoTaxaEntregaRestaurante();
+    void AtualizarTrocoDaVenda(int32_t pidVenda, Currency AValue);
+    // The calendar day of the moment, and the moment without its milliseconds (as a time of day).
+    static TDateTime GetTimeInDate(TDateTime Data);
+    static TDateTime GetTimeInDateTime(TDateTime Data);
+
+    const std::string& Justificativa() const { return FJustificativa; }
+    const std::string& Retorno() const { return FRetorno; }
+
+    bool Fconfirmado = false;  // set before Integrar: the order is confirmed on iFood already
+
+  private:
+    // Undoes the order and records why it failed, in the panel and the "IFOOD" daily log.
+    void FalharIntegracao(const std::string& motivo);
+    // The payment form for an iFood payment code: PGTOS_IFOOD, else "NAO IDENTIFICADA".
+    int32_t FormaPagamentoIfood(const std::string& codigo);
+    // Whether the order is delivered by iFood's couriers.
+    bool EntregaPeloIfood() const;
+
+    TIntegracaoPedido FPedidoInsert{FDM};
+    Currency FTotalDesconto;       // the store-paid discount of the current order
+    Currency FTotalDescontoIFood;  // the iFood-paid discount of the current order
+    std::string FDescontoIFOOD;    // "1" when iFood pays part of the discount, else "0"
+    std::string FOBSBenefits;      // the discount summary, "IFOOD 5,00, MERCHANT 3,00, "
+    std::string FJustificativa;    // why the last import failed
+    std::string FRetorno;          // emptied by each import
 };
 
 // True when a token valid until `validade` must be renewed at `agora`: only once `agora` is later.

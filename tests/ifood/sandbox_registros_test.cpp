@@ -158,6 +158,8 @@ TEST_F(SandboxRegistrosTest, MudancasDeEstadoEEventosDeCancelamento) {
     ASSERT_TRUE(cancelamento.FMetaData);
     EXPECT_EQ(cancelamento.FMetaData->FCANCEL_REASON, "Produto em falta");
     EXPECT_EQ(cancelamento.FMetaData->FCANCEL_ORIGIN, "RESTAURANT");
+    EXPECT_EQ(cancelamento.FMetaData->FCANCEL_CODE, "501");
+    EXPECT_FALSE(cancelamento.FMetaData->FPAYMENT_TYPE.empty());
     EXPECT_EQ(cancelamento.FMetaData->FCANCELLATION_REQUESTED_EVENT_ID, polling->FItems[2]->FId);
     ASSERT_TRUE(cancelamento.FMetaData->FCANCELLATION_OCCURRENCE);
     ASSERT_TRUE(cancelamento.FMetaData->FCANCELLATION_OCCURRENCE->FCONSUMER);

@@ -1,6 +1,7 @@
 #include "sandbox_teste.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +39,9 @@ TSandboxTeste::TSandboxTeste(std::vector<std::string> argumentos, fs::path pasta
     FPid = ::fork();
     if (FPid < 0) throw std::runtime_error("fork falhou");
     if (FPid == 0) {
+        // A test process that dies without its destructors (a crash, a time-out kill) takes the
+        // sandbox with it.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         ::dup2(tubo[1], STDOUT_FILENO);
         ::dup2(tubo[1], STDERR_FILENO);
         ::close(tubo[0]);

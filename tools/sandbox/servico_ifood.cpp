@@ -16,6 +16,7 @@ namespace pedivia::sandbox {
 namespace {
 
 constexpr size_t kReconhecidosGuardados = 1000;
+constexpr std::string_view kMotivoCliente = "Cancelamento solicitado pelo cliente";
 
 struct TTipoEvento {
     std::string_view fullCode;
@@ -52,15 +53,24 @@ std::string Agora() {
     return EscreverISO8601(TDateTime::AgoraUTC());
 }
 
-// The details iFood attaches to cancellation events. CANCEL_CODE and PAYMENT_TYPE are left out: iFood
-// sends them as codes, which the program's record does not read (it declares them Boolean).
-Json MetadadosCancelamento(std::string_view origem, std::string_view motivo, std::string_view estado,
-                           std::string_view idSolicitacao) {
+// The details iFood attaches to cancellation events: who cancelled, with which code and reason, at
+// which stage of the order, and how the order was paid.
+struct TCancelamento {
+    std::string_view origem;  // "RESTAURANT", "CONSUMER", "IFOOD"
+    std::string_view codigo;
+    std::string_view motivo;
+    std::string_view idSolicitacao;  // the CANCELLATION_REQUESTED event it concludes
+};
+
+Json MetadadosCancelamento(const TCancelamento& c, std::string_view estado, const Json& documento) {
+    const bool online = documento.contains("payments") && documento["payments"].value("prepaid", false);
     return {{"CANCEL_STAGE", estado == "PLACED" ? "[PRE_CONFIRMED]" : "[POST_CONFIRMED]"},
-            {"CANCEL_ORIGIN", origem},
-            {"CANCEL_REASON", motivo},
-            {"CANCEL_USER", origem == "RESTAURANT" ? "Loja" : "iFood"},
-            {"CANCELLATION_REQUESTED_EVENT_ID", idSolicitacao},
+            {"CANCEL_ORIGIN", c.origem},
+            {"CANCEL_CODE", c.codigo},
+            {"CANCEL_REASON", c.motivo},
+            {"CANCEL_USER", c.origem == "RESTAURANT" ? "Loja" : "iFood"},
+            {"CANCELLATION_REQUESTED_EVENT_ID", c.idSolicitacao},
+            {"PAYMENT_TYPE", online ? "ONLINE" : "OFFLINE"},
             {"TIMEOUT_EVENT", false},
             {"CANCELLATION_OCCURRENCE",
              {{"CONSUMER", {{"FINANCIAL_OCCURRENCE", "REFUND"}, {"PAYMENT_TYPE", "TOTAL"}}},
@@ -225,16 +235,18 @@ void TServicoIfood::MudarEstado(const httplib::Request& req, httplib::Response& 
     } else if (acao == "readyToPickup") {
         NovoEvento(*pedido, "READY_TO_PICKUP");
     } else if (acao == "requestCancellation") {
+        const std::string codigo = corpo["cancellationCode"];
         const std::string motivo = corpo["reason"];
-        const Json solicitacao = NovoEvento(*pedido, "CANCELLATION_REQUESTED",
-                                            MetadadosCancelamento("RESTAURANT", motivo, anterior, ""));
-        NovoEvento(
-            *pedido, "CANCELLED",
-            MetadadosCancelamento("RESTAURANT", motivo, anterior, solicitacao["id"].get<std::string>()));
+        const Json solicitacao = NovoEvento(
+            *pedido, "CANCELLATION_REQUESTED",
+            MetadadosCancelamento({"RESTAURANT", codigo, motivo, ""}, anterior, pedido->documento));
+        NovoEvento(*pedido, "CANCELLED",
+                   MetadadosCancelamento({"RESTAURANT", codigo, motivo, solicitacao["id"].get<std::string>()},
+                                         anterior, pedido->documento));
     } else if (acao == "acceptCancellation") {
         NovoEvento(*pedido, "CONSUMER_CANCELLATION_ACCEPTED");
         NovoEvento(*pedido, "CANCELLED",
-                   MetadadosCancelamento("CONSUMER", "Cancelamento solicitado pelo cliente", anterior, ""));
+                   MetadadosCancelamento({"CONSUMER", "", kMotivoCliente, ""}, anterior, pedido->documento));
     } else {
         NovoEvento(*pedido, "CONSUMER_CANCELLATION_DENIED");
     }
@@ -306,8 +318,9 @@ void TServicoIfood::RegistrarControle(TServidorSandbox& servidor) {
             if (!corpo.contains("metadata") &&
                 (fullCode == "CANCELLED" || fullCode == "CANCELLATION_REQUESTED" ||
                  fullCode == "CONSUMER_CANCELLATION_REQUESTED"))
-                metadata = MetadadosCancelamento(fullCode == "CANCELLATION_REQUESTED" ? "IFOOD" : "CONSUMER",
-                                                 "Cancelamento solicitado pelo cliente", pedido->estado, "");
+                metadata = MetadadosCancelamento(
+                    {fullCode == "CANCELLATION_REQUESTED" ? "IFOOD" : "CONSUMER", "", kMotivoCliente, ""},
+                    pedido->estado, pedido->documento);
             Json evento = NovoEvento(*pedido, fullCode, std::move(metadata));
             if (corpo.contains("code")) {
                 evento["code"] = Membro<std::string>(corpo, "code", "");

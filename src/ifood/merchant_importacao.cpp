@@ -1,0 +1,478 @@
+// The import of one iFood order into the point of sale (TMerchantIfood.Integrar and its steps).
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <exception>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "common/formato_regional.h"
+#include "common/log_diario.h"
+#include "db/dm.h"
+#include "db/query.h"
+#include "ifood/merchant_ifood.h"
+#include "ifood/pedidos_pendentes.h"
+#include "platform/pastas.h"
+
+namespace pedivia {
+
+using namespace merchant;
+
+namespace {
+
+constexpr const char* AreaLog = "IFOOD\\";
+constexpr const char* SemItensSelecionados = "Sem itens selecionados";
+constexpr const char* FormaNaoIdentificada = "NAO IDENTIFICADA";
+// iFood's times are UTC; the store runs on UTC−3 without daylight saving.
+constexpr int64_t MinutosFusoLoja = -180;
+
+template <class T>
+const T& Exigir(const std::unique_ptr<T>& registro, const char* oQue) {
+    if (!registro) throw std::runtime_error(std::string("o pedido não traz ") + oQue);
+    return *registro;
+}
+
+std::string Maiusculas(std::string texto) {
+    std::transform(texto.begin(), texto.end(), texto.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return texto;
+}
+
+// The text as a whole number; 0 when it is not one.
+int64_t NumeroInteiro(const std::string& texto) {
+    int64_t numero = 0;
+    const char* fim = texto.data() + texto.size();
+    auto [resto, erro] = std::from_chars(texto.data(), fim, numero);
+    return erro == std::errc() && resto == fim && !texto.empty() ? numero : 0;
+}
+
+bool Dinheiro(const TMethods& metodo) {
+    return Maiusculas(metodo.FMethod) == "CASH";
+}
+
+// iFood sends one sponsorship value per sponsor; only the first two of a benefit count.
+template <class F>
+void ParaCadaPatrocinio(const TBenefits& beneficio, F&& fazer) {
+    const size_t quantos = std::min<size_t>(2, beneficio.FSponsorshipValues.size());
+    for (size_t i = 0; i < quantos; ++i) fazer(*beneficio.FSponsorshipValues[i]);
+}
+
+Currency TaxasAdicionais(const TMerchantPedido& pedido) {
+    Currency soma;
+    for (const auto& taxa : pedido.FadditionalFees) soma += taxa->Fvalue;
+    return soma;
+}
+
+const Lista<TMethods>& MetodosPagamento(const TMerchantPedido& pedido) {
+    static const Lista<TMethods> nenhum;
+    return pedido.FPayments ? pedido.FPayments->FMethods : nenhum;
+}
+
+// Pizza fractions: a half, a third or a quarter of the line's pizza. A third counts as 0.333.
+struct TFracao {
+    Currency parte;   // of the option's quantity
+    int64_t inteiro;  // pieces of the whole, for the unit price
+};
+std::optional<TFracao> Fracao(const std::string& nome) {
+    const std::string inicio = nome.substr(0, 3);
+    if (inicio == "1/2") return TFracao{Currency::DeBruto(5000), 2};
+    if (inicio == "1/3") return TFracao{Currency::DeBruto(3330), 3};
+    if (inicio == "1/4") return TFracao{Currency::DeBruto(2500), 4};
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool TMerchantIfood::Integrar() {
+    FJustificativa.clear();
+    FRetorno.clear();
+    if (!FPedido) {
+        FJustificativa = "Nenhum pedido para integrar";
+        return false;
+    }
+    const TMerchantPedido& pedido = *FPedido;
+    ExibirLog("Pedido encontrado referencia " + pedido.FDisplayId);
+    FAPI.memo = memo;
+    if (pedido.FItems.empty()) {
+        ExibirLog("Pedido " + pedido.FDisplayId + " sem itens: nenhuma venda gerada");
+        return true;
+    }
+
+    const bool aceitaAutomatico = ConfigAceitaAutomaticamenteIntegracao();
+    try {
+        FPedidoInsert.IniciarTransacao();
+        ConsistirProdutos();
+        if (pedido.FItems.front()->FName == SemItensSelecionados) {
+            FPedidoInsert.ConfirmarTransacao();
+            return true;
+        }
+        const int32_t idCliente = BuscarCliente();
+        const int64_t idVenda = GerarPedido(idCliente);
+        if (idVenda < 1) {
+            FalharIntegracao("");
+            return false;
+        }
+        GerarPedidoItens(static_cast<int32_t>(idVenda));
+        GerarPedidoPagamento(idVenda);
+        ConfirmarPedidoIntegrado(static_cast<int32_t>(idVenda));
+        if (aceitaAutomatico) {
+            FPedidoInsert.GarantirTransacao();
+            TQuery q(FDM.conexao);
+            q.SQL("UPDATE VENDA SET IMPRIMIR_AUTOMATICO = TRUE, CONFIRMOU_IFOOD = TRUE WHERE VEN_001 = " +
+                  std::to_string(idVenda));
+            q.ExecSQL();
+        }
+        if (FPedidoInsert.Falhou()) {
+            FalharIntegracao("");
+            return false;
+        }
+        FPedidoInsert.ConfirmarTransacao();
+    } catch (const std::exception& e) {
+        FalharIntegracao(e.what());
+        return false;
+    }
+
+    // The sale is kept from here on: what follows cannot undo it, so its failures are only logged.
+    if (aceitaAutomatico) ConfimarPedido(pedido.FId);
+    try {
+        MoverArquivoPedido(pedido.FDisplayId, "Integrados");
+    } catch (const std::exception& e) {
+        GravarLog(std::string("TMerchantIfood.Integrar: ") + e.what(), AreaLog);
+    }
+    const std::filesystem::path sinal = PastaSemCaixa(PastaPrograma(), "Ifood.txt");
+    if (!(std::ofstream(sinal, std::ios::binary | std::ios::trunc) << "Orvalhis\r\n"))
+        GravarLog("TMerchantIfood.Integrar: Não foi possível gravar " + sinal.string(), AreaLog);
+    ExibirLog("");
+    return true;
+}
+
+void TMerchantIfood::FalharIntegracao(const std::string& motivo) {
+    FPedidoInsert.DesfazerTransacao();
+    if (FJustificativa.empty()) {
+        std::string texto = motivo;
+        for (const std::string& falha : FPedidoInsert.Falhas()) texto += (texto.empty() ? "" : "; ") + falha;
+        FJustificativa = "venda NÃO gerada: " + (texto.empty() ? "a venda não pôde ser gravada" : texto);
+        ExibirLog(FJustificativa);
+    }
+    GravarLog("TMerchantIfood.Integrar: pedido " + FPedido->FDisplayId + " desfeito, " + FJustificativa,
+              AreaLog);
+}
+
+bool TMerchantIfood::ConsistirProdutos() {
+    TPedidoItem& item = FPedidoInsert.Item;
+    auto consistir = [&item](const std::string& nome, const std::string& id, const std::string& codigo,
+                             Currency preco) {
+        item.id_empresa = 1;
+        item.descricao = nome;
+        item.ExternalId = id;
+        item.ExternalCode = codigo;
+        item.valor_unitario = preco;
+        return item.ConsistirProdutos();
+    };
+    for (const auto& linha : FPedido->FItems) {
+        linha->Fitem_nao_vinculado = consistir(linha->FName, linha->Fid, linha->FexternalCode, linha->FPrice);
+        ExibirLog("Consistindo produto " + linha->FName + " código " + linha->FexternalCode);
+        for (const auto& opcao : linha->FOptions) {
+            ExibirLog("Consistindo produto " + opcao->FName + " código " + opcao->FexternalCode);
+            opcao->Fitem_nao_vinculado =
+                consistir(opcao->FName, opcao->FId, opcao->FexternalCode, opcao->FPrice);
+        }
+    }
+    return true;
+}
+
+int32_t TMerchantIfood::BuscarCliente() {
+    TPedidoCliente& cliente = FPedidoInsert.Cliente;
+    cliente.Inicializar();
+    const TCustomer& comprador = Exigir(FPedido->FCustomer, "o cliente");
+    cliente.id_empresa = 1;
+    cliente.nome_fantasia = comprador.FName;
+    cliente.razao = comprador.FName;
+    if (comprador.FPhone) cliente.telefone = comprador.FPhone->FNumber + " " + comprador.FPhone->FLocalizer;
+    cliente.cpf = comprador.FDocumentNumber;
+    if (FPedido->FDelivery && FPedido->FDelivery->FDeliveryAddress) {
+        const TDeliveryAddress& endereco = *FPedido->FDelivery->FDeliveryAddress;
+        cliente.complemento = endereco.Fcomplement;
+        cliente.logradouro = endereco.FStreetName;
+        cliente.id_bairro = -1;
+        cliente.bairro = endereco.FNeighborhood;
+        cliente.id_cidade = -1;  // found from the postal code
+        cliente.cep = endereco.FPostalCode;
+        cliente.cidade_desc = endereco.FCity;
+        cliente.uf = endereco.FState;
+        cliente.numero = endereco.FStreetNumber;
+        cliente.referencia = endereco.FReference;
+    }
+    cliente.id_ifood = NumeroInteiro(comprador.FId);
+    return static_cast<int32_t>(cliente.BuscarCliente());
+}
+
+int64_t TMerchantIfood::GerarPedido(int64_t idCliente) {
+    try {
+        TIntegracaoPedido& venda = FPedidoInsert;
+        const TMerchantPedido& pedido = *FPedido;
+        venda.Inicializar();
+        venda.id_empresa = 1;
+        venda.id_cliente = idCliente;
+        venda.id_usuario = 3;
+        const Currency desconto = DescontoPedido();
+        const TTotal& totais = Exigir(pedido.FTotal, "os totais");
+        const TCustomer& comprador = Exigir(pedido.FCustomer, "o cliente");
+
+        std::string notaMesa;
+        if (pedido.FOrderType == "DELIVERY") {
+            const TDelivery& entrega = Exigir(pedido.FDelivery, "os dados de entrega");
+            venda.DeliveryDateTime = entrega.FDeliveryDateTime;
+            if (entrega.FDeliveredBy != "IFOOD") {
+                venda.entrega = totais.FDeliveryFee;
+                venda.total = totais.FOrderAmount + totais.FBenefits;
+                venda.b_taxa_entrega = true;
+            } else {
+                // iFood's courier collects the order at the counter.
+                venda.entrega = Currency();
+                venda.total = totais.FSubTotal;
+                venda.b_taxa_entrega = false;
+                venda.RETIRADA_BALCAO = true;
+            }
+        } else {
+            venda.entrega = totais.FDeliveryFee;
+            venda.total = totais.FOrderAmount;
+            venda.b_taxa_entrega = false;
+            venda.RETIRADA_BALCAO = true;
+            if (pedido.FOrderType != "TAKEOUT" && pedido.Findoor && pedido.Findoor->FMode == "TABLE")
+                notaMesa = " ," + pedido.FExtraInfo;
+        }
+
+        venda.tipo = "D";
+        venda.data_hora = TDateTime::Agora();
+        venda.data_hora2 = venda.data_hora;
+        venda.ven_023 = "N";
+        venda.cpf_cliente = comprador.FDocumentNumber;
+        venda.pedido_ifood = pedido.FId;
+        venda.desconto_total = desconto - DescontoTaxaEntregaRestaurante();
+        venda.desconto_ifood = FDescontoIFOOD;
+        venda.total_desconto_ifood = FTotalDescontoIFood;
+        venda.TAXA_ADICIONAL_IFOOD = TaxasAdicionais(pedido);
+
+        std::string observacao = comprador.FPhone ? comprador.FPhone->FNumber : "";
+        for (const auto& metodo : MetodosPagamento(pedido)) {
+            if (metodo->FCard)
+                observacao += ", PGTO Bandeira: " + metodo->FCard->FBrand + " " + metodo->FType;
+            if (metodo->Fwallet)
+                observacao += ", PGTO Bandeira: " + metodo->Fwallet->Fname + " " + metodo->FType;
+        }
+        observacao += " " + notaMesa;
+        if (!FOBSBenefits.empty()) observacao += " Desconto: " + FOBSBenefits;
+        venda.observacao_ifood = observacao;
+
+        venda.ifood_status = 0;
+        venda.canal = 1;
+        venda.id_ifood_novo = pedido.FDisplayId;
+        venda.confirmou_ifood = Fconfirmado;
+        if (pedido.FOrderTiming == "SCHEDULED") {
+            const TDateTime inicio = Exigir(pedido.Fschedule, "o agendamento")
+                                         .FdeliveryDateTimeStart.SomarMinutos(MinutosFusoLoja);
+            venda.data_agendamento = GetTimeInDate(inicio);
+            venda.hora_agendamento = GetTimeInDateTime(inicio);
+        }
+        const TMerchant& loja = Exigir(pedido.FMerchant, "a loja");
+        venda.Nome_loja = loja.FName;
+        venda.Merchant_id = loja.FId;
+        venda.status = 8;
+        if (ConfigAceitaAutomaticamenteIntegracao()) venda.confirmou_ifood = true;
+
+        const int64_t id = venda.GravarPedido();
+        ExibirLog("venda gravado ID: " + std::to_string(id));
+        return id;
+    } catch (const std::exception& e) {
+        FJustificativa = std::string("venda NÃO gerada: ") + e.what();
+        ExibirLog(FJustificativa);
+        return -1;
+    }
+}
+
+Currency TMerchantIfood::DescontoPedido() {
+    FTotalDesconto = Currency();
+    FTotalDescontoIFood = Currency();
+    FDescontoIFOOD = "0";
+    std::string resumo;
+    for (const auto& beneficio : FPedido->Fbenefits) {
+        ParaCadaPatrocinio(*beneficio, [&](const TSponsorshipValues& patrocinio) {
+            if (patrocinio.Fname == "IFOOD") {
+                FTotalDescontoIFood += patrocinio.Fvalue;
+                FDescontoIFOOD = "1";
+            }
+            if (patrocinio.Fname == "MERCHANT") FTotalDesconto += patrocinio.Fvalue;
+            if (patrocinio.Fvalue > Currency())
+                resumo += patrocinio.Fname + " " + regional::Numero(patrocinio.Fvalue, 2) + ", ";
+        });
+    }
+    FOBSBenefits = resumo;
+    return FTotalDesconto;
+}
+
+Currency TMerchantIfood::DescontoTaxaEntregaRestaurante() {
+    if (FPedido->FDelivery && FPedido->FDelivery->FDeliveredBy == "MERCHANT") return Currency();
+    Currency soma;
+    for (const auto& beneficio : FPedido->Fbenefits) {
+        if (beneficio->FTarget != "DELIVERY_FEE") continue;
+        ParaCadaPatrocinio(*beneficio, [&soma](const TSponsorshipValues& patrocinio) {
+            if (patrocinio.Fname == "MERCHANT") soma += patrocinio.Fvalue;
+        });
+    }
+    return soma;
+}
+
+void TMerchantIfood::GerarPedidoItens(int32_t idVenda) {
+    TPedidoItem& item = FPedidoInsert.Item;
+    auto comum = [&item, idVenda](int32_t sequencia, bool naoVinculado) {
+        item.id_empresa = 1;
+        item.id_venda = idVenda;
+        item.sequencia = sequencia;
+        item.ite_008 = "N";
+        item.ite_011 = "N";
+        item.ite_012 = "N";
+        item.ite_013 = 0;
+        item.sit_001 = 4;
+        item.item_nao_vinculado = naoVinculado;
+    };
+    int32_t sequencia = 1;
+    for (const auto& linha : FPedido->FItems) {
+        comum(sequencia, linha->Fitem_nao_vinculado);
+        item.id_produto_Pai = -1;
+        item.iTotalSubitensItens = static_cast<int32_t>(linha->FOptions.size());
+        item.valor_unitario = linha->FUnitPrice;
+        item.ExternalCode = linha->FexternalCode;
+        item.ExternalId = linha->Fid;
+        item.quantidade = linha->FQuantity;
+        item.touch_pai = -1;
+        item.descricao = linha->FName;
+        item.Tipo_produto = 0;
+        // The line's note, then the free options (no price, no product code) the kitchen must see.
+        std::string nota = linha->Fobservations.empty() ? "" : linha->Fobservations + ",";
+        for (const auto& opcao : linha->FOptions)
+            if (!(opcao->FPrice > Currency()) && opcao->FexternalCode.empty()) nota += opcao->FName + ",";
+        if (!nota.empty()) nota.pop_back();
+        item.obs = nota;
+        item.GravarPedidoItem();
+        ++sequencia;
+        ExibirLog("venda item gravado : " + linha->FName);
+
+        for (const auto& opcao : linha->FOptions) {
+            comum(sequencia, opcao->Fitem_nao_vinculado);
+            item.ExternalCode = opcao->FexternalCode;
+            item.ExternalId = opcao->FId;
+            item.desconto = Currency();
+            const Currency preco = opcao->FUnitPrice + opcao->Faddition;
+            if (const auto fracao = Fracao(opcao->FName)) {
+                item.quantidade = opcao->FQuantity * fracao->parte;
+                item.valor_unitario = preco * fracao->inteiro * linha->FQuantity;
+            } else {
+                item.quantidade = opcao->FQuantity * linha->FQuantity;
+                item.valor_unitario = preco;
+            }
+            item.touch_pai = 0;
+            item.item_fracionado = 0;
+            item.obs.clear();
+            item.descricao = opcao->FName;
+            item.Tipo_produto = 1;
+            item.GravarPedidoItem();
+            ++sequencia;
+            ExibirLog("venda item gravado : " + opcao->FName);
+        }
+    }
+}
+
+int32_t TMerchantIfood::FormaPagamentoIfood(const std::string& codigo) {
+    auto buscar = [this](const std::string& c) {
+        TQuery q(FDM.conexao);
+        q.SQL("SELECT ID_FORMA FROM PGTOS_IFOOD WHERE CODE = :CODE");
+        q.ParamByName("CODE").AsString(c);
+        q.Open();
+        if (!q.Eof()) return q.FieldByName("ID_FORMA").AsInteger();
+        q.SQL("SELECT FOR_001 FROM FORMAPGTO WHERE FOR_002 = :FORMA");
+        q.ParamByName("FORMA").AsString(FormaNaoIdentificada);
+        q.Open();
+        return q.Eof() ? 0 : q.FieldByName("FOR_001").AsInteger();
+    };
+    const int32_t forma = buscar(codigo);
+    return forma > 0 ? forma : buscar(FormaNaoIdentificada);
+}
+
+bool TMerchantIfood::EntregaPeloIfood() const {
+    return FPedido->FDelivery && FPedido->FDelivery->FDeliveredBy == "IFOOD";
+}
+
+void TMerchantIfood::GerarPedidoPagamento(int64_t idVenda) {
+    TPedidoPagamento& pagamento = FPedidoInsert.Pagamento;
+    const Currency taxaEntrega = Exigir(FPedido->FTotal, "os totais").FDeliveryFee;
+    const bool peloIfood = EntregaPeloIfood();
+    bool primeiro = true;
+    for (const auto& metodo : MetodosPagamento(*FPedido)) {
+        pagamento.id_venda = static_cast<int32_t>(idVenda);
+        pagamento.id_empresa = 1;
+        const std::string codigo = metodo->FType == "ONLINE" ? "IFOOD_ONLINE"
+                                   : Dinheiro(*metodo)       ? metodo->FMethod
+                                                             : "IFOOD_" + metodo->FMethod;
+        pagamento.id_formapgto = FormaPagamentoIfood(codigo);
+
+        const Currency valor = metodo->FValue;
+        const Currency trocoPara = metodo->Fcash ? metodo->Fcash->FchangeFor : Currency();
+        if (!Dinheiro(*metodo)) {
+            pagamento.valor = peloIfood ? valor - taxaEntrega + DescontoTaxaEntregaRestaurante() : valor;
+        } else if (trocoPara > Currency()) {
+            AtualizarTrocoDaVenda(static_cast<int32_t>(idVenda), trocoPara - valor);
+            pagamento.valor = peloIfood ? trocoPara - taxaEntrega : trocoPara;
+        } else {
+            pagamento.valor = peloIfood ? valor - taxaEntrega : valor;
+        }
+        pagamento.valor_adicional = primeiro ? TaxasAdicionais(*FPedido) : Currency();
+        primeiro = false;
+        pagamento.data_hora = TDateTime::Agora();
+        pagamento.id_situacao = 4;
+        pagamento.code = metodo->FType;
+        pagamento.FormaVinculada = true;
+        pagamento.GerarPagamento();
+        ExibirLog("Gravando pagamento: " + metodo->FType + " - " + regional::Real(valor.ComoDouble()));
+    }
+}
+
+void TMerchantIfood::ConfirmarPedidoIntegrado(int32_t pIdVenda) {
+    if (pIdVenda <= 0) return;
+    FPedidoInsert.GarantirTransacao();
+    TQuery q(FDM.conexao);
+    q.SQL("UPDATE VENDA SET pedido_integracao_finalizou = true WHERE VEN_001 = " + std::to_string(pIdVenda));
+    q.ExecSQL();
+}
+
+void TMerchantIfood::AtualizarTrocoDaVenda(int32_t pidVenda, Currency AValue) {
+    FPedidoInsert.GarantirTransacao();
+    TQuery q(FDM.conexao);
+    q.SQL("UPDATE Venda SET TROCO_IFOOD = :TROCO_IFOOD, TROCO_NOVO = :TROCO_NOVO WHERE VEN_001 = :VEN_001");
+    q.ParamByName("TROCO_IFOOD").AsCurrency(AValue);
+    q.ParamByName("TROCO_NOVO").AsFloat(AValue.ComoDouble());
+    q.ParamByName("VEN_001").AsInteger(pidVenda);
+    q.ExecSQL();
+}
+
+TDateTime TMerchantIfood::GetTimeInDate(TDateTime Data) {
+    return Data.SoData();
+}
+
+TDateTime TMerchantIfood::GetTimeInDateTime(TDateTime Data) {
+    // The date stays with the time: a time of day alone would be empty at midnight, read as no time.
+    return TDateTime::DeMilissegundos(Data.Milissegundos() - Data.Milissegundos() % 1000);
+}
+
+bool TMerchantIfood::ConfirmarNaBase(const std::string& reference) {
+    if (!VerificarPedidoIntegrado(reference)) return false;
+    TQuery& q = FDM.venda;
+    q.SQL(FSQL.UpdatePedidoConnfirmado());
+    q.ParamByName("PEDIDO_IFOOD").AsString(reference);
+    q.ExecSQL();
+    return true;
+}
+
+}  // namespace pedivia

@@ -1,0 +1,93 @@
+#include "ifood/pedidos_pendentes.h"
+
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "common/funcoes_ifood.h"
+#include "db/dm.h"
+#include "db/query.h"
+#include "ifood/merchant_pedido.h"
+#include "platform/pastas.h"
+
+namespace pedivia {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// iFood's times are UTC; the store runs on UTC−3 without daylight saving.
+constexpr int64_t MinutosFusoLoja = -180;
+constexpr int64_t SegundosEspera = 300;
+
+// The file's lines joined without separators.
+std::string LerLinhasJuntas(const fs::path& arquivo) {
+    std::ifstream in(arquivo, std::ios::binary);
+    if (!in) throw std::runtime_error("Não foi possível ler " + arquivo.string());
+    std::string texto;
+    for (std::string linha; std::getline(in, linha);) {
+        if (!linha.empty() && linha.back() == '\r') linha.pop_back();
+        texto += linha;
+    }
+    return texto;
+}
+
+void ExigirNomeSimples(std::string_view nome) {
+    if (nome.empty() || nome == "." || nome == ".." ||
+        nome.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos)
+        throw std::invalid_argument("nome de arquivo inválido: \"" + std::string(nome) + "\"");
+}
+
+}  // namespace
+
+bool TemPedidosEmAprovacao(TDM& dm) {
+    TQuery q(dm.conexao);
+    q.SQL(
+        "Select * from venda where canal in(1,2) and SIT_001 <> 2 and confirmou_ifood = false and "
+        "cast(ven_004 as date) = current_date and cancelou_sistema = false");
+    q.Open();
+    return !q.Eof();
+}
+
+std::optional<fs::path> ArquivoToqueIfood() {
+    fs::path arquivo = PastaSemCaixa(PastaPrograma(), "toque_ifood.mp3");
+    std::error_code ec;
+    if (!fs::is_regular_file(arquivo, ec)) return std::nullopt;
+    return arquivo;
+}
+
+fs::path PastaPedidosDoDia(TDateTime momento) {
+    return PastaSemCaixa(PastaTrabalho(), "Pedidos\\" + FormatarDataHora("dd-mm-yyyy", momento));
+}
+
+void MoverArquivoPedido(std::string_view displayId, std::string_view subpasta, TDateTime momento) {
+    ExigirNomeSimples(displayId);
+    const fs::path pasta = PastaPedidosDoDia(momento);
+    const std::string nome = std::string(displayId) + ".txt";
+    const fs::path origem = pasta / nome;
+    if (!fs::is_regular_file(origem)) return;
+    const fs::path destino = PastaSemCaixa(pasta, subpasta);
+    fs::create_directories(destino);
+    fs::rename(origem, destino / nome);
+}
+
+void VerificarPedido(TDateTime agora) {
+    try {
+        const fs::path pasta = PastaPedidosDoDia(agora);
+        for (const std::string& nome : TFuncoesIFood().ListarArquivos(pasta, false, "")) {
+            auto pedido = TMerchantPedido::FromJsonString(LerLinhasJuntas(pasta / nome));
+            if (!pedido) throw std::runtime_error(nome + " não traz um pedido");
+            const TDateTime limite =
+                pedido->FCreatedAt.SomarMinutos(MinutosFusoLoja).SomarSegundos(SegundosEspera);
+            if (agora >= limite) MoverArquivoPedido(pedido->FDisplayId, "Cancelados", agora);
+        }
+    } catch (...) {
+        // Whatever stopped the scan is met again by the next one; the files after it wait till then.
+    }
+}
+
+void VerificarPedido() {
+    VerificarPedido(TDateTime::Agora());
+}
+
+}  // namespace pedivia

@@ -1,0 +1,89 @@
+// The Merchant API client against the sandbox, linked through its ready authorization code: the first
+// call obtains the token, and every request of the client is understood and answered as iFood would.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "ambiente_ifood.h"
+#include "common/api.h"
+#include "ifood/merchant_ifood.h"
+#include "ifood/merchant_pedido.h"
+#include "ifood/merchant_polling.h"
+#include "sandbox_teste.h"
+
+namespace pedivia {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kMerchant = "6b1f0a52-3c1e-4d8a-9f27-5e2c8d4b7a10";
+
+class SandboxMerchantTest : public teste::AmbienteIfood {
+  protected:
+    SandboxMerchantTest() {
+        TIniFile ini(pasta.Caminho() / "pedivia.ini");
+        ini.Escrever("http", "ca_file", sandbox.ArquivoCA().string());
+        ini.Escrever("ifood", "api", sandbox.Endereco());
+        ini.Salvar(true);
+        banco.Executar(std::string("UPDATE empresas SET ifood_merchantid = '") + kMerchant +
+                       "', ifood_authorizationcode = 'SANDBOX-AUTORIZACAO', "
+                       "ifood_authorizationcodeverifier = 'sandbox-verificador' WHERE emp_001 = 1");
+    }
+
+    Json Controle(const std::string& metodo, const std::string& caminho, const Json& corpo = nullptr) {
+        TAPI api;
+        api.URL = sandbox.Endereco() + caminho;
+        api.IdHTTP.Requisicao.ContentType = "application/json";
+        api.IdHTTP.RetornarErrosHTTP = true;
+        if (metodo == "GET") {
+            api.Method = TMethod::GET;
+            return Json::parse(api.Consumir());
+        }
+        return Json::parse(api.Postar(corpo.dump()).Corpo);
+    }
+
+    teste::TSandboxTeste sandbox{
+        {"--client-id", teste::ClientIdProducao, "--client-secret", teste::SecretProducao}};
+    teste::TPainelTeste painel;
+};
+
+TEST_F(SandboxMerchantTest, ClienteConversaComOSandbox) {
+    TMerchantIfood cliente(dm, &painel);
+    EXPECT_EQ(cliente.Statusloja(), "Loja aberta, Recebendo pedidos normalmente");
+    EXPECT_FALSE(banco.ConsultarValor("SELECT ifood_token FROM empresas").value_or("").empty());
+    EXPECT_FALSE(banco.ConsultarValor("SELECT ifood_refreshtoken FROM empresas").value_or("").empty());
+    EXPECT_EQ(cliente.Polling(), "");
+
+    const Json criado = Controle("POST", "_sandbox/pedidos", {{"tipo", "entrega_loja"}});
+    const std::string id = criado["id"];
+    const auto polling = TMerchantPolling::FromJsonString("{\"items\":" + cliente.Polling() + "}");
+    ASSERT_TRUE(polling);
+    ASSERT_EQ(polling->FItems.size(), 1u);
+    EXPECT_EQ(polling->FItems[0]->ForderId, id);
+    const auto pedido = TMerchantPedido::FromJsonString(cliente.BuscarPedido(id));
+    ASSERT_TRUE(pedido);
+    EXPECT_EQ(pedido->FDisplayId, criado["displayId"]);
+
+    cliente.ACK(polling->FItems[0]->FId);
+    EXPECT_EQ(cliente.Polling(), "");
+    EXPECT_EQ(Controle("GET", "_sandbox/eventos")["reconhecidos"][0]["id"], polling->FItems[0]->FId);
+
+    cliente.ConfimarPedido(id);
+    EXPECT_EQ(cliente.PedidoProntoParaRetirar(id), 202);
+    EXPECT_EQ(cliente.CancelarPedido(id, "501", "Cliente pediu \"cancelar\""), 202);
+    EXPECT_EQ(cliente.CancelarPedido("desconhecido", "501", "x"), 404);
+    const Json registro = Controle("GET", "_sandbox/pedidos/" + id);
+    ASSERT_EQ(registro["acoes"].size(), 3u);
+    EXPECT_EQ(registro["acoes"][0]["acao"], "confirm");
+    EXPECT_EQ(registro["acoes"][1]["acao"], "readyToPickup");
+    EXPECT_EQ(registro["acoes"][2]["corpo"],
+              Json({{"cancellationCode", "501"}, {"reason", "Cliente pediu \"cancelar\""}}));
+    EXPECT_EQ(registro["estado"], "CANCELLED");
+
+    // The token is never in what the sandbox printed.
+    const std::string token = banco.ConsultarValor("SELECT ifood_token FROM empresas").value_or("");
+    for (const auto& linha : sandbox.Saida()) EXPECT_EQ(linha.find(token), std::string::npos) << linha;
+}
+
+}  // namespace
+}  // namespace pedivia
