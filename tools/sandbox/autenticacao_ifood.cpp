@@ -70,6 +70,14 @@ bool Formulario(const httplib::Request& req) {
            std::string::npos;
 }
 
+// A form field without the line break that ends the program's one-line forms (its HTTP helper ends
+// every body line with CR LF), which iFood accepts.
+std::string CampoFormulario(const httplib::Request& req, const char* nome) {
+    std::string valor = req.get_param_value(nome);
+    while (!valor.empty() && (valor.back() == '\n' || valor.back() == '\r')) valor.pop_back();
+    return valor;
+}
+
 }  // namespace
 
 TAutenticacaoIfood::TAutenticacaoIfood(TConfigAutenticacao config, TTokensSandbox& tokens,
@@ -140,7 +148,7 @@ void TAutenticacaoIfood::UserCode(const httplib::Request& req, httplib::Response
     if (!Formulario(req))
         return Recusar(res, 400, "invalid_request",
                        "Content-Type deve ser application/x-www-form-urlencoded");
-    if (req.get_param_value("clientId") != FConfig.clientId)
+    if (CampoFormulario(req, "clientId") != FConfig.clientId)
         return Recusar(res, 401, "invalid_client", "clientId desconhecido");
     TVinculo v{CodigoLegivel(),
                Sortear("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~", 64),
