@@ -1,0 +1,461 @@
+// The iFood cycle end to end: the real program headless, the real pedivia-sandbox as iFood and a real
+// point-of-sale database with the demo restaurant. The cycle runs every second and deferred jobs wait
+// a fifth of a second, so each case sees several cycles.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include <curl/curl.h>
+#include <libpq-fe.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "../db/conexao_teste.h"
+#include "apoio_app.h"
+#include "common/data_hora.h"
+#include "db/database.h"
+#include "db/dm.h"
+#include "pasta_trabalho_teste.h"
+#include "pg_database.h"
+#include "sandbox_teste.h"
+
+namespace pedivia {
+namespace {
+
+using namespace std::chrono_literals;
+using Json = nlohmann::json;
+using teste::TBancoTeste;
+using teste::TSandboxTeste;
+
+const QString Executavel = PEDIVIA_BINARY_DIR "/src/app/pedivia";
+const std::filesystem::path SementeDemo = PEDIVIA_FIXTURES "/../../scripts/demo_seed.sql";
+constexpr const char* Merchant = "6b1f0a52-3c1e-4d8a-9f27-5e2c8d4b7a10";
+
+std::string LerTexto(const std::filesystem::path& arquivo) {
+    std::ifstream entrada(arquivo, std::ios::binary);
+    std::stringstream texto;
+    texto << entrada.rdbuf();
+    return texto.str();
+}
+
+size_t GuardarCorpo(char* dados, size_t tamanho, size_t n, void* destino) {
+    static_cast<std::string*>(destino)->append(dados, tamanho * n);
+    return tamanho * n;
+}
+
+class CicloIfoodProcesso : public ::testing::Test {
+protected:
+    void SetUp() override {
+        teste::AppTeste();
+        FBanco.Executar(LerTexto(SementeDemo));
+        // The iFood columns come with the upgrade; the program reads the switch once, at start.
+        TDM dm(teste::ParametrosTeste(FBanco));
+        TDataBase(dm).ExecutarQuerys();
+        FBanco.Executar(std::string("UPDATE empresas SET ifood_ativo = true, ifood_merchantid = '") + Merchant +
+                        "', ifood_authorizationcode = 'SANDBOX-AUTORIZACAO', "
+                        "ifood_authorizationcodeverifier = 'sandbox-verificador' WHERE emp_001 = 1");
+        IniciarSandbox();
+        EscreverConfiguracao();
+    }
+
+    void TearDown() override {
+        if (FPrograma) Encerrar();
+    }
+
+    std::filesystem::path Trabalho() const { return FTrabalho.Pasta(); }
+    std::filesystem::path PastaSandbox() const { return Trabalho() / "sandbox"; }
+
+    // The sandbox keeps its keys and its state in a folder of the test, so that one started again (on
+    // the port of the one before) takes up its orders and still accepts the program's token.
+    void IniciarSandbox(int porta = 0) {
+        FSandbox.reset();
+        std::filesystem::create_directories(PastaSandbox());
+        FSandbox = std::make_unique<TSandboxTeste>(
+            std::vector<std::string>{"--porta", std::to_string(porta), "--estado",
+                                     (PastaSandbox() / "estado.json").string()},
+            PastaSandbox());
+    }
+    std::filesystem::path Programa() const { return Trabalho() / "programa"; }
+
+    void EscreverConfiguracao() {
+        std::filesystem::create_directories(Programa());
+        std::ofstream(Programa() / "config.ini")
+            << "[BANCO_DADOS]\nSERVER=" << FBanco.host() << "\nNOMEBD=" << FBanco.nome() << "\n";
+        std::ofstream(Programa() / "pedivia.ini")
+            << "[database]\nport=" << FBanco.porta() << "\npassword=\n\n[http]\nca_file="
+            << FSandbox->ArquivoCA().string() << "\n\n[ifood]\napi=" << FSandbox->Endereco()
+            << "\nclient_id=sandbox-client\nclient_secret=sandbox-secret\n\n[postal_code]\nurl="
+            << FSandbox->Endereco() << "ws/\n";
+    }
+
+    void Iniciar() {
+        const auto execucao = Trabalho() / "run";
+        std::filesystem::create_directories(execucao);
+        std::filesystem::permissions(execucao, std::filesystem::perms::owner_all);
+        FPrograma = std::make_unique<QProcess>();
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert("PEDIVIA_HOME", QString::fromStdString(Programa().string()));
+        ambiente.insert("XDG_RUNTIME_DIR", QString::fromStdString(execucao.string()));
+        ambiente.remove("PEDIVIA_SETTINGS");
+        FPrograma->setProcessEnvironment(ambiente);
+        FPrograma->setWorkingDirectory(QString::fromStdString(Trabalho().string()));
+        FPrograma->start(Executavel, {"--headless", "--intervalo-ifood=1000", "--atraso-tarefas=200"});
+        ASSERT_TRUE(FPrograma->waitForStarted(5000));
+        ASSERT_TRUE(Esperar([&] { return Saida().find("em execução") != std::string::npos; })) << Saida();
+    }
+
+    void Encerrar() {
+        FPrograma->terminate();
+        ASSERT_TRUE(FPrograma->waitForFinished(60000));
+        EXPECT_EQ(FPrograma->exitCode(), 0) << FPrograma->readAllStandardError().toStdString();
+        FPrograma.reset();
+    }
+
+    // Everything the program printed so far.
+    const std::string& Saida() {
+        if (FPrograma) FSaida += FPrograma->readAllStandardOutput().toStdString();
+        return FSaida;
+    }
+
+    bool Esperar(const std::function<bool()>& condicao, std::chrono::milliseconds limite = 30s) {
+        return teste::EsperarAte(condicao, limite);
+    }
+
+    // Polls the program made so far.
+    int Polls() { return teste::Ocorrencias(Saida(), "Buscando pedidos IFOOD"); }
+    // Lets `n` more cycles run.
+    void EsperarCiclos(int n, std::chrono::milliseconds limite = 30s) {
+        const int alvo = Polls() + n;
+        ASSERT_TRUE(Esperar([&] { return Polls() >= alvo; }, limite)) << Saida();
+    }
+
+    // One call to the sandbox's control API; the answer's JSON, null for an empty body.
+    Json Controle(const std::string& metodo, const std::string& caminho, const Json& corpo = nullptr) {
+        CURL* curl = curl_easy_init();
+        const std::string url = FSandbox->Endereco() + caminho;
+        const std::string ca = FSandbox->ArquivoCA().string();
+        const std::string texto = corpo.is_null() ? "" : corpo.dump();
+        std::string resposta;
+        curl_slist* cabecalhos = curl_slist_append(nullptr, "Content-Type: application/json");
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, metodo.c_str());
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, cabecalhos);
+        if (metodo != "GET" && metodo != "DELETE") {
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, texto.c_str());
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(texto.size()));
+        }
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, GuardarCorpo);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &resposta);
+        const CURLcode erro = curl_easy_perform(curl);
+        curl_slist_free_all(cabecalhos);
+        curl_easy_cleanup(curl);
+        EXPECT_EQ(erro, CURLE_OK) << metodo << " " << caminho;
+        return resposta.empty() ? Json() : Json::parse(resposta);
+    }
+
+    // A new order and its event (PLACED unless told otherwise; null for none).
+    Json CriarPedido(Json corpo = Json::object()) { return Controle("POST", "_sandbox/pedidos", corpo); }
+    Json CriarEvento(const std::string& pedido, const std::string& fullCode, const std::string& code = "") {
+        Json corpo{{"pedido", pedido}, {"fullCode", fullCode}};
+        if (!code.empty()) corpo["code"] = code;
+        return Controle("POST", "_sandbox/eventos", corpo);
+    }
+    void Falhar(const Json& regras) { Controle("POST", "_sandbox/falhas", regras); }
+
+    // Whether the event is in the sandbox's list "pendentes" or "reconhecidos".
+    bool NaLista(const std::string& lista, const std::string& evento) {
+        const Json eventos = Controle("GET", "_sandbox/eventos");
+        for (const Json& e : eventos[lista])
+            if (e["id"] == evento) return true;
+        return false;
+    }
+    bool Reconhecido(const std::string& evento) { return NaLista("reconhecidos", evento); }
+    bool Pendente(const std::string& evento) { return NaLista("pendentes", evento); }
+    // The acknowledgement requests that named the event.
+    int Reconhecimentos(const std::string& evento) {
+        int n = 0;
+        for (const Json& r : Controle("GET", "_sandbox/requisicoes?caminho=/order/v1.0/events/acknowledgment"))
+            if (r["corpo"].get<std::string>().find(evento) != std::string::npos) ++n;
+        return n;
+    }
+    // The calls of the Merchant API the sandbox received (its control API aside).
+    Json Chamadas(const std::string& prefixo = "/") {
+        return Controle("GET", "_sandbox/requisicoes?caminho=" + prefixo);
+    }
+
+    // A statement on the server's maintenance database, for what cannot be done from inside the test's.
+    void ExecutarNoServidor(const std::string& sql) {
+        const std::string conexao = "host=" + FBanco.host() + " port=" + std::to_string(FBanco.porta()) +
+                                    " user=" + FBanco.usuario() + " dbname=postgres";
+        PGconn* pg = PQconnectdb(conexao.c_str());
+        PGresult* r = PQexec(pg, sql.c_str());
+        EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(pg);
+        PQclear(r);
+        PQfinish(pg);
+    }
+
+    std::string Valor(const std::string& sql, const std::string& parametro) {
+        return FBanco.ConsultarValor(sql, {parametro}).value_or("");
+    }
+    int Vendas(const std::string& pedido) {
+        return std::stoi(Valor("SELECT count(*) FROM venda WHERE pedido_ifood = $1", pedido));
+    }
+    std::string Coluna(const std::string& coluna, const std::string& pedido) {
+        return Valor("SELECT " + coluna + " FROM venda WHERE pedido_ifood = $1", pedido);
+    }
+
+    // Waits for the order of `criado` to be one sale with its PLACED event acknowledged.
+    void EsperarImportado(const Json& criado, std::chrono::milliseconds limite = 30s) {
+        const std::string id = criado["id"];
+        const std::string evento = criado["evento"];
+        ASSERT_TRUE(Esperar([&] { return Vendas(id) == 1 && Reconhecido(evento); }, limite)) << Saida();
+    }
+
+    teste::TPastaTrabalhoTeste FTrabalho;
+    TBancoTeste FBanco;
+    std::unique_ptr<TSandboxTeste> FSandbox;
+    std::unique_ptr<QProcess> FPrograma;
+    std::string FSaida;
+};
+
+TEST_F(CicloIfoodProcesso, PedidoNovoViraUmaVendaUmArquivoEReconhecimentos) {
+    Iniciar();
+    const Json criado = CriarPedido({{"tipo", "entrega_loja"}, {"pagamento", "CASH"}});
+    const std::string id = criado["id"], displayId = criado["displayId"];
+    EsperarImportado(criado);
+    EsperarCiclos(2);
+
+    EXPECT_EQ(Vendas(id), 1);
+    EXPECT_EQ(Coluna("canal", id), "1");
+    EXPECT_EQ(Coluna("sit_001", id), "8");
+    EXPECT_EQ(Coluna("confirmou_ifood", id), "f");
+    EXPECT_EQ(Coluna("id_ifood_novo", id), displayId);
+    // Acknowledged once it was imported, and once more as any event is.
+    EXPECT_EQ(Reconhecimentos(criado["evento"]), 2);
+
+    const auto pasta = Trabalho() / "Pedidos" / "IFOOD" / FormatarDataHora("dd-mm-yyyy", TDateTime::Agora());
+    ASSERT_TRUE(std::filesystem::exists(pasta)) << pasta;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pasta), std::filesystem::directory_iterator()), 1);
+    const std::string arquivo = LerTexto(pasta / (displayId + ".txt"));
+    ASSERT_FALSE(arquivo.empty());
+    EXPECT_EQ(arquivo.back(), '\n');
+    EXPECT_EQ(Json::parse(arquivo)["id"], id);
+
+    EXPECT_NE(Saida().find(" : Pedido encontrado referencia " + displayId), std::string::npos) << Saida();
+    EXPECT_EQ(teste::Ocorrencias(Saida(), "[Status Ifood] Loja aberta, Recebendo pedidos normalmente"), 1)
+        << Saida();
+    EXPECT_NE(FTrabalho.LerLog().find(" - PLC " + criado["evento"].get<std::string>()), std::string::npos);
+}
+
+TEST_F(CicloIfoodProcesso, ConfirmacaoDePedidoImportadoMarcaAVenda) {
+    Iniciar();
+    const Json criado = CriarPedido({{"tipo", "retirada"}});
+    const std::string id = criado["id"];
+    EsperarImportado(criado);
+    ASSERT_EQ(Coluna("confirmou_ifood", id), "f");
+
+    const std::string evento = CriarEvento(id, "CONFIRMED")["id"];
+    ASSERT_TRUE(Esperar([&] { return Reconhecido(evento); })) << Saida();
+    EXPECT_EQ(Coluna("confirmou_ifood", id), "t");
+    EXPECT_EQ(Vendas(id), 1);
+}
+
+TEST_F(CicloIfoodProcesso, ConfirmacaoDePedidoNovoImportaJaConfirmado) {
+    Iniciar();
+    const Json criado = CriarPedido({{"tipo", "mesa"}, {"evento", "CONFIRMED"}});
+    EsperarImportado(criado);
+    EXPECT_EQ(Coluna("confirmou_ifood", criado["id"]), "t");
+}
+
+TEST_F(CicloIfoodProcesso, CancelamentoDoIfoodMarcaAVenda) {
+    Iniciar();
+    const Json criado = CriarPedido({{"tipo", "entrega_ifood"}});
+    const std::string id = criado["id"];
+    EsperarImportado(criado);
+
+    const std::string evento = CriarEvento(id, "CANCELLED")["id"];
+    ASSERT_TRUE(Esperar([&] { return Reconhecido(evento); })) << Saida();
+    EXPECT_EQ(Coluna("ifood_cancelado_automatico", id), "t");
+    EXPECT_EQ(Coluna("cancelou_sistema", id), "f");
+    EXPECT_EQ(Vendas(id), 1);
+}
+
+TEST_F(CicloIfoodProcesso, PedidoNovoRepetidoDeVendaExistenteNaoConfirmaAVenda) {
+    Iniciar();
+    const Json criado = CriarPedido();
+    const std::string id = criado["id"];
+    EsperarImportado(criado);
+    // iFood sends the order's PLACED again, as when an acknowledgement never arrived.
+    const std::string evento = CriarEvento(id, "PLACED")["id"];
+    ASSERT_TRUE(Esperar([&] { return Reconhecido(evento); })) << Saida();
+    EXPECT_EQ(Coluna("confirmou_ifood", id), "f");
+    EXPECT_EQ(Vendas(id), 1);
+}
+
+TEST_F(CicloIfoodProcesso, CancelamentoDePedidoNuncaImportadoFicaPendente) {
+    Iniciar();
+    const std::string id = CriarPedido({{"evento", nullptr}})["id"];
+    const std::string evento = CriarEvento(id, "CANCELLATION_REQUESTED")["id"];
+    EsperarCiclos(4);
+    EXPECT_TRUE(Pendente(evento));
+    EXPECT_EQ(Reconhecimentos(evento), 0);
+    EXPECT_EQ(Vendas(id), 0);
+    // Fetched again in every cycle: it came back.
+    EXPECT_GE(Chamadas("/order/v1.0/orders/" + id).size(), 3u);
+}
+
+TEST_F(CicloIfoodProcesso, OutrosEventosSaoReconhecidosERegistrados) {
+    Iniciar();
+    const Json criado = CriarPedido();
+    EsperarImportado(criado);
+    const std::string evento = CriarEvento(criado["id"], "CONCLUDED", "CON")["id"];
+    ASSERT_TRUE(Esperar([&] { return Reconhecido(evento); })) << Saida();
+    EXPECT_EQ(Reconhecimentos(evento), 1);
+    EXPECT_TRUE(Esperar([&] { return FTrabalho.LerLog().find(" - CON " + evento) != std::string::npos; }, 5s))
+        << FTrabalho.LerLog();
+}
+
+TEST_F(CicloIfoodProcesso, ImportacaoQueFalhaETentadaACadaCicloEEntraUmaVez) {
+    FBanco.Executar(
+        "CREATE FUNCTION recusar_pagamento() RETURNS trigger LANGUAGE plpgsql AS "
+        "$$ BEGIN RAISE EXCEPTION 'pagamento recusado pelo teste'; END $$;"
+        "CREATE TRIGGER recusar_pagamento BEFORE INSERT ON venda_pag_antecipado "
+        "FOR EACH ROW EXECUTE FUNCTION recusar_pagamento()");
+    Iniciar();
+    const Json criado = CriarPedido({{"tipo", "dois_pagamentos"}});
+    const std::string id = criado["id"], displayId = criado["displayId"], evento = criado["evento"];
+    const std::string falha = "Pedido " + displayId + " não integrado, nova tentativa no próximo ciclo: ";
+    ASSERT_TRUE(Esperar([&] { return teste::Ocorrencias(Saida(), falha) >= 3; })) << Saida();
+    EXPECT_NE(Saida().find("pagamento recusado pelo teste"), std::string::npos) << Saida();
+    EXPECT_GE(teste::Ocorrencias(FTrabalho.LerLog("IFOOD\\"), falha), 3);
+    EXPECT_EQ(Vendas(id), 0);
+    EXPECT_TRUE(Pendente(evento));
+    EXPECT_EQ(Reconhecimentos(evento), 0);
+
+    FBanco.Executar("DROP TRIGGER recusar_pagamento ON venda_pag_antecipado");
+    EsperarImportado(criado);
+    EsperarCiclos(2);
+    EXPECT_EQ(Vendas(id), 1);
+    EXPECT_EQ(Valor("SELECT count(*) FROM venda_pag_antecipado p JOIN venda v ON v.ven_001 = p.id_venda "
+                    "WHERE v.pedido_ifood = $1",
+                    id),
+              "2");
+    // Never refused on iFood.
+    EXPECT_TRUE(Controle("GET", "_sandbox/pedidos/" + id)["acoes"].empty());
+}
+
+TEST_F(CicloIfoodProcesso, InativoNaoChamaNada) {
+    FBanco.Executar("UPDATE empresas SET ifood_ativo = false");
+    Iniciar();
+    const Json criado = CriarPedido();
+    teste::Aguardar(4s);
+    Saida();
+    EXPECT_TRUE(Chamadas().empty()) << Chamadas().dump();
+    EXPECT_EQ(Saida().find("[Ifood] "), std::string::npos) << Saida();
+    EXPECT_EQ(Saida().find("[Status Ifood]"), std::string::npos) << Saida();
+    EXPECT_EQ(Vendas(criado["id"]), 0);
+}
+
+TEST_F(CicloIfoodProcesso, AcompanhamentosLevamDespachoECancelamentoDoOperador) {
+    Iniciar();
+    const Json entrega = CriarPedido({{"tipo", "entrega_loja"}});
+    const Json cancelado = CriarPedido({{"tipo", "retirada"}});
+    EsperarImportado(entrega);
+    EsperarImportado(cancelado);
+    const std::string idEntrega = entrega["id"], idCancelado = cancelado["id"];
+
+    // The first dispatch notice is refused: the next cycle sends it again.
+    Falhar({{"caminho", "/order/v1.0/orders/" + idEntrega + "/dispatch"}, {"tipo", "erro"}, {"status", 500}});
+    FBanco.Executar("UPDATE venda SET sit_001 = 6 WHERE pedido_ifood = $1", {idEntrega});
+    FBanco.Executar("UPDATE venda SET sit_001 = 2, ven_027 = 'Cliente desistiu' WHERE pedido_ifood = $1",
+                    {idCancelado});
+    ASSERT_TRUE(Esperar([&] { return !Coluna("retorno_despachar", idEntrega).empty(); })) << Saida();
+    EXPECT_NE(Coluna("retorno_despachar", idEntrega).find("202"), std::string::npos);
+    const Json despachos = Chamadas("/order/v1.0/orders/" + idEntrega + "/dispatch");
+    ASSERT_EQ(despachos.size(), 2u) << despachos.dump();
+    EXPECT_EQ(despachos[0]["status"], 500);
+    EXPECT_EQ(despachos[1]["status"], 202);
+
+    ASSERT_TRUE(Esperar([&] { return Coluna("ifood_status", idCancelado) == "1"; })) << Saida();
+    const Json pedido = Controle("GET", "_sandbox/pedidos/" + idCancelado);
+    ASSERT_EQ(pedido["acoes"].size(), 1u);
+    EXPECT_EQ(pedido["acoes"][0]["corpo"], Json({{"cancellationCode", "501"}, {"reason", "Cliente desistiu"}}));
+    EsperarCiclos(2);
+    EXPECT_EQ(Chamadas("/order/v1.0/orders/" + idEntrega + "/dispatch").size(), 2u);
+    EXPECT_EQ(Chamadas("/order/v1.0/orders/" + idCancelado + "/requestCancellation").size(), 1u);
+}
+
+TEST_F(CicloIfoodProcesso, SobreviveAErrosDoSandboxSemPerderNemDobrarPedido) {
+    Iniciar();
+    EsperarCiclos(1);
+    const Json criado = CriarPedido();
+    const std::string id = criado["id"];
+    Falhar(Json::array({
+        {{"caminho", "/order/v1.0/events:polling"}, {"tipo", "erro"}, {"status", 503}, {"vezes", 2}},
+        {{"caminho", "/order/v1.0/orders/" + id}, {"metodo", "GET"}, {"tipo", "fechar"}},
+        {{"caminho", "/order/v1.0/orders/" + id}, {"metodo", "GET"}, {"tipo", "erro"}, {"status", 404}},
+        {{"caminho", "/order/v1.0/events/acknowledgment"}, {"tipo", "erro"}, {"status", 500}, {"vezes", 2}},
+    }));
+    EsperarImportado(criado);
+    EsperarCiclos(2);
+    EXPECT_EQ(Vendas(id), 1);
+    EXPECT_TRUE(Controle("GET", "_sandbox/falhas").empty());
+    EXPECT_NE(Saida().find("Pedido " + id + " não pôde ser obtido do IFOOD"), std::string::npos) << Saida();
+}
+
+TEST_F(CicloIfoodProcesso, SobreviveAoSandboxSemResponderEIndoEmbora) {
+    Iniciar();
+    EsperarCiclos(1);
+    const Json primeiro = CriarPedido();
+    // An answer that never comes: the program gives up after its 30-second read time-out.
+    Falhar({{"caminho", "/order/v1.0/orders/" + primeiro["id"].get<std::string>()},
+            {"metodo", "GET"},
+            {"tipo", "tempo"}});
+    EsperarImportado(primeiro, 90s);
+
+    // No order can be fetched until the sandbox has gone away and come back on the same port.
+    Falhar({{"caminho", "/order/v1.0/orders/*"}, {"metodo", "GET"}, {"tipo", "fechar"}, {"vezes", 1000}});
+    const Json segundo = CriarPedido();
+    const int porta = FSandbox->Porta();
+    FSandbox->Parar();
+    EsperarCiclos(3);
+    IniciarSandbox(porta);
+    EsperarImportado(segundo);
+    EsperarCiclos(2);
+    EXPECT_EQ(Vendas(primeiro["id"]), 1);
+    EXPECT_EQ(Vendas(segundo["id"]), 1);
+}
+
+TEST_F(CicloIfoodProcesso, SobreviveAoBancoFicarForaSemPerderNemDobrarPedido) {
+    Iniciar();
+    EsperarCiclos(1);
+    // Every connection of the program is cut and no new one is let in: a restart, as the program sees it.
+    const std::string banco = "\"" + FBanco.nome() + "\"";
+    ExecutarNoServidor("ALTER DATABASE " + banco + " WITH ALLOW_CONNECTIONS false");
+    FBanco.Executar("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = $1 AND pid <> "
+                    "pg_backend_pid()",
+                    {FBanco.nome()});
+    const Json criado = CriarPedido();
+    const std::string evento = criado["evento"];
+    ASSERT_TRUE(Esperar([&] { return Chamadas("/order/v1.0/orders/" + criado["id"].get<std::string>()).size() >= 3; }))
+        << Saida();
+    EXPECT_TRUE(Pendente(evento));
+    EXPECT_EQ(Reconhecimentos(evento), 0);
+    EXPECT_NE(FTrabalho.LerLog().find("Erro de banco de dados: "), std::string::npos) << FTrabalho.LerLog();
+
+    ExecutarNoServidor("ALTER DATABASE " + banco + " WITH ALLOW_CONNECTIONS true");
+    EsperarImportado(criado);
+    EsperarCiclos(2);
+    EXPECT_EQ(Vendas(criado["id"]), 1);
+}
+
+}  // namespace
+}  // namespace pedivia
