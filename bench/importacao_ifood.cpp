@@ -5,17 +5,16 @@
 // postal code, so no postal-code service is asked.
 //
 //   eval "$(scripts/pg start)"; build/bench/importacao_ifood [orders per size]; scripts/pg stop
+#include <fmt/format.h>
 #include <libpq-fe.h>
 #include <unistd.h>
-
-#include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -33,14 +32,15 @@ using Relogio = std::chrono::steady_clock;
 std::string Ambiente(const char* nome) {
     const char* valor = std::getenv(nome);
     if (!valor || !*valor)
-        throw std::runtime_error(std::string(nome) + " não definido: rode antes eval \"$(scripts/pg start)\"");
+        throw std::runtime_error(std::string(nome) +
+                                 " não definido: rode antes eval \"$(scripts/pg start)\"");
     return valor;
 }
 
 // A statement on one database of the server, failing loudly.
 void Executar(const std::string& banco, const std::string& sql) {
-    const std::string conexao = "host=" + Ambiente("PEDIVIA_PG_HOST") + " port=" + Ambiente("PEDIVIA_PG_PORT") +
-                                " user=postgres dbname=" + banco;
+    const std::string conexao = "host=" + Ambiente("PEDIVIA_PG_HOST") +
+                                " port=" + Ambiente("PEDIVIA_PG_PORT") + " user=postgres dbname=" + banco;
     PGconn* pg = PQconnectdb(conexao.c_str());
     PGresult* r = PQexec(pg, sql.c_str());
     const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
@@ -65,11 +65,16 @@ struct TProduto {
     double preco;
 };
 constexpr TProduto Cardapio[] = {
-    {"101", "Pizza Mussarela Grande", 54.90}, {"102", "Pizza Calabresa Grande", 56.90},
-    {"103", "Pizza Marguerita Grande", 58.90}, {"104", "Pizza Quatro Queijos Grande", 62.90},
-    {"201", "Refrigerante Lata 350ml", 7.00},  {"202", "Suco de Laranja 500ml", 12.00},
-    {"203", "Agua Mineral 500ml", 4.50},       {"301", "Pudim de Leite", 14.00},
-    {"302", "Petit Gateau", 22.00},            {"401", "X-Burguer", 28.00},
+    {"101", "Pizza Mussarela Grande", 54.90},
+    {"102", "Pizza Calabresa Grande", 56.90},
+    {"103", "Pizza Marguerita Grande", 58.90},
+    {"104", "Pizza Quatro Queijos Grande", 62.90},
+    {"201", "Refrigerante Lata 350ml", 7.00},
+    {"202", "Suco de Laranja 500ml", 12.00},
+    {"203", "Agua Mineral 500ml", 4.50},
+    {"301", "Pudim de Leite", 14.00},
+    {"302", "Petit Gateau", 22.00},
+    {"401", "X-Burguer", 28.00},
 };
 
 // Order `n` with `linhas` lines, delivered by the store and paid in cash.
@@ -123,12 +128,21 @@ std::string Pedido(int n, int linhas) {
         {"items", itens},
         {"benefits", Json::array()},
         {"additionalFees", Json::array()},
-        {"total", {{"subTotal", subtotal}, {"deliveryFee", 8}, {"benefits", 0}, {"orderAmount", total}, {"additionalFees", 0}}},
+        {"total",
+         {{"subTotal", subtotal},
+          {"deliveryFee", 8},
+          {"benefits", 0},
+          {"orderAmount", total},
+          {"additionalFees", 0}}},
         {"payments",
          {{"prepaid", 0},
           {"pending", total},
-          {"methods", Json::array({{{"value", total}, {"currency", "BRL"}, {"method", "CASH"}, {"type", "OFFLINE"},
-                                    {"prepaid", false}, {"cash", {{"changeFor", 0}}}}})}}},
+          {"methods", Json::array({{{"value", total},
+                                    {"currency", "BRL"},
+                                    {"method", "CASH"},
+                                    {"type", "OFFLINE"},
+                                    {"prepaid", false},
+                                    {"cash", {{"changeFor", 0}}}}})}}},
     }
         .dump();
 }
@@ -139,7 +153,8 @@ struct TMedida {
     int64_t comandos = 0;
 };
 
-TMedida Importar(pedivia::TMerchantIfood& importador, pedivia::TDM& dm, int& numero, int linhas, int quantos) {
+TMedida Importar(pedivia::TMerchantIfood& importador, pedivia::TDM& dm, int& numero, int linhas,
+                 int quantos) {
     TMedida m;
     for (int i = 0; i < quantos; ++i) {
         auto pedido = pedivia::merchant::TMerchantPedido::FromJsonString(Pedido(++numero, linhas));
@@ -182,7 +197,8 @@ int main(int argc, char** argv) {
         pedivia::TDataBase(dm).ExecutarQuerys();
         pedivia::TMerchantIfood importador(dm);
 
-        std::printf("%-7s %8s %11s %13s %15s\n", "linhas", "pedidos", "pedidos/s", "ms/pedido", "comandos SQL/pedido");
+        std::printf("%-7s %8s %11s %13s %15s\n", "linhas", "pedidos", "pedidos/s", "ms/pedido",
+                    "comandos SQL/pedido");
         int numero = 0;
         for (int linhas : {1, 5, 20}) {
             Importar(importador, dm, numero, linhas, 10);  // warm-up: caches, first customers

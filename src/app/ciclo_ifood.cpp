@@ -79,13 +79,15 @@ void TCicloIfood::TratarEvento(const TItemPedidos& evento) {
     try {
         FMerchantPedido = TMerchantPedido::FromJsonString(texto);
     } catch (const std::exception& e) {
-        GravarLog("TfrmPrincipal.PedidoIFoodVersaoMerchant: pedido " + evento.ForderId + " ilegível: " + e.what(),
-                  AreaLog);
+        GravarLog(
+            "TfrmPrincipal.PedidoIFoodVersaoMerchant: pedido " + evento.ForderId + " ilegível: " + e.what(),
+            AreaLog);
         FMerchantPedido.reset();
         return;
     }
     if (!FMerchantPedido) {
-        GravarLog("TfrmPrincipal.PedidoIFoodVersaoMerchant: pedido " + evento.ForderId + " não foi obtido", AreaLog);
+        GravarLog("TfrmPrincipal.PedidoIFoodVersaoMerchant: pedido " + evento.ForderId + " não foi obtido",
+                  AreaLog);
         return;
     }
     TPedidoDoImportador emUso(importador, FMerchantPedido.get());
@@ -112,7 +114,8 @@ bool TCicloIfood::GarantirVenda(const TItemPedidos& evento, const std::string& t
     const TMerchantPedido& pedido = *FMerchantPedido;
     // An error answer reads as an order without identity: it is not the event's order.
     if (pedido.FId != evento.ForderId) {
-        const std::string motivo = "Pedido " + evento.ForderId + " não pôde ser obtido do IFOOD; nova tentativa no "
+        const std::string motivo = "Pedido " + evento.ForderId +
+                                   " não pôde ser obtido do IFOOD; nova tentativa no "
                                    "próximo ciclo";
         importador.ExibirLog(motivo);
         GravarLog(motivo, AreaLog);
@@ -131,8 +134,9 @@ bool TCicloIfood::GarantirVenda(const TItemPedidos& evento, const std::string& t
     if (!integrado && evento.FfullCode == "PLACED") integrado = importador.Integrar();
     if (!integrado) {
         // Never refused on iFood: the order waits, unacknowledged, for the next cycle's attempt.
-        const std::string motivo = "Pedido " + pedido.FDisplayId + " não integrado, nova tentativa no próximo ciclo: " +
-                                   importador.Justificativa();
+        const std::string motivo =
+            "Pedido " + pedido.FDisplayId +
+            " não integrado, nova tentativa no próximo ciclo: " + importador.Justificativa();
         importador.ExibirLog(motivo);
         GravarLog(motivo, AreaLog);
     }

@@ -1,18 +1,15 @@
 // The iFood cycle end to end: the real program headless, the real pedivia-sandbox as iFood and a real
 // point-of-sale database with the demo restaurant. The cycle runs every second and deferred jobs wait
 // a fifth of a second, so each case sees several cycles.
-#include <gtest/gtest.h>
-
-#include <QProcess>
-
 #include <curl/curl.h>
+#include <gtest/gtest.h>
 #include <libpq-fe.h>
 
-#include <nlohmann/json.hpp>
-
+#include <QProcess>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "../db/conexao_teste.h"
@@ -49,14 +46,15 @@ size_t GuardarCorpo(char* dados, size_t tamanho, size_t n, void* destino) {
 }
 
 class CicloIfoodProcesso : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         teste::AppTeste();
         FBanco.Executar(LerTexto(SementeDemo));
         // The iFood columns come with the upgrade; the program reads the switch once, at start.
         TDM dm(teste::ParametrosTeste(FBanco));
         TDataBase(dm).ExecutarQuerys();
-        FBanco.Executar(std::string("UPDATE empresas SET ifood_ativo = true, ifood_merchantid = '") + Merchant +
+        FBanco.Executar(std::string("UPDATE empresas SET ifood_ativo = true, ifood_merchantid = '") +
+                        Merchant +
                         "', ifood_authorizationcode = 'SANDBOX-AUTORIZACAO', "
                         "ifood_authorizationcodeverifier = 'sandbox-verificador' WHERE emp_001 = 1");
         IniciarSandbox();
@@ -87,8 +85,9 @@ protected:
         std::ofstream(Programa() / "config.ini")
             << "[BANCO_DADOS]\nSERVER=" << FBanco.host() << "\nNOMEBD=" << FBanco.nome() << "\n";
         std::ofstream(Programa() / "pedivia.ini")
-            << "[database]\nport=" << FBanco.porta() << "\npassword=\n\n[http]\nca_file="
-            << FSandbox->ArquivoCA().string() << "\n\n[ifood]\napi=" << FSandbox->Endereco()
+            << "[database]\nport=" << FBanco.porta()
+            << "\npassword=\n\n[http]\nca_file=" << FSandbox->ArquivoCA().string()
+            << "\n\n[ifood]\napi=" << FSandbox->Endereco()
             << "\nclient_id=sandbox-client\nclient_secret=sandbox-secret\n\n[postal_code]\nurl="
             << FSandbox->Endereco() << "ws/\n";
     }
@@ -182,7 +181,8 @@ protected:
     // The acknowledgement requests that named the event.
     int Reconhecimentos(const std::string& evento) {
         int n = 0;
-        for (const Json& r : Controle("GET", "_sandbox/requisicoes?caminho=/order/v1.0/events/acknowledgment"))
+        for (const Json& r :
+             Controle("GET", "_sandbox/requisicoes?caminho=/order/v1.0/events/acknowledgment"))
             if (r["corpo"].get<std::string>().find(evento) != std::string::npos) ++n;
         return n;
     }
@@ -243,7 +243,8 @@ TEST_F(CicloIfoodProcesso, PedidoNovoViraUmaVendaUmArquivoEReconhecimentos) {
 
     const auto pasta = Trabalho() / "Pedidos" / "IFOOD" / FormatarDataHora("dd-mm-yyyy", TDateTime::Agora());
     ASSERT_TRUE(std::filesystem::exists(pasta)) << pasta;
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pasta), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(pasta), std::filesystem::directory_iterator()), 1);
     const std::string arquivo = LerTexto(pasta / (displayId + ".txt"));
     ASSERT_FALSE(arquivo.empty());
     EXPECT_EQ(arquivo.back(), '\n');
@@ -387,7 +388,8 @@ TEST_F(CicloIfoodProcesso, AcompanhamentosLevamDespachoECancelamentoDoOperador) 
     ASSERT_TRUE(Esperar([&] { return Coluna("ifood_status", idCancelado) == "1"; })) << Saida();
     const Json pedido = Controle("GET", "_sandbox/pedidos/" + idCancelado);
     ASSERT_EQ(pedido["acoes"].size(), 1u);
-    EXPECT_EQ(pedido["acoes"][0]["corpo"], Json({{"cancellationCode", "501"}, {"reason", "Cliente desistiu"}}));
+    EXPECT_EQ(pedido["acoes"][0]["corpo"],
+              Json({{"cancellationCode", "501"}, {"reason", "Cliente desistiu"}}));
     EsperarCiclos(2);
     EXPECT_EQ(Chamadas("/order/v1.0/orders/" + idEntrega + "/dispatch").size(), 2u);
     EXPECT_EQ(Chamadas("/order/v1.0/orders/" + idCancelado + "/requestCancellation").size(), 1u);
@@ -440,13 +442,15 @@ TEST_F(CicloIfoodProcesso, SobreviveAoBancoFicarForaSemPerderNemDobrarPedido) {
     // Every connection of the program is cut and no new one is let in: a restart, as the program sees it.
     const std::string banco = "\"" + FBanco.nome() + "\"";
     ExecutarNoServidor("ALTER DATABASE " + banco + " WITH ALLOW_CONNECTIONS false");
-    FBanco.Executar("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = $1 AND pid <> "
-                    "pg_backend_pid()",
-                    {FBanco.nome()});
+    FBanco.Executar(
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = $1 AND pid <> "
+        "pg_backend_pid()",
+        {FBanco.nome()});
     const Json criado = CriarPedido();
     const std::string evento = criado["evento"];
-    ASSERT_TRUE(Esperar([&] { return Chamadas("/order/v1.0/orders/" + criado["id"].get<std::string>()).size() >= 3; }))
-        << Saida();
+    ASSERT_TRUE(Esperar([&] {
+        return Chamadas("/order/v1.0/orders/" + criado["id"].get<std::string>()).size() >= 3;
+    })) << Saida();
     EXPECT_TRUE(Pendente(evento));
     EXPECT_EQ(Reconhecimentos(evento), 0);
     EXPECT_NE(FTrabalho.LerLog().find("Erro de banco de dados: "), std::string::npos) << FTrabalho.LerLog();

@@ -1,16 +1,16 @@
 // The manual iFood test: time stamps shortened by TratarDataTime, the order of the test file imported by
 // TesteMerchant, and the engine's "Teste Ifood" switching its timers back on whatever happens.
-#include <gtest/gtest.h>
+#include "app/ciclo_ifood.h"
 
-#include <nlohmann/json.hpp>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "../db/conexao_teste.h"
 #include "apoio_app.h"
-#include "app/ciclo_ifood.h"
 #include "app/engine.h"
 #include "common/log_diario.h"
 #include "db/database.h"
@@ -43,7 +43,9 @@ struct TCasoData {
     std::string criadoEsperado, entregaEsperada;
 };
 
-void PrintTo(const TCasoData& caso, std::ostream* saida) { *saida << caso.nome; }
+void PrintTo(const TCasoData& caso, std::ostream* saida) {
+    *saida << caso.nome;
+}
 
 class TratarDataTime : public ::testing::TestWithParam<TCasoData> {};
 
@@ -56,16 +58,15 @@ TEST_P(TratarDataTime, EncurtaOsDoisCarimbosEmTodoOTexto) {
 
 INSTANTIATE_TEST_SUITE_P(
     CicloIfood, TratarDataTime,
-    ::testing::Values(
-        TCasoData{"FracaoEZona", "2024-05-10T15:00:00.000000Z", "2024-05-10T15:45:00.000000Z", "2024-05-10T15:00:00",
-                  "2024-05-10T15:45:00"},
-        TCasoData{"ZonaPorExtenso", "2024-05-10T15:00:00.123 BRT", "2024-05-10T15:45:00.123 BRT",
-                  "2024-05-10T15:00:00", "2024-05-10T15:45:00"},
-        // A shorter stamp loses its fraction without taking the closing quote along.
-        TCasoData{"MaisCurto", "2024-05-10T15:00:00.512Z", "2024-05-10T15:45:00-03:00", "2024-05-10T15:00:00",
-                  "2024-05-10T15:45:00"},
-        TCasoData{"JaCurto", "2024-05-10T15:00:00", "2024-05-10T15:45:00", "2024-05-10T15:00:00",
-                  "2024-05-10T15:45:00"}),
+    ::testing::Values(TCasoData{"FracaoEZona", "2024-05-10T15:00:00.000000Z", "2024-05-10T15:45:00.000000Z",
+                                "2024-05-10T15:00:00", "2024-05-10T15:45:00"},
+                      TCasoData{"ZonaPorExtenso", "2024-05-10T15:00:00.123 BRT",
+                                "2024-05-10T15:45:00.123 BRT", "2024-05-10T15:00:00", "2024-05-10T15:45:00"},
+                      // A shorter stamp loses its fraction without taking the closing quote along.
+                      TCasoData{"MaisCurto", "2024-05-10T15:00:00.512Z", "2024-05-10T15:45:00-03:00",
+                                "2024-05-10T15:00:00", "2024-05-10T15:45:00"},
+                      TCasoData{"JaCurto", "2024-05-10T15:00:00", "2024-05-10T15:45:00",
+                                "2024-05-10T15:00:00", "2024-05-10T15:45:00"}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 TEST(CicloIfood, TratarDataTimeSemAsChavesDeixaOTexto) {
@@ -75,7 +76,7 @@ TEST(CicloIfood, TratarDataTimeSemAsChavesDeixaOTexto) {
 // A demo restaurant's database with the upgrade, a program folder whose settings name the test file,
 // and an order of the fixtures.
 class TesteManualIfood : public ::testing::Test {
-protected:
+  protected:
     TesteManualIfood() {
         FBanco.Executar(LerTexto(PEDIVIA_FIXTURES "/../../scripts/demo_seed.sql"));
         TDataBase(FDM).ExecutarQuerys();
@@ -92,11 +93,14 @@ protected:
         for (size_t i = 0; i < texto.size(); i += 80) arquivo << texto.substr(i, 80) << "\r\n";
     }
     std::string Vendas() {
-        return FBanco.ConsultarValor("SELECT count(*) FROM venda WHERE pedido_ifood = $1",
-                                     {FPedido["id"].get<std::string>()})
+        return FBanco
+            .ConsultarValor("SELECT count(*) FROM venda WHERE pedido_ifood = $1",
+                            {FPedido["id"].get<std::string>()})
             .value_or("");
     }
-    std::string LogIfood() const { return LerTexto(PastaLog("IFOOD\\") / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt")); }
+    std::string LogIfood() const {
+        return LerTexto(PastaLog("IFOOD\\") / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"));
+    }
 
     teste::TPastaTemporaria FPasta;
     teste::TBancoTeste FBanco;
@@ -110,8 +114,10 @@ TEST_F(TesteManualIfood, DataComFracaoEZonaEImportadaDepoisDeEncurtada) {
     ciclo.TesteMerchant(LerArquivoTesteIfood());
     EXPECT_EQ(Vendas(), "1");
     const std::string log = LogIfood();
-    EXPECT_NE(log.find(" - TfrmPrincipal.TesteMerchant: INICIALIZANDO TESTE MANUAL"), std::string::npos) << log;
-    EXPECT_NE(log.find(" - ERRO AO SERIALIZAR JSON EM OBJETO: '2024-05-10T15:00:00.123 BRT' is not a valid date and time"),
+    EXPECT_NE(log.find(" - TfrmPrincipal.TesteMerchant: INICIALIZANDO TESTE MANUAL"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find(" - ERRO AO SERIALIZAR JSON EM OBJETO: '2024-05-10T15:00:00.123 BRT' is not a valid "
+                       "date and time"),
               std::string::npos)
         << log;
     EXPECT_NE(log.find(R"("createdAt":"2024-05-10T15:00:00",)"), std::string::npos) << log;
@@ -151,16 +157,17 @@ TEST_P(TesteManualNoMotor, ReligaOsTimers) {
     ASSERT_TRUE(teste::EsperarAte([&] { return minimizacoes.load() == 1; }, 30s));
     std::atomic<int> ligados{-1};
     engine.ExecutarAcao([&] { engine.TesteIntegracaoIFood(); });
-    engine.ExecutarAcao([&] {
-        ligados = engine.Timer("tmrIFoodSite")->Ligado() + engine.Timer("TmrTocaPedidos")->Ligado();
-    });
+    engine.ExecutarAcao(
+        [&] { ligados = engine.Timer("tmrIFoodSite")->Ligado() + engine.Timer("TmrTocaPedidos")->Ligado(); });
     EXPECT_TRUE(teste::EsperarAte([&] { return minimizacoes.load() == 2; }, 30s));
     engine.Parar();
     EXPECT_EQ(ligados.load(), 2);
     EXPECT_EQ(Vendas(), comArquivo ? "1" : "0");
     if (!comArquivo) {
-        const std::string log = LerTexto(PastaLog("") / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"));
-        EXPECT_NE(log.find("Erro de integração: arquivo de teste do iFood não encontrado"), std::string::npos) << log;
+        const std::string log =
+            LerTexto(PastaLog("") / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"));
+        EXPECT_NE(log.find("Erro de integração: arquivo de teste do iFood não encontrado"), std::string::npos)
+            << log;
     }
 }
 
