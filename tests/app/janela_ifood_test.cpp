@@ -1,0 +1,145 @@
+// The window's iFood side on Qt's offscreen platform: the store status in the status line, the
+// pending-order sound, the menu entries "Teste Ifood" and "Vincular app - Ifood" reaching the engine,
+// and web addresses opened by the desktop.
+#include <gtest/gtest.h>
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QUrl>
+#include <fstream>
+#include <sstream>
+
+#include "../db/conexao_teste.h"
+#include "apoio_app.h"
+#include "app/engine.h"
+#include "app/ui/frm_principal.h"
+#include "app/ui/prompt_janela.h"
+#include "common/data_hora.h"
+#include "common/log_diario.h"
+#include "common/prompt.h"
+#include "pg_database.h"
+
+namespace pedivia {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string LerTexto(const std::filesystem::path& arquivo) {
+    std::ifstream entrada(arquivo, std::ios::binary);
+    std::stringstream texto;
+    texto << entrada.rdbuf();
+    return texto.str();
+}
+
+class JanelaIfood : public ::testing::Test {
+  protected:
+    void SetUp() override { teste::AppTeste(); }
+};
+
+TEST_F(JanelaIfood, StatusDaLojaNaLinhaDeStatusESomDosPedidos) {
+    Engine engine{TParametrosConexao{}};
+    TfrmPrincipal janela(engine);
+    emit engine.StatusIfood("Loja aberta, Recebendo pedidos normalmente");
+    EXPECT_EQ(janela.findChild<QLabel*>("Label3")->text(), "Loja aberta, Recebendo pedidos normalmente");
+
+    EXPECT_EQ(janela.findChild<QMediaPlayer*>("MediaPlayer1"), nullptr);
+    emit engine.TocarSom("/programa/toque_ifood.mp3");
+    auto* player = janela.findChild<QMediaPlayer*>("MediaPlayer1");
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->source(), QUrl::fromLocalFile("/programa/toque_ifood.mp3"));
+}
+
+TEST_F(JanelaIfood, EnderecoPedidoPeloMotorAbreNoNavegador) {
+    // The desktop's handler of the scheme stands in for the browser; any slot taking the address will do.
+    QTextBrowser navegador;
+    QDesktopServices::setUrlHandler("xpedivia", &navegador, "setSource");
+    TPromptJanela prompt;
+    Engine engine{TParametrosConexao{}};
+    engine.Iniciar();
+    engine.ExecutarAcao(
+        [&] { prompt.AbrirEndereco("xpedivia://127.0.0.1:4443/_sandbox/portal?c=ABCD-EFGH"); });
+    EXPECT_TRUE(teste::EsperarAte([&] { return !navegador.source().isEmpty(); }, 5s));
+    engine.Parar();
+    QDesktopServices::unsetUrlHandler("xpedivia");
+    EXPECT_EQ(navegador.source().toString().toStdString(),
+              "xpedivia://127.0.0.1:4443/_sandbox/portal?c=ABCD-EFGH");
+}
+
+// The menu entries on an opened engine with the demo restaurant's database.
+class MenuIfood : public JanelaIfood {
+  protected:
+    void SetUp() override {
+        JanelaIfood::SetUp();
+        FBanco.Executar(LerTexto(PEDIVIA_FIXTURES "/../../scripts/demo_seed.sql"));
+        // No iFood answers here: the linking dialogue stops at its first request.
+        std::ofstream(FPasta.Caminho() / "pedivia.ini")
+            << "[ifood]\napi=http://127.0.0.1:9/\ntest_file=pedido.txt\n\n[postal_code]\nurl=http://"
+               "127.0.0.1:9/ws/\n";
+        std::filesystem::copy_file(PEDIVIA_FIXTURES "/ifood/pedido_importacao.json",
+                                   FPasta.Caminho() / "pedido.txt");
+    }
+
+    // The engine opened on the database: the upgrade has run.
+    void Abrir() {
+        bool aberto = false;
+        QObject::connect(&FEngine, &Engine::AberturaConcluida, &FJanela, [&] { aberto = true; });
+        FEngine.Iniciar();
+        FEngine.Abrir();
+        ASSERT_TRUE(teste::EsperarAte([&] { return aberto; }, 30s));
+    }
+
+    void Clicar(const char* item) {
+        auto* botao = FJanela.findChild<QPushButton*>(item);
+        ASSERT_NE(botao, nullptr);
+        ASSERT_TRUE(botao->isEnabled());
+        botao->click();
+    }
+
+    std::string LogPrincipal() const {
+        return LerTexto(PastaLog("") / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"));
+    }
+
+    teste::TPastaTemporaria FPasta;
+    teste::TBancoTeste FBanco;
+    Engine FEngine{teste::ParametrosTeste(FBanco)};
+    TfrmPrincipal FJanela{FEngine};
+};
+
+TEST_F(MenuIfood, TesteIfoodImportaOPedidoDoArquivoDeTeste) {
+    Abrir();
+    Clicar("SpeedButton115");
+    EXPECT_TRUE(teste::EsperarAte(
+        [&] {
+            return FBanco.ConsultarValor("SELECT count(*) FROM venda WHERE pedido_ifood = $1",
+                                         {"9a8b7c6d-1001-4000-8000-000000000001"}) == "1";
+        },
+        30s));
+    FEngine.Parar();
+}
+
+TEST_F(MenuIfood, VincularAppIniciaAVinculacao) {
+    TPromptJanela prompt;
+    DefinirPrompt(&prompt);
+    Abrir();
+    Clicar("btnVincularApp");
+    EXPECT_TRUE(teste::EsperarAte(
+        [&] {
+            return LogPrincipal().find(
+                       "Erro de integração: TIfoodVincularAPP.GerarUserCode: o iFood não devolveu o código "
+                       "de "
+                       "vinculação") != std::string::npos;
+        },
+        30s))
+        << LogPrincipal();
+    FEngine.Parar();
+    DefinirPrompt(nullptr);
+    EXPECT_NE(LerTexto(PastaLog("IFOOD\\") / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"))
+                  .find("URL: http://127.0.0.1:9/authentication/v1.0/oauth/userCode"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace pedivia
