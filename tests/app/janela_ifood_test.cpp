@@ -102,6 +102,7 @@ class MenuIfood : public JanelaIfood {
         return LerTexto(PastaLog("") / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"));
     }
 
+    QApplication& FApp = teste::AppTeste();  // before the window
     teste::TPastaTemporaria FPasta;
     teste::TBancoTeste FBanco;
     Engine FEngine{teste::ParametrosTeste(FBanco)};
