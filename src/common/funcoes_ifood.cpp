@@ -128,7 +128,7 @@ void TFuncoesIFood::DeleteFileOld(const fs::path& dir, int days, std::string_vie
 void TFuncoesIFood::GravarArquivo(std::string_view Nome, std::string_view valor, std::string_view Dir) {
     try {
         // The name comes from an order; it must stay a file name inside the day's folder.
-        if (Nome.empty() || Nome.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos)
+        if (!NomeArquivoSimples(Nome))
             throw std::invalid_argument("nome de arquivo inválido: \"" + std::string(Nome) + "\"");
         fs::path pasta =
             PastaSemCaixa(PastaTrabalho(), "Pedidos\\" + std::string(Dir) + "\\" +

@@ -12,6 +12,7 @@
 #include "db/query.h"
 #include "db/unidade_pedido.h"
 #include "ifood/merchant_ifood.h"
+#include "ifood/pedidos_pendentes.h"
 #include "platform/pastas.h"
 
 namespace pedivia {
@@ -23,31 +24,8 @@ namespace {
 constexpr const char* AreaLog = "IFOOD\\";
 constexpr int32_t Aceito = 202;
 constexpr const char* CodigoCancelamento = "501";
-
-// Today's day folder of the order file queue.
-fs::path PastaDoDia() {
-    return PastaSemCaixa(PastaTrabalho(), "Pedidos\\" + FormatarDataHora("dd-mm-yyyy", TDateTime::Agora()));
-}
-
-// A name taken from an order stays a file name inside the day folder.
-bool NomeSimples(std::string_view nome) {
-    return !nome.empty() && nome != "." && nome != ".." &&
-           nome.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-}
-
-// Moves "<origem>.txt" of today's day folder into its sub-folder "Canceledos" as "<destino>.txt".
-// False, moving nothing, when there is no such file.
-bool ArquivarCancelado(std::string_view origem, std::string_view destino) {
-    if (!NomeSimples(origem) || !NomeSimples(destino)) return false;
-    const fs::path dia = PastaDoDia();
-    const fs::path arquivo = dia / (std::string(origem) + ".txt");
-    std::error_code ec;
-    if (!fs::is_regular_file(arquivo, ec)) return false;
-    const fs::path cancelados = PastaSemCaixa(dia, "Canceledos");
-    fs::create_directories(cancelados);
-    fs::rename(arquivo, cancelados / (std::string(destino) + ".txt"));
-    return true;
-}
+// Where refused and cancelled orders' files go; not the "Cancelados" of orders left waiting.
+constexpr const char* Canceledos = "Canceledos";
 
 }  // namespace
 
@@ -117,7 +95,7 @@ void TMerchantIfood::Rejeitar(const std::string& codigo, const std::string& desc
     if (!FPedido) throw std::logic_error("TMerchantIfood.Rejeitar: nenhum pedido em andamento");
     CancelarPedido(FPedido->FId, codigo, descricao);
     try {
-        ArquivarCancelado(FPedido->FDisplayId, FPedido->FDisplayId);
+        MoverArquivoPedido(FPedido->FDisplayId, Canceledos);
     } catch (const std::exception& e) {
         // The refusal is sent; a file that cannot be moved stays where it is.
         GravarLog(std::string("TMerchantIfood.Rejeitar: ") + e.what(), AreaLog);
@@ -127,7 +105,9 @@ void TMerchantIfood::Rejeitar(const std::string& codigo, const std::string& desc
 bool TMerchantIfood::VerificarSolicitacaoCancelamento(const std::string& reference,
                                                       const std::string& ShortReference) {
     const std::string destino = FPedido ? FPedido->FDisplayId : ShortReference;
-    if (ArquivarCancelado(ShortReference, destino)) return true;
+    if (NomeArquivoSimples(ShortReference) && NomeArquivoSimples(destino) &&
+        MoverArquivoPedido(ShortReference, Canceledos, TDateTime::Agora(), destino))
+        return true;
     if (VerificarPedidoIntegrado(reference)) {
         ConfirmarCancelamento(reference);
         if (FAPI.resposeCode == Aceito) ExcluirVendaDB(reference);

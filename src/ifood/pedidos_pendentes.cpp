@@ -33,8 +33,7 @@ std::string LerLinhasJuntas(const fs::path& arquivo) {
 }
 
 void ExigirNomeSimples(std::string_view nome) {
-    if (nome.empty() || nome == "." || nome == ".." ||
-        nome.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos)
+    if (!NomeArquivoSimples(nome))
         throw std::invalid_argument("nome de arquivo inválido: \"" + std::string(nome) + "\"");
 }
 
@@ -60,15 +59,18 @@ fs::path PastaPedidosDoDia(TDateTime momento) {
     return PastaSemCaixa(PastaTrabalho(), "Pedidos\\" + FormatarDataHora("dd-mm-yyyy", momento));
 }
 
-void MoverArquivoPedido(std::string_view displayId, std::string_view subpasta, TDateTime momento) {
-    ExigirNomeSimples(displayId);
+bool MoverArquivoPedido(std::string_view nome, std::string_view subpasta, TDateTime momento,
+                        std::string_view novoNome) {
+    if (novoNome.empty()) novoNome = nome;
+    ExigirNomeSimples(nome);
+    ExigirNomeSimples(novoNome);
     const fs::path pasta = PastaPedidosDoDia(momento);
-    const std::string nome = std::string(displayId) + ".txt";
-    const fs::path origem = pasta / nome;
-    if (!fs::is_regular_file(origem)) return;
+    const fs::path origem = pasta / (std::string(nome) + ".txt");
+    if (!fs::is_regular_file(origem)) return false;
     const fs::path destino = PastaSemCaixa(pasta, subpasta);
     fs::create_directories(destino);
-    fs::rename(origem, destino / nome);
+    fs::rename(origem, destino / (std::string(novoNome) + ".txt"));
+    return true;
 }
 
 void VerificarPedido(TDateTime agora) {

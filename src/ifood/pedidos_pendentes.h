@@ -23,11 +23,11 @@ std::optional<std::filesystem::path> ArquivoToqueIfood();
 // The day folder of the local date of `momento` ("Pedidos\dd-mm-yyyy" under the working folder).
 std::filesystem::path PastaPedidosDoDia(TDateTime momento);
 
-// Moves "<DisplayId>.txt" of the day folder into its sub-folder `subpasta`, created when missing,
-// keeping the name. A missing file is no error. Raises when the name is not a plain file name or the
-// move fails.
-void MoverArquivoPedido(std::string_view displayId, std::string_view subpasta,
-                        TDateTime momento = TDateTime::Agora());
+// Moves "<nome>.txt" of the day folder into its sub-folder `subpasta`, created when missing, as
+// "<novoNome>.txt" (the same name when empty). A missing file is no error: the answer says whether a
+// file was moved. Raises when a name is not a plain file name or the move fails.
+bool MoverArquivoPedido(std::string_view nome, std::string_view subpasta, TDateTime momento = TDateTime::Agora(),
+                        std::string_view novoNome = {});
 
 // One scan of today's day folder: every order file whose order was created (CreatedAt, UTC, taken at
 // the store's fixed UTC−3) five minutes or more before `agora` moves to "Cancelados". The files go in

@@ -28,6 +28,11 @@ std::filesystem::path PastaTrabalho() {
 
 namespace pedivia {
 
+bool NomeArquivoSimples(std::string_view nome) {
+    return !nome.empty() && nome != "." && nome != ".." &&
+           nome.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
 std::filesystem::path PastaSemCaixa(const std::filesystem::path& base, std::string_view relativo) {
     std::filesystem::path atual = base;
     size_t inicio = 0;

@@ -24,4 +24,8 @@ namespace pedivia {
 // the areas "IFOOD\" and "Pedidos\IFOOD\"; a folder that does not exist yet keeps the given spelling.
 std::filesystem::path PastaSemCaixa(const std::filesystem::path& base, std::string_view relativo);
 
+// True when a name taken from outside (an order number, say) is a plain file name: not empty, not "."
+// or "..", without folder separators or NUL, so it cannot lead out of the folder it is put in.
+bool NomeArquivoSimples(std::string_view nome);
+
 }  // namespace pedivia

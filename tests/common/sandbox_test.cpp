@@ -259,7 +259,9 @@ TEST_F(SandboxTest, PedidoDesconhecidoOuCorpoInvalido) {
 TEST_F(SandboxTest, ChamadasMerchantExigemTokenValido) {
     std::string token = Token();
     std::string adulterado = token;
-    adulterado.back() = adulterado.back() == 'A' ? 'B' : 'A';
+    // Not the last character: in base64url its low bits may be padding, and changing them changes nothing.
+    char& sinal = adulterado[adulterado.size() - 2];
+    sinal = sinal == 'A' ? 'B' : 'A';
     const std::string id = CriarPedido({{"tipo", "retirada"}})["id"];
     const std::vector<std::string> caminhos = {"order/v1.0/events:polling", "order/v1.0/orders/" + id,
                                                "merchant/v1.0/merchants/" + kMerchant + "/status"};
