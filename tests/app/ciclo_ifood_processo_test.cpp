@@ -461,5 +461,44 @@ TEST_F(CicloIfoodProcesso, SobreviveAoBancoFicarForaSemPerderNemDobrarPedido) {
     EXPECT_EQ(Vendas(criado["id"]), 1);
 }
 
+TEST_F(CicloIfoodProcesso, VinculacaoNoTerminalGuardaOVinculoQueOCicloUsa) {
+    FBanco.Executar(
+        "UPDATE empresas SET ifood_authorizationcode = NULL, ifood_authorizationcodeverifier = NULL");
+    QProcess vinculo;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert("PEDIVIA_HOME", QString::fromStdString(Programa().string()));
+    ambiente.remove("PEDIVIA_SETTINGS");
+    vinculo.setProcessEnvironment(ambiente);
+    vinculo.setWorkingDirectory(QString::fromStdString(Trabalho().string()));
+    vinculo.start(Executavel, {"--vincular-ifood"});
+    ASSERT_TRUE(vinculo.waitForStarted(5000));
+    std::string saida;
+    auto esperar = [&](const std::string& texto) {
+        return Esperar([&] {
+            saida += vinculo.readAllStandardOutput().toStdString();
+            return saida.find(texto) != std::string::npos;
+        });
+    };
+    ASSERT_TRUE(esperar("[s/n]")) << saida;
+    vinculo.write("n\n");
+    ASSERT_TRUE(esperar("Informe o AuthorizationCode")) << saida;
+    const Json vinculos = Controle("GET", "_sandbox/vinculos");
+    ASSERT_EQ(vinculos.size(), 1u);
+    const std::string codigo = vinculos[0]["authorizationCode"];
+    EXPECT_NE(saida.find("[Ifood] "), std::string::npos);
+    EXPECT_NE(saida.find(" : UserCode: " + vinculos[0]["userCode"].get<std::string>()), std::string::npos)
+        << saida;
+    vinculo.write(QByteArray::fromStdString(codigo + "\n"));
+    ASSERT_TRUE(esperar("Reinicie a aplicação por favor")) << saida;
+    ASSERT_TRUE(vinculo.waitForFinished(10000));
+    EXPECT_EQ(vinculo.exitCode(), 0);
+    EXPECT_EQ(FBanco.ConsultarValor("SELECT ifood_authorizationcode FROM empresas"), codigo);
+
+    // The program started afterwards obtains its token with the new link.
+    Iniciar();
+    const Json criado = CriarPedido();
+    EsperarImportado(criado);
+}
+
 }  // namespace
 }  // namespace pedivia
