@@ -1,5 +1,6 @@
 #include "app/ciclo_ifood.h"
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 

@@ -48,7 +48,6 @@ class TCicloIfood {
     // values, everywhere that value occurs in the text.
     static std::string TratarDataTime(std::string texto);
 
-    const TIFoodConfig& Config() const { return *FConfig; }
     TMerchantIfood& Merchant() { return *FMerchantIntegracaoPedido; }
 
   private:

@@ -4,6 +4,8 @@
 #include <QDeadlineTimer>
 #include <QMetaObject>
 
+#include <stdexcept>
+
 #include "app/ciclo_ifood.h"
 #include "common/log_diario.h"
 #include "common/prompt.h"
@@ -266,20 +268,20 @@ void Engine::VincularApp() {
 }
 
 void Engine::TesteIntegracaoIFood() {
-    const char* const timers[] = {"tmrIFoodSite", "Timer3", "TmrTocaPedidos"};
-    for (const char* nome : timers)
-        if (TTimerMotor* t = Timer(nome)) t->Desligar();
+    auto ligar = [this](bool ligado) {
+        for (const char* nome : {"tmrIFoodSite", "Timer3", "TmrTocaPedidos"})
+            if (TTimerMotor* t = Timer(nome)) ligado ? t->Ligar() : t->Desligar();
+    };
+    ligar(false);
     // On again whatever the test's outcome, so a bad test file never leaves the cycle off.
-    struct TReligar {
-        Engine& engine;
-        const char* const (&nomes)[3];
-        ~TReligar() {
-            for (const char* nome : nomes)
-                if (TTimerMotor* t = engine.Timer(nome)) t->Ligar();
-        }
-    } religar{*this, timers};
-    if (!FCicloIfood) throw std::runtime_error("a integração iFood não foi iniciada");
-    FCicloIfood->TesteMerchant(LerArquivoTesteIfood());
+    try {
+        if (!FCicloIfood) throw std::runtime_error("a integração iFood não foi iniciada");
+        FCicloIfood->TesteMerchant(LerArquivoTesteIfood());
+    } catch (...) {
+        ligar(true);
+        throw;
+    }
+    ligar(true);
 }
 
 }  // namespace pedivia

@@ -112,8 +112,6 @@ public:
     // Plays the pending-order sound once, when its file exists (the window plays it; headless is
     // silent).
     void ToqueIfood();
-    // The iFood cycle, once the iFood start-up step has run; nullptr before. Engine thread only.
-    TCicloIfood* CicloIfood() { return FCicloIfood.get(); }
 
     // Runs one piece of work under the failure handling: an exception is logged (a database error is
     // also reported through ErroBanco) and goes no further. Answers false, without running it, when
