@@ -490,7 +490,8 @@ TEST_F(CicloIfoodProcesso, VinculacaoNoTerminalGuardaOVinculoQueOCicloUsa) {
         << saida;
     vinculo.write(QByteArray::fromStdString(codigo + "\n"));
     ASSERT_TRUE(esperar("Reinicie a aplicação por favor")) << saida;
-    ASSERT_TRUE(vinculo.waitForFinished(10000));
+    ASSERT_TRUE(Esperar([&] { return vinculo.state() == QProcess::NotRunning; }, 10s));
+    EXPECT_EQ(vinculo.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(vinculo.exitCode(), 0);
     EXPECT_EQ(FBanco.ConsultarValor("SELECT ifood_authorizationcode FROM empresas"), codigo);
 
