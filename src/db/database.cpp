@@ -199,10 +199,7 @@ int TDataBase::TamanhoCampo(std::string_view tabela, std::string_view coluna) {
         "where table_name = :TABELA and column_name = :COLUNA");
     qry.ParamByName("TABELA").AsString(tabela);
     qry.ParamByName("COLUNA").AsString(coluna);
-    qry.Open();
-    int tamanho = qry.Eof() ? 0 : qry.FieldByName("tamanho_campo").AsInteger();
-    qry.Close();
-    return tamanho;
+    return static_cast<int>(qry.ValorInteiro("tamanho_campo"));
 }
 
 void GravarVersaoServidor(TDM& dm, std::string_view versao) {

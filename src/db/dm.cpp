@@ -80,10 +80,7 @@ void TDM::DataModuleCreate() {
 int32_t TDM::nextID(const std::string& sequencia) {
     qry.SQL("SELECT nextval(:SEQUENCIA) as sequencia;");
     qry.ParamByName("SEQUENCIA").AsString(sequencia);
-    qry.Open();
-    int32_t id = qry.FieldByName("sequencia").AsInteger();
-    qry.Close();
-    return id;
+    return static_cast<int32_t>(qry.ValorInteiro("sequencia"));
 }
 
 }  // namespace pedivia

@@ -53,28 +53,19 @@ void TIntegracaoPedido::DefinirDir(const std::string& area) {
 int32_t TIntegracaoPedido::LocalizaCaixa() {
     TQuery& q = FDM.qry;
     q.SQL("select id_caixa from caixa where id_situacao = 4 order by id_caixa desc");
-    q.Open();
-    int32_t caixa = q.Eof() ? 1 : q.FieldByName("ID_CAIXA").AsInteger();
-    q.Close();
-    return caixa;
+    return static_cast<int32_t>(q.ValorInteiro("ID_CAIXA", 1));
 }
 
 int64_t TIntegracaoPedido::GetNewID() {
     TQuery& q = FDM.venda;
     q.SQL("SELECT COALESCE(MAX(VEN_001),0) + 1 AS ID FROM VENDA");
-    q.Open();
-    int64_t novo = q.FieldByName("ID").AsLargeInt();
-    q.Close();
-    return novo;
+    return q.ValorInteiro("ID");
 }
 
 int64_t TIntegracaoPedido::GetNewSequencia() {
     TQuery& q = FDM.venda;
     q.SQL("SELECT nextval('seq_venda_id') as sequencia;");
-    q.Open();
-    int64_t valor = q.FieldByName("sequencia").AsLargeInt();
-    q.Close();
-    return valor;
+    return q.ValorInteiro("sequencia");
 }
 
 void TIntegracaoPedido::PrepararInsercao() {

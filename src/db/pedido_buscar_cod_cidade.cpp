@@ -31,10 +31,7 @@ int32_t TPedidoBuscarCodCidade::BuscarCidade(const std::string& bruto, const std
     q.SQL(FSQL.BuscarCidade());
     q.ParamByName("IBGE").AsString(pontuado);
     q.ParamByName("IBGE2").AsString(bruto);
-    q.Open();
-    int32_t id = q.Eof() ? 0 : q.FieldByName("CID_001").AsInteger();
-    q.Close();
-    return id;
+    return static_cast<int32_t>(q.ValorInteiro("CID_001"));
 }
 
 void TPedidoBuscarCodCidade::Executar() {

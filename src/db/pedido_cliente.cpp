@@ -26,10 +26,7 @@ void TPedidoCliente::Inicializar() {
 int64_t TPedidoCliente::NovoId() {
     TQuery& q = FDM.Cliente;
     q.SQL("SELECT COALESCE(MAX(CLI_001),0) + 1 AS ID FROM CLIENTES");
-    q.Open();
-    int64_t novo = q.FieldByName("ID").AsLargeInt();
-    q.Close();
-    return novo;
+    return q.ValorInteiro("ID");
 }
 
 void TPedidoCliente::Preparar(const std::string& sql) {

@@ -53,10 +53,7 @@ int32_t TPedidoItem::GetIdProduto() {
 int32_t TPedidoItem::NovoIdMaterial() {
     TQuery& q = FDM.Cliente;
     q.SQL(SqlNovoIdMaterial);
-    q.Open();
-    int32_t novo = q.FieldByName("ID").AsInteger();
-    q.Close();
-    return novo;
+    return static_cast<int32_t>(q.ValorInteiro("ID"));
 }
 
 bool TPedidoItem::ConsistirProdutos() {

@@ -10,10 +10,7 @@ TPedidoPagamento::TPedidoPagamento(TDM& dm, TUnidadePedido& unidade)
 int32_t TPedidoPagamento::FormaPagamentoPadrao() {
     TQuery& q = FDM.vendaPagamento;
     q.SQL("SELECT * FROM FORMAPGTO WHERE FOR_002 = 'NAO IDENTIFICADA'");
-    q.Open();
-    int32_t forma = q.Eof() ? 0 : q.FieldByName("FOR_001").AsInteger();
-    q.Close();
-    return forma;
+    return static_cast<int32_t>(q.ValorInteiro("FOR_001"));
 }
 
 void TPedidoPagamento::GerarPagamento() {

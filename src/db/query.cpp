@@ -203,6 +203,13 @@ int64_t TQuery::ExecSQL() {
     return FLinhasAfetadas;
 }
 
+int64_t TQuery::ValorInteiro(std::string_view campo, int64_t seVazio) {
+    Open();
+    int64_t valor = Eof() ? seVazio : FieldByName(campo).AsLargeInt();
+    Close();
+    return valor;
+}
+
 void TQuery::Executar(bool comLinhas) {
     Close();
     // Each distinct name becomes one $n, in order of first appearance.

@@ -91,6 +91,9 @@ public:
     void Open();
     // Runs the statement; answers the number of rows it changed.
     int64_t ExecSQL();
+    // Runs the selection and answers a field of its first row as an integer (`seVazio` when it returns
+    // no row), closing the query again: the one-value lookups of keys, counters and codes.
+    int64_t ValorInteiro(std::string_view campo, int64_t seVazio = 0);
     void Close();
     bool Active() const { return FResultado != nullptr; }
 
