@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "../db/conexao_teste.h"
+#include "conexao_teste.h"
 #include "apoio_app.h"
 #include "common/data_hora.h"
 #include "db/database.h"

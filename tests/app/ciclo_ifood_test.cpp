@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "../db/conexao_teste.h"
+#include "conexao_teste.h"
 #include "apoio_app.h"
 #include "app/engine.h"
 #include "common/log_diario.h"

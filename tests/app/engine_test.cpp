@@ -11,6 +11,7 @@
 
 #include "apoio_app.h"
 #include "app/engine.h"
+#include "conexao_teste.h"
 #include "pasta_trabalho_teste.h"
 #include "pg_database.h"
 
@@ -20,15 +21,6 @@ namespace {
 using namespace std::chrono_literals;
 using teste::TBancoTeste;
 using Relogio = std::chrono::steady_clock;
-
-TParametrosConexao Parametros(const TBancoTeste& banco) {
-    TParametrosConexao p;
-    p.servidor = banco.host();
-    p.porta = banco.porta();
-    p.banco = banco.nome();
-    p.usuario = banco.usuario();
-    return p;
-}
 
 double Segundos(Relogio::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -59,7 +51,7 @@ class FalhaNoHandler : public EngineTeste, public ::testing::WithParamInterface<
 TEST_P(FalhaNoHandler, FicaRegistradaEOTimerVoltaNoProximoIntervalo) {
     const TCasoFalha caso = GetParam();
     const auto intervalo = 300ms;
-    Engine engine(Parametros(FBanco));
+    Engine engine(teste::ParametrosTeste(FBanco));
     std::atomic<int> errosBanco{0};
     QObject::connect(&engine, &Engine::ErroBanco, [&](const QString&) { ++errosBanco; });
     std::mutex trava;
@@ -118,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Engine, FalhaNoHandler,
                          [](const auto& info) { return std::string(info.param.nome); });
 
 TEST_F(EngineTeste, TimerDeUmaVezNaoVoltaDepoisDeFalhar) {
-    Engine engine(Parametros(FBanco));
+    Engine engine(teste::ParametrosTeste(FBanco));
     std::atomic<int> vezes{0};
     engine.Iniciar();
     engine.CriarTimer("tmrUmaVez", 100ms, true, TDisciplina::UmaVez, [&] {
@@ -131,7 +123,7 @@ TEST_F(EngineTeste, TimerDeUmaVezNaoVoltaDepoisDeFalhar) {
 }
 
 TEST_F(EngineTeste, TarefaAdiadaRodaCincoSegundosDepoisNoMotorEForaDeOutroTrabalho) {
-    Engine engine(Parametros(FBanco));
+    Engine engine(teste::ParametrosTeste(FBanco));
     engine.Iniciar();
     std::atomic<bool> dentroDoHandler{false};
     std::atomic<bool> rodouDentro{false};
@@ -175,7 +167,7 @@ TEST_F(EngineTeste, TarefaAdiadaRodaCincoSegundosDepoisNoMotorEForaDeOutroTrabal
 }
 
 TEST_F(EngineTeste, TarefaAdiadaSemOutroTrabalhoRodaEmCincoSegundos) {
-    Engine engine(Parametros(FBanco));
+    Engine engine(teste::ParametrosTeste(FBanco));
     engine.Iniciar();
     std::atomic<bool> rodou{false};
     std::atomic<QThread*> thread{nullptr};
@@ -197,7 +189,7 @@ TEST_F(EngineTeste, TarefaAdiadaSemOutroTrabalhoRodaEmCincoSegundos) {
 TEST_F(EngineTeste, FalhaDeTarefaAdiadaFicaRegistrada) {
     TIntervalos intervalos;
     intervalos.TarefaAdiada = 200ms;
-    Engine engine(Parametros(FBanco), intervalos);
+    Engine engine(teste::ParametrosTeste(FBanco), intervalos);
     engine.Iniciar();
     std::atomic<bool> rodou{false};
     engine.AgendarTarefa([&] {

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "../db/conexao_teste.h"
+#include "conexao_teste.h"
 #include "apoio_app.h"
 #include "app/engine.h"
 #include "app/ui/frm_principal.h"

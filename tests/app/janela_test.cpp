@@ -20,6 +20,7 @@
 #include "app/ui/frm_principal.h"
 #include "app/ui/prompt_janela.h"
 #include "app/ui/tradutor_dialogos.h"
+#include "conexao_teste.h"
 #include "pasta_teste.h"
 #include "pasta_trabalho_teste.h"
 #include "pg_database.h"
@@ -239,14 +240,7 @@ protected:
         return botao->text();
     }
 
-    TParametrosConexao Parametros() const {
-        TParametrosConexao p;
-        p.servidor = FBanco.host();
-        p.porta = FBanco.porta();
-        p.banco = FBanco.nome();
-        p.usuario = FBanco.usuario();
-        return p;
-    }
+    TParametrosConexao Parametros() const { return teste::ParametrosTeste(FBanco); }
 
     teste::TPastaTrabalhoTeste FTrabalho;
     teste::TBancoTeste FBanco;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../db/conexao_teste.h"
+#include "conexao_teste.h"
 #include "common/ini.h"
 #include "common/painel_log.h"
 #include "common/prompt.h"

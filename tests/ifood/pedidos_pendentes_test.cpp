@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../db/conexao_teste.h"
+#include "conexao_teste.h"
 #include "ambiente_ifood.h"
 #include "db/erro_banco.h"
 #include "pasta_teste.h"
