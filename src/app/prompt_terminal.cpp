@@ -41,7 +41,7 @@ std::optional<std::string> TPromptTerminal::LerLinha() {
     return std::nullopt;
 }
 
-bool TPromptTerminal::Confirmar(std::string_view msg) {
+bool TPromptTerminal::Confirmar(std::string_view msg, std::string_view) {
     if (FEncerrando) return false;
     Escrever(stdout, std::string(msg) + " [s/n]");
     const auto resposta = LerLinha();
@@ -59,7 +59,7 @@ std::optional<std::string> TPromptTerminal::Perguntar(std::string_view titulo, s
     return resposta;
 }
 
-void TPromptTerminal::Informar(std::string_view msg) { Escrever(stdout, std::string(msg)); }
+void TPromptTerminal::Informar(std::string_view msg, std::string_view) { Escrever(stdout, std::string(msg)); }
 
 void TPromptTerminal::Erro(std::string_view msg) { Escrever(stderr, "Erro: " + std::string(msg)); }
 

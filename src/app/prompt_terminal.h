@@ -19,10 +19,10 @@ public:
     TPromptTerminal(const TPromptTerminal&) = delete;
     TPromptTerminal& operator=(const TPromptTerminal&) = delete;
 
-    bool Confirmar(std::string_view msg) override;
+    bool Confirmar(std::string_view msg, std::string_view titulo = {}) override;
     std::optional<std::string> Perguntar(std::string_view titulo, std::string_view pergunta,
                                          std::string_view padrao) override;
-    void Informar(std::string_view msg) override;
+    void Informar(std::string_view msg, std::string_view titulo = {}) override;
     void Erro(std::string_view msg) override;
     // Nothing to open on a terminal: the address is shown for the user to open elsewhere.
     void AbrirEndereco(std::string_view endereco) override;

@@ -10,13 +10,13 @@ namespace pedivia {
 class IPrompt {
 public:
     virtual ~IPrompt() = default;
-    // A Yes/No confirmation ("Sim"/"Não"); true for Yes.
-    virtual bool Confirmar(std::string_view msg) = 0;
+    // A Yes/No confirmation ("Sim"/"Não"); true for Yes. An empty caption is the standard one.
+    virtual bool Confirmar(std::string_view msg, std::string_view titulo = {}) = 0;
     // A one-line input box; nothing when cancelled.
     virtual std::optional<std::string> Perguntar(std::string_view titulo, std::string_view pergunta,
                                                  std::string_view padrao) = 0;
-    // An information message with an OK button.
-    virtual void Informar(std::string_view msg) = 0;
+    // An information message with an OK button. An empty caption is the standard one.
+    virtual void Informar(std::string_view msg, std::string_view titulo = {}) = 0;
     // An error message with an OK button.
     virtual void Erro(std::string_view msg) = 0;
     // Opens a web address with the desktop's default handler (the browser). Without a desktop (the

@@ -49,7 +49,7 @@ void TIfoodVincularAPP::GerarUserCode() {
     GravarLog(linhaCodigo, AreaLog);
     GravarLog(linhaLink, AreaLog);
 
-    if (prompt->Confirmar("Deseja acessar portal do parceiro? (" + codigo->FUserCode + ")"))
+    if (prompt->Confirmar("Deseja acessar portal do parceiro? (" + codigo->FUserCode + ")", "Confirma"))
         prompt->AbrirEndereco(codigo->FVerificationUrlComplete);
 
     FConfig.authorizationCode = prompt->Perguntar("Atenção", "Informe o AuthorizationCode", "").value_or("");
@@ -58,7 +58,7 @@ void TIfoodVincularAPP::GerarUserCode() {
     FConfig.validade = TDateTime();
     FConfig.GravarConfig();
 
-    prompt->Informar("Reinicie a aplicação por favor");
+    prompt->Informar("Reinicie a aplicação por favor", "Atenção");
 }
 
 }  // namespace pedivia

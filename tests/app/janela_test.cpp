@@ -347,6 +347,15 @@ TEST_F(JanelaTeste, PerguntaDoMotorViraDialogoNaJanela) {
     EXPECT_EQ(nao.toStdString(), "&Não");
     EXPECT_NE(thread.load(), QThread::currentThread());
 
+    // A caption given by the caller replaces the standard one.
+    resposta = -1;
+    engine.ExecutarAcao([&] { resposta = prompt.Confirmar("Acessar?", "Confirma") ? 1 : 0; });
+    responder.start(50);
+    ASSERT_TRUE(teste::EsperarAte([&] { return resposta.load() != -1; }, 5s));
+    responder.stop();
+    EXPECT_EQ(texto, "Acessar?");
+    EXPECT_EQ(titulo.toStdString(), "Confirma");
+
     // While the program ends nothing is asked.
     prompt.Encerrar();
     resposta = -1;

@@ -128,14 +128,14 @@ TEST(TraduzirMsgDialog, LegendasEmPortugues) {
 class TPromptFixo : public IPrompt {
   public:
     explicit TPromptFixo(bool resposta) : FResposta(resposta) {}
-    bool Confirmar(std::string_view msg) override {
+    bool Confirmar(std::string_view msg, std::string_view = {}) override {
         FPergunta = msg;
         return FResposta;
     }
     std::optional<std::string> Perguntar(std::string_view, std::string_view, std::string_view) override {
         return {};
     }
-    void Informar(std::string_view) override {}
+    void Informar(std::string_view, std::string_view = {}) override {}
     void Erro(std::string_view) override {}
     std::string FPergunta;
 

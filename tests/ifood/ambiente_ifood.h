@@ -47,8 +47,8 @@ class TPainelTeste : public IPainelLog {
 // A prompt with scripted answers that writes down the whole conversation.
 class TPromptRoteiro : public IPrompt {
   public:
-    bool Confirmar(std::string_view msg) override {
-        Conversa.push_back("Confirmar: " + std::string(msg));
+    bool Confirmar(std::string_view msg, std::string_view titulo = {}) override {
+        Conversa.push_back("Confirmar[" + std::string(titulo) + "]: " + std::string(msg));
         return RespostaConfirmar;
     }
     std::optional<std::string> Perguntar(std::string_view titulo, std::string_view pergunta,
@@ -57,7 +57,9 @@ class TPromptRoteiro : public IPrompt {
                            std::string(padrao));
         return RespostaPerguntar;
     }
-    void Informar(std::string_view msg) override { Conversa.push_back("Informar: " + std::string(msg)); }
+    void Informar(std::string_view msg, std::string_view titulo = {}) override {
+        Conversa.push_back("Informar[" + std::string(titulo) + "]: " + std::string(msg));
+    }
     void Erro(std::string_view msg) override { Conversa.push_back("Erro: " + std::string(msg)); }
     void AbrirEndereco(std::string_view endereco) override {
         Conversa.push_back("Abrir: " + std::string(endereco));

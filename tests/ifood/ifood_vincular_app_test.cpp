@@ -78,10 +78,10 @@ TEST_F(VincularTest, DialogoCompletoGravaOVinculoEPedeReinicio) {
     EXPECT_EQ(painel.Mensagens(),
               (std::vector<std::string>{"UserCode: ABCD-EFGH", std::string("Link de vinculação: ") + Link}));
     EXPECT_EQ(prompt.Conversa, (std::vector<std::string>{
-                                   "Confirmar: Deseja acessar portal do parceiro? (ABCD-EFGH)",
+                                   "Confirmar[Confirma]: Deseja acessar portal do parceiro? (ABCD-EFGH)",
                                    std::string("Abrir: ") + Link,
                                    "Perguntar: Atenção | Informe o AuthorizationCode | ",
-                                   "Informar: Reinicie a aplicação por favor",
+                                   "Informar[Atenção]: Reinicie a aplicação por favor",
                                }));
     const teste::TLinha esperado = {"", "", "1899-12-30 00:00:00", "ABCD-EFGH", Verificador, Autorizacao};
     EXPECT_EQ(ColunasDeToken(), esperado);
@@ -124,9 +124,9 @@ TEST_F(VincularTest, RecusarOPortalECancelarOCodigo) {
     TIfoodVincularAPP(dm, &painel).GerarUserCode();
 
     EXPECT_EQ(prompt.Conversa, (std::vector<std::string>{
-                                   "Confirmar: Deseja acessar portal do parceiro? (ABCD-EFGH)",
+                                   "Confirmar[Confirma]: Deseja acessar portal do parceiro? (ABCD-EFGH)",
                                    "Perguntar: Atenção | Informe o AuthorizationCode | ",
-                                   "Informar: Reinicie a aplicação por favor",
+                                   "Informar[Atenção]: Reinicie a aplicação por favor",
                                }));
     const teste::TLinha esperado = {"", "", "1899-12-30 00:00:00", "ABCD-EFGH", Verificador, ""};
     EXPECT_EQ(ColunasDeToken(), esperado);

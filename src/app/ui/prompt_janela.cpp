@@ -13,10 +13,15 @@ namespace pedivia {
 
 namespace {
 
-QString Texto(std::string_view s) { return QString::fromUtf8(s.data(), s.size()); }
+QString Texto(std::string_view s) {
+    return QString::fromUtf8(s.data(), s.size());
+}
 
-void MostrarMensagem(QMessageBox::Icon icone, const char* titulo, std::string_view msg) {
-    QMessageBox caixa(icone, LegendaDialogo(titulo), Texto(msg), QMessageBox::Ok);
+// A message with an OK button, under the caller's caption or the standard one of its kind.
+void MostrarMensagem(QMessageBox::Icon icone, const char* padrao, std::string_view titulo,
+                     std::string_view msg) {
+    QMessageBox caixa(icone, titulo.empty() ? LegendaDialogo(padrao) : Texto(titulo), Texto(msg),
+                      QMessageBox::Ok);
     caixa.setWindowFlag(Qt::WindowStaysOnTopHint);
     caixa.exec();
 }
@@ -37,11 +42,11 @@ void TPromptJanela::NaJanela(const std::function<void()>& dialogo) {
         Qt::BlockingQueuedConnection);
 }
 
-bool TPromptJanela::Confirmar(std::string_view msg) {
+bool TPromptJanela::Confirmar(std::string_view msg, std::string_view titulo) {
     bool sim = false;
     NaJanela([&] {
-        QMessageBox caixa(QMessageBox::Question, LegendaDialogo("Confirm"), Texto(msg),
-                          QMessageBox::Yes | QMessageBox::No);
+        QMessageBox caixa(QMessageBox::Question, titulo.empty() ? LegendaDialogo("Confirm") : Texto(titulo),
+                          Texto(msg), QMessageBox::Yes | QMessageBox::No);
         caixa.setWindowFlag(Qt::WindowStaysOnTopHint);
         sim = caixa.exec() == QMessageBox::Yes;
     });
@@ -60,12 +65,12 @@ std::optional<std::string> TPromptJanela::Perguntar(std::string_view titulo, std
     return resposta;
 }
 
-void TPromptJanela::Informar(std::string_view msg) {
-    NaJanela([&] { MostrarMensagem(QMessageBox::Information, "Information", msg); });
+void TPromptJanela::Informar(std::string_view msg, std::string_view titulo) {
+    NaJanela([&] { MostrarMensagem(QMessageBox::Information, "Information", titulo, msg); });
 }
 
 void TPromptJanela::Erro(std::string_view msg) {
-    NaJanela([&] { MostrarMensagem(QMessageBox::Critical, "Error", msg); });
+    NaJanela([&] { MostrarMensagem(QMessageBox::Critical, "Error", {}, msg); });
 }
 
 void TPromptJanela::AbrirEndereco(std::string_view endereco) {

@@ -14,10 +14,10 @@ namespace pedivia {
 class TPromptJanela : public QObject, public IPrompt {
     Q_OBJECT
 public:
-    bool Confirmar(std::string_view msg) override;
+    bool Confirmar(std::string_view msg, std::string_view titulo = {}) override;
     std::optional<std::string> Perguntar(std::string_view titulo, std::string_view pergunta,
                                          std::string_view padrao) override;
-    void Informar(std::string_view msg) override;
+    void Informar(std::string_view msg, std::string_view titulo = {}) override;
     void Erro(std::string_view msg) override;
     // In the desktop's browser.
     void AbrirEndereco(std::string_view endereco) override;
