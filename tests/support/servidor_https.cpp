@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
-#include <openssl/x509v3.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -19,84 +16,19 @@
 #include <stdexcept>
 #include <thread>
 
+#include "certificados.h"
+
 namespace pedivia::teste {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct LiberarChave {
-    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-};
-struct LiberarCertificado {
-    void operator()(X509* c) const { X509_free(c); }
-};
-using TChave = std::unique_ptr<EVP_PKEY, LiberarChave>;
-using TCertificado = std::unique_ptr<X509, LiberarCertificado>;
+using certificados::TCertificado;
+using certificados::TChave;
 
-void Exigir(bool ok, const char* etapa) {
-    if (!ok) throw std::runtime_error(std::string("OpenSSL falhou em ") + etapa);
-}
-
-TChave NovaChave() {
-    TChave chave(EVP_EC_gen("P-256"));
-    Exigir(chave != nullptr, "EVP_EC_gen");
-    return chave;
-}
-
-void Extensao(X509* certificado, X509* emissor, int nid, const char* valor) {
-    X509V3_CTX ctx;
-    X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, emissor, certificado, nullptr, nullptr, 0);
-    X509_EXTENSION* ext = X509V3_EXT_nconf_nid(nullptr, &ctx, nid, valor);
-    Exigir(ext != nullptr, "X509V3_EXT_nconf_nid");
-    int ok = X509_add_ext(certificado, ext, -1);
-    X509_EXTENSION_free(ext);
-    Exigir(ok == 1, "X509_add_ext");
-}
-
-// A certificate for `chave`, issued by `emissor` (self-signed when null). A CA certificate when
-// `nomes` is empty, else a server certificate for those subject alternative names.
-TCertificado Emitir(EVP_PKEY* chave, const char* nomeComum, X509* emissor, EVP_PKEY* chaveEmissor,
-                    const char* nomes = nullptr) {
-    static long serie = 1;
-    TCertificado c(X509_new());
-    Exigir(c != nullptr, "X509_new");
-    X509_set_version(c.get(), 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(c.get()), serie++);
-    X509_gmtime_adj(X509_getm_notBefore(c.get()), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(c.get()), 7 * 24 * 3600);
-    Exigir(X509_set_pubkey(c.get(), chave) == 1, "X509_set_pubkey");
-    X509_NAME* nome = X509_get_subject_name(c.get());
-    X509_NAME_add_entry_by_txt(nome, "O", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>("Pedivia Testes"), -1, -1, 0);
-    X509_NAME_add_entry_by_txt(nome, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(nomeComum),
-                               -1, -1, 0);
-    X509_set_issuer_name(c.get(), emissor ? X509_get_subject_name(emissor) : nome);
-    X509* assinante = emissor ? emissor : c.get();
-    Extensao(c.get(), assinante, NID_subject_key_identifier, "hash");
-    if (!nomes) {
-        Extensao(c.get(), assinante, NID_basic_constraints, "critical,CA:TRUE");
-        Extensao(c.get(), assinante, NID_key_usage, "critical,keyCertSign,cRLSign");
-    } else {
-        Extensao(c.get(), assinante, NID_authority_key_identifier, "keyid:always");
-        Extensao(c.get(), assinante, NID_basic_constraints, "critical,CA:FALSE");
-        Extensao(c.get(), assinante, NID_key_usage, "critical,digitalSignature");
-        Extensao(c.get(), assinante, NID_ext_key_usage, "serverAuth");
-        Extensao(c.get(), assinante, NID_subject_alt_name, nomes);
-    }
-    Exigir(X509_sign(c.get(), chaveEmissor ? chaveEmissor : chave, EVP_sha256()) > 0, "X509_sign");
-    return c;
-}
-
-template <typename Escrever>
-void GravarPEM(const fs::path& arquivo, Escrever escrever) {
-    BIO* bio = BIO_new_file(arquivo.c_str(), "w");
-    Exigir(bio != nullptr, "BIO_new_file");
-    bool ok = escrever(bio) == 1;
-    BIO_free(bio);
-    Exigir(ok, "PEM_write");
-}
+constexpr const char* Organizacao = "Pedivia Testes";
+constexpr long DiasValidade = 7;
 
 // The keys and certificates of every test of the process, made once.
 struct TMaterialTLS {
@@ -105,34 +37,31 @@ struct TMaterialTLS {
     TArquivosTLSTeste Arquivos;
 
     TMaterialTLS() {
+        using namespace certificados;
         ChaveCA = NovaChave();
         ChaveCAEstranha = NovaChave();
         ChaveServidor = NovaChave();
-        CA = Emitir(ChaveCA.get(), "Pedivia CA de Teste", nullptr, nullptr);
-        CAEstranha = Emitir(ChaveCAEstranha.get(), "CA Desconhecida", nullptr, nullptr);
-        const char* locais = "IP:127.0.0.1,DNS:localhost";
-        Confiavel = Emitir(ChaveServidor.get(), "127.0.0.1", CA.get(), ChaveCA.get(), locais);
-        NaoConfiavel =
-            Emitir(ChaveServidor.get(), "127.0.0.1", CAEstranha.get(), ChaveCAEstranha.get(), locais);
-        OutroNome =
-            Emitir(ChaveServidor.get(), "outro.invalid", CA.get(), ChaveCA.get(), "DNS:outro.invalid");
+        CA = EmitirCA(ChaveCA.get(), Organizacao, "Pedivia CA de Teste", DiasValidade);
+        CAEstranha = EmitirCA(ChaveCAEstranha.get(), Organizacao, "CA Desconhecida", DiasValidade);
+        const std::string locais = "IP:127.0.0.1,DNS:localhost";
+        Confiavel = EmitirServidor(ChaveServidor.get(), Organizacao, "127.0.0.1", locais, CA.get(),
+                                   ChaveCA.get(), DiasValidade);
+        NaoConfiavel = EmitirServidor(ChaveServidor.get(), Organizacao, "127.0.0.1", locais, CAEstranha.get(),
+                                      ChaveCAEstranha.get(), DiasValidade);
+        OutroNome = EmitirServidor(ChaveServidor.get(), Organizacao, "outro.invalid", "DNS:outro.invalid",
+                                   CA.get(), ChaveCA.get(), DiasValidade);
 
         std::string modelo = (fs::temp_directory_path() / "pedivia_tls_XXXXXX").string();
-        Exigir(::mkdtemp(modelo.data()) != nullptr, "mkdtemp");
+        if (!::mkdtemp(modelo.data())) throw std::runtime_error("mkdtemp: " + modelo);
         Arquivos.Pasta = modelo;
         Arquivos.CA = Arquivos.Pasta / "ca.pem";
         Arquivos.ChaveCA = Arquivos.Pasta / "ca_chave.pem";
         Arquivos.CertificadoServidor = Arquivos.Pasta / "servidor.pem";
         Arquivos.ChaveServidor = Arquivos.Pasta / "servidor_chave.pem";
-        GravarPEM(Arquivos.CA, [&](BIO* b) { return PEM_write_bio_X509(b, CA.get()); });
-        GravarPEM(Arquivos.ChaveCA, [&](BIO* b) {
-            return PEM_write_bio_PrivateKey(b, ChaveCA.get(), nullptr, nullptr, 0, nullptr, nullptr);
-        });
-        GravarPEM(Arquivos.CertificadoServidor,
-                  [&](BIO* b) { return PEM_write_bio_X509(b, Confiavel.get()); });
-        GravarPEM(Arquivos.ChaveServidor, [&](BIO* b) {
-            return PEM_write_bio_PrivateKey(b, ChaveServidor.get(), nullptr, nullptr, 0, nullptr, nullptr);
-        });
+        GravarCertificado(Arquivos.CA, CA.get());
+        GravarChave(Arquivos.ChaveCA, ChaveCA.get());
+        GravarCertificado(Arquivos.CertificadoServidor, Confiavel.get());
+        GravarChave(Arquivos.ChaveServidor, ChaveServidor.get());
     }
     ~TMaterialTLS() {
         std::error_code ec;

@@ -2,12 +2,11 @@
 // The sandbox's own certificate authority and the server certificate it signs for 127.0.0.1 and
 // localhost, kept as PEM files in the sandbox folder. The program's HTTP helper only talks TLS to a
 // verified peer, so the demo and the tests trust "ca.pem" through `[http] ca_file`.
-#include <openssl/evp.h>
 #include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <filesystem>
-#include <memory>
+
+#include "certificados.h"
 
 namespace pedivia::sandbox {
 
@@ -24,23 +23,14 @@ class TCertificadosSandbox {
     bool Configurar(SSL_CTX& ctx) const;
 
   private:
-    struct LiberarX509 {
-        void operator()(X509* x) const { X509_free(x); }
-    };
-    struct LiberarChave {
-        void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-    };
-    using Certificado = std::unique_ptr<X509, LiberarX509>;
-    using Chave = std::unique_ptr<EVP_PKEY, LiberarChave>;
-
     bool CarregarCA();
     bool CarregarServidor();
     void CriarCA();
     void CriarServidor();
 
     std::filesystem::path FPasta;
-    Certificado FCertCA, FCertServidor;
-    Chave FChaveCA, FChaveServidor;
+    certificados::TCertificado FCertCA, FCertServidor;
+    certificados::TChave FChaveCA, FChaveServidor;
     bool FCriouCA = false;
 };
 
