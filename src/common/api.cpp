@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -28,10 +27,6 @@ class EFalhaHTTP : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-bool MesmoNome(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
 
 // What the server answered, as far as it got.
 struct TResposta {
@@ -81,7 +76,7 @@ size_t ReceberCabecalho(char* dados, size_t tamanho, size_t n, void* destino) {
         resposta.WWWAuthenticate.clear();
     } else if (size_t doisPontos = linha.find(':');
                doisPontos != std::string_view::npos &&
-               MesmoNome(linha.substr(0, doisPontos), "WWW-Authenticate")) {
+               IguaisSemCaixa(linha.substr(0, doisPontos), "WWW-Authenticate")) {
         resposta.WWWAuthenticate.emplace_back(Aparado(linha.substr(doisPontos + 1)));
     }
     return tamanho * n;
@@ -134,7 +129,7 @@ TListaCabecalhos MontarCabecalhos(const TRequisicaoHTTP& req) {
     // An extra header of the same name takes the place of the setting, so that no header goes twice.
     auto temExtra = [&](std::string_view nome) {
         return std::any_of(req.CabecalhosExtras.begin(), req.CabecalhosExtras.end(),
-                           [&](const auto& c) { return MesmoNome(c.first, nome); });
+                           [&](const auto& c) { return IguaisSemCaixa(c.first, nome); });
     };
     std::string tipo = req.ContentType;
     if (!tipo.empty() && !req.CharSet.empty()) tipo += "; charset=" + req.CharSet;
@@ -230,7 +225,7 @@ struct FecharArquivo {
 
 void TRequisicaoHTTP::DefinirCabecalho(std::string_view nome, std::string_view valor) {
     for (auto& [n, v] : CabecalhosExtras)
-        if (MesmoNome(n, nome)) {
+        if (IguaisSemCaixa(n, nome)) {
             v = valor;
             return;
         }
@@ -238,7 +233,7 @@ void TRequisicaoHTTP::DefinirCabecalho(std::string_view nome, std::string_view v
 }
 
 void TRequisicaoHTTP::RemoverCabecalho(std::string_view nome) {
-    std::erase_if(CabecalhosExtras, [&](const auto& c) { return MesmoNome(c.first, nome); });
+    std::erase_if(CabecalhosExtras, [&](const auto& c) { return IguaisSemCaixa(c.first, nome); });
 }
 
 std::string URLParaLog(std::string_view url) {
@@ -252,7 +247,7 @@ std::string URLParaLog(std::string_view url) {
         std::string_view par = consulta.substr(0, e);
         size_t igual = par.find('=');
         if (igual != std::string_view::npos && igual + 1 < par.size() &&
-            MesmoNome(par.substr(0, igual), "token"))
+            IguaisSemCaixa(par.substr(0, igual), "token"))
             resultado += std::string(par.substr(0, igual + 1)) + "********";
         else
             resultado += par;

@@ -1,10 +1,10 @@
 #include "common/configuracao.h"
 
-#include <strings.h>
 
 #include <cstdlib>
 
 #include "common/ini.h"
+#include "common/texto.h"
 #include "platform/pastas.h"
 
 namespace pedivia {
@@ -37,8 +37,7 @@ std::string Configuracao(std::string_view secao, std::string_view chave) {
     TIniFile ini(ArquivoConfiguracao());
     if (auto valor = ini.Ler(secao, chave)) return *valor;
     for (const Padrao& p : Padroes)
-        if (strcasecmp(std::string(p.secao).c_str(), std::string(secao).c_str()) == 0 &&
-            strcasecmp(std::string(p.chave).c_str(), std::string(chave).c_str()) == 0)
+        if (IguaisSemCaixa(p.secao, secao) && IguaisSemCaixa(p.chave, chave))
             return std::string(p.valor);
     return "";
 }

@@ -6,58 +6,18 @@
 #include <stdexcept>
 
 #include "common/funcoes_ifood.h"
+#include "common/texto.h"
 
 namespace pedivia {
 
 namespace {
 
-constexpr char32_t Invalido = 0xFFFFFFFF;
-
-struct TCaractere {
-    char32_t codigo;  // Invalido for a byte that starts no valid UTF-8 sequence
-    size_t tamanho;   // bytes
-};
-
-TCaractere LerCaractere(std::string_view texto, size_t i) {
-    auto b = static_cast<unsigned char>(texto[i]);
-    if (b < 0x80) return {b, 1};
-    size_t tamanho = b >= 0xF0 && b < 0xF8 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
-    if (b >= 0xF8 || tamanho == 0 || i + tamanho > texto.size()) return {Invalido, 1};
-    char32_t codigo = b & (0x7F >> tamanho);
-    for (size_t k = 1; k < tamanho; ++k) {
-        auto c = static_cast<unsigned char>(texto[i + k]);
-        if ((c & 0xC0) != 0x80) return {Invalido, 1};
-        codigo = (codigo << 6) | (c & 0x3F);
-    }
-    return {codigo, tamanho};
-}
-
 // Byte offsets of the characters of the text, and its size at the end.
 std::vector<size_t> InicioDosCaracteres(std::string_view texto) {
     std::vector<size_t> inicios;
-    for (size_t i = 0; i < texto.size(); i += LerCaractere(texto, i).tamanho) inicios.push_back(i);
+    for (size_t i = 0; i < texto.size(); i += LerCaractereUtf8(texto, i).tamanho) inicios.push_back(i);
     inicios.push_back(texto.size());
     return inicios;
-}
-
-std::string EmUTF8(char32_t c) {
-    std::string s;
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | (c >> 6));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (c >> 18));
-        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return s;
 }
 
 struct TTroca {
@@ -84,7 +44,7 @@ constexpr std::array<char32_t, 51> Removidos = {
 };
 
 std::string Preenchimento(char32_t Ch, int quantidade) {
-    std::string unidade = EmUTF8(Ch == U'\0' ? U' ' : Ch);
+    std::string unidade = EscreverUtf8(Ch == U'\0' ? U' ' : Ch);
     std::string saida;
     for (int i = 0; i < quantidade; ++i) saida += unidade;
     return saida;
@@ -96,14 +56,15 @@ std::string TFuncoesIFood::preparaString(std::string_view value, bool aLimExt) {
     std::string saida;
     saida.reserve(value.size());
     for (size_t i = 0; i < value.size();) {
-        TCaractere c = LerCaractere(value, i);
+        const TCaractereUtf8 c = LerCaractereUtf8(value, i);
         std::string_view original = value.substr(i, c.tamanho);
         i += c.tamanho;
         auto troca = std::find_if(std::begin(Trocas), std::end(Trocas),
-                                  [&](const TTroca& t) { return t.de == c.codigo; });
+                                  [&](const TTroca& t) { return c.valido && t.de == c.codigo; });
         if (troca != std::end(Trocas)) {
             saida += troca->para;
-        } else if (!(aLimExt && std::find(Removidos.begin(), Removidos.end(), c.codigo) != Removidos.end())) {
+        } else if (!(aLimExt && c.valido &&
+                     std::find(Removidos.begin(), Removidos.end(), c.codigo) != Removidos.end())) {
             saida += original;
         }
     }
@@ -114,7 +75,7 @@ std::string TFuncoesIFood::MD5(std::string_view texto) const {
     std::string ascii;
     ascii.reserve(texto.size());
     for (size_t i = 0; i < texto.size();) {
-        TCaractere c = LerCaractere(texto, i);
+        const TCaractereUtf8 c = LerCaractereUtf8(texto, i);
         ascii += c.codigo < 0x80 ? static_cast<char>(c.codigo) : '?';
         i += c.tamanho;
     }

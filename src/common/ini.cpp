@@ -1,6 +1,7 @@
 #include "common/ini.h"
 
-#include <strings.h>
+#include "common/texto.h"
+
 #include <sys/stat.h>
 
 #include <fstream>
@@ -9,10 +10,6 @@
 namespace pedivia {
 
 namespace {
-
-bool Iguais(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
 
 std::string Aparar(std::string_view s) {
     size_t i = 0, f = s.size();
@@ -47,14 +44,14 @@ TIniFile::TIniFile(std::filesystem::path arquivo) : FArquivo(std::move(arquivo))
 bool TIniFile::SecaoExiste(std::string_view secao) const {
     for (const Linha& l : FLinhas) {
         std::string aparada = Aparar(l.texto);
-        if (l.chave.empty() && !aparada.empty() && aparada.front() == '[' && Iguais(l.secao, secao)) return true;
+        if (l.chave.empty() && !aparada.empty() && aparada.front() == '[' && IguaisSemCaixa(l.secao, secao)) return true;
     }
     return false;
 }
 
 std::optional<std::string> TIniFile::Ler(std::string_view secao, std::string_view chave) const {
     for (const Linha& l : FLinhas) {
-        if (!l.chave.empty() && Iguais(l.secao, secao) && Iguais(l.chave, chave)) {
+        if (!l.chave.empty() && IguaisSemCaixa(l.secao, secao) && IguaisSemCaixa(l.chave, chave)) {
             std::string valor = Aparar(std::string_view(l.texto).substr(l.texto.find('=') + 1));
             if (valor.size() >= 2 && valor.front() == '"' && valor.back() == '"') valor = valor.substr(1, valor.size() - 2);
             return valor;
@@ -91,7 +88,7 @@ bool TIniFile::LerBooleano(std::string_view secao, std::string_view chave, bool 
 std::vector<std::string> TIniFile::Chaves(std::string_view secao) const {
     std::vector<std::string> chaves;
     for (const Linha& l : FLinhas)
-        if (!l.chave.empty() && Iguais(l.secao, secao)) chaves.push_back(l.chave);
+        if (!l.chave.empty() && IguaisSemCaixa(l.secao, secao)) chaves.push_back(l.chave);
     return chaves;
 }
 
@@ -100,8 +97,8 @@ void TIniFile::Escrever(std::string_view secao, std::string_view chave, std::str
     size_t ultimaDaSecao = std::string::npos;
     for (size_t i = 0; i < FLinhas.size(); ++i) {
         Linha& l = FLinhas[i];
-        if (!Iguais(l.secao, secao)) continue;
-        if (!l.chave.empty() && Iguais(l.chave, chave)) {
+        if (!IguaisSemCaixa(l.secao, secao)) continue;
+        if (!l.chave.empty() && IguaisSemCaixa(l.chave, chave)) {
             l.texto = std::string(l.chave) + "=" + std::string(valor);
             return;
         }
@@ -119,7 +116,7 @@ void TIniFile::Escrever(std::string_view secao, std::string_view chave, std::str
 
 void TIniFile::Apagar(std::string_view secao, std::string_view chave) {
     std::erase_if(FLinhas, [&](const Linha& l) {
-        return !l.chave.empty() && Iguais(l.secao, secao) && Iguais(l.chave, chave);
+        return !l.chave.empty() && IguaisSemCaixa(l.secao, secao) && IguaisSemCaixa(l.chave, chave);
     });
 }
 

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "common/texto.h"
+
 namespace pedivia {
 
 namespace {
@@ -363,20 +365,6 @@ void EscreverUnicode(std::string& s, uint32_t codigo) {
     s += fmt::format("\\u{:04X}", codigo);
 }
 
-// The code point of the UTF-8 sequence at i and its length; a malformed byte stands for itself.
-std::pair<uint32_t, size_t> DecodificarUtf8(std::string_view t, size_t i) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(t[k]); };
-    const unsigned char c = byte(i);
-    size_t tamanho = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    if (tamanho == 1 || i + tamanho > t.size()) return {c, 1};
-    uint32_t codigo = c & (0x7F >> tamanho);
-    for (size_t k = 1; k < tamanho; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return {c, 1};
-        codigo = (codigo << 6) | (byte(i + k) & 0x3F);
-    }
-    return {codigo, tamanho};
-}
-
 void EscreverTexto(std::string& s, std::string_view t, FormaJson forma) {
     const bool ascii = forma == FormaJson::Ascii;
     s += '"';
@@ -413,7 +401,9 @@ void EscreverTexto(std::string& s, std::string_view t, FormaJson forma) {
                 } else if (c < 0x80 || !ascii) {
                     s += static_cast<char>(c);
                 } else {
-                    auto [codigo, tamanho] = DecodificarUtf8(t, i);
+                    // A stray byte stands for itself.
+                    const TCaractereUtf8 caractere = LerCaractereUtf8(t, i);
+                    uint32_t codigo = caractere.codigo;
                     if (codigo > 0xFFFF) {
                         codigo -= 0x10000;
                         EscreverUnicode(s, 0xD800 + (codigo >> 10));
@@ -421,7 +411,7 @@ void EscreverTexto(std::string& s, std::string_view t, FormaJson forma) {
                     } else {
                         EscreverUnicode(s, codigo);
                     }
-                    i += tamanho;
+                    i += caractere.tamanho;
                     continue;
                 }
         }

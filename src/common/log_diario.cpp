@@ -1,6 +1,5 @@
 #include "common/log_diario.h"
 
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -8,6 +7,7 @@
 #include <string>
 
 #include "common/data_hora.h"
+#include "common/texto.h"
 #include "platform/pastas.h"
 
 namespace pedivia {
@@ -56,9 +56,7 @@ void DeleteFileOld(const fs::path& pasta, int dias, std::string_view extensao) {
     for (const auto& entrada : fs::directory_iterator(pasta, ec)) {
         if (!entrada.is_regular_file(ec)) continue;
         std::string ext = entrada.path().extension().string();
-        if (ext.size() != extensao.size() + 1 ||
-            strncasecmp(ext.c_str() + 1, std::string(extensao).c_str(), extensao.size()) != 0)
-            continue;
+        if (ext.empty() || !IguaisSemCaixa(std::string_view(ext).substr(1), extensao)) continue;
         if (DataUltimaGravacao(entrada.path()) <= limite) fs::remove(entrada.path());
     }
 }

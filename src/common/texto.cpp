@@ -20,29 +20,82 @@ bool Continuacao(unsigned char c) {
 
 }  // namespace
 
+TCaractereUtf8 LerCaractereUtf8(std::string_view texto, size_t i) {
+    const auto b = static_cast<unsigned char>(texto[i]);
+    if (b < 0x80) return {b, 1, true};
+    const size_t tamanho = b >= 0xF0 && b < 0xF8 ? 4 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+    if (tamanho == 0 || i + tamanho > texto.size()) return {b, 1, false};
+    char32_t codigo = b & (0x7F >> tamanho);
+    for (size_t k = 1; k < tamanho; ++k) {
+        const auto c = static_cast<unsigned char>(texto[i + k]);
+        if (!Continuacao(c)) return {b, 1, false};
+        codigo = (codigo << 6) | (c & 0x3F);
+    }
+    return {codigo, tamanho, true};
+}
+
+std::string EscreverUtf8(char32_t c) {
+    std::string s;
+    if (c < 0x80) {
+        s += static_cast<char>(c);
+    } else if (c < 0x800) {
+        s += static_cast<char>(0xC0 | (c >> 6));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        s += static_cast<char>(0xE0 | (c >> 12));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | (c >> 18));
+        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return s;
+}
+
 std::string RemoverAcentos(std::string_view texto) {
     std::string resultado;
     resultado.reserve(texto.size());
     for (size_t i = 0; i < texto.size();) {
-        auto c0 = static_cast<unsigned char>(texto[i]);
-        // Two-byte sequences cover both Latin-1 letters and the combining marks U+0300 … U+036F.
-        if ((c0 & 0xE0) == 0xC0 && i + 1 < texto.size() &&
-            Continuacao(static_cast<unsigned char>(texto[i + 1]))) {
-            uint32_t ponto = ((c0 & 0x1Fu) << 6) | (static_cast<unsigned char>(texto[i + 1]) & 0x3Fu);
-            if (ponto >= 0xC0 && ponto <= 0xFF && BaseLatin1[ponto - 0xC0]) {
-                resultado += BaseLatin1[ponto - 0xC0];
-                i += 2;
-                continue;
-            }
-            if (ponto >= 0x300 && ponto <= 0x36F) {
-                i += 2;
-                continue;
-            }
+        const TCaractereUtf8 c = LerCaractereUtf8(texto, i);
+        const char32_t p = c.codigo;
+        if (c.valido && p >= 0xC0 && p <= 0xFF && BaseLatin1[p - 0xC0]) {
+            resultado += BaseLatin1[p - 0xC0];
+        } else if (!(c.valido && p >= 0x300 && p <= 0x36F)) {  // combining marks are dropped
+            resultado.append(texto.substr(i, c.tamanho));
         }
-        resultado += texto[i];
-        ++i;
+        i += c.tamanho;
     }
     return resultado;
+}
+
+std::string PrimeirosCaracteres(std::string_view texto, size_t n) {
+    size_t pos = 0;
+    for (size_t contados = 0; pos < texto.size() && contados < n; ++contados) {
+        ++pos;
+        // Continuation bytes belong to the character just started.
+        while (pos < texto.size() && Continuacao(static_cast<unsigned char>(texto[pos]))) ++pos;
+    }
+    return std::string(texto.substr(0, pos));
+}
+
+std::string MaiusculasAscii(std::string_view texto) {
+    std::string r(texto);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return r;
+}
+
+bool IguaisSemCaixa(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
 }
 
 }  // namespace pedivia

@@ -1,9 +1,32 @@
 #pragma once
-// Text clean-up shared by every subsystem. Texts are UTF-8.
+// Text helpers shared by every subsystem. Texts are UTF-8.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace pedivia {
+
+// One character of a UTF-8 text at byte `i`: its code point and length. A byte that starts no valid
+// sequence stands for itself, one byte long, with `valido` false.
+struct TCaractereUtf8 {
+    char32_t codigo;
+    size_t tamanho;
+    bool valido;
+};
+TCaractereUtf8 LerCaractereUtf8(std::string_view texto, size_t i);
+
+// The UTF-8 bytes of a code point.
+std::string EscreverUtf8(char32_t codigo);
+
+// The first `n` characters of the text; a character is never cut in half.
+std::string PrimeirosCaracteres(std::string_view texto, size_t n);
+
+// The letters a to z turned into A to Z and nothing else: accented letters keep their case, as the
+// point of sale's upper-case columns expect.
+std::string MaiusculasAscii(std::string_view texto);
+
+// Equal when the ASCII letters are taken without regard to case (keys, names, header fields).
+bool IguaisSemCaixa(std::string_view a, std::string_view b);
 
 // The text with every accented Latin letter replaced by its base letter ("ã" → "a", "ç" → "c",
 // "Ç" → "C"); combining accent marks are dropped. Other characters, and bytes that are not valid

@@ -1,12 +1,11 @@
 #include "db/dm.h"
 
-#include <strings.h>
-
 #include <pugixml.hpp>
 #include <stdexcept>
 
 #include "common/configuracao.h"
 #include "common/ini.h"
+#include "common/texto.h"
 #include "platform/pastas.h"
 
 namespace pedivia {
@@ -44,7 +43,7 @@ std::string LerServidorXml(const std::string& arquivo) {
     pugi::xml_node linha = doc.select_node("//ROWDATA/ROW").node();
     if (!linha) throw std::runtime_error("O arquivo " + arquivo + " não tem dados");
     for (pugi::xml_attribute a : linha.attributes())
-        if (strcasecmp(a.name(), "SERVER") == 0) return a.value();
+        if (IguaisSemCaixa(a.name(), "SERVER")) return a.value();
     return "";
 }
 

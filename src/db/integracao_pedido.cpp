@@ -1,9 +1,9 @@
 #include "db/integracao_pedido.h"
 
 #include "common/log_diario.h"
+#include "common/texto.h"
 #include "db/chave_nova.h"
 #include "db/dm.h"
-#include "db/texto_pdv.h"
 
 namespace pedivia {
 
@@ -90,7 +90,7 @@ void TIntegracaoPedido::PrepararInsercao() {
     q.ParamByName("DESCONTO_IFOOD").AsString(desconto_ifood);
     q.ParamByName("DESCONTO_TOTAL").AsCurrency(desconto_total);
     q.ParamByName("OBSERVACAO_IFOOD")
-        .AsString(MaiusculasPdv(PrimeirosCaracteres(observacao_ifood, TamanhoObservacao)));
+        .AsString(MaiusculasAscii(PrimeirosCaracteres(observacao_ifood, TamanhoObservacao)));
     q.ParamByName("IFOOD_STATUS").AsInteger(ifood_status);
     q.ParamByName("CANAL").AsInteger(canal);
     q.ParamByName("ID_IFOOD_NOVO").AsString(id_ifood_novo);

@@ -1,11 +1,11 @@
 #include "db/pedido_cliente.h"
 
 #include "common/log_diario.h"
+#include "common/texto.h"
 #include "db/chave_nova.h"
 #include "db/dm.h"
 #include "db/pedido_buscar_cod_cidade.h"
 #include "db/savepoint.h"
-#include "db/texto_pdv.h"
 
 namespace pedivia {
 
@@ -34,20 +34,20 @@ void TPedidoCliente::Preparar(const std::string& sql) {
     q.SQL(sql);
     q.ParamByName("id").AsLargeInt(id);
     q.ParamByName("id_empresa").AsInteger(id_empresa);
-    q.ParamByName("nome_fantasia").AsString(MaiusculasPdv(nome_fantasia));
-    q.ParamByName("razao").AsString(MaiusculasPdv(razao));
+    q.ParamByName("nome_fantasia").AsString(MaiusculasAscii(nome_fantasia));
+    q.ParamByName("razao").AsString(MaiusculasAscii(razao));
     q.ParamByName("telefone").AsString(telefone);
     q.ParamByName("CPF").AsString(cpf);
-    q.ParamByName("COMPLEMENTO").AsString(MaiusculasPdv(complemento));
-    q.ParamByName("LOGRADOURO").AsString(MaiusculasPdv(logradouro));
+    q.ParamByName("COMPLEMENTO").AsString(MaiusculasAscii(complemento));
+    q.ParamByName("LOGRADOURO").AsString(MaiusculasAscii(logradouro));
     q.ParamByName("ID_BAIRRO").AsInteger(id_bairro);
-    q.ParamByName("BAIRRO").AsString(MaiusculasPdv(bairro));
+    q.ParamByName("BAIRRO").AsString(MaiusculasAscii(bairro));
     q.ParamByName("ID_CIDADE").AsInteger(id_cidade);
     q.ParamByName("CEP").AsString(cep);
-    q.ParamByName("CIDADE_DESC").AsString(MaiusculasPdv(cidade_desc));
-    q.ParamByName("UF").AsString(MaiusculasPdv(uf));
-    q.ParamByName("NUMERO").AsString(MaiusculasPdv(numero));
-    q.ParamByName("REFERENCIA").AsString(MaiusculasPdv(referencia));
+    q.ParamByName("CIDADE_DESC").AsString(MaiusculasAscii(cidade_desc));
+    q.ParamByName("UF").AsString(MaiusculasAscii(uf));
+    q.ParamByName("NUMERO").AsString(MaiusculasAscii(numero));
+    q.ParamByName("REFERENCIA").AsString(MaiusculasAscii(referencia));
     // The column is a BIGINT: the whole 64-bit id is kept.
     q.ParamByName("ID_IFOOD").AsLargeInt(id_ifood);
 }

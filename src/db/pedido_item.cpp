@@ -3,10 +3,10 @@
 #include "common/data_hora.h"
 #include "common/formato_regional.h"
 #include "common/log_diario.h"
+#include "common/texto.h"
 #include "db/chave_nova.h"
 #include "db/dm.h"
 #include "db/savepoint.h"
-#include "db/texto_pdv.h"
 
 namespace pedivia {
 
@@ -81,7 +81,7 @@ bool TPedidoItem::ConsistirProdutos() {
                 q.SQL(inserir);
                 q.ParamByName("ID").AsLargeInt(chave);
                 q.ParamByName("ID_EMPRESA").AsInteger(1);
-                q.ParamByName("DESCRICAO").AsString(MaiusculasPdv(descricao));
+                q.ParamByName("DESCRICAO").AsString(MaiusculasAscii(descricao));
                 q.ParamByName("CODIGO").AsString(ExternalId);
                 q.ParamByName("PRECO").AsCurrency(valor_unitario);
                 q.ExecSQL();

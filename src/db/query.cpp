@@ -1,7 +1,6 @@
 #include "db/query.h"
 
 #include <libpq-fe.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/texto.h"
 #include "db/conexao.h"
 #include "db/erro_banco.h"
 
@@ -35,12 +35,6 @@ unsigned OidDe(TipoParametro t) {
         case TipoParametro::Texto: break;
     }
     return 0;  // unknown: the server types it from its place, as it would a quoted literal
-}
-
-std::string Maiusculas(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return r;
 }
 
 bool InicioNome(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
@@ -174,7 +168,7 @@ void TQuery::SQL(std::string texto) {
             } else if (i + 1 < t.size() && InicioNome(t[i + 1])) {
                 size_t j = i + 1;
                 while (j < t.size() && ParteNome(t[j])) ++j;
-                Marcador m{i, j, Maiusculas(std::string_view(t).substr(i + 1, j - i - 1))};
+                Marcador m{i, j, MaiusculasAscii(std::string_view(t).substr(i + 1, j - i - 1))};
                 FParametros.try_emplace(m.nome);
                 FMarcadores.push_back(std::move(m));
                 i = j - 1;
@@ -184,7 +178,7 @@ void TQuery::SQL(std::string texto) {
 }
 
 TParametro& TQuery::ParamByName(std::string_view nome) {
-    auto it = FParametros.find(Maiusculas(nome));
+    auto it = FParametros.find(MaiusculasAscii(nome));
     if (it == FParametros.end()) throw EDatabaseError("Parâmetro '" + std::string(nome) + "' não encontrado");
     return it->second;
 }
@@ -281,7 +275,7 @@ int TQuery::IndiceCampo(std::string_view nome) const {
     int n = PQnfields(FResultado);
     for (int i = 0; i < n; ++i) {
         const char* campo = PQfname(FResultado, i);
-        if (std::strlen(campo) == nome.size() && strncasecmp(campo, nome.data(), nome.size()) == 0) return i;
+        if (IguaisSemCaixa(campo, nome)) return i;
     }
     return -1;
 }

@@ -1,6 +1,5 @@
 // The import of one iFood order into the point of sale (TMerchantIfood.Integrar and its steps).
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <exception>
 #include <fstream>
@@ -10,6 +9,7 @@
 
 #include "common/formato_regional.h"
 #include "common/log_diario.h"
+#include "common/texto.h"
 #include "db/dm.h"
 #include "db/query.h"
 #include "ifood/merchant_ifood.h"
@@ -34,12 +34,6 @@ const T& Exigir(const std::unique_ptr<T>& registro, const char* oQue) {
     return *registro;
 }
 
-std::string Maiusculas(std::string texto) {
-    std::transform(texto.begin(), texto.end(), texto.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return texto;
-}
-
 // The text as a whole number; 0 when it is not one.
 int64_t NumeroInteiro(const std::string& texto) {
     int64_t numero = 0;
@@ -49,7 +43,7 @@ int64_t NumeroInteiro(const std::string& texto) {
 }
 
 bool Dinheiro(const TMethods& metodo) {
-    return Maiusculas(metodo.FMethod) == "CASH";
+    return MaiusculasAscii(metodo.FMethod) == "CASH";
 }
 
 // iFood sends one sponsorship value per sponsor; only the first two of a benefit count.

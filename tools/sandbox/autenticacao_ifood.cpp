@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "common/data_hora.h"
+#include "common/texto.h"
 #include "tokens_sandbox.h"
 
 namespace pedivia::sandbox {
@@ -198,8 +199,7 @@ bool TAutenticacaoIfood::Autorizado(const httplib::Request& req, httplib::Respon
     const std::string cabecalho = req.get_header_value("Authorization");
     const std::string prefixo = "Bearer ";
     if (cabecalho.size() <= prefixo.size() ||
-        !std::equal(prefixo.begin(), prefixo.end(), cabecalho.begin(),
-                    [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
+        !IguaisSemCaixa(std::string_view(cabecalho).substr(0, prefixo.size()), prefixo)) {
         Recusar(res, 401, "invalid_token", "token de acesso ausente");
         return false;
     }

@@ -2,25 +2,19 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+
+#include "common/texto.h"
 
 namespace pedivia::sandbox {
 
 namespace {
-
-bool IgualSemCaixa(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 bool CampoSecreto(std::string_view nome) {
     static constexpr std::array<std::string_view, 6> kSecretos = {
         "clientSecret", "authorizationCode", "authorizationCodeVerifier",
         "refreshToken", "accessToken",       "client_secret"};
     return std::any_of(kSecretos.begin(), kSecretos.end(),
-                       [&](std::string_view s) { return IgualSemCaixa(s, nome); });
+                       [&](std::string_view s) { return IguaisSemCaixa(s, nome); });
 }
 
 }  // namespace
