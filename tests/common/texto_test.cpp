@@ -25,5 +25,40 @@ TEST(RemoverAcentos, LetrasAcentuadasViramABase) {
     for (const Caso& caso : casos) EXPECT_EQ(RemoverAcentos(caso.texto), caso.esperado) << caso.texto;
 }
 
+TEST(Texto, CaracteresUtf8) {
+    struct Caso {
+        std::string texto;
+        char32_t codigo;
+        size_t tamanho;
+        bool valido;
+    } casos[] = {
+        {"a", U'a', 1, true},
+        {"ç", U'ç', 2, true},
+        {"€", U'€', 3, true},
+        {"😀", U'😀', 4, true},
+        {"\xC3(", 0xC3, 1, false},     // a lead byte without its continuation
+        {"\xC0\x80", 0xC0, 1, false},  // an overlong form
+        {"\xE2\x82", 0xE2, 1, false},  // cut short
+        {"\x80", 0x80, 1, false},
+    };
+    for (const Caso& c : casos) {
+        const TCaractereUtf8 lido = LerCaractereUtf8(c.texto, 0);
+        EXPECT_EQ(lido.codigo, c.codigo) << c.texto;
+        EXPECT_EQ(lido.tamanho, c.tamanho) << c.texto;
+        EXPECT_EQ(lido.valido, c.valido) << c.texto;
+        if (c.valido) EXPECT_EQ(EscreverUtf8(c.codigo), c.texto);
+    }
+    EXPECT_EQ(PrimeirosCaracteres("Ação única", 4), "Ação");
+    EXPECT_EQ(PrimeirosCaracteres("ab", 5), "ab");
+}
+
+TEST(Texto, CaixaSoDasLetrasAscii) {
+    EXPECT_EQ(MaiusculasAscii("ação única, rua 7"), "AçãO úNICA, RUA 7");
+    EXPECT_TRUE(IguaisSemCaixa("Content-Type", "content-type"));
+    EXPECT_TRUE(IguaisSemCaixa("", ""));
+    EXPECT_FALSE(IguaisSemCaixa("Accept", "Accepts"));
+    EXPECT_FALSE(IguaisSemCaixa("ção", "ÇÃO"));  // only ASCII letters fold
+}
+
 }  // namespace
 }  // namespace pedivia
