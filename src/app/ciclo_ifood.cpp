@@ -7,6 +7,7 @@
 #include "common/configuracao.h"
 #include "common/funcoes_ifood.h"
 #include "common/log_diario.h"
+#include "ifood/ifood_comum.h"
 #include "ifood/pedidos_pendentes.h"
 #include "platform/pastas.h"
 
@@ -16,8 +17,6 @@ using merchant::TItemPedidos;
 using merchant::TMerchantPedido;
 
 namespace {
-
-constexpr const char* AreaLog = "IFOOD\\";
 
 // Hands the order to the importer for one event and takes it back however the event ends.
 class TPedidoDoImportador {
@@ -82,13 +81,13 @@ void TCicloIfood::TratarEvento(const TItemPedidos& evento) {
     } catch (const std::exception& e) {
         GravarLog(
             "TfrmPrincipal.PedidoIFoodVersaoMerchant: pedido " + evento.ForderId + " ilegível: " + e.what(),
-            AreaLog);
+            AreaLogIfood);
         FMerchantPedido.reset();
         return;
     }
     if (!FMerchantPedido) {
         GravarLog("TfrmPrincipal.PedidoIFoodVersaoMerchant: pedido " + evento.ForderId + " não foi obtido",
-                  AreaLog);
+                  AreaLogIfood);
         return;
     }
     TPedidoDoImportador emUso(importador, FMerchantPedido.get());
@@ -119,7 +118,7 @@ bool TCicloIfood::GarantirVenda(const TItemPedidos& evento, const std::string& t
                                    " não pôde ser obtido do IFOOD; nova tentativa no "
                                    "próximo ciclo";
         importador.ExibirLog(motivo);
-        GravarLog(motivo, AreaLog);
+        GravarLog(motivo, AreaLogIfood);
         return false;
     }
 
@@ -131,7 +130,7 @@ bool TCicloIfood::GarantirVenda(const TItemPedidos& evento, const std::string& t
 
     importador.Fconfirmado = evento.FfullCode == "CONFIRMED";
     bool integrado = importador.Integrar();
-    TFuncoesIFood::GravarArquivo(pedido.FDisplayId, texto, AreaLog);
+    TFuncoesIFood::GravarArquivo(pedido.FDisplayId, texto, AreaLogIfood);
     if (!integrado && evento.FfullCode == "PLACED") integrado = importador.Integrar();
     if (!integrado) {
         // Never refused on iFood: the order waits, unacknowledged, for the next cycle's attempt.
@@ -139,13 +138,13 @@ bool TCicloIfood::GarantirVenda(const TItemPedidos& evento, const std::string& t
             "Pedido " + pedido.FDisplayId +
             " não integrado, nova tentativa no próximo ciclo: " + importador.Justificativa();
         importador.ExibirLog(motivo);
-        GravarLog(motivo, AreaLog);
+        GravarLog(motivo, AreaLogIfood);
     }
     return integrado;
 }
 
 void TCicloIfood::TesteMerchant(std::string texto) {
-    GravarLog("TfrmPrincipal.TesteMerchant: INICIALIZANDO TESTE MANUAL", AreaLog);
+    GravarLog("TfrmPrincipal.TesteMerchant: INICIALIZANDO TESTE MANUAL", AreaLogIfood);
     TMerchantIfood& importador = *FMerchantIntegracaoPedido;
     importador.memo = FMemo;
     std::unique_ptr<TMerchantPedido> pedido;
@@ -154,9 +153,9 @@ void TCicloIfood::TesteMerchant(std::string texto) {
     } catch (const std::exception& e) {
         const std::string mensagem = e.what();
         if (mensagem.find("is not a valid date and time") != std::string::npos) texto = TratarDataTime(texto);
-        GravarLog("ERRO AO SERIALIZAR JSON EM OBJETO: " + mensagem, AreaLog);
-        GravarLog(texto, AreaLog);
-        GravarLog("", AreaLog);
+        GravarLog("ERRO AO SERIALIZAR JSON EM OBJETO: " + mensagem, AreaLogIfood);
+        GravarLog(texto, AreaLogIfood);
+        GravarLog("", AreaLogIfood);
         pedido = TMerchantPedido::FromJsonString(texto);
     }
     if (pedido && !pedido->FItems.empty()) {
@@ -164,7 +163,7 @@ void TCicloIfood::TesteMerchant(std::string texto) {
         importador.Fconfirmado = false;
         importador.Integrar();
     }
-    GravarLog("TfrmPrincipal.TestePOS: CONCLUIDO TESTE MANUAL", AreaLog);
+    GravarLog("TfrmPrincipal.TestePOS: CONCLUIDO TESTE MANUAL", AreaLogIfood);
 }
 
 std::string TCicloIfood::TratarDataTime(std::string texto) {

@@ -4,15 +4,10 @@
 
 #include "common/log_diario.h"
 #include "common/prompt.h"
+#include "ifood/ifood_comum.h"
 #include "ifood/user_code.h"
 
 namespace pedivia {
-
-namespace {
-
-constexpr const char* AreaLog = "IFOOD\\";
-
-}  // namespace
 
 TIfoodVincularAPP::TIfoodVincularAPP(TDM& dm, IPainelLog* memo) : memo(memo), FConfig(dm) {}
 
@@ -22,7 +17,7 @@ void TIfoodVincularAPP::GerarUserCode() {
         throw std::logic_error(
             "TIfoodVincularAPP.GerarUserCode: nenhuma interface para perguntar ao usuário");
 
-    GravarLog("TIfoodVincularAPP.GerarUserCode: INICIANDO A GERAÇÃO DO CÓDIGO DE VINCULAÇÃO", AreaLog);
+    GravarLog("TIfoodVincularAPP.GerarUserCode: INICIANDO A GERAÇÃO DO CÓDIGO DE VINCULAÇÃO", AreaLogIfood);
 
     FAPI.URL = FConfig.API + "authentication/v1.0/oauth/userCode";
     FAPI.Method = TMethod::POST;
@@ -30,8 +25,8 @@ void TIfoodVincularAPP::GerarUserCode() {
     FAPI.IdHTTP.Requisicao.ContentType.clear();
     FAPI.IdHTTP.Requisicao.CabecalhosExtras.clear();
     FAPI.IdHTTP.Requisicao.CabecalhosExtras.emplace_back("Content-Type", "application/x-www-form-urlencoded");
-    GravarLog("URL: " + FAPI.URL, AreaLog);
-    GravarLog("BODY: " + FAPI.Params.front(), AreaLog);
+    GravarLog("URL: " + FAPI.URL, AreaLogIfood);
+    GravarLog("BODY: " + FAPI.Params.front(), AreaLogIfood);
 
     // The answer holds the verifier: only its address line may be logged.
     FAPI.MarcarCredencial();
@@ -46,8 +41,8 @@ void TIfoodVincularAPP::GerarUserCode() {
     ExibirLog(memo, linhaLink);
     FConfig.UserCode = codigo->FUserCode;
     FConfig.authorizationCodeVerifier = codigo->FAuthorizationCodeVerifier;
-    GravarLog(linhaCodigo, AreaLog);
-    GravarLog(linhaLink, AreaLog);
+    GravarLog(linhaCodigo, AreaLogIfood);
+    GravarLog(linhaLink, AreaLogIfood);
 
     if (prompt->Confirmar("Deseja acessar portal do parceiro? (" + codigo->FUserCode + ")", "Confirma"))
         prompt->AbrirEndereco(codigo->FVerificationUrlComplete);

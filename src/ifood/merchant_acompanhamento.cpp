@@ -11,6 +11,7 @@
 #include "db/dm.h"
 #include "db/query.h"
 #include "db/unidade_pedido.h"
+#include "ifood/ifood_comum.h"
 #include "ifood/merchant_ifood.h"
 #include "ifood/pedidos_pendentes.h"
 #include "platform/pastas.h"
@@ -21,7 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* AreaLog = "IFOOD\\";
 constexpr int32_t Aceito = 202;
 constexpr const char* CodigoCancelamento = "501";
 // Where refused and cancelled orders' files go; not the "Cancelados" of orders left waiting.
@@ -98,7 +98,7 @@ void TMerchantIfood::Rejeitar(const std::string& codigo, const std::string& desc
         MoverArquivoPedido(FPedido->FDisplayId, Canceledos);
     } catch (const std::exception& e) {
         // The refusal is sent; a file that cannot be moved stays where it is.
-        GravarLog(std::string("TMerchantIfood.Rejeitar: ") + e.what(), AreaLog);
+        GravarLog(std::string("TMerchantIfood.Rejeitar: ") + e.what(), AreaLogIfood);
     }
 }
 

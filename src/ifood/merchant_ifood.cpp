@@ -8,6 +8,7 @@
 #include "common/ini.h"
 #include "common/json_registro.h"
 #include "common/log_diario.h"
+#include "ifood/ifood_comum.h"
 #include "ifood/merchant_credencial.h"
 #include "ifood/merchant_status.h"
 #include "platform/pastas.h"
@@ -15,8 +16,6 @@
 namespace pedivia {
 
 namespace {
-
-constexpr const char* AreaLog = "IFOOD\\";
 
 constexpr const char* Pedidos = "order/v1.0/orders/";
 
@@ -29,9 +28,9 @@ std::string Linhas(const std::vector<std::string>& linhas) {
 }  // namespace
 
 TMerchantIfood::TMerchantIfood(TDM& dm, IPainelLog* memo) : memo(memo), FDM(dm), FConfiguracao(dm) {
-    FAPI.Dir_Log = AreaLog;
-    FPedidoInsert.DefinirDir(AreaLog);
-    DeleteFileOld(PastaLog(AreaLog), 10, "txt");
+    FAPI.Dir_Log = AreaLogIfood;
+    FPedidoInsert.DefinirDir(AreaLogIfood);
+    DeleteFileOld(PastaLog(AreaLogIfood), 10, "txt");
 }
 
 void TMerchantIfood::ExibirLog(std::string_view msg) {
@@ -42,8 +41,8 @@ void TMerchantIfood::GerarToken() {
     if (!TokenVencido(FConfiguracao.validade, TDateTime::Agora())) return;
     try {
         TAPI api(true);
-        api.Dir_Log = AreaLog;
-        GravarLog("Iniciando geração do Token", AreaLog);
+        api.Dir_Log = AreaLogIfood;
+        GravarLog("Iniciando geração do Token", AreaLogIfood);
 
         const TIFoodConfig& c = FConfiguracao;
         api.URL = c.API + "authentication/v1.0/oauth/token";
@@ -62,12 +61,12 @@ void TMerchantIfood::GerarToken() {
             GravarToken(resposta.Corpo);
         } else {
             const std::string autenticacao = Linhas(resposta.WWWAuthenticate);
-            GravarLog(api.URL, AreaLog);
-            GravarLog(autenticacao, AreaLog);
+            GravarLog(api.URL, AreaLogIfood);
+            GravarLog(autenticacao, AreaLogIfood);
             ExibirLog("Gerar Token: " + resposta.LinhaStatus + " - " + autenticacao);
         }
     } catch (const std::exception& e) {
-        GravarLog(std::string("TMerchantIfood.GerarToken: ") + e.what(), AreaLog);
+        GravarLog(std::string("TMerchantIfood.GerarToken: ") + e.what(), AreaLogIfood);
     }
 }
 
@@ -82,7 +81,7 @@ void TMerchantIfood::GravarToken(const std::string& retorno) {
         FConfiguracao.GravarConfig();
         ExibirLog("Token gerado com sucesso, validade: " + regional::DataHora(FConfiguracao.validade));
     } catch (const std::exception& e) {
-        GravarLog(std::string("GravarToken: ") + e.what(), AreaLog);
+        GravarLog(std::string("GravarToken: ") + e.what(), AreaLogIfood);
     }
 }
 
@@ -169,7 +168,7 @@ int32_t TMerchantIfood::CancelarPedido(const std::string& reference, const std::
 std::string TMerchantIfood::Statusloja() {
     auto progresso = [this](const std::string& msg) {
         ExibirLog(msg);
-        GravarLog(msg, AreaLog);
+        GravarLog(msg, AreaLogIfood);
     };
     progresso("INICIANDO BUSCA DO STATUS DA LOJA");
     std::string resultado;
@@ -192,7 +191,7 @@ std::string TMerchantIfood::Statusloja() {
         }
     } catch (const std::exception& e) {
         resultado.clear();
-        GravarLog(std::string("TMerchantIfood.Statusloja: ") + e.what(), AreaLog);
+        GravarLog(std::string("TMerchantIfood.Statusloja: ") + e.what(), AreaLogIfood);
     }
     progresso("CONCLUSÃO DA BUSCA DO STATUS DA LOJA");
     return resultado;

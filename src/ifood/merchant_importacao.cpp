@@ -12,6 +12,7 @@
 #include "common/texto.h"
 #include "db/dm.h"
 #include "db/query.h"
+#include "ifood/ifood_comum.h"
 #include "ifood/merchant_ifood.h"
 #include "ifood/pedidos_pendentes.h"
 #include "platform/pastas.h"
@@ -22,11 +23,8 @@ using namespace merchant;
 
 namespace {
 
-constexpr const char* AreaLog = "IFOOD\\";
 constexpr const char* SemItensSelecionados = "Sem itens selecionados";
 constexpr const char* FormaNaoIdentificada = "NAO IDENTIFICADA";
-// iFood's times are UTC; the store runs on UTC−3 without daylight saving.
-constexpr int64_t MinutosFusoLoja = -180;
 
 template <class T>
 const T& Exigir(const std::unique_ptr<T>& registro, const char* oQue) {
@@ -133,11 +131,11 @@ bool TMerchantIfood::Integrar() {
     try {
         MoverArquivoPedido(pedido.FDisplayId, "Integrados");
     } catch (const std::exception& e) {
-        GravarLog(std::string("TMerchantIfood.Integrar: ") + e.what(), AreaLog);
+        GravarLog(std::string("TMerchantIfood.Integrar: ") + e.what(), AreaLogIfood);
     }
     const std::filesystem::path sinal = PastaSemCaixa(PastaPrograma(), "Ifood.txt");
     if (!(std::ofstream(sinal, std::ios::binary | std::ios::trunc) << "Orvalhis\r\n"))
-        GravarLog("TMerchantIfood.Integrar: Não foi possível gravar " + sinal.string(), AreaLog);
+        GravarLog("TMerchantIfood.Integrar: Não foi possível gravar " + sinal.string(), AreaLogIfood);
     ExibirLog("");
     return true;
 }
@@ -151,7 +149,7 @@ void TMerchantIfood::FalharIntegracao(const std::string& motivo) {
         ExibirLog(FJustificativa);
     }
     GravarLog("TMerchantIfood.Integrar: pedido " + FPedido->FDisplayId + " desfeito, " + FJustificativa,
-              AreaLog);
+              AreaLogIfood);
 }
 
 bool TMerchantIfood::ConsistirProdutos() {
@@ -266,8 +264,8 @@ int64_t TMerchantIfood::GerarPedido(int64_t idCliente) {
         venda.id_ifood_novo = pedido.FDisplayId;
         venda.confirmou_ifood = Fconfirmado;
         if (pedido.FOrderTiming == "SCHEDULED") {
-            const TDateTime inicio = Exigir(pedido.Fschedule, "o agendamento")
-                                         .FdeliveryDateTimeStart.SomarMinutos(MinutosFusoLoja);
+            const Tschedule& agenda = Exigir(pedido.Fschedule, "o agendamento");
+            const TDateTime inicio = HoraDaLoja(agenda.FdeliveryDateTimeStart);
             venda.data_agendamento = GetTimeInDate(inicio);
             venda.hora_agendamento = GetTimeInDateTime(inicio);
         }

@@ -7,6 +7,7 @@
 #include "common/funcoes_ifood.h"
 #include "db/dm.h"
 #include "db/query.h"
+#include "ifood/ifood_comum.h"
 #include "ifood/merchant_pedido.h"
 #include "platform/pastas.h"
 
@@ -16,8 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// iFood's times are UTC; the store runs on UTC−3 without daylight saving.
-constexpr int64_t MinutosFusoLoja = -180;
 constexpr int64_t SegundosEspera = 300;
 
 // The file's lines joined without separators.
@@ -79,8 +78,7 @@ void VerificarPedido(TDateTime agora) {
         for (const std::string& nome : TFuncoesIFood().ListarArquivos(pasta, false, "")) {
             auto pedido = TMerchantPedido::FromJsonString(LerLinhasJuntas(pasta / nome));
             if (!pedido) throw std::runtime_error(nome + " não traz um pedido");
-            const TDateTime limite =
-                pedido->FCreatedAt.SomarMinutos(MinutosFusoLoja).SomarSegundos(SegundosEspera);
+            const TDateTime limite = HoraDaLoja(pedido->FCreatedAt).SomarSegundos(SegundosEspera);
             if (agora >= limite) MoverArquivoPedido(pedido->FDisplayId, "Cancelados", agora);
         }
     } catch (...) {

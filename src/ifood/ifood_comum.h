@@ -1,0 +1,16 @@
+#pragma once
+// What every part of the iFood integration shares: its daily log area and the store's clock.
+#include <cstdint>
+
+#include "common/data_hora.h"
+
+namespace pedivia {
+
+// The daily log area of the iFood integration ("LOGS/IFOOD").
+inline constexpr const char* AreaLogIfood = "IFOOD\\";
+
+// iFood's times are UTC; the store runs on UTC−3 without daylight saving.
+inline constexpr int64_t MinutosFusoLoja = -180;
+inline TDateTime HoraDaLoja(TDateTime utc) { return utc.SomarMinutos(MinutosFusoLoja); }
+
+}  // namespace pedivia
