@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <openssl/ssl.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +16,8 @@
 #include <thread>
 
 #include "certificados.h"
+#include "common/ini.h"
+#include "common/texto.h"
 
 namespace pedivia::teste {
 
@@ -86,10 +87,6 @@ const TMaterialTLS& MaterialTLS() {
     return material;
 }
 
-bool MesmoNome(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
 std::string Decodificar(std::string_view s) {
     std::string r;
     for (size_t i = 0; i < s.size(); ++i) {
@@ -138,13 +135,13 @@ TRequisicaoFake Registro(const httplib::Request& req) {
 
 std::string TRequisicaoFake::Cabecalho(std::string_view nome) const {
     for (const auto& [n, v] : Cabecalhos)
-        if (MesmoNome(n, nome)) return v;
+        if (IguaisSemCaixa(n, nome)) return v;
     return "";
 }
 
 bool TRequisicaoFake::TemCabecalho(std::string_view nome) const {
     for (const auto& c : Cabecalhos)
-        if (MesmoNome(c.first, nome)) return true;
+        if (IguaisSemCaixa(c.first, nome)) return true;
     return false;
 }
 
@@ -310,44 +307,21 @@ TConfiguracaoTeste::TConfiguracaoTeste() {
     if (!::mkdtemp(modelo.data())) throw std::runtime_error("não foi possível criar a pasta de configuração");
     FPasta = modelo;
     FArquivo = FPasta / "pedivia.ini";
-    if (const char* anterior = std::getenv("PEDIVIA_SETTINGS")) {
-        FTinhaAnterior = true;
-        FAnterior = anterior;
-    }
     Definir("http", "ca_file", ArquivosTLSTeste().CA.string());
-    ::setenv("PEDIVIA_SETTINGS", FArquivo.c_str(), 1);
+    FVariavel = std::make_unique<TVariavelAmbienteTeste>("PEDIVIA_SETTINGS", FArquivo.string());
 }
 
 TConfiguracaoTeste::~TConfiguracaoTeste() {
-    if (FTinhaAnterior)
-        ::setenv("PEDIVIA_SETTINGS", FAnterior.c_str(), 1);
-    else
-        ::unsetenv("PEDIVIA_SETTINGS");
+    FVariavel.reset();
     std::error_code ec;
     fs::remove_all(FPasta, ec);
 }
 
 void TConfiguracaoTeste::Definir(const std::string& secao, const std::string& chave,
                                  const std::string& valor) {
-    auto s = std::find_if(FSecoes.begin(), FSecoes.end(),
-                          [&](const auto& x) { return MesmoNome(x.first, secao); });
-    if (s == FSecoes.end()) s = FSecoes.insert(FSecoes.end(), {secao, {}});
-    auto c = std::find_if(s->second.begin(), s->second.end(),
-                          [&](const auto& x) { return MesmoNome(x.first, chave); });
-    if (c == s->second.end())
-        s->second.emplace_back(chave, valor);
-    else
-        c->second = valor;
-    Gravar();
-}
-
-void TConfiguracaoTeste::Gravar() const {
-    std::ofstream out(FArquivo, std::ios::binary | std::ios::trunc);
-    for (const auto& [secao, chaves] : FSecoes) {
-        out << '[' << secao << "]\n";
-        for (const auto& [chave, valor] : chaves) out << chave << '=' << valor << '\n';
-    }
-    if (!out.flush()) throw std::runtime_error("não foi possível gravar " + FArquivo.string());
+    TIniFile ini(FArquivo);
+    ini.Escrever(secao, chave, valor);
+    ini.Salvar();
 }
 
 }  // namespace pedivia::teste

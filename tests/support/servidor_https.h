@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include "variavel_ambiente_teste.h"
+
 namespace pedivia::teste {
 
 using TCabecalhosFake = std::vector<std::pair<std::string, std::string>>;
@@ -141,13 +143,9 @@ public:
     const std::filesystem::path& Arquivo() const { return FArquivo; }
 
 private:
-    void Gravar() const;
-
     std::filesystem::path FPasta;
     std::filesystem::path FArquivo;
-    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> FSecoes;
-    bool FTinhaAnterior = false;
-    std::string FAnterior;
+    std::unique_ptr<TVariavelAmbienteTeste> FVariavel;
 };
 
 }  // namespace pedivia::teste
