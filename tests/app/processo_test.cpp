@@ -103,11 +103,14 @@ TEST_F(ProcessoTeste, SegundaExecucaoEntregaOsArgumentosESaiSemAtualizarDeNovo) 
     // The upgrade rewrites this description at every start; it stays as edited unless the upgrade runs.
     FBanco.Executar("UPDATE pgtos_ifood SET descricao = 'EDITADA' WHERE code = 'CASH'");
 
-    auto segunda = Iniciar({"--headless", "--teste-entrega"});
+    // An option of the program's own, so the second start is not refused before it hands over.
+    auto segunda = Iniciar({"--headless", "--atraso-tarefas=4321"});
     ASSERT_TRUE(segunda->waitForFinished(15000));
     EXPECT_EQ(segunda->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(segunda->exitCode(), 0);
-    EXPECT_TRUE(EsperarSaida(*primeira, "argumentos: --headless --teste-entrega", saida, 10s)) << saida.toStdString();
+    EXPECT_EQ(segunda->readAllStandardOutput().toStdString(), "Pedivia já está em execução\n");
+    EXPECT_TRUE(EsperarSaida(*primeira, "argumentos: --headless --atraso-tarefas=4321", saida, 10s))
+        << saida.toStdString();
 
     EXPECT_EQ(FBanco.ConsultarValor("SELECT descricao FROM pgtos_ifood WHERE code = 'CASH'"), "EDITADA");
     EXPECT_EQ(teste::Ocorrencias(Log(), LinhaInicio), 1) << Log();

@@ -229,9 +229,14 @@ TEST_F(QueryTest, ConnectionLostInsideATransactionIsNotSilentlyReopened) {
     const int32_t pid = PidDoServidor();
     DerrubarConexao(pid);
     EXPECT_THROW(PidDoServidor(), EDatabaseError);
-    // The transaction's earlier work is gone: the next statement must say so instead of carrying on.
+    // The transaction's earlier work is gone: every later statement says so instead of carrying on
+    // alone on a new connection, until the transaction is undone.
+    EXPECT_THROW(PidDoServidor(), EDatabaseError);
     EXPECT_THROW(PidDoServidor(), EDatabaseError);
     EXPECT_FALSE(conexao.EmTransacao());
+    EXPECT_TRUE(conexao.TransacaoPerdida());
+    EXPECT_THROW(conexao.Confirmar(), EDatabaseError);
+    EXPECT_FALSE(conexao.TransacaoPerdida());
     EXPECT_NE(PidDoServidor(), pid);
 }
 

@@ -542,6 +542,7 @@ struct CasoFalha {
     const char* tabela;  // the table whose inserts (or updates) fail
     const char* evento;  // INSERT or UPDATE
     const char* patch;   // the order
+    bool cabecalhoGravado;  // the sale's header was written before the failure undid it
 };
 
 void PrintTo(const CasoFalha& caso, std::ostream* os) {
@@ -567,7 +568,8 @@ TEST_P(FalhaNoMeio, NadaFicaEOPedidoEntraDepoisUmaVez) {
     const std::string motivo = cliente->Justificativa();
     EXPECT_EQ(motivo.rfind("venda NÃO gerada: ", 0), 0u) << motivo;
     EXPECT_NE(motivo.find(std::string("falha de teste em ") + caso.tabela), std::string::npos) << motivo;
-    EXPECT_EQ(painel.Mensagens().back(), motivo);
+    // A header written before the failure is not left as the panel's last word: the sale was undone.
+    EXPECT_EQ(painel.Mensagens().back(), caso.cabecalhoGravado ? "venda ID: 1 desfeita, " + motivo : motivo);
     for (const char* tabela : {"venda", "vendaitem", "venda_pag_antecipado", "clientes", "materiais"})
         EXPECT_EQ(Contar(tabela), 0) << tabela;
     EXPECT_TRUE(Confirmacoes().empty()) << "a failed order is not confirmed on iFood";
@@ -595,11 +597,12 @@ constexpr const char* DinheiroComTroco =
     R"({"payments":{"methods":[{"value":45,"method":"CASH","type":"OFFLINE","cash":{"changeFor":50}}]}})";
 
 INSTANTIATE_TEST_SUITE_P(Importacao, FalhaNoMeio,
-                         ::testing::Values(CasoFalha{"pagamento", "venda_pag_antecipado", "INSERT", "{}"},
-                                           CasoFalha{"item", "vendaitem", "INSERT", "{}"},
-                                           CasoFalha{"cabecalho", "venda", "INSERT", "{}"},
-                                           CasoFalha{"cliente", "clientes", "INSERT", "{}"},
-                                           CasoFalha{"troco", "venda", "UPDATE", DinheiroComTroco}));
+                         ::testing::Values(CasoFalha{"pagamento", "venda_pag_antecipado", "INSERT", "{}",
+                                                     true},
+                                           CasoFalha{"item", "vendaitem", "INSERT", "{}", true},
+                                           CasoFalha{"cabecalho", "venda", "INSERT", "{}", false},
+                                           CasoFalha{"cliente", "clientes", "INSERT", "{}", true},
+                                           CasoFalha{"troco", "venda", "UPDATE", DinheiroComTroco, true}));
 
 TEST_F(ImportacaoTest, PedidoSemClienteNaoGeraVenda) {
     EXPECT_FALSE(Importar(Pedido(R"({"customer":null})")));
