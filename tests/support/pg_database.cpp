@@ -162,4 +162,10 @@ TValor TBancoTeste::ConsultarValor(const std::string& sql, const std::vector<TVa
     return linhas.front().front();
 }
 
+void TBancoTeste::PermitirConexoes(bool permitir) {
+    ExecutarAdmin(FHost, FPorta, FUsuario,
+                  "ALTER DATABASE " + Identificador(FConexao, FNome) + " WITH ALLOW_CONNECTIONS " +
+                      (permitir ? "true" : "false"));
+}
+
 }  // namespace pedivia::teste

@@ -39,6 +39,10 @@ public:
     // The first column of the first row; throws when the statement returns no row.
     TValor ConsultarValor(const std::string& sql, const std::vector<TValor>& parametros = {});
 
+    // Lets new connections into the database or turns them away, as a server that is not up yet
+    // would; the connections already open (this object's among them) stay. Throws on any error.
+    void PermitirConexoes(bool permitir);
+
 private:
     std::string FHost;
     int FPorta = 0;
