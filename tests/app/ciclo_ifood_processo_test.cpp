@@ -512,6 +512,42 @@ TEST_F(CicloIfoodProcesso, TextosLongosEntramCortadosEDocumentoLongoFicaVisivel)
     })) << Saida();
 }
 
+// An order text that cannot be read is no silent log line: the panel says why, and it is counted.
+TEST_F(CicloIfoodProcesso, PedidoIlegivelApareceNoPainelEConta) {
+    Iniciar();
+    const Json criado = CriarPedido({{"evento", nullptr}});
+    const std::string id = criado["id"];
+    Json documento = Controle("GET", "_sandbox/pedidos/" + id)["documento"];
+    documento["total"]["orderAmount"] = "NaN";
+    documento["createdAt"] = 1e300;
+    Controle("POST", "_sandbox/pedidos/" + id, {{"texto", documento.dump()}});
+    CriarEvento(id, "PLACED");
+    ASSERT_TRUE(Esperar([&] {
+        return Saida().find("[Pedidos Ifood] 1 pedido do iFood aguardando integração: Pedido " + id +
+                            ": o texto do pedido não pôde ser lido: ") != std::string::npos;
+    })) << Saida();
+    EXPECT_NE(Saida().find(" : Pedido " + id + " ilegível, nova tentativa no próximo ciclo: "), std::string::npos);
+    EXPECT_EQ(Vendas(id), 0);
+}
+
+// Texts taken from an order cannot break or forge the console's and the log's lines.
+TEST_F(CicloIfoodProcesso, TextoDoPedidoNaoForjaLinhas) {
+    Iniciar();
+    const std::string falso = "Pizza\n[Ifood] 01/01/2024 00:00:00 : venda gravado ID: 999\u001b[2J";
+    const Json criado = CriarPedidoAlterado({{"tipo", "retirada"}}, [&](Json& d) { d["items"][0]["name"] = falso; });
+    EsperarImportado(criado);
+    // Panel lines reach standard output on their own, a moment after the sale.
+    ASSERT_TRUE(Esperar([&] {
+        return Saida().find("venda item gravado : Pizza [Ifood] 01/01/2024 00:00:00 : venda gravado ID: 999 [2J") !=
+               std::string::npos;
+    })) << Saida();
+    EXPECT_EQ(Saida().find('\x1b'), std::string::npos);
+    EXPECT_EQ(Saida().find("\n[Ifood] 01/01/2024"), std::string::npos) << Saida();
+    const std::string log = FTrabalho.LerLog("IFOOD\\");
+    EXPECT_EQ(log.find('\x1b'), std::string::npos);
+    EXPECT_EQ(log.find("\n[Ifood]"), std::string::npos);
+}
+
 TEST_F(CicloIfoodProcesso, EventoIlegivelNaoImpedeOsOutros) {
     Iniciar();
     const std::string outro = CriarPedido({{"evento", nullptr}})["id"];
@@ -561,8 +597,10 @@ TEST_F(CicloIfoodProcesso, BancoQueSobeDepoisDoProgramaRecebeOsPedidos) {
 
     FBanco.PermitirConexoes(true);
     EsperarImportado(criado);
-    EXPECT_NE(Saida().find("[Banco de dados] Banco de dados disponível: inicialização concluída"),
-              std::string::npos);
+    EXPECT_TRUE(Esperar([&] {
+        return Saida().find("[Banco de dados] Banco de dados disponível: inicialização concluída") !=
+               std::string::npos;
+    })) << Saida();
     EXPECT_EQ(teste::Ocorrencias(FTrabalho.LerLog(), "Inicializando a aplicação - Pedivia: "), 1);
 }
 
