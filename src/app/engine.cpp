@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "app/ciclo_ifood.h"
+#include "app/tarefa_sincronizacao.h"
 #include "common/log_diario.h"
 #include "common/prompt.h"
 #include "db/database.h"
@@ -67,7 +68,9 @@ Engine::Engine(TIntervalos intervalos)
       FLerConfiguracao(true),
       FFuncao(std::make_unique<TFuncoesIFood>()),
       FPainelIfood("Ifood"),
-      FPainelVitrinet("Tavu Web") {}
+      FPainelVitrinet("Tavu Web") {
+    GuardarParametrosConexao();
+}
 
 Engine::Engine(TParametrosConexao parametros, TIntervalos intervalos)
     : FIntervalos(intervalos),
@@ -75,7 +78,9 @@ Engine::Engine(TParametrosConexao parametros, TIntervalos intervalos)
       FLerConfiguracao(false),
       FFuncao(std::make_unique<TFuncoesIFood>()),
       FPainelIfood("Ifood"),
-      FPainelVitrinet("Tavu Web") {}
+      FPainelVitrinet("Tavu Web") {
+    GuardarParametrosConexao();
+}
 
 Engine::~Engine() { Parar(); }
 
@@ -108,6 +113,7 @@ void Engine::Parar() {
 }
 
 void Engine::Desligar() {
+    FSincronizacao.reset();
     for (auto& [nome, timer] : FTimers) delete timer;
     FTimers.clear();
     FCicloIfood.reset();
@@ -209,6 +215,7 @@ void Engine::AbrirNoMotor() {
         Executar([this] {
             try {
                 FDM->DataModuleCreate();
+                GuardarParametrosConexao();
             } catch (const EDatabaseError&) {
                 throw;
             } catch (const std::exception& e) {
@@ -249,6 +256,24 @@ void Engine::FormCreate() {
     GravarVersaoServidor(*FDM, versao);
     for (const char* area : {"Logs\\IFOOD\\", "Logs\\MOTOBOY\\"})
         DeleteFileOld(PastaSemCaixa(PastaTrabalho(), area), 10, "txt");
+    IniciarSincronizacao();
+}
+
+// The inter-store synchronisation runs beside the engine, on a thread and a connection of its own; it
+// needs the columns of the schema upgrade.
+void Engine::IniciarSincronizacao() {
+    FSincronizacao = std::make_unique<TTarefaSincronizacao>(ParametrosConexao(), FIntervalos.tmrSincronizacao);
+    FSincronizacao->Iniciar();
+}
+
+void Engine::GuardarParametrosConexao() {
+    std::lock_guard<std::mutex> trava(FTravaParametros);
+    FParametrosConexao = FDM->conexao.Parametros();
+}
+
+TParametrosConexao Engine::ParametrosConexao() const {
+    std::lock_guard<std::mutex> trava(FTravaParametros);
+    return FParametrosConexao;
 }
 
 void Engine::IniciarAutomaticamente(const std::string& legendaAtual) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -30,6 +31,7 @@ struct TIntervalos {
     std::chrono::milliseconds TarefaAdiada{5000};
     std::chrono::milliseconds tmrIFoodSite{30000};
     std::chrono::milliseconds TmrTocaPedidos{10000};
+    std::chrono::milliseconds tmrSincronizacao{300000};
 };
 
 // How a timer treats itself around its handler.
@@ -40,6 +42,7 @@ enum class TDisciplina {
 
 class Engine;
 class TCicloIfood;
+class TTarefaSincronizacao;
 
 // One timer of the engine. Created, switched and fired on the engine thread only.
 class TTimerMotor : public QObject {
@@ -83,6 +86,9 @@ public:
 
     // The data module; used on the engine thread only.
     TDM& DM() { return *FDM; }
+    // The parameters of the data module's connection, for a window that opens a connection of its
+    // own. Any thread.
+    TParametrosConexao ParametrosConexao() const;
     IPainelLog* PainelIfood() { return &FPainelIfood; }
     IPainelLog* PainelVitrinet() { return &FPainelVitrinet; }
     TPainelSinal& SinalIfood() { return FPainelIfood; }
@@ -140,6 +146,8 @@ private:
     void FormCreate();
     void tmrIFoodSiteTimer();
     void TmrTocaPedidosTimer();
+    void IniciarSincronizacao();
+    void GuardarParametrosConexao();
     // Runs the work under the failure handling once the engine is free.
     void Rodar(std::function<void()> trabalho);
     // Runs the action at once, or after the work in progress when called inside it.
@@ -151,6 +159,9 @@ private:
     bool FLerConfiguracao;
     std::unique_ptr<TFuncoesIFood> FFuncao;
     std::unique_ptr<TCicloIfood> FCicloIfood;
+    std::unique_ptr<TTarefaSincronizacao> FSincronizacao;
+    mutable std::mutex FTravaParametros;
+    TParametrosConexao FParametrosConexao;
     bool FEsquemaAtualizado = false;  // the schema upgrade of this start went through
     TPainelSinal FPainelIfood;
     TPainelSinal FPainelVitrinet;
