@@ -27,6 +27,13 @@ std::string LerTexto(const fs::path& arquivo) {
     return texto.str();
 }
 
+// The database's messages run over several lines; the reason keeps to one.
+std::string NumaLinha(std::string texto) {
+    for (char& c : texto)
+        if (c == '\n' || c == '\r') c = ' ';
+    return texto;
+}
+
 std::string SemQuebraNoFim(std::string texto) {
     while (!texto.empty() && (texto.back() == '\n' || texto.back() == '\r')) texto.pop_back();
     return texto;
@@ -123,7 +130,7 @@ bool TSincronizacaoRegistro::Importar(const fs::path& pDir, const std::string& p
         Mover(pDir, pFile, "Importados");
         return true;
     } catch (const std::exception& e) {
-        for (const std::string& linha : {tipo.classe + ".Importar: ", std::string(e.what()), SemQuebraNoFim(texto),
+        for (const std::string& linha : {tipo.classe + ".Importar: ", NumaLinha(e.what()), SemQuebraNoFim(texto),
                                          std::string()})
             FFuncoes->GravarLog(linha, AreaSincronizacao);
         ExibirLog(FMemo, tipo.importandoErro + pFile + ": " + e.what());
