@@ -43,7 +43,6 @@ void TTarefaSincronizacao::Ciclo() {
     } catch (const std::exception& e) {
         GravarLog(std::string("Erro de integração: ") + e.what());
     }
-    ++FCiclos;
     FTimer->start();
 }
 

@@ -7,7 +7,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -25,8 +24,6 @@ public:
 
     // Starts the thread; the first cycle runs one interval later.
     void Iniciar();
-    // How many cycles have ended. Any thread.
-    int Ciclos() const { return FCiclos; }
 
 private:
     void Ciclo();
@@ -35,7 +32,6 @@ private:
     std::chrono::milliseconds FIntervalo;
     QThread FThread;
     QTimer* FTimer = nullptr;  // lives on FThread, made and used there only
-    std::atomic<int> FCiclos{0};
 };
 
 }  // namespace pedivia
