@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QThread>
 #include <QTimer>
-
 #include <chrono>
 #include <memory>
 

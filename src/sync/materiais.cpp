@@ -25,7 +25,9 @@ std::optional<int32_t> TMateriais::NumeroPeloCodigo() {
     return qry->FieldByName("Mat_001").AsInteger();
 }
 
-bool TMateriais::Existe() { return NumeroPeloCodigo().has_value(); }
+bool TMateriais::Existe() {
+    return NumeroPeloCodigo().has_value();
+}
 
 bool TMateriais::Gravar(std::string* erro) {
     return GravarRegistro(*this, *FDM, NomeTabela(), PrimaryKey(), FMat_001, TGravacao::PelaChave, erro);
@@ -35,7 +37,9 @@ bool TMateriais::Atualizar(std::string* erro) {
     return GravarRegistro(*this, *FDM, NomeTabela(), PrimaryKey(), FMat_001, TGravacao::Atualizar, erro);
 }
 
-std::string TMateriais::ToJsonString() const { return pedivia::ToJsonString(*this, FormaJson::Ascii); }
+std::string TMateriais::ToJsonString() const {
+    return pedivia::ToJsonString(*this, FormaJson::Ascii);
+}
 
 std::unique_ptr<TMateriais> TMateriais::FromJsonString(std::string_view AJsonString) {
     return pedivia::FromJsonString<TMateriais>(AJsonString);

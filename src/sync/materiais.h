@@ -15,37 +15,113 @@
 namespace pedivia {
 
 // The published fields in declaration order: X(type, name) for each, the member being F + name.
-#define PEDIVIA_CAMPOS_MATERIAIS(X)                                                                          \
-    X(int32_t, Mat_001)                                                                                     \
-    X(int32_t, Emp_001) X(std::string, Mat_002) X(std::string, Mat_003) X(std::string, Mat_004)             \
-    X(int32_t, Uni_001) X(std::string, Mat_005) X(std::string, Mat_007) X(Currency, Mat_008)                \
-    X(int32_t, Mtp_001) X(int32_t, Mat_009) X(std::string, Mat_010) X(int32_t, Sit_001)                     \
-    X(std::string, Mat_011) X(int32_t, Usu_001_1) X(int32_t, Usu_001_2) X(int32_t, Usu_001_3)               \
-    X(TDate, Dat_001_1) X(TDate, Dat_001_2) X(TDate, Dat_001_3) X(Currency, Mat_006) X(Currency, Mat_012)   \
-    X(TDate, Mat_013) X(Currency, Mat_014) X(Currency, Mat_015) X(int32_t, Mar_001) X(int32_t, Gar_001)     \
-    X(int32_t, Val_001) X(Currency, Mat_017) X(int32_t, Cat_001) X(Currency, Mat_018)                       \
-    X(std::string, Mat_019) X(Currency, Mat_020) X(int32_t, Mat_021) X(int32_t, Orm_codigo)                 \
-    X(std::string, Cfop_consumidor) X(std::string, Cfop_revendedor) X(Currency, Icms) X(Currency, Iva)      \
-    X(Currency, Redbasecalcst) X(Currency, Redbasecalcicms) X(int32_t, Cst_consumidor)                      \
-    X(int32_t, Cst_revendedor) X(Currency, Ipi) X(int32_t, Pis_codigo) X(Currency, Pis)                     \
-    X(Currency, Cofins) X(int32_t, Pis_codigo_entrada) X(int32_t, Pis_codigo_saida)                         \
-    X(int32_t, Cof_codigo_entrada) X(int32_t, Cof_codigo_saida) X(std::string, Ncm) X(int32_t, Cso_codigo)  \
-    X(Currency, Mat_aliqmunicipal) X(Currency, Mat_aliqestadual) X(Currency, Mat_aliqfederal)               \
-    X(int32_t, Tempo_producao) X(std::string, Tipo_producao) X(Currency, Valor_tam_p)                       \
-    X(Currency, Valor_tam_m) X(Currency, Valor_tam_g) X(Currency, Valor_tam_gg) X(bool, B_venda_tamanho)    \
-    X(std::string, Tamanho_padrao) X(Currency, Valor_tam_extra) X(Currency, Valor_tabela2)                  \
-    X(bool, B_peso_balanca) X(bool, B_exporta_peso_balanca) X(std::string, Cest)                            \
-    X(bool, B_exige_alterar_preco_venda) X(int32_t, Dias_validade) X(Currency, Tara_balanca)                \
-    X(Currency, Valor_atacado) X(bool, B_exige_70pc_valor_unit) X(std::string, Cfop_venda_outra_uf)         \
-    X(std::string, Cfop_devolucao) X(std::string, Cfop_devolucao_outra_uf) X(std::string, Cfop_garantia)    \
-    X(std::string, Cfop_garantia_outra_uf) X(std::string, Codigo_anp) X(std::string, Arquivo_img)           \
-    X(int32_t, Id_setor) X(std::string, Descricao_cardapio) X(std::string, Informacoes_nutricionais)        \
-    X(int32_t, Qtdeatacado2) X(int32_t, Qtdeatacado) X(bool, Fracionado) X(bool, Trabalha_como_fracionado)  \
-    X(bool, Calcula_comissao) X(bool, Trabalha_pacote) X(int32_t, Tipo_produto) X(bool, Trabalha_kit)       \
-    X(int32_t, Id_kit) X(bool, Controlar_estoque) X(bool, Integrado) X(std::string, Impressora_producao)    \
-    X(std::string, Impressao2) X(bool, Promo_ativa) X(std::string, Promo_diaini)                            \
-    X(std::string, Promo_diaini_hora) X(std::string, Promo_diafim) X(std::string, Promo_diafim_hora)        \
-    X(Currency, Promo_preco) X(int32_t, sincronizado)
+// clang-format off
+#define PEDIVIA_CAMPOS_MATERIAIS(X)          \
+    X(int32_t, Mat_001)                      \
+    X(int32_t, Emp_001)                      \
+    X(std::string, Mat_002)                  \
+    X(std::string, Mat_003)                  \
+    X(std::string, Mat_004)                  \
+    X(int32_t, Uni_001)                      \
+    X(std::string, Mat_005)                  \
+    X(std::string, Mat_007)                  \
+    X(Currency, Mat_008)                     \
+    X(int32_t, Mtp_001)                      \
+    X(int32_t, Mat_009)                      \
+    X(std::string, Mat_010)                  \
+    X(int32_t, Sit_001)                      \
+    X(std::string, Mat_011)                  \
+    X(int32_t, Usu_001_1)                    \
+    X(int32_t, Usu_001_2)                    \
+    X(int32_t, Usu_001_3)                    \
+    X(TDate, Dat_001_1)                      \
+    X(TDate, Dat_001_2)                      \
+    X(TDate, Dat_001_3)                      \
+    X(Currency, Mat_006)                     \
+    X(Currency, Mat_012)                     \
+    X(TDate, Mat_013)                        \
+    X(Currency, Mat_014)                     \
+    X(Currency, Mat_015)                     \
+    X(int32_t, Mar_001)                      \
+    X(int32_t, Gar_001)                      \
+    X(int32_t, Val_001)                      \
+    X(Currency, Mat_017)                     \
+    X(int32_t, Cat_001)                      \
+    X(Currency, Mat_018)                     \
+    X(std::string, Mat_019)                  \
+    X(Currency, Mat_020)                     \
+    X(int32_t, Mat_021)                      \
+    X(int32_t, Orm_codigo)                   \
+    X(std::string, Cfop_consumidor)          \
+    X(std::string, Cfop_revendedor)          \
+    X(Currency, Icms)                        \
+    X(Currency, Iva)                         \
+    X(Currency, Redbasecalcst)               \
+    X(Currency, Redbasecalcicms)             \
+    X(int32_t, Cst_consumidor)               \
+    X(int32_t, Cst_revendedor)               \
+    X(Currency, Ipi)                         \
+    X(int32_t, Pis_codigo)                   \
+    X(Currency, Pis)                         \
+    X(Currency, Cofins)                      \
+    X(int32_t, Pis_codigo_entrada)           \
+    X(int32_t, Pis_codigo_saida)             \
+    X(int32_t, Cof_codigo_entrada)           \
+    X(int32_t, Cof_codigo_saida)             \
+    X(std::string, Ncm)                      \
+    X(int32_t, Cso_codigo)                   \
+    X(Currency, Mat_aliqmunicipal)           \
+    X(Currency, Mat_aliqestadual)            \
+    X(Currency, Mat_aliqfederal)             \
+    X(int32_t, Tempo_producao)               \
+    X(std::string, Tipo_producao)            \
+    X(Currency, Valor_tam_p)                 \
+    X(Currency, Valor_tam_m)                 \
+    X(Currency, Valor_tam_g)                 \
+    X(Currency, Valor_tam_gg)                \
+    X(bool, B_venda_tamanho)                 \
+    X(std::string, Tamanho_padrao)           \
+    X(Currency, Valor_tam_extra)             \
+    X(Currency, Valor_tabela2)               \
+    X(bool, B_peso_balanca)                  \
+    X(bool, B_exporta_peso_balanca)          \
+    X(std::string, Cest)                     \
+    X(bool, B_exige_alterar_preco_venda)     \
+    X(int32_t, Dias_validade)                \
+    X(Currency, Tara_balanca)                \
+    X(Currency, Valor_atacado)               \
+    X(bool, B_exige_70pc_valor_unit)         \
+    X(std::string, Cfop_venda_outra_uf)      \
+    X(std::string, Cfop_devolucao)           \
+    X(std::string, Cfop_devolucao_outra_uf)  \
+    X(std::string, Cfop_garantia)            \
+    X(std::string, Cfop_garantia_outra_uf)   \
+    X(std::string, Codigo_anp)               \
+    X(std::string, Arquivo_img)              \
+    X(int32_t, Id_setor)                     \
+    X(std::string, Descricao_cardapio)       \
+    X(std::string, Informacoes_nutricionais) \
+    X(int32_t, Qtdeatacado2)                 \
+    X(int32_t, Qtdeatacado)                  \
+    X(bool, Fracionado)                      \
+    X(bool, Trabalha_como_fracionado)        \
+    X(bool, Calcula_comissao)                \
+    X(bool, Trabalha_pacote)                 \
+    X(int32_t, Tipo_produto)                 \
+    X(bool, Trabalha_kit)                    \
+    X(int32_t, Id_kit)                       \
+    X(bool, Controlar_estoque)               \
+    X(bool, Integrado)                       \
+    X(std::string, Impressora_producao)      \
+    X(std::string, Impressao2)               \
+    X(bool, Promo_ativa)                     \
+    X(std::string, Promo_diaini)             \
+    X(std::string, Promo_diaini_hora)        \
+    X(std::string, Promo_diafim)             \
+    X(std::string, Promo_diafim_hora)        \
+    X(Currency, Promo_preco)                 \
+    X(int32_t, sincronizado)
+// clang-format on
 
 class TMateriais : public TRegistro {
 public:
@@ -61,8 +137,12 @@ public:
     std::vector<Campo> Campos() override;
     std::vector<Campo> CamposJson() override;
 
-    static std::string NomeTabela() { return "Materiais"; }
-    static std::string PrimaryKey() { return "Mat_001"; }
+    static std::string NomeTabela() {
+        return "Materiais";
+    }
+    static std::string PrimaryKey() {
+        return "Mat_001";
+    }
     // Whether a local product has this record's code.
     bool Existe();
     // The number of the local product with this record's code (the lowest, should there be several).

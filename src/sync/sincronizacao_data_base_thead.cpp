@@ -27,7 +27,8 @@ void Restringir(std::optional<std::set<int32_t>>& todos, const std::set<int32_t>
 }
 
 template <class T>
-void Configurar(T& sinc, TDM& dm, const std::string& pasta, IPainelLog* memo, const std::atomic<bool>* interromper) {
+void Configurar(T& sinc, TDM& dm, const std::string& pasta, IPainelLog* memo,
+                const std::atomic<bool>* interromper) {
     sinc.DM(&dm);
     sinc.PastaSainda(pasta);
     sinc.Memo(memo);
@@ -77,7 +78,8 @@ bool TSincronizacaoDataBaseThead::ReservarBanco() {
     reserva.ParamByName("CHAVE").AsLargeInt(ChaveCiclo);
     reserva.Open();
     if (reserva.FieldByName("LIVRE").AsBoolean()) return true;
-    MostrarERegistrar(FMemo, "Outra sincronização está em andamento neste banco de dados; este ciclo não foi executado");
+    MostrarERegistrar(
+        FMemo, "Outra sincronização está em andamento neste banco de dados; este ciclo não foi executado");
     return false;
 }
 
@@ -163,13 +165,15 @@ void TSincronizacaoDataBaseThead::Importar() {
     MostrarERegistrar(FMemo, "Importação de dados concluida.");
 }
 
-void TSincronizacaoDataBaseThead::ImportarCategoria(const std::filesystem::path& pDir, const std::string& pFile) {
+void TSincronizacaoDataBaseThead::ImportarCategoria(const std::filesystem::path& pDir,
+                                                    const std::string& pFile) {
     TSincronizacaoCategoria sinc;
     Configurar(sinc, *FDM, FPastaSaida, FMemo, FInterromper);
     sinc.Importar(pDir, pFile);
 }
 
-void TSincronizacaoDataBaseThead::ImportarMateriais(const std::filesystem::path& pDir, const std::string& pFile) {
+void TSincronizacaoDataBaseThead::ImportarMateriais(const std::filesystem::path& pDir,
+                                                    const std::string& pFile) {
     TSincronizacaoMateriais sinc;
     Configurar(sinc, *FDM, FPastaSaida, FMemo, FInterromper);
     sinc.Importar(pDir, pFile);
@@ -183,7 +187,8 @@ void TSincronizacaoDataBaseThead::AtualizarUltimaIntegracao(int32_t pId) {
         qry.ParamByName("ID").AsInteger(pId);
         qry.ExecSQL();
     } catch (const std::exception& e) {
-        TFuncoesIFood::GravarLog(std::string("TSincronizacaoDataBaseThead.AtualizarUltimaIntegracao: ") + e.what());
+        TFuncoesIFood::GravarLog(std::string("TSincronizacaoDataBaseThead.AtualizarUltimaIntegracao: ") +
+                                 e.what());
     }
 }
 

@@ -52,7 +52,8 @@ std::string TSincronizacaoRegistro::ComNumero(std::string mensagem, int32_t nume
 }
 
 std::string TSincronizacaoRegistro::NomeJson(int32_t pId) const {
-    return FormatarDataHora("dd_mm_yyyy_hh_nn_ss", TDateTime::Agora()) + "_" + std::to_string(pId) + Tipo().sufixo;
+    return FormatarDataHora("dd_mm_yyyy_hh_nn_ss", TDateTime::Agora()) + "_" + std::to_string(pId) +
+           Tipo().sufixo;
 }
 
 // Written under a name the importers do not pick, then renamed: a store reading the folder at the same
@@ -105,7 +106,8 @@ std::set<int32_t> TSincronizacaoRegistro::Exportar() {
     return gravados;
 }
 
-void TSincronizacaoRegistro::Mover(const fs::path& pDir, const std::string& pFile, std::string_view subpasta) const {
+void TSincronizacaoRegistro::Mover(const fs::path& pDir, const std::string& pFile,
+                                   std::string_view subpasta) const {
     const fs::path destino = PastaSemCaixa(pDir, subpasta);
     fs::create_directories(destino);
     fs::rename(pDir / pFile, destino / pFile);
@@ -122,7 +124,8 @@ bool TSincronizacaoRegistro::Importar(const fs::path& pDir, const std::string& p
     std::string texto;
     try {
         // A link could lead the reading, and the error lines that show the text, to any file.
-        if (!fs::is_regular_file(fs::symlink_status(arquivo))) throw std::runtime_error("não é um arquivo comum");
+        if (!fs::is_regular_file(fs::symlink_status(arquivo)))
+            throw std::runtime_error("não é um arquivo comum");
         if (fs::file_size(arquivo) > TamanhoMaximo) throw std::runtime_error("o arquivo passa de 1 MB");
         texto = LerTexto(arquivo);
         const std::string linha = GravarTexto(texto);
@@ -130,8 +133,8 @@ bool TSincronizacaoRegistro::Importar(const fs::path& pDir, const std::string& p
         Mover(pDir, pFile, "Importados");
         return true;
     } catch (const std::exception& e) {
-        for (const std::string& linha : {tipo.classe + ".Importar: ", NumaLinha(e.what()), SemQuebraNoFim(texto),
-                                         std::string()})
+        for (const std::string& linha :
+             {tipo.classe + ".Importar: ", NumaLinha(e.what()), SemQuebraNoFim(texto), std::string()})
             FFuncoes->GravarLog(linha, AreaSincronizacao);
         ExibirLog(FMemo, tipo.importandoErro + pFile + ": " + e.what());
         try {

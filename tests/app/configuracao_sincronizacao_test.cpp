@@ -1,15 +1,12 @@
 // The synchronisation settings window on Qt's offscreen platform, on a real POS database: its layout,
 // the switch written at once, adding, editing, saving and removing related stores, the checks before
 // saving, the folder dialog, and the main window's menu entry that opens it.
-#include "sync/ui/frm_configuracao_sincronizacao.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QTimer>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +19,7 @@
 #include "common/prompt.h"
 #include "conexao_teste.h"
 #include "db/database.h"
+#include "sync/ui/frm_configuracao_sincronizacao.h"
 
 namespace pedivia {
 namespace {
@@ -54,7 +52,8 @@ protected:
     void SetUp() override {
         teste::AppTeste();
         TDataBase(dm).ExecutarQuerys();
-        banco.Executar("insert into empresas (emp_001, emp_002, sicronizacao_dados) values (1, 'LOJA', true)");
+        banco.Executar(
+            "insert into empresas (emp_001, emp_002, sicronizacao_dados) values (1, 'LOJA', true)");
         fs::create_directories(Pasta() / "saida");
         fs::create_directories(Pasta() / "entrada");
         DefinirPrompt(&prompt);
@@ -65,7 +64,8 @@ protected:
     std::string Caminho(const char* nome) const { return (Pasta() / nome).string(); }
     TLinhas Lojas() {
         return banco.Consultar(
-            "select descricao, idempresapai, idempresafilho, pastasaida, pastaentrada from empresa_sincronizacao "
+            "select descricao, idempresapai, idempresafilho, pastasaida, pastaentrada from "
+            "empresa_sincronizacao "
             "order by id");
     }
 
@@ -73,16 +73,23 @@ protected:
     static T* Componente(QWidget& janela, const char* nome) {
         return janela.findChild<T*>(nome);
     }
-    static void Clicar(QWidget& janela, const char* botao) { Componente<QPushButton>(janela, botao)->click(); }
+    static void Clicar(QWidget& janela, const char* botao) {
+        Componente<QPushButton>(janela, botao)->click();
+    }
     static void Escrever(QWidget& janela, const char* edit, const std::string& texto) {
         Componente<QLineEdit>(janela, edit)->setText(QString::fromStdString(texto));
     }
-    static QString Texto(QWidget& janela, const char* edit) { return Componente<QLineEdit>(janela, edit)->text(); }
-    static bool Habilitado(QWidget& janela, const char* nome) { return Componente<QWidget>(janela, nome)->isEnabled(); }
+    static QString Texto(QWidget& janela, const char* edit) {
+        return Componente<QLineEdit>(janela, edit)->text();
+    }
+    static bool Habilitado(QWidget& janela, const char* nome) {
+        return Componente<QWidget>(janela, nome)->isEnabled();
+    }
 
     // Browsing: "Adcionar", "Editar" and "Remover" on, "Gravar" off; entering the other way round.
     static void EsperarNavegacao(QWidget& janela, bool navegando) {
-        for (const char* b : {"btnAdd", "btnEditar", "btnRemover"}) EXPECT_EQ(Habilitado(janela, b), navegando) << b;
+        for (const char* b : {"btnAdd", "btnEditar", "btnRemover"})
+            EXPECT_EQ(Habilitado(janela, b), navegando) << b;
         EXPECT_EQ(Habilitado(janela, "btnGravar"), !navegando);
     }
 
@@ -118,10 +125,12 @@ TEST_F(ConfiguracaoSincronizacaoTest, ComponentesLegendasEEstadoInicial) {
         {"Label1", "Pasta de saida ( Pasta local ou em rede onde será gerado os Json de saida)"},
         {"Label2", "Pasta de Entrada ( Pasta local ou em rede onde será monitorada para importar os json)"},
     };
-    for (const auto& [nome, legenda] : rotulos) EXPECT_EQ(Componente<QLabel>(janela, nome)->text(), legenda) << nome;
+    for (const auto& [nome, legenda] : rotulos)
+        EXPECT_EQ(Componente<QLabel>(janela, nome)->text(), legenda) << nome;
     for (const char* edit : {"edtDescricao", "edtPastaDestino", "edtPastaOrigem"})
         EXPECT_FALSE(Habilitado(janela, edit)) << edit;
-    for (const char* botao : {"BitBtn1", "BitBtn2"}) EXPECT_EQ(Componente<QPushButton>(janela, botao)->text(), "...");
+    for (const char* botao : {"BitBtn1", "BitBtn2"})
+        EXPECT_EQ(Componente<QPushButton>(janela, botao)->text(), "...");
     const std::pair<const char*, const char*> botoes[] = {
         {"btnAdd", "Adcionar"}, {"btnEditar", "Editar"}, {"btnGravar", "Gravar"}, {"btnRemover", "Remover"}};
     int esquerda = -1;
@@ -140,7 +149,8 @@ TEST_F(ConfiguracaoSincronizacaoTest, ComponentesLegendasEEstadoInicial) {
     EXPECT_EQ(grade->height(), 256);
     EXPECT_EQ(grade->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_EQ(grade->selectionBehavior(), QAbstractItemView::SelectRows);
-    const std::pair<const char*, int> colunas[] = {{"Descrição", 200}, {"pasta de entrada", 400}, {"Pasta de saida", 400}};
+    const std::pair<const char*, int> colunas[] = {
+        {"Descrição", 200}, {"pasta de entrada", 400}, {"Pasta de saida", 400}};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(grade->horizontalHeaderItem(i)->text(), colunas[i].first);
         EXPECT_EQ(grade->columnWidth(i), colunas[i].second);
@@ -191,7 +201,8 @@ TEST_F(ConfiguracaoSincronizacaoTest, AdicionarEditarEGravarRemover) {
     // Choosing a row shows it and makes it the one to edit or remove.
     grade->setCurrentCell(1, 0);
     EXPECT_EQ(Texto(janela, "edtDescricao"), "Loja 2");
-    const std::string segunda = *banco.ConsultarValor("select id from empresa_sincronizacao where descricao = 'Loja 2'");
+    const std::string segunda =
+        *banco.ConsultarValor("select id from empresa_sincronizacao where descricao = 'Loja 2'");
     EXPECT_EQ(std::to_string(janela.ID()), segunda);
     Clicar(janela, "btnEditar");
     EXPECT_TRUE(janela.Editando());
@@ -229,7 +240,9 @@ struct TCasoValidacao {
     const char* foco;
 };
 
-void PrintTo(const TCasoValidacao& caso, std::ostream* saida) { *saida << caso.nome; }
+void PrintTo(const TCasoValidacao& caso, std::ostream* saida) {
+    *saida << caso.nome;
+}
 
 class ValidacaoSincronizacao : public ConfiguracaoSincronizacaoTest,
                                public ::testing::WithParamInterface<TCasoValidacao> {};
@@ -253,8 +266,10 @@ INSTANTIATE_TEST_SUITE_P(
         TCasoValidacao{"SemSaida", "", "@", "Informe uma pasta de destino.", "edtPastaDestino"},
         TCasoValidacao{"SaidaEmBranco", "   ", "@", "Informe uma pasta de destino.", "edtPastaDestino"},
         TCasoValidacao{"SemEntrada", "@", " ", "Informe uma pasta de origem.", "edtPastaOrigem"},
-        TCasoValidacao{"SaidaSemAcesso", "arquivo.txt/sub", "@", "Você não possui acesso a pasta.", "edtPastaDestino"},
-        TCasoValidacao{"EntradaSemAcesso", "@", "nao_existe", "Você não possui acesso a pasta.", "edtPastaOrigem"},
+        TCasoValidacao{"SaidaSemAcesso", "arquivo.txt/sub", "@", "Você não possui acesso a pasta.",
+                       "edtPastaDestino"},
+        TCasoValidacao{"EntradaSemAcesso", "@", "nao_existe", "Você não possui acesso a pasta.",
+                       "edtPastaOrigem"},
         TCasoValidacao{"SaidaLongaDemais", "/" + std::string(100, 'p'), "@",
                        "A pasta de destino passa de 100 caracteres.", "edtPastaDestino"}),
     [](const auto& info) { return std::string(info.param.nome); });
@@ -262,7 +277,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Answers the folder dialog the window opens: the folder chosen, or cancel for an empty one.
 void ResponderDialogoPasta(const QString& pasta) {
     QTimer::singleShot(0, [pasta] {
-        teste::EsperarAte([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; }, 10s);
+        teste::EsperarAte(
+            [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; }, 10s);
         auto* dialogo = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialogo, nullptr);
         EXPECT_EQ(dialogo->windowTitle(), "Selecione");
@@ -294,7 +310,10 @@ TEST_F(ConfiguracaoSincronizacaoTest, MenuSincronizacaoAbreAJanelaEmConexaoPropr
     bool aberta = false;
     QTimer::singleShot(0, [&] {
         teste::EsperarAte(
-            [] { return qobject_cast<TfrmConfiguracaoSincronizacao*>(QApplication::activeModalWidget()) != nullptr; },
+            [] {
+                return qobject_cast<TfrmConfiguracaoSincronizacao*>(QApplication::activeModalWidget()) !=
+                       nullptr;
+            },
             10s);
         auto* janela = qobject_cast<TfrmConfiguracaoSincronizacao*>(QApplication::activeModalWidget());
         ASSERT_NE(janela, nullptr);

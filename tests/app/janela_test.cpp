@@ -136,6 +136,10 @@ TEST_F(JanelaTeste, DisposicaoDaJanela) {
         EXPECT_GT(item->y(), topo) << nome;
         topo = item->y();
     }
+    // The footer stays at the bottom, below the last item.
+    auto* rodape = Componente<QLabel>(janela, "lblRodapeMenu");
+    EXPECT_EQ(rodape->geometry().bottom(), menu->height() - 1);
+    EXPECT_GE(rodape->y(), topo + 28);
 }
 
 TEST_F(JanelaTeste, PassarPeloBotaoAbreOMenuComSublinhadoEMarcador) {

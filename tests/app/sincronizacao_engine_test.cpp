@@ -45,8 +45,9 @@ TEST_F(SincronizacaoEngineTeste, CicloPresoNoBancoNaoAtrasaOMotor) {
     ASSERT_TRUE(teste::EsperarAte(
         [&] {
             FBanco.Executar("SELECT pg_stat_clear_snapshot()");
-            return FBanco.ConsultarValor("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
-                                         "AND query LIKE 'SELECT * FROM empresa_sincronizacao%'") == "1";
+            return FBanco.ConsultarValor(
+                       "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
+                       "AND query LIKE 'SELECT * FROM empresa_sincronizacao%'") == "1";
         },
         30s));
 

@@ -47,7 +47,9 @@ private:
 
 class RegistrosTest : public ::testing::Test {
 protected:
-    void SetUp() override { FAnterior = std::locale::global(std::locale(std::locale::classic(), new TVirgula)); }
+    void SetUp() override {
+        FAnterior = std::locale::global(std::locale(std::locale::classic(), new TVirgula));
+    }
     void TearDown() override { std::locale::global(FAnterior); }
 
 private:
@@ -58,7 +60,9 @@ TCategoria CategoriaExemplo() {
     TCategoria c;
     c.Fcat_001 = 12;
     c.Femp_001 = 1;
-    c.Fcat_002 = "O'Brien \"A\xC3\xA7" "a\xC3\xAD\"\\\t\n\x01\x7F\xF0\x9F\x8D\x95";  // O'Brien "Açaí"\ TAB LF ^A DEL 🍕
+    c.Fcat_002 =
+        "O'Brien \"A\xC3\xA7"
+        "a\xC3\xAD\"\\\t\n\x01\x7F\xF0\x9F\x8D\x95";  // O'Brien "Açaí"\ TAB LF ^A DEL 🍕
     c.Fsit_001 = 1;
     c.Fusu_001_1 = 1;
     c.Fusu_001_2 = 2;
@@ -98,34 +102,110 @@ TEST_F(RegistrosTest, CategoriaLidaDeVoltaSemConversaoDeFuso) {
 // example product writes for each.
 std::vector<std::pair<std::string, std::string>> ChavesMaterial() {
     const std::pair<const char*, const char*> chaves[] = {
-        {"mat_001", "12"}, {"emp_001", "1"}, {"mat_002", R"("")"}, {"mat_003", R"("Pizza O'Brien")"},
-        {"mat_004", R"("P-001")"}, {"uni_001", "0"}, {"mat_005", R"("")"}, {"mat_007", R"("")"},
-        {"mat_008", "1234.5"}, {"mtp_001", "0"}, {"mat_009", "0"}, {"mat_010", R"("")"}, {"sit_001", "1"},
-        {"mat_011", R"("")"}, {"usu_001_1", "0"}, {"usu_001_2", "0"}, {"usu_001_3", "0"},
-        {"dat_001_1", "45356"}, {"dat_001_2", "0"}, {"dat_001_3", "0"}, {"mat_006", "0"},
-        {"mat_012", "0.0001"}, {"mat_013", "0"}, {"mat_014", "0.125"}, {"mat_015", "0"}, {"mar_001", "0"},
-        {"gar_001", "0"}, {"val_001", "0"}, {"mat_017", "0"}, {"cat_001", "3"}, {"mat_018", "0"},
-        {"mat_019", R"("")"}, {"mat_020", "0"}, {"mat_021", "0"}, {"orm_codigo", "0"},
-        {"cfop_consumidor", R"("5102")"}, {"cfop_revendedor", R"("")"}, {"icms", "18"}, {"iva", "0"},
-        {"redbasecalcst", "0"}, {"redbasecalcicms", "0"}, {"cst_consumidor", "0"}, {"cst_revendedor", "0"},
-        {"ipi", "0"}, {"pis_codigo", "0"}, {"pis", "0"}, {"cofins", "0"}, {"pis_codigo_entrada", "0"},
-        {"pis_codigo_saida", "0"}, {"cof_codigo_entrada", "0"}, {"cof_codigo_saida", "0"}, {"ncm", R"("")"},
-        {"cso_codigo", "0"}, {"mat_aliqmunicipal", "0"}, {"mat_aliqestadual", "0"}, {"mat_aliqfederal", "0"},
-        {"tempo_producao", "0"}, {"tipo_producao", R"("")"}, {"valor_tam_p", "0"}, {"valor_tam_m", "0"},
-        {"valor_tam_g", "0"}, {"valor_tam_gg", "0"}, {"b_venda_tamanho", "true"}, {"tamanho_padrao", R"("")"},
-        {"valor_tam_extra", "0"}, {"valor_tabela2", "0"}, {"b_peso_balanca", "false"},
-        {"b_exporta_peso_balanca", "false"}, {"cest", R"("")"}, {"b_exige_alterar_preco_venda", "false"},
-        {"dias_validade", "0"}, {"tara_balanca", "0"}, {"valor_atacado", "0"},
-        {"b_exige_70pc_valor_unit", "false"}, {"cfop_venda_outra_uf", R"("")"}, {"cfop_devolucao", R"("")"},
-        {"cfop_devolucao_outra_uf", R"("")"}, {"cfop_garantia", R"("")"}, {"cfop_garantia_outra_uf", R"("")"},
-        {"codigo_anp", R"("")"}, {"arquivo_img", R"("")"}, {"id_setor", "0"}, {"descricao_cardapio", R"("")"},
-        {"informacoes_nutricionais", R"("S\u00F3dio 1\/2")"}, {"qtdeatacado2", "0"}, {"qtdeatacado", "0"},
-        {"fracionado", "false"}, {"trabalha_como_fracionado", "false"}, {"calcula_comissao", "false"},
-        {"trabalha_pacote", "false"}, {"tipo_produto", "0"}, {"trabalha_kit", "false"}, {"id_kit", "0"},
-        {"controlar_estoque", "true"}, {"integrado", "false"}, {"impressora_producao", R"("")"},
-        {"impressao2", R"("")"}, {"promo_ativa", "false"}, {"promo_diaini", R"("")"},
-        {"promo_diaini_hora", R"("")"}, {"promo_diafim", R"("")"}, {"promo_diafim_hora", R"("")"},
-        {"promo_preco", "0"}, {"sincronizado", "0"},
+        {"mat_001", "12"},
+        {"emp_001", "1"},
+        {"mat_002", R"("")"},
+        {"mat_003", R"("Pizza O'Brien")"},
+        {"mat_004", R"("P-001")"},
+        {"uni_001", "0"},
+        {"mat_005", R"("")"},
+        {"mat_007", R"("")"},
+        {"mat_008", "1234.5"},
+        {"mtp_001", "0"},
+        {"mat_009", "0"},
+        {"mat_010", R"("")"},
+        {"sit_001", "1"},
+        {"mat_011", R"("")"},
+        {"usu_001_1", "0"},
+        {"usu_001_2", "0"},
+        {"usu_001_3", "0"},
+        {"dat_001_1", "45356"},
+        {"dat_001_2", "0"},
+        {"dat_001_3", "0"},
+        {"mat_006", "0"},
+        {"mat_012", "0.0001"},
+        {"mat_013", "0"},
+        {"mat_014", "0.125"},
+        {"mat_015", "0"},
+        {"mar_001", "0"},
+        {"gar_001", "0"},
+        {"val_001", "0"},
+        {"mat_017", "0"},
+        {"cat_001", "3"},
+        {"mat_018", "0"},
+        {"mat_019", R"("")"},
+        {"mat_020", "0"},
+        {"mat_021", "0"},
+        {"orm_codigo", "0"},
+        {"cfop_consumidor", R"("5102")"},
+        {"cfop_revendedor", R"("")"},
+        {"icms", "18"},
+        {"iva", "0"},
+        {"redbasecalcst", "0"},
+        {"redbasecalcicms", "0"},
+        {"cst_consumidor", "0"},
+        {"cst_revendedor", "0"},
+        {"ipi", "0"},
+        {"pis_codigo", "0"},
+        {"pis", "0"},
+        {"cofins", "0"},
+        {"pis_codigo_entrada", "0"},
+        {"pis_codigo_saida", "0"},
+        {"cof_codigo_entrada", "0"},
+        {"cof_codigo_saida", "0"},
+        {"ncm", R"("")"},
+        {"cso_codigo", "0"},
+        {"mat_aliqmunicipal", "0"},
+        {"mat_aliqestadual", "0"},
+        {"mat_aliqfederal", "0"},
+        {"tempo_producao", "0"},
+        {"tipo_producao", R"("")"},
+        {"valor_tam_p", "0"},
+        {"valor_tam_m", "0"},
+        {"valor_tam_g", "0"},
+        {"valor_tam_gg", "0"},
+        {"b_venda_tamanho", "true"},
+        {"tamanho_padrao", R"("")"},
+        {"valor_tam_extra", "0"},
+        {"valor_tabela2", "0"},
+        {"b_peso_balanca", "false"},
+        {"b_exporta_peso_balanca", "false"},
+        {"cest", R"("")"},
+        {"b_exige_alterar_preco_venda", "false"},
+        {"dias_validade", "0"},
+        {"tara_balanca", "0"},
+        {"valor_atacado", "0"},
+        {"b_exige_70pc_valor_unit", "false"},
+        {"cfop_venda_outra_uf", R"("")"},
+        {"cfop_devolucao", R"("")"},
+        {"cfop_devolucao_outra_uf", R"("")"},
+        {"cfop_garantia", R"("")"},
+        {"cfop_garantia_outra_uf", R"("")"},
+        {"codigo_anp", R"("")"},
+        {"arquivo_img", R"("")"},
+        {"id_setor", "0"},
+        {"descricao_cardapio", R"("")"},
+        {"informacoes_nutricionais", R"("S\u00F3dio 1\/2")"},
+        {"qtdeatacado2", "0"},
+        {"qtdeatacado", "0"},
+        {"fracionado", "false"},
+        {"trabalha_como_fracionado", "false"},
+        {"calcula_comissao", "false"},
+        {"trabalha_pacote", "false"},
+        {"tipo_produto", "0"},
+        {"trabalha_kit", "false"},
+        {"id_kit", "0"},
+        {"controlar_estoque", "true"},
+        {"integrado", "false"},
+        {"impressora_producao", R"("")"},
+        {"impressao2", R"("")"},
+        {"promo_ativa", "false"},
+        {"promo_diaini", R"("")"},
+        {"promo_diaini_hora", R"("")"},
+        {"promo_diafim", R"("")"},
+        {"promo_diafim_hora", R"("")"},
+        {"promo_preco", "0"},
+        {"sincronizado", "0"},
     };
     std::vector<std::pair<std::string, std::string>> lista;
     for (const auto& [chave, valor] : chaves) lista.emplace_back(chave, valor);
@@ -147,7 +227,9 @@ TMateriais MaterialExemplo() {
     m.FCfop_consumidor = "5102";
     m.FIcms = Currency::DeInteiro(18);
     m.FB_venda_tamanho = true;
-    m.FInformacoes_nutricionais = "S\xC3\xB3" "dio 1/2";
+    m.FInformacoes_nutricionais =
+        "S\xC3\xB3"
+        "dio 1/2";
     m.FControlar_estoque = true;
     return m;
 }
@@ -164,7 +246,8 @@ TEST_F(RegistrosTest, MaterialComAsCentoEQuatroColunasEADataComoNumeroDeDias) {
     TMateriais m;
     const std::vector<Campo> campos = m.Campos();
     ASSERT_EQ(campos.size(), 104u);
-    for (size_t i = 0; i < campos.size(); ++i) EXPECT_TRUE(IguaisSemCaixa(campos[i].nome, chaves[i].first)) << i;
+    for (size_t i = 0; i < campos.size(); ++i)
+        EXPECT_TRUE(IguaisSemCaixa(campos[i].nome, chaves[i].first)) << i;
 }
 
 TEST_F(RegistrosTest, MaterialNovoTemNumeroMenosUmELidoDeVoltaIgual) {

@@ -1,8 +1,6 @@
 // The synchronisation cycle between two stores, each a real POS database, exchanging files through real
 // folders: the export with its file names and marks, the import into the other store by number or by
 // code, the moves to "Importados" and "Erro", and the cycle's guards.
-#include "sync/sincronizacao_data_base.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +14,7 @@
 #include "conexao_teste.h"
 #include "db/database.h"
 #include "sync/categoria.h"
+#include "sync/sincronizacao_data_base.h"
 
 namespace pedivia {
 namespace {
@@ -70,11 +69,13 @@ struct TLoja {
     TLoja() {
         TDM dm(teste::ParametrosTeste(banco));
         TDataBase(dm).ExecutarQuerys();
-        banco.Executar("insert into empresas (emp_001, emp_002, sicronizacao_dados) values (1, 'LOJA', true)");
+        banco.Executar(
+            "insert into empresas (emp_001, emp_002, sicronizacao_dados) values (1, 'LOJA', true)");
     }
     void Relacionar(const std::string& descricao, const std::string& saida, const std::string& entrada) {
-        banco.Executar("insert into empresa_sincronizacao (descricao, pastasaida, pastaentrada) values ($1, $2, $3)",
-                       {descricao, saida, entrada});
+        banco.Executar(
+            "insert into empresa_sincronizacao (descricao, pastasaida, pastaentrada) values ($1, $2, $3)",
+            {descricao, saida, entrada});
     }
     bool Sincronizar(TPainelTeste* painel = nullptr) {
         TSincronizacaoDataBase sincronizacao(teste::ParametrosTeste(banco));
@@ -108,7 +109,8 @@ TEST_F(SincronizacaoTest, CategoriaEMaterialVaoDeUmaLojaParaOutraUmaVezSo) {
     a.banco.Executar(
         "insert into categoria (cat_001, emp_001, cat_002, dat_001_1) values (12, 1, 'Bebidas D''Ávila', "
         "'2024-03-05 14:07:09');"
-        "insert into materiais (mat_001, emp_001, mat_003, mat_004, mat_008, cat_001, dat_001_1, b_peso_balanca) "
+        "insert into materiais (mat_001, emp_001, mat_003, mat_004, mat_008, cat_001, dat_001_1, "
+        "b_peso_balanca) "
         "values (7, 1, 'Pizza O''Brien', 'P-7', 1234.5, 12, '2024-03-05', true)");
 
     TPainelTeste painelA;
@@ -116,7 +118,8 @@ TEST_F(SincronizacaoTest, CategoriaEMaterialVaoDeUmaLojaParaOutraUmaVezSo) {
     const auto enviados = Arquivos(AParaB());
     ASSERT_EQ(enviados.size(), 2u) << LogSincronizacao();
     EXPECT_TRUE(std::regex_match(enviados[0], NomeCategoria) || std::regex_match(enviados[1], NomeCategoria));
-    const std::string arquivoCategoria = std::regex_match(enviados[0], NomeCategoria) ? enviados[0] : enviados[1];
+    const std::string arquivoCategoria =
+        std::regex_match(enviados[0], NomeCategoria) ? enviados[0] : enviados[1];
     const std::string arquivoMaterial = arquivoCategoria == enviados[0] ? enviados[1] : enviados[0];
     EXPECT_TRUE(std::regex_match(arquivoMaterial, NomeMaterial)) << arquivoMaterial;
     const std::string json = Ler(AParaB() / arquivoCategoria);
@@ -125,14 +128,17 @@ TEST_F(SincronizacaoTest, CategoriaEMaterialVaoDeUmaLojaParaOutraUmaVezSo) {
     EXPECT_NE(json.find(R"("cat_002":"Bebidas D'\u00C1vila")"), std::string::npos) << json;
     EXPECT_EQ(json.substr(json.size() - 12), "\"dM\":null}\r\n");
     EXPECT_NE(Ler(AParaB() / arquivoMaterial).find(R"("dat_001_1":45356,)"), std::string::npos);
-    EXPECT_EQ(a.banco.Consultar("select sincronizado from categoria union all select sincronizado from materiais"),
-              (TLinhas{{"1"}, {"1"}}));
-    EXPECT_EQ(a.banco.ConsultarValor("select count(*) from empresa_sincronizacao where datahoraultimasinc is null"),
-              "0");
-    for (const char* msg : {"Iniciado a Sincronização de dados entre bases", "Iniciado a Exportação de dados",
-                            "Exportação para Loja B", "Exportando categoria 1 de 1", "Exportando Materiais 1 de 1",
-                            "Exportação de dados Concluido", "Iniciado a Importação de dados",
-                            "Importação de dados concluida.", "Sincronização de dados entre bases concluido"})
+    EXPECT_EQ(
+        a.banco.Consultar("select sincronizado from categoria union all select sincronizado from materiais"),
+        (TLinhas{{"1"}, {"1"}}));
+    EXPECT_EQ(
+        a.banco.ConsultarValor("select count(*) from empresa_sincronizacao where datahoraultimasinc is null"),
+        "0");
+    for (const char* msg :
+         {"Iniciado a Sincronização de dados entre bases", "Iniciado a Exportação de dados",
+          "Exportação para Loja B", "Exportando categoria 1 de 1", "Exportando Materiais 1 de 1",
+          "Exportação de dados Concluido", "Iniciado a Importação de dados", "Importação de dados concluida.",
+          "Sincronização de dados entre bases concluido"})
         EXPECT_TRUE(painelA.Contem(msg)) << msg;
 
     // B has no category and no product: both come in under the number 0 and carry the mark.
@@ -140,15 +146,17 @@ TEST_F(SincronizacaoTest, CategoriaEMaterialVaoDeUmaLojaParaOutraUmaVezSo) {
     ASSERT_TRUE(b.Sincronizar(&painelB));
     EXPECT_EQ(b.banco.Consultar("select cat_001, cat_002, dat_001_1, sincronizado from categoria"),
               (TLinhas{{"0", "Bebidas D'Ávila", "2024-03-05 14:07:09", "1"}}));
-    EXPECT_EQ(b.banco.Consultar("select mat_001, mat_003, mat_004, mat_008, cat_001, dat_001_1, b_peso_balanca, "
-                                "sincronizado from materiais"),
-              (TLinhas{{"0", "Pizza O'Brien", "P-7", "1234.50", "12", "2024-03-05", "t", "1"}}));
+    EXPECT_EQ(
+        b.banco.Consultar("select mat_001, mat_003, mat_004, mat_008, cat_001, dat_001_1, b_peso_balanca, "
+                          "sincronizado from materiais"),
+        (TLinhas{{"0", "Pizza O'Brien", "P-7", "1234.50", "12", "2024-03-05", "t", "1"}}));
     EXPECT_TRUE(painelB.Contem("Importando categoria:  (Cadastro : 0) Bebidas D'Ávila"));
     EXPECT_TRUE(painelB.Contem("Importando Material:  (Cadastro : 0) Pizza O'Brien"));
     EXPECT_EQ(Arquivos(AParaB()), std::vector<std::string>{});
     auto importados = Arquivos(AParaB() / "Importados");
     EXPECT_EQ(importados, enviados);
-    EXPECT_NE(LogSincronizacao().find(" - Importando categoria:  (Cadastro : 0) Bebidas D'Ávila"), std::string::npos);
+    EXPECT_NE(LogSincronizacao().find(" - Importando categoria:  (Cadastro : 0) Bebidas D'Ávila"),
+              std::string::npos);
 
     // Nothing goes back, and nothing goes again.
     EXPECT_EQ(Arquivos(BParaA()), std::vector<std::string>{});
@@ -160,7 +168,8 @@ TEST_F(SincronizacaoTest, CategoriaPeloNumeroEMaterialPeloCodigo) {
     Relacionar();
     a.banco.Executar(
         "insert into categoria (cat_001, cat_002) values (12, 'Nova'), (40, 'Lanches'), (0, 'Zero nova');"
-        "insert into materiais (mat_001, mat_003, mat_004) values (7, 'Refrigerante', 'R-7'), (5, 'Zero novo', "
+        "insert into materiais (mat_001, mat_003, mat_004) values (7, 'Refrigerante', 'R-7'), (5, 'Zero "
+        "novo', "
         "'ZERO'), (9, 'Suco', 'S-9')");
     b.banco.Executar(
         "insert into categoria (cat_001, cat_002, sincronizado) values (12, 'Antiga', 1), (3, 'Outra', 1), "
@@ -178,7 +187,9 @@ TEST_F(SincronizacaoTest, CategoriaPeloNumeroEMaterialPeloCodigo) {
     EXPECT_TRUE(painel.Contem("Importando categoria:  (Cadastro : 13) Lanches"));
     // The product of the same code is updated whatever its number at B; B's product 7 is another one.
     EXPECT_EQ(b.banco.Consultar("select mat_001, mat_003, mat_004 from materiais order by mat_001"),
-              (TLinhas{{"0", "Zero novo", "ZERO"}, {"7", "Intocado", "OUTRO"}, {"50", "Refrigerante", "R-7"},
+              (TLinhas{{"0", "Zero novo", "ZERO"},
+                       {"7", "Intocado", "OUTRO"},
+                       {"50", "Refrigerante", "R-7"},
                        {"51", "Suco", "S-9"}}));
     EXPECT_TRUE(painel.Contem("Importando Material:  (Atualização : 50) Refrigerante"));
     EXPECT_TRUE(painel.Contem("Importando Material:  (Cadastro : 51) Suco"));
@@ -199,15 +210,18 @@ std::string Mensagem(std::string linha) {
     return p == std::string::npos ? linha : linha.substr(p + 3);
 }
 
-void PrintTo(const TArquivoRuim& caso, std::ostream* saida) { *saida << caso.nome; }
+void PrintTo(const TArquivoRuim& caso, std::ostream* saida) {
+    *saida << caso.nome;
+}
 
 class ArquivoRuim : public SincronizacaoTest, public ::testing::WithParamInterface<TArquivoRuim> {};
 
 TEST_P(ArquivoRuim, VaiParaErroComOMotivoNoLog) {
     const TArquivoRuim caso = GetParam();
     Relacionar();
-    b.banco.Executar("alter table categoria add constraint sem_recusada check (cat_002 <> 'RECUSADA');"
-                     "alter table materiais add constraint sem_recusado check (mat_003 <> 'RECUSADO')");
+    b.banco.Executar(
+        "alter table categoria add constraint sem_recusada check (cat_002 <> 'RECUSADA');"
+        "alter table materiais add constraint sem_recusado check (mat_003 <> 'RECUSADO')");
     fs::create_directories(AParaB());
     std::ofstream(AParaB() / caso.arquivo, std::ios::binary) << caso.texto;
     const std::string prefixo = std::string(caso.arquivo).find("CAT") != std::string::npos
@@ -237,22 +251,26 @@ TEST_P(ArquivoRuim, VaiParaErroComOMotivoNoLog) {
     EXPECT_EQ(Mensagem(texto), textoLido);
     EXPECT_EQ(vazia, "\r");
     bool mostrado = false;
-    for (const std::string& l : painel.Linhas()) mostrado = mostrado || l.find(caso.arquivo) != std::string::npos;
+    for (const std::string& l : painel.Linhas())
+        mostrado = mostrado || l.find(caso.arquivo) != std::string::npos;
     EXPECT_TRUE(mostrado);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Arquivos, ArquivoRuim,
-    ::testing::Values(
-        TArquivoRuim{"NaoEJson", "01_01_2024_10_00_00_1_CAT.json", "isto não é json\r\n",
-                     "The input value is not a valid Object"},
-        TArquivoRuim{"Lista", "01_01_2024_10_00_00_2_CAT.json", "[1,2]", "The input value is not a valid Object"},
-        TArquivoRuim{"TipoErrado", "01_01_2024_10_00_00_3MAT.json", R"({"mat_001":"sete"})", "sete"},
-        TArquivoRuim{"Vazio", "01_01_2024_10_00_00_4_CAT.json", "", "não traz uma categoria"},
-        TArquivoRuim{"CategoriaRecusada", "01_01_2024_10_00_00_5_CAT.json",
-                     R"({"cat_001":5,"cat_002":"RECUSADA","dM":null})" "\r\n", "sem_recusada"},
-        TArquivoRuim{"MaterialRecusado", "01_01_2024_10_00_00_6MAT.json",
-                     R"({"mat_001":6,"mat_003":"RECUSADO","mat_004":"X-6"})", "sem_recusado"}),
+    ::testing::Values(TArquivoRuim{"NaoEJson", "01_01_2024_10_00_00_1_CAT.json", "isto não é json\r\n",
+                                   "The input value is not a valid Object"},
+                      TArquivoRuim{"Lista", "01_01_2024_10_00_00_2_CAT.json", "[1,2]",
+                                   "The input value is not a valid Object"},
+                      TArquivoRuim{"TipoErrado", "01_01_2024_10_00_00_3MAT.json", R"({"mat_001":"sete"})",
+                                   "sete"},
+                      TArquivoRuim{"Vazio", "01_01_2024_10_00_00_4_CAT.json", "", "não traz uma categoria"},
+                      TArquivoRuim{"CategoriaRecusada", "01_01_2024_10_00_00_5_CAT.json",
+                                   R"({"cat_001":5,"cat_002":"RECUSADA","dM":null})"
+                                   "\r\n",
+                                   "sem_recusada"},
+                      TArquivoRuim{"MaterialRecusado", "01_01_2024_10_00_00_6MAT.json",
+                                   R"({"mat_001":6,"mat_003":"RECUSADO","mat_004":"X-6"})", "sem_recusado"}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 TEST_F(SincronizacaoTest, LigacaoSimbolicaVaiParaErroSemSerLida) {
@@ -274,16 +292,19 @@ TEST_F(SincronizacaoTest, RegistroSoEMarcadoQuandoTodaLojaComPastaRecebeu) {
     a.Relacionar("Loja B", (Pasta() / "arquivo.txt" / "saida").string(), "");
     a.Relacionar("Loja C", (Pasta() / "a_para_c").string(), "");
     a.Relacionar("Loja D", "  ", "");
-    a.banco.Executar("insert into categoria (cat_001, cat_002) values (1, 'Bebidas');"
-                     "insert into materiais (mat_001, mat_003, mat_004) values (2, 'Suco', 'S-2')");
+    a.banco.Executar(
+        "insert into categoria (cat_001, cat_002) values (1, 'Bebidas');"
+        "insert into materiais (mat_001, mat_003, mat_004) values (2, 'Suco', 'S-2')");
 
     TPainelTeste painel;
     ASSERT_TRUE(a.Sincronizar(&painel));
     EXPECT_EQ(Arquivos(Pasta() / "a_para_c").size(), 2u);
-    EXPECT_EQ(a.banco.Consultar("select sincronizado from categoria union all select sincronizado from materiais"),
-              (TLinhas{{"0"}, {"0"}}));
+    EXPECT_EQ(
+        a.banco.Consultar("select sincronizado from categoria union all select sincronizado from materiais"),
+        (TLinhas{{"0"}, {"0"}}));
     bool erroMostrado = false;
-    for (const std::string& l : painel.Linhas()) erroMostrado = erroMostrado || l.rfind("Exportando categoria Erro: ", 0) == 0;
+    for (const std::string& l : painel.Linhas())
+        erroMostrado = erroMostrado || l.rfind("Exportando categoria Erro: ", 0) == 0;
     EXPECT_TRUE(erroMostrado);
 
     // Once the first store's folder works, every store with a folder has the rows and they are marked.
@@ -292,18 +313,20 @@ TEST_F(SincronizacaoTest, RegistroSoEMarcadoQuandoTodaLojaComPastaRecebeu) {
     ASSERT_TRUE(a.Sincronizar());
     EXPECT_EQ(Arquivos(Pasta() / "a_para_b").size(), 2u);
     EXPECT_GE(Arquivos(Pasta() / "a_para_c").size(), 2u);
-    EXPECT_EQ(a.banco.Consultar("select sincronizado from categoria union all select sincronizado from materiais"),
-              (TLinhas{{"1"}, {"1"}}));
+    EXPECT_EQ(
+        a.banco.Consultar("select sincronizado from categoria union all select sincronizado from materiais"),
+        (TLinhas{{"1"}, {"1"}}));
 }
 
 TEST_F(SincronizacaoTest, ComAChaveDesligadaSoAsLinhasDeInicioEFim) {
     Relacionar();
-    a.banco.Executar("update empresas set sicronizacao_dados = false;"
-                     "insert into categoria (cat_001, cat_002) values (1, 'Bebidas')");
+    a.banco.Executar(
+        "update empresas set sicronizacao_dados = false;"
+        "insert into categoria (cat_001, cat_002) values (1, 'Bebidas')");
     TPainelTeste painel;
     ASSERT_TRUE(a.Sincronizar(&painel));
     EXPECT_EQ(painel.Linhas(), (std::vector<std::string>{"Iniciado a Sincronização de dados entre bases",
-                                                        "Sincronização de dados entre bases concluido"}));
+                                                         "Sincronização de dados entre bases concluido"}));
     EXPECT_FALSE(fs::exists(AParaB()));
 }
 

@@ -27,7 +27,9 @@ protected:
         c.Fcat_002 = nome;
         return c;
     }
-    TLinhas Categorias() { return banco.Consultar("select cat_001, cat_002 from categoria order by cat_001"); }
+    TLinhas Categorias() {
+        return banco.Consultar("select cat_001, cat_002 from categoria order by cat_001");
+    }
 
     teste::TPastaTrabalhoTeste trabalho;
     TBancoTeste banco;
@@ -40,19 +42,21 @@ TEST_F(TabelaTest, InsertEUpdateComUmParametroPorColuna) {
     tabela.Classe(&c);
     tabela.NomeTabela("categoria");
     tabela.PrimaryKey("cat_001");
-    EXPECT_EQ(tabela.PrepararInsert(),
-              "INSERT INTO categoria (cat_001,emp_001,cat_002,sit_001,usu_001_1,usu_001_2,usu_001_3,dat_001_1,"
-              "dat_001_2,dat_001_3,cat_003,b_exibir_icone,arquivo_img,codigo_departamento_balanca,integrado,"
-              "sincronizado) VALUES (:cat_001,:emp_001,:cat_002,:sit_001,:usu_001_1,:usu_001_2,:usu_001_3,"
-              ":dat_001_1,:dat_001_2,:dat_001_3,:cat_003,:b_exibir_icone,:arquivo_img,"
-              ":codigo_departamento_balanca,:integrado,:sincronizado)");
+    EXPECT_EQ(
+        tabela.PrepararInsert(),
+        "INSERT INTO categoria (cat_001,emp_001,cat_002,sit_001,usu_001_1,usu_001_2,usu_001_3,dat_001_1,"
+        "dat_001_2,dat_001_3,cat_003,b_exibir_icone,arquivo_img,codigo_departamento_balanca,integrado,"
+        "sincronizado) VALUES (:cat_001,:emp_001,:cat_002,:sit_001,:usu_001_1,:usu_001_2,:usu_001_3,"
+        ":dat_001_1,:dat_001_2,:dat_001_3,:cat_003,:b_exibir_icone,:arquivo_img,"
+        ":codigo_departamento_balanca,:integrado,:sincronizado)");
     // A Boolean is followed by a comma and a blank; the key gives the condition.
-    EXPECT_EQ(tabela.PrepararUpdate(),
-              "UPDATE categoria SET emp_001=:emp_001,cat_002=:cat_002,sit_001=:sit_001,usu_001_1=:usu_001_1,"
-              "usu_001_2=:usu_001_2,usu_001_3=:usu_001_3,dat_001_1=:dat_001_1,dat_001_2=:dat_001_2,"
-              "dat_001_3=:dat_001_3,cat_003=:cat_003,b_exibir_icone=:b_exibir_icone, arquivo_img=:arquivo_img,"
-              "codigo_departamento_balanca=:codigo_departamento_balanca,integrado=:integrado, "
-              "sincronizado=:sincronizado WHERE cat_001 = :cat_001");
+    EXPECT_EQ(
+        tabela.PrepararUpdate(),
+        "UPDATE categoria SET emp_001=:emp_001,cat_002=:cat_002,sit_001=:sit_001,usu_001_1=:usu_001_1,"
+        "usu_001_2=:usu_001_2,usu_001_3=:usu_001_3,dat_001_1=:dat_001_1,dat_001_2=:dat_001_2,"
+        "dat_001_3=:dat_001_3,cat_003=:cat_003,b_exibir_icone=:b_exibir_icone, arquivo_img=:arquivo_img,"
+        "codigo_departamento_balanca=:codigo_departamento_balanca,integrado=:integrado, "
+        "sincronizado=:sincronizado WHERE cat_001 = :cat_001");
 }
 
 TEST_F(TabelaTest, NumeroLivreEZeroNaTabelaVazia) {
@@ -96,8 +100,9 @@ TEST_F(TabelaTest, ValoresGravadosComoSaoMesmoComAspas) {
     c.Fb_exibir_icone = true;
     c.Fsincronizado = 1;
     ASSERT_TRUE(c.Gravar());
-    EXPECT_EQ(banco.Consultar("select cat_002, dat_001_1, dat_001_2, b_exibir_icone, sincronizado from categoria"),
-              (TLinhas{{"D'Ávila; DROP TABLE categoria; --", "2024-03-05 14:07:09", std::nullopt, "t", "1"}}));
+    EXPECT_EQ(
+        banco.Consultar("select cat_002, dat_001_1, dat_001_2, b_exibir_icone, sincronizado from categoria"),
+        (TLinhas{{"D'Ávila; DROP TABLE categoria; --", "2024-03-05 14:07:09", std::nullopt, "t", "1"}}));
 
     TMateriais m(-1);
     m.FDM = &dm;
@@ -109,10 +114,11 @@ TEST_F(TabelaTest, ValoresGravadosComoSaoMesmoComAspas) {
     m.FB_peso_balanca = true;
     ASSERT_TRUE(m.Gravar());
     EXPECT_EQ(m.FMat_001, 0);
-    EXPECT_EQ(banco.Consultar("select mat_001, mat_003, mat_004, mat_008, mat_014, dat_001_1, dat_001_2, mat_013, "
-                              "b_peso_balanca, fracionado from materiais"),
-              (TLinhas{{"0", "Pizza O'Brien", "O'B-1", "1234.50", "0.125", "2024-03-05", std::nullopt, std::nullopt,
-                        "t", "f"}}));
+    EXPECT_EQ(
+        banco.Consultar("select mat_001, mat_003, mat_004, mat_008, mat_014, dat_001_1, dat_001_2, mat_013, "
+                        "b_peso_balanca, fracionado from materiais"),
+        (TLinhas{{"0", "Pizza O'Brien", "O'B-1", "1234.50", "0.125", "2024-03-05", std::nullopt, std::nullopt,
+                  "t", "f"}}));
 
     // Products are recognised by their code.
     TMateriais procurado(-1);

@@ -24,7 +24,9 @@ constexpr int AlturaGrade = 256;
 constexpr int TamanhoDescricao = 50;
 constexpr int TamanhoPasta = 100;
 
-QString Texto(const std::string& s) { return QString::fromStdString(s); }
+QString Texto(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 QLabel* Rotulo(QWidget* pai, const char* nome, const QString& legenda) {
     auto* rotulo = new QLabel(legenda, pai);
@@ -71,11 +73,13 @@ void TfrmConfiguracaoSincronizacao::CriarComponentes() {
     chk1->setObjectName("chk1");
     lblDescricao = Rotulo(this, "lblDescricao", "Descrição");
     edtDescricao = Edit(this, "edtDescricao", TamanhoDescricao);
-    Label1 = Rotulo(this, "Label1", "Pasta de saida ( Pasta local ou em rede onde será gerado os Json de saida)");
+    Label1 =
+        Rotulo(this, "Label1", "Pasta de saida ( Pasta local ou em rede onde será gerado os Json de saida)");
     // The folders are checked against the column's width on saving: a path is never cut.
     edtPastaDestino = Edit(this, "edtPastaDestino", 32767);
     BitBtn1 = Botao(this, "BitBtn1", "...", 32);
-    Label2 = Rotulo(this, "Label2", "Pasta de Entrada ( Pasta local ou em rede onde será monitorada para importar os json)");
+    Label2 = Rotulo(this, "Label2",
+                    "Pasta de Entrada ( Pasta local ou em rede onde será monitorada para importar os json)");
     edtPastaOrigem = Edit(this, "edtPastaOrigem", 32767);
     BitBtn2 = Botao(this, "BitBtn2", "...", 32);
 
@@ -132,10 +136,9 @@ void TfrmConfiguracaoSincronizacao::CriarComponentes() {
     connect(btnEditar, &QPushButton::clicked, this, [this] { EntrarEmEdicao(true); });
     connect(btnGravar, &QPushButton::clicked, this, &TfrmConfiguracaoSincronizacao::btnGravarClick);
     connect(btnRemover, &QPushButton::clicked, this, &TfrmConfiguracaoSincronizacao::btnRemoverClick);
-    connect(cxGrid1, &QTableWidget::currentCellChanged, this,
-            [this](int linha, int, int anterior, int) {
-                if (linha != anterior) FDQuery1AfterScroll();
-            });
+    connect(cxGrid1, &QTableWidget::currentCellChanged, this, [this](int linha, int, int anterior, int) {
+        if (linha != anterior) FDQuery1AfterScroll();
+    });
 }
 
 void TfrmConfiguracaoSincronizacao::showEvent(QShowEvent* evento) {
@@ -182,7 +185,8 @@ void TfrmConfiguracaoSincronizacao::CarregarDados() {
     FQuery->Open();
     FLinhas.clear();
     for (FQuery->First(); !FQuery->Eof(); FQuery->Next())
-        FLinhas.push_back({FQuery->FieldByName("ID").AsInteger(), Texto(FQuery->FieldByName("DESCRICAO").AsString()),
+        FLinhas.push_back({FQuery->FieldByName("ID").AsInteger(),
+                           Texto(FQuery->FieldByName("DESCRICAO").AsString()),
                            Texto(FQuery->FieldByName("PASTASAIDA").AsString()),
                            Texto(FQuery->FieldByName("PASTAENTRADA").AsString())});
 
@@ -241,14 +245,18 @@ bool TfrmConfiguracaoSincronizacao::Validar() {
     };
     const std::string destino = edtPastaDestino->text().toStdString();
     const std::string origem = edtPastaOrigem->text().toStdString();
-    if (edtPastaDestino->text().trimmed().isEmpty()) return atencao("Informe uma pasta de destino.", edtPastaDestino);
-    if (edtPastaOrigem->text().trimmed().isEmpty()) return atencao("Informe uma pasta de origem.", edtPastaOrigem);
+    if (edtPastaDestino->text().trimmed().isEmpty())
+        return atencao("Informe uma pasta de destino.", edtPastaDestino);
+    if (edtPastaOrigem->text().trimmed().isEmpty())
+        return atencao("Informe uma pasta de origem.", edtPastaOrigem);
     if (edtPastaDestino->text().size() > TamanhoPasta)
         return atencao("A pasta de destino passa de 100 caracteres.", edtPastaDestino);
     if (edtPastaOrigem->text().size() > TamanhoPasta)
         return atencao("A pasta de origem passa de 100 caracteres.", edtPastaOrigem);
-    if (!TFuncoesIFood::PossuiAcessoAPasta(destino)) return atencao("Você não possui acesso a pasta.", edtPastaDestino);
-    if (!TFuncoesIFood::PossuiAcessoAPasta(origem)) return atencao("Você não possui acesso a pasta.", edtPastaOrigem);
+    if (!TFuncoesIFood::PossuiAcessoAPasta(destino))
+        return atencao("Você não possui acesso a pasta.", edtPastaDestino);
+    if (!TFuncoesIFood::PossuiAcessoAPasta(origem))
+        return atencao("Você não possui acesso a pasta.", edtPastaOrigem);
     return true;
 }
 
