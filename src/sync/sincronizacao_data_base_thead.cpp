@@ -102,12 +102,12 @@ void TSincronizacaoDataBaseThead::Exportar() {
     if (!Interrompido()) {
         if (categorias) {
             TSincronizacaoCategoria sinc;
-            Configurar(sinc, *FDM, FPastaSaida, FMemo, FInterromper);
+            Configurar(sinc, *FDM, {}, FMemo, FInterromper);
             sinc.AtualizarRegistros(*categorias);
         }
         if (materiais) {
             TSincronizacaoMateriais sinc;
-            Configurar(sinc, *FDM, FPastaSaida, FMemo, FInterromper);
+            Configurar(sinc, *FDM, {}, FMemo, FInterromper);
             sinc.AtualizarRegistros(*materiais);
         }
     }

@@ -344,6 +344,19 @@ TEST_F(SincronizacaoTest, OutroCicloNoMesmoBancoFazEsteEsperarOProximo) {
     EXPECT_EQ(Arquivos(AParaB()).size(), 1u);
 }
 
+TEST_F(SincronizacaoTest, CicloInterrompidoNaoEnviaNemMarcaNada) {
+    Relacionar();
+    a.banco.Executar("insert into categoria (cat_001, cat_002) values (1, 'Bebidas')");
+    fs::create_directories(BParaA());
+    std::ofstream(BParaA() / "01_01_2024_10_00_00_1_CAT.json") << R"({"cat_001":1,"cat_002":"Doces"})";
+    TSincronizacaoDataBase sincronizacao(teste::ParametrosTeste(a.banco));
+    sincronizacao.Interromper();
+    ASSERT_TRUE(sincronizacao.Sincronizar());
+    EXPECT_FALSE(fs::exists(AParaB()));
+    EXPECT_EQ(Arquivos(BParaA()), std::vector<std::string>{"01_01_2024_10_00_00_1_CAT.json"});
+    EXPECT_EQ(a.banco.Consultar("select cat_002, sincronizado from categoria"), (TLinhas{{"Bebidas", "0"}}));
+}
+
 TEST_F(SincronizacaoTest, BancoInacessivelTerminaOCicloComOMotivo) {
     TParametrosConexao p = teste::ParametrosTeste(a.banco);
     p.banco = "banco_que_nao_existe";
