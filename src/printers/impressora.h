@@ -22,18 +22,28 @@ public:
     int32_t FColunas = 0;            // characters per line
     int32_t FEspacoEntreLinhas = 0;  // line spacing
     int32_t FLinhasBuffer = 0;
-    int32_t FLinhasPular = 0;        // lines fed before the cut
-    int32_t FCortarPapel = 0;        // 1: the paper is cut
-    int32_t FControlePort = 0;       // 1: the port is opened for each command and closed after it
-    int32_t FTraduzirTags = 0;       // 1: formatting and barcode tags are translated
-    int32_t FIgnorarTags = 0;        // 1: tags are printed as plain text
-    int32_t FPaginaDeCodigo = 0;     // position in PaginasDeCodigo()
+    int32_t FLinhasPular = 0;     // lines fed before the cut
+    int32_t FCortarPapel = 0;     // 1: the paper is cut
+    int32_t FControlePort = 0;    // 1: the port is opened for each command and closed after it
+    int32_t FTraduzirTags = 0;    // 1: formatting and barcode tags are translated
+    int32_t FIgnorarTags = 0;     // 1: tags are printed as plain text
+    int32_t FPaginaDeCodigo = 0;  // position in PaginasDeCodigo()
 
     std::vector<Campo> Campos() override {
-        return {Pk(CAMPO(FId)),      CAMPO(FDescricao),         CAMPO(FModelo),       CAMPO(FPorta),
-                CAMPO(FDeviceParams), CAMPO(FColunas),          CAMPO(FEspacoEntreLinhas),
-                CAMPO(FLinhasBuffer), CAMPO(FLinhasPular),      CAMPO(FCortarPapel),  CAMPO(FControlePort),
-                CAMPO(FTraduzirTags), CAMPO(FIgnorarTags),      CAMPO(FPaginaDeCodigo)};
+        return {Pk(CAMPO(FId)),
+                CAMPO(FDescricao),
+                CAMPO(FModelo),
+                CAMPO(FPorta),
+                CAMPO(FDeviceParams),
+                CAMPO(FColunas),
+                CAMPO(FEspacoEntreLinhas),
+                CAMPO(FLinhasBuffer),
+                CAMPO(FLinhasPular),
+                CAMPO(FCortarPapel),
+                CAMPO(FControlePort),
+                CAMPO(FTraduzirTags),
+                CAMPO(FIgnorarTags),
+                CAMPO(FPaginaDeCodigo)};
     }
 };
 

@@ -11,8 +11,12 @@ namespace pedivia::orm {
 
 namespace {
 
-bool InicioNome(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool ParteNome(char c) { return InicioNome(c) || (c >= '0' && c <= '9'); }
+bool InicioNome(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+bool ParteNome(char c) {
+    return InicioNome(c) || (c >= '0' && c <= '9');
+}
 
 bool Coluna(const Campo& c) {
     const TipoCampo t = c.Tipo();
@@ -46,7 +50,8 @@ void ValidarTabela(std::string_view tabela) {
 void ValidarIdentificador(std::string_view nome) {
     bool valido = !nome.empty() && InicioNome(nome[0]);
     for (char c : nome) valido = valido && ParteNome(c);
-    if (!valido) throw std::invalid_argument("\"" + std::string(nome) + "\" não é um nome de tabela ou coluna");
+    if (!valido)
+        throw std::invalid_argument("\"" + std::string(nome) + "\" não é um nome de tabela ou coluna");
 }
 
 std::vector<Campo> Colunas(TRegistro& registro) {
@@ -149,6 +154,8 @@ void GetNewID(TConexao& conexao, std::string_view tabela, const std::vector<Camp
     }
 }
 
-void Registrar(std::string_view prefixo, const std::exception& e) { GravarLog(std::string(prefixo) + e.what()); }
+void Registrar(std::string_view prefixo, const std::exception& e) {
+    GravarLog(std::string(prefixo) + e.what());
+}
 
 }  // namespace pedivia::orm

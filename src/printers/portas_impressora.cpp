@@ -11,7 +11,7 @@ namespace pedivia {
 namespace {
 
 struct TDispositivo {
-    int ordem;   // the prefix's place in the list
+    int ordem;  // the prefix's place in the list
     long numero;
     std::string caminho;
 };
@@ -20,13 +20,15 @@ struct TDispositivo {
 long NumeroApos(const std::string& nome, const std::string& prefixo) {
     if (nome.size() <= prefixo.size() || nome.compare(0, prefixo.size(), prefixo) != 0) return -1;
     const std::string resto = nome.substr(prefixo.size());
-    if (resto.size() > 6 || !std::all_of(resto.begin(), resto.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (resto.size() > 6 ||
+        !std::all_of(resto.begin(), resto.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return -1;
     return std::stol(resto);
 }
 
 // The devices of the folder named by one of the prefixes and a number, ordered by prefix and number.
-std::vector<TDispositivo> Dispositivos(const std::filesystem::path& pasta, const std::vector<std::string>& prefixos) {
+std::vector<TDispositivo> Dispositivos(const std::filesystem::path& pasta,
+                                       const std::vector<std::string>& prefixos) {
     std::vector<TDispositivo> achados;
     std::error_code erro;
     for (const auto& entrada : std::filesystem::directory_iterator(pasta, erro)) {

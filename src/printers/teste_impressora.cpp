@@ -32,24 +32,36 @@ enum PaginaCodigo { pcNone, pc437, pc850, pc852, pc860, pcUTF8, pc1252 };
 // iconv's name of a code page, or nullptr when the text needs no conversion table.
 const char* NomeIconv(int pagina) {
     switch (pagina) {
-        case pc437: return "IBM437";
-        case pc850: return "IBM850";
-        case pc852: return "IBM852";
-        case pc860: return "IBM860";
-        case pc1252: return "CP1252";
-        default: return nullptr;
+        case pc437:
+            return "IBM437";
+        case pc850:
+            return "IBM850";
+        case pc852:
+            return "IBM852";
+        case pc860:
+            return "IBM860";
+        case pc1252:
+            return "CP1252";
+        default:
+            return nullptr;
     }
 }
 
 // The ESC t number that selects the code page on an Epson-compatible printer.
 std::optional<int> NumeroEscPos(int pagina) {
     switch (pagina) {
-        case pc437: return 0;
-        case pc850: return 2;
-        case pc852: return 18;
-        case pc860: return 3;
-        case pc1252: return 16;
-        default: return std::nullopt;
+        case pc437:
+            return 0;
+        case pc850:
+            return 2;
+        case pc852:
+            return 18;
+        case pc860:
+            return 3;
+        case pc1252:
+            return 16;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -64,8 +76,9 @@ std::string SoAscii(std::string_view utf8) {
     return r;
 }
 
+// A character the page lacks is written without its accent, or as "?", whatever the machine's locale.
 std::string Converter(std::string_view utf8, const char* destino) {
-    iconv_t cd = iconv_open((std::string(destino) + "//TRANSLIT").c_str(), "UTF-8");
+    iconv_t cd = iconv_open(destino, "UTF-8");
     if (cd == reinterpret_cast<iconv_t>(-1)) return SoAscii(utf8);
     std::string entrada(utf8), saida;
     char* in = entrada.data();
@@ -74,25 +87,27 @@ std::string Converter(std::string_view utf8, const char* destino) {
     while (restante > 0) {
         char* out = buffer;
         size_t livre = sizeof buffer;
-        if (iconv(cd, &in, &restante, &out, &livre) == static_cast<size_t>(-1) && errno != E2BIG) {
-            // A byte sequence that is not UTF-8: skip it.
-            saida.append(buffer, out);
-            saida += '?';
-            ++in;
-            --restante;
-            continue;
-        }
+        const bool falhou = iconv(cd, &in, &restante, &out, &livre) == static_cast<size_t>(-1);
         saida.append(buffer, out);
+        if (falhou && errno != E2BIG) {
+            const TCaractereUtf8 c = LerCaractereUtf8(std::string_view(in, restante), 0);
+            saida += SoAscii(std::string_view(in, c.valido ? c.tamanho : 1));
+            in += c.tamanho;
+            restante -= c.tamanho;
+        }
     }
     iconv_close(cd);
     return saida;
 }
 
 std::string Nome(const std::vector<std::string>& lista, int posicao) {
-    return posicao >= 0 && posicao < static_cast<int>(lista.size()) ? lista[posicao] : std::to_string(posicao);
+    return posicao >= 0 && posicao < static_cast<int>(lista.size()) ? lista[posicao]
+                                                                    : std::to_string(posicao);
 }
 
-std::string Erro(int codigo) { return std::strerror(codigo); }
+std::string Erro(int codigo) {
+    return std::strerror(codigo);
+}
 
 // Waits until the descriptor can take more bytes.
 bool EsperarEscrita(int fd, std::chrono::milliseconds limite) {
@@ -152,7 +167,8 @@ private:
     int FFd;
 };
 
-TResultadoEnvio EnviarTCP(std::string_view endereco, std::string_view dados, std::chrono::milliseconds limite) {
+TResultadoEnvio EnviarTCP(std::string_view endereco, std::string_view dados,
+                          std::chrono::milliseconds limite) {
     std::string host, porta;
     if (!endereco.empty() && endereco.front() == '[') {  // [IPv6]:port
         const size_t fim = endereco.find("]:");
@@ -164,9 +180,10 @@ TResultadoEnvio EnviarTCP(std::string_view endereco, std::string_view dados, std
         host = endereco.substr(0, dois);
         porta = endereco.substr(dois + 1);
     }
-    const bool portaValida = !porta.empty() && porta.size() <= 5 &&
-                             std::all_of(porta.begin(), porta.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
-                             std::stoi(porta) > 0 && std::stoi(porta) <= 65535;
+    const bool portaValida =
+        !porta.empty() && porta.size() <= 5 &&
+        std::all_of(porta.begin(), porta.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+        std::stoi(porta) > 0 && std::stoi(porta) <= 65535;
     if (host.empty() || !portaValida) return {false, "endereço inválido; use TCP:endereço:porta"};
 
     addrinfo dica{};
@@ -220,12 +237,14 @@ void ConfigurarSerial(int fd) {
     ::tcsetattr(fd, TCSANOW, &t);
 }
 
-TResultadoEnvio EnviarArquivo(const std::string& caminho, std::string_view dados, std::chrono::milliseconds limite) {
+TResultadoEnvio EnviarArquivo(const std::string& caminho, std::string_view dados,
+                              std::chrono::milliseconds limite) {
     struct stat info {};
     const bool existe = ::stat(caminho.c_str(), &info) == 0;
     if (existe && S_ISDIR(info.st_mode)) return {false, "é uma pasta, não uma impressora"};
     // A device that is not there must not become a file of that name.
-    if (!existe && caminho.rfind("/dev/", 0) == 0) return {false, "o dispositivo não existe neste computador"};
+    if (!existe && caminho.rfind("/dev/", 0) == 0)
+        return {false, "o dispositivo não existe neste computador"};
     int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
     if (!existe || S_ISREG(info.st_mode))
         flags |= O_CREAT | O_APPEND;  // a file printer
@@ -276,7 +295,8 @@ std::string PaginaTeste(const TImpressora& impressora, TDateTime quando) {
     return d;
 }
 
-TResultadoEnvio EnviarParaPorta(const std::string& porta, std::string_view dados, std::chrono::milliseconds limite) {
+TResultadoEnvio EnviarParaPorta(const std::string& porta, std::string_view dados,
+                                std::chrono::milliseconds limite) {
     if (porta.empty()) return {false, "nenhuma porta informada"};
     const std::string prefixo = MaiusculasAscii(porta.substr(0, 4));
     if (prefixo == "TCP:") return EnviarTCP(std::string_view(porta).substr(4), dados, limite);
@@ -291,9 +311,11 @@ TResultadoEnvio EnviarParaPorta(const std::string& porta, std::string_view dados
 
 TResultadoTeste ImprimirPaginaTeste(const TImpressora& impressora, std::chrono::milliseconds limite) {
     if (impressora.FPorta.empty()) return {false, "Informe a porta da impressora."};
-    const TResultadoEnvio envio = EnviarParaPorta(impressora.FPorta, PaginaTeste(impressora, TDateTime::Agora()), limite);
+    const TResultadoEnvio envio =
+        EnviarParaPorta(impressora.FPorta, PaginaTeste(impressora, TDateTime::Agora()), limite);
     if (envio.enviado) return {true, "Página de teste enviada para " + impressora.FPorta + "."};
-    return {false, "Não foi possível imprimir a página de teste em " + impressora.FPorta + ": " + envio.motivo};
+    return {false,
+            "Não foi possível imprimir a página de teste em " + impressora.FPorta + ": " + envio.motivo};
 }
 
 }  // namespace pedivia

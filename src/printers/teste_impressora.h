@@ -19,7 +19,8 @@ inline constexpr std::chrono::milliseconds LimiteEnvioImpressora{5000};
 std::string PaginaTeste(const TImpressora& impressora, TDateTime quando);
 
 // The text in a code page of PaginasDeCodigo(): pcUTF8 keeps it, pcNone (and any unknown position)
-// keeps only ASCII, without accents; a character the page lacks becomes "?".
+// keeps only ASCII, without accents; a character the page lacks is approximated ("ã" → "a" in pc437)
+// or becomes "?".
 std::string CodificarTexto(std::string_view utf8, int paginaDeCodigo);
 
 struct TResultadoEnvio {

@@ -7,7 +7,6 @@
 #include <QMessageBox>
 #include <QShowEvent>
 #include <QVBoxLayout>
-
 #include <memory>
 
 #include "db/conexao.h"
@@ -29,7 +28,9 @@ constexpr int TamanhoPorta = 250;
 const char* const DicaPorta =
     "Conecta a Porta Serial a cada comando enviado\nDesconecta da Porta Serial após o envio";
 
-QString Texto(const std::string& s) { return QString::fromStdString(s); }
+QString Texto(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 QSpinBox* Spin(QWidget* pai, const char* nome, int minimo, int maximo, int valor) {
     auto* spin = new QSpinBox(pai);
@@ -48,7 +49,8 @@ QCheckBox* Caixa(QWidget* pai, const char* nome, const char* legenda, const char
 }
 
 // A label above its control in the grid.
-void Rotulado(QGridLayout* grade, const char* legenda, QWidget* controle, int linha, int coluna, int colunas = 1) {
+void Rotulado(QGridLayout* grade, const char* legenda, QWidget* controle, int linha, int coluna,
+              int colunas = 1) {
     auto* rotulo = new QLabel(QString::fromUtf8(legenda), controle->parentWidget());
     rotulo->setBuddy(controle);
     grade->addWidget(rotulo, linha, coluna, 1, colunas);
@@ -139,8 +141,8 @@ void TfrmCadastrarImpressora::CriarComponentes() {
 
     cbControlePorta = Caixa(configuracao, "cbControlePorta", "Controle Porta", DicaPorta, false);
     cbCortarPapel = Caixa(configuracao, "cbCortarPapel", "Cortar Papel", DicaPorta, true);
-    cbTraduzirTags =
-        Caixa(configuracao, "cbTraduzirTags", "TraduzirTags", "Traduz as Tags de Formatação e Cod.Barras", true);
+    cbTraduzirTags = Caixa(configuracao, "cbTraduzirTags", "TraduzirTags",
+                           "Traduz as Tags de Formatação e Cod.Barras", true);
     cbIgnorarTags = Caixa(configuracao, "cbIgnorarTags", "IgnorarTags",
                           "Não processa as Tags, imprime-as como texto normal", false);
     grade->addWidget(cbControlePorta, 8, 0, 1, 2);
@@ -153,14 +155,16 @@ void TfrmCadastrarImpressora::CriarComponentes() {
     auto* pnlCodigos = new QWidget(this);
     pnlCodigos->setObjectName("pnlCodigos");
     auto* codigos = new QHBoxLayout(pnlCodigos);
-    codigos->addWidget(GrupoOculto(pnlCodigos, "QRCode", {{"Tipo", 1, 2, 2}, {"Largura Mod.", 1, 16, 4}, {"ErrorLevel", 0, 3, 0}}));
-    codigos->addWidget(GrupoOculto(pnlCodigos, "Cod.Barras", {{"Largura", 0, 5, 1}, {"Altura", 0, 255, 0}}, "Exibe Numero"));
+    codigos->addWidget(GrupoOculto(pnlCodigos, "QRCode",
+                                   {{"Tipo", 1, 2, 2}, {"Largura Mod.", 1, 16, 4}, {"ErrorLevel", 0, 3, 0}}));
+    codigos->addWidget(
+        GrupoOculto(pnlCodigos, "Cod.Barras", {{"Largura", 0, 5, 1}, {"Altura", 0, 255, 0}}, "Exibe Numero"));
     auto* pnlGaveta = new QWidget(this);
     pnlGaveta->setObjectName("pnlGaveta");
     auto* gaveta = new QHBoxLayout(pnlGaveta);
     gaveta->addWidget(GrupoOculto(pnlGaveta, "Cheque", {}, "Aguardar Inserir Cheque", true));
-    gaveta->addWidget(
-        GrupoOculto(pnlGaveta, "Gaveta", {{"Gaveta", 1, 2, 1}, {"ON", 50, 250, 50}, {"OFF", 50, 250, 200}}, "Invertido"));
+    gaveta->addWidget(GrupoOculto(
+        pnlGaveta, "Gaveta", {{"Gaveta", 1, 2, 1}, {"ON", 50, 250, 50}, {"OFF", 50, 250, 200}}, "Invertido"));
     for (QWidget* painel : {pnlCodigos, pnlGaveta}) {
         principal->addWidget(painel);
         painel->hide();
@@ -182,7 +186,8 @@ void TfrmCadastrarImpressora::CriarComponentes() {
     }
     principal->addLayout(barra);
 
-    connect(btnGravar, &QPushButton::clicked, this, [this] { ExecutarAcaoJanela(this, [this] { Gravar(); }); });
+    connect(btnGravar, &QPushButton::clicked, this,
+            [this] { ExecutarAcaoJanela(this, [this] { Gravar(); }); });
     connect(btnTestar, &QPushButton::clicked, this, &TfrmCadastrarImpressora::Testar);
     connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -268,7 +273,8 @@ void TfrmCadastrarImpressora::Gravar() {
 void TfrmCadastrarImpressora::Testar() {
     if (FTeste) return;
     auto resultado = std::make_shared<TResultadoTeste>();
-    FTeste = QThread::create([impressora = ValoresDaJanela(), resultado] { *resultado = ImprimirPaginaTeste(impressora); });
+    FTeste = QThread::create(
+        [impressora = ValoresDaJanela(), resultado] { *resultado = ImprimirPaginaTeste(impressora); });
     btnTestar->setEnabled(false);
     setCursor(Qt::BusyCursor);
     connect(FTeste, &QThread::finished, this, [this, resultado] {

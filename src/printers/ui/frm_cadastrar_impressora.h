@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QThread>
-
 #include <cstdint>
 
 #include "printers/impressora.h"

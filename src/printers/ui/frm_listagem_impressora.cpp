@@ -59,7 +59,8 @@ QVariant TGradeImpressoras::data(const QModelIndex& indice, int papel) const {
 }
 
 QVariant TGradeImpressoras::headerData(int secao, Qt::Orientation orientacao, int papel) const {
-    if (papel != Qt::DisplayRole || orientacao != Qt::Horizontal || secao < 0 || secao >= columnCount()) return {};
+    if (papel != Qt::DisplayRole || orientacao != Qt::Horizontal || secao < 0 || secao >= columnCount())
+        return {};
     return QString::fromUtf8(Colunas[secao].titulo);
 }
 
@@ -101,7 +102,8 @@ void TfrmListagemImpressora::CriarComponentes() {
     auto* grupoLayout = new QVBoxLayout(grupo);
     grupoLayout->setContentsMargins(4, 4, 4, 2);
     auto* botoes = new QHBoxLayout;
-    auto botaoGrande = [&](const char* nome, const char* legenda, const char* dica, QStyle::StandardPixmap icone) {
+    auto botaoGrande = [&](const char* nome, const char* legenda, const char* dica,
+                           QStyle::StandardPixmap icone) {
         auto* botao = new QToolButton(grupo);
         botao->setObjectName(nome);
         botao->setText(legenda);
@@ -141,7 +143,8 @@ void TfrmListagemImpressora::CriarComponentes() {
     cores.setColor(QPalette::Base, Qt::white);
     cores.setColor(QPalette::AlternateBase, QColor(0xc0, 0xc0, 0xc0));
     cxGrid->setPalette(cores);
-    for (size_t i = 0; i < Colunas.size(); ++i) cxGrid->setColumnWidth(static_cast<int>(i), Colunas[i].largura);
+    for (size_t i = 0; i < Colunas.size(); ++i)
+        cxGrid->setColumnWidth(static_cast<int>(i), Colunas[i].largura);
     principal->addWidget(cxGrid);
 
     connect(btnNovo, &QToolButton::clicked, this, &TfrmListagemImpressora::Novo);
