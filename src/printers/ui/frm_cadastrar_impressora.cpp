@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QShowEvent>
 #include <QVBoxLayout>
+
 #include <memory>
 
 #include "db/conexao.h"

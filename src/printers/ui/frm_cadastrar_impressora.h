@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QThread>
+
 #include <cstdint>
 
 #include "printers/impressora.h"

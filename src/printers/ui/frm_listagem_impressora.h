@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QTableView>
 #include <QToolButton>
+
 #include <array>
 #include <memory>
 #include <vector>

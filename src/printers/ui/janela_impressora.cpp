@@ -1,6 +1,7 @@
 #include "printers/ui/janela_impressora.h"
 
 #include <QMessageBox>
+
 #include <exception>
 #include <string>
 

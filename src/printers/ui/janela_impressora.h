@@ -2,6 +2,7 @@
 // What the two printer windows share: the fonts of their layout and the handling of a failed action.
 #include <QFont>
 #include <QWidget>
+
 #include <functional>
 
 namespace pedivia {
