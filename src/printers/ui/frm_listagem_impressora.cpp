@@ -165,6 +165,7 @@ void TfrmListagemImpressora::showEvent(QShowEvent* evento) {
 void TfrmListagemImpressora::FormShow() {
     FDAO = std::make_unique<TDAO<TImpressora>>(FConexao);
     ExecutarAcaoJanela(this, [this] { Carregar(); });
+    cxGrid->setFocus();
 }
 
 void TfrmListagemImpressora::Carregar() {
