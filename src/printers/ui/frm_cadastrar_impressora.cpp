@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QShowEvent>
+#include <QThread>
 #include <QVBoxLayout>
-
 #include <memory>
 
 #include "db/conexao.h"
@@ -93,15 +93,6 @@ TfrmCadastrarImpressora::TfrmCadastrarImpressora(TConexao& conexao, QWidget* par
     setFont(FonteTahoma(13));
     setFixedSize(Largura, Altura);
     CriarComponentes();
-}
-
-TfrmCadastrarImpressora::~TfrmCadastrarImpressora() {
-    // The test page's thread holds nothing of the window; it ends within the ports' time limits.
-    if (FTeste) {
-        FTeste->disconnect(this);
-        FTeste->wait();
-        delete FTeste;
-    }
 }
 
 void TfrmCadastrarImpressora::CriarComponentes() {
@@ -272,15 +263,18 @@ void TfrmCadastrarImpressora::Gravar() {
 }
 
 void TfrmCadastrarImpressora::Testar() {
-    if (FTeste) return;
-    auto resultado = std::make_shared<TResultadoTeste>();
-    FTeste = QThread::create(
-        [impressora = ValoresDaJanela(), resultado] { *resultado = ImprimirPaginaTeste(impressora); });
+    if (FTestando) return;
+    FTestando = true;
     btnTestar->setEnabled(false);
     setCursor(Qt::BusyCursor);
-    connect(FTeste, &QThread::finished, this, [this, resultado] {
-        FTeste->deleteLater();
-        FTeste = nullptr;
+    // The page goes out on a thread of its own, holding copies only: a slow port never freezes the
+    // window, and closing the window never waits for the port.
+    auto resultado = std::make_shared<TResultadoTeste>();
+    QThread* teste = QThread::create(
+        [impressora = ValoresDaJanela(), resultado] { *resultado = ImprimirPaginaTeste(impressora); });
+    connect(teste, &QThread::finished, teste, &QObject::deleteLater);
+    connect(teste, &QThread::finished, this, [this, resultado] {
+        FTestando = false;
         btnTestar->setEnabled(true);
         unsetCursor();
         auto* aviso = new QMessageBox(resultado->enviado ? QMessageBox::Information : QMessageBox::Warning,
@@ -289,7 +283,7 @@ void TfrmCadastrarImpressora::Testar() {
         aviso->setAttribute(Qt::WA_DeleteOnClose);
         aviso->open();
     });
-    FTeste->start();
+    teste->start();
 }
 
 }  // namespace pedivia

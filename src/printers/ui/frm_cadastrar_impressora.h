@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QThread>
 
 #include <cstdint>
 
@@ -25,7 +24,6 @@ class TfrmCadastrarImpressora : public QDialog {
 public:
     // The window on the connection of the list window (FormCreate: a new printer, number -1).
     explicit TfrmCadastrarImpressora(TConexao& conexao, QWidget* parent = nullptr);
-    ~TfrmCadastrarImpressora() override;
 
     // Shows a window for a new printer, modally, and frees it.
     static void Exibir(TConexao& conexao, QWidget* parent = nullptr);
@@ -53,7 +51,7 @@ private:
 
     TConexao& FConexao;
     int32_t FIdentificador = -1;
-    QThread* FTeste = nullptr;  // the test page on its way
+    bool FTestando = false;  // a test page is on its way
 
     QLineEdit* edtNomeImpressora = nullptr;
     QComboBox* cbxModelo = nullptr;
