@@ -8,6 +8,7 @@
 #include <QShowEvent>
 #include <QThread>
 #include <QVBoxLayout>
+
 #include <memory>
 
 #include "db/conexao.h"
