@@ -65,22 +65,20 @@ void TTimerMotor::Disparou() {
 Engine::Engine(TIntervalos intervalos)
     : FIntervalos(intervalos),
       FDM(std::make_unique<TDM>()),
+      FParametrosConexao(FDM->conexao.Parametros()),
       FLerConfiguracao(true),
       FFuncao(std::make_unique<TFuncoesIFood>()),
       FPainelIfood("Ifood"),
-      FPainelVitrinet("Tavu Web") {
-    GuardarParametrosConexao();
-}
+      FPainelVitrinet("Tavu Web") {}
 
 Engine::Engine(TParametrosConexao parametros, TIntervalos intervalos)
     : FIntervalos(intervalos),
       FDM(std::make_unique<TDM>(std::move(parametros))),
+      FParametrosConexao(FDM->conexao.Parametros()),
       FLerConfiguracao(false),
       FFuncao(std::make_unique<TFuncoesIFood>()),
       FPainelIfood("Ifood"),
-      FPainelVitrinet("Tavu Web") {
-    GuardarParametrosConexao();
-}
+      FPainelVitrinet("Tavu Web") {}
 
 Engine::~Engine() { Parar(); }
 
@@ -141,6 +139,11 @@ void Engine::TmrTocaPedidosTimer() {
 
 void Engine::ToqueIfood() {
     if (auto arquivo = ArquivoToqueIfood()) emit TocarSom(QString::fromStdString(arquivo->string()));
+}
+
+TParametrosConexao Engine::ParametrosConexao() const {
+    std::lock_guard trava(FTravaParametros);
+    return FParametrosConexao;
 }
 
 TTimerMotor* Engine::CriarTimer(std::string nome, std::chrono::milliseconds intervalo, bool ligado,
@@ -215,7 +218,6 @@ void Engine::AbrirNoMotor() {
         Executar([this] {
             try {
                 FDM->DataModuleCreate();
-                GuardarParametrosConexao();
             } catch (const EDatabaseError&) {
                 throw;
             } catch (const std::exception& e) {
@@ -223,6 +225,8 @@ void Engine::AbrirNoMotor() {
                 if (IPrompt* prompt = Prompt()) prompt->Erro(e.what());
             }
         });
+        std::lock_guard trava(FTravaParametros);
+        FParametrosConexao = FDM->conexao.Parametros();
     }
     Executar([this] { FormCreate(); });
     emit AberturaConcluida();
@@ -264,16 +268,6 @@ void Engine::FormCreate() {
 void Engine::IniciarSincronizacao() {
     FSincronizacao = std::make_unique<TTarefaSincronizacao>(ParametrosConexao(), FIntervalos.tmrSincronizacao);
     FSincronizacao->Iniciar();
-}
-
-void Engine::GuardarParametrosConexao() {
-    std::lock_guard<std::mutex> trava(FTravaParametros);
-    FParametrosConexao = FDM->conexao.Parametros();
-}
-
-TParametrosConexao Engine::ParametrosConexao() const {
-    std::lock_guard<std::mutex> trava(FTravaParametros);
-    return FParametrosConexao;
 }
 
 void Engine::IniciarAutomaticamente(const std::string& legendaAtual) {

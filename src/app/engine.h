@@ -86,8 +86,8 @@ public:
 
     // The data module; used on the engine thread only.
     TDM& DM() { return *FDM; }
-    // The parameters of the data module's connection, for a window that opens a connection of its
-    // own. Any thread.
+    // The parameters of the data module's connection, for a window with a connection of its own. Any
+    // thread.
     TParametrosConexao ParametrosConexao() const;
     IPainelLog* PainelIfood() { return &FPainelIfood; }
     IPainelLog* PainelVitrinet() { return &FPainelVitrinet; }
@@ -147,7 +147,6 @@ private:
     void tmrIFoodSiteTimer();
     void TmrTocaPedidosTimer();
     void IniciarSincronizacao();
-    void GuardarParametrosConexao();
     // Runs the work under the failure handling once the engine is free.
     void Rodar(std::function<void()> trabalho);
     // Runs the action at once, or after the work in progress when called inside it.
@@ -156,12 +155,12 @@ private:
 
     TIntervalos FIntervalos;
     std::unique_ptr<TDM> FDM;
+    mutable std::mutex FTravaParametros;
+    TParametrosConexao FParametrosConexao;  // a copy of the data module's, under FTravaParametros
     bool FLerConfiguracao;
     std::unique_ptr<TFuncoesIFood> FFuncao;
     std::unique_ptr<TCicloIfood> FCicloIfood;
     std::unique_ptr<TTarefaSincronizacao> FSincronizacao;
-    mutable std::mutex FTravaParametros;
-    TParametrosConexao FParametrosConexao;
     bool FEsquemaAtualizado = false;  // the schema upgrade of this start went through
     TPainelSinal FPainelIfood;
     TPainelSinal FPainelVitrinet;

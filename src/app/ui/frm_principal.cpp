@@ -12,6 +12,7 @@
 #include "common/funcoes_ifood.h"
 #include "common/log_diario.h"
 #include "common/prompt.h"
+#include "printers/ui/frm_listagem_impressora.h"
 #include "sync/ui/frm_configuracao_sincronizacao.h"
 
 namespace pedivia {
@@ -234,8 +235,7 @@ void TfrmPrincipal::CriarMenu() {
     SubMCadastros->resize(LarguraMenu, AlturaMenu + (itens - ItensMenu) * AlturaItemMenu);
 
     // Items whose work the engine does not carry yet stay visible but cannot be used.
-    for (QPushButton* item : {SpeedButton1, SpeedButton2, btnBackup, btnCadastroImpressoraProducao})
-        item->setEnabled(false);
+    for (QPushButton* item : {SpeedButton1, SpeedButton2, btnBackup}) item->setEnabled(false);
 
     connect(btnVincularApp, &QPushButton::clicked, this,
             [this] { FEngine.ExecutarAcao([&engine = FEngine] { engine.VincularApp(); }); });
@@ -247,6 +247,10 @@ void TfrmPrincipal::CriarMenu() {
         const std::string legenda = btnIniciarAuto->text().toStdString();
         FEngine.ExecutarAcao([&engine = FEngine, legenda] { engine.IniciarAutomaticamente(legenda); });
     });
+
+    // The printer windows work on a connection of their own, beside the engine's.
+    connect(btnCadastroImpressoraProducao, &QPushButton::clicked, this,
+            [this] { TfrmListagemImpressora::Exibir(FEngine.ParametrosConexao()); });
 
     // Starts a new instance, which waits for this one to end, and ends this one.
     connect(SpeedButton117, &QPushButton::clicked, this,
