@@ -29,10 +29,14 @@ TArgumentos LerArgumentos(const QStringList& argumentos) {
             lidos.reiniciar = true;
         else if (a == "--vincular-ifood")
             lidos.vincularIfood = true;
+        else if (a == "--sincronizar")
+            lidos.sincronizar = true;
         else if (auto ms = Milissegundos(a, "--intervalo-ifood"))
             lidos.intervaloIfood = ms;
         else if (auto ms = Milissegundos(a, "--atraso-tarefas"))
             lidos.atrasoTarefas = ms;
+        else if (auto ms = Milissegundos(a, "--intervalo-sincronizacao"))
+            lidos.intervaloSincronizacao = ms;
         else
             lidos.desconhecidos << a;
     }
@@ -45,9 +49,12 @@ std::string TextoUso() {
            "\n"
            "  --headless             roda sem janela: as linhas dos painéis vão para a saída padrão\n"
            "  --vincular-ifood       vincula a loja ao iFood no terminal e termina\n"
+           "  --sincronizar          roda um ciclo da sincronização entre lojas no terminal e termina\n"
            "  --reiniciar            espera a execução anterior terminar (usado por \"Reiniciar\")\n"
            "  --intervalo-ifood=MS   intervalo do ciclo do iFood em milissegundos (testes e demonstrações)\n"
            "  --atraso-tarefas=MS    atraso das tarefas adiadas em milissegundos (testes e demonstrações)\n"
+           "  --intervalo-sincronizacao=MS\n"
+           "                         intervalo da sincronização entre lojas em milissegundos\n"
            "  --version              mostra a versão e termina\n"
            "  --help                 mostra esta ajuda e termina\n"
            "\n"

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "app/ciclo_ifood.h"
+#include "app/tarefa_sincronizacao.h"
 #include "common/log_diario.h"
 #include "common/prompt.h"
 #include "common/texto.h"
@@ -71,6 +72,7 @@ void TTimerMotor::Disparou() {
 Engine::Engine(TIntervalos intervalos)
     : FIntervalos(intervalos),
       FDM(std::make_unique<TDM>()),
+      FParametrosConexao(FDM->conexao.Parametros()),
       FLerConfiguracao(true),
       FFuncao(std::make_unique<TFuncoesIFood>()),
       FPainelIfood("Ifood"),
@@ -79,6 +81,7 @@ Engine::Engine(TIntervalos intervalos)
 Engine::Engine(TParametrosConexao parametros, TIntervalos intervalos)
     : FIntervalos(intervalos),
       FDM(std::make_unique<TDM>(std::move(parametros))),
+      FParametrosConexao(FDM->conexao.Parametros()),
       FLerConfiguracao(false),
       FFuncao(std::make_unique<TFuncoesIFood>()),
       FPainelIfood("Ifood"),
@@ -115,6 +118,7 @@ void Engine::Parar() {
 }
 
 void Engine::Desligar() {
+    FSincronizacao.reset();
     for (auto& [nome, timer] : FTimers) delete timer;
     FTimers.clear();
     FCicloIfood.reset();
@@ -145,6 +149,11 @@ void Engine::TmrTocaPedidosTimer() {
 
 void Engine::ToqueIfood() {
     if (auto arquivo = ArquivoToqueIfood()) emit TocarSom(QString::fromStdString(arquivo->string()));
+}
+
+TParametrosConexao Engine::ParametrosConexao() const {
+    std::lock_guard trava(FTravaParametros);
+    return FParametrosConexao;
 }
 
 TTimerMotor* Engine::CriarTimer(std::string nome, std::chrono::milliseconds intervalo, bool ligado,
@@ -226,14 +235,22 @@ void Engine::AbrirNoMotor() {
 void Engine::FormCreate() {
     if (FLerConfiguracao) {
         FInicio.Adicionar("conexão com o banco de dados", [this] {
+            // The parameters are set before the connection opens, so the workers' copy is taken
+            // whether it opened or not.
+            auto copiarParametros = [this] {
+                std::lock_guard trava(FTravaParametros);
+                FParametrosConexao = FDM->conexao.Parametros();
+            };
             try {
                 FDM->DataModuleCreate();
             } catch (const EDatabaseError&) {
+                copiarParametros();
                 throw;
             } catch (const std::exception& e) {
                 // The settings could not be read: the connection keeps its initial parameters.
                 if (IPrompt* prompt = Prompt()) prompt->Erro(e.what());
             }
+            copiarParametros();
         });
     }
     FInicio.Adicionar("atualização do banco de dados", [this] {
@@ -259,6 +276,7 @@ void Engine::FormCreate() {
         for (const char* area : {"Logs\\IFOOD\\", "Logs\\MOTOBOY\\"})
             DeleteFileOld(PastaSemCaixa(PastaTrabalho(), area), 10, "txt");
     });
+    FInicio.Adicionar("sincronização entre lojas", [this] { IniciarSincronizacao(); });
 }
 
 void Engine::IniciarCicloIfood() {
@@ -309,6 +327,13 @@ void Engine::AguardarBanco(const std::string& motivo) {
     FUltimaFalhaInicio = motivo;
     std::string resumo = motivo.substr(0, motivo.find('\n'));
     emit EstadoBanco(Texto("Aguardando o banco de dados: " + TextoDeUmaLinha(resumo)));
+}
+
+// The inter-store synchronisation runs beside the engine, on a thread and a connection of its own; it
+// needs the columns of the schema upgrade.
+void Engine::IniciarSincronizacao() {
+    FSincronizacao = std::make_unique<TTarefaSincronizacao>(ParametrosConexao(), FIntervalos.tmrSincronizacao);
+    FSincronizacao->Iniciar();
 }
 
 void Engine::IniciarAutomaticamente(const std::string& legendaAtual) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -35,6 +36,7 @@ struct TIntervalos {
     std::chrono::milliseconds TarefaAdiada{5000};
     std::chrono::milliseconds tmrIFoodSite{30000};
     std::chrono::milliseconds TmrTocaPedidos{10000};
+    std::chrono::milliseconds tmrSincronizacao{300000};
     // The wait before start-up steps that did not go through are tried again.
     std::chrono::milliseconds RetentativaInicio{10000};
 };
@@ -47,6 +49,7 @@ enum class TDisciplina {
 
 class Engine;
 class TCicloIfood;
+class TTarefaSincronizacao;
 
 // One timer of the engine. Created, switched and fired on the engine thread only.
 class TTimerMotor : public QObject {
@@ -95,6 +98,9 @@ public:
 
     // The data module; used on the engine thread only.
     TDM& DM() { return *FDM; }
+    // The parameters of the data module's connection, for a window with a connection of its own. Any
+    // thread.
+    TParametrosConexao ParametrosConexao() const;
     IPainelLog* PainelIfood() { return &FPainelIfood; }
     IPainelLog* PainelVitrinet() { return &FPainelVitrinet; }
     TPainelSinal& SinalIfood() { return FPainelIfood; }
@@ -165,6 +171,7 @@ private:
     void IniciarCicloIfood();
     void tmrIFoodSiteTimer();
     void TmrTocaPedidosTimer();
+    void IniciarSincronizacao();
     // Runs the work under the failure handling once the engine is free.
     void Rodar(std::function<void()> trabalho);
     // Runs the action at once, or after the work in progress when called inside it.
@@ -173,9 +180,12 @@ private:
 
     TIntervalos FIntervalos;
     std::unique_ptr<TDM> FDM;
+    mutable std::mutex FTravaParametros;
+    TParametrosConexao FParametrosConexao;  // a copy of the data module's, under FTravaParametros
     bool FLerConfiguracao;
     std::unique_ptr<TFuncoesIFood> FFuncao;
     std::unique_ptr<TCicloIfood> FCicloIfood;
+    std::unique_ptr<TTarefaSincronizacao> FSincronizacao;
     bool FEsquemaAtualizado = false;  // the schema upgrade of this start went through
     TInicializacao FInicio;
     bool FAguardandoBanco = false;  // the start-up is waiting for the database

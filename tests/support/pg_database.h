@@ -43,6 +43,10 @@ public:
     // would; the connections already open (this object's among them) stay. Throws on any error.
     void PermitirConexoes(bool permitir);
 
+    // Waits until a statement on this database waits for a lock held by another transaction (a test
+    // holding an uncommitted row that the code under test must wait for); false after ten seconds.
+    bool EsperarBloqueio() const;
+
 private:
     std::string FHost;
     int FPorta = 0;
