@@ -58,8 +58,6 @@ class TCicloIfood {
 
     TMerchantIfood& Merchant() { return *FMerchantIntegracaoPedido; }
 
-    const TPedidosNaoIntegrados& NaoIntegrados() const { return FNaoIntegrados; }
-
   private:
     void TratarEvento(const merchant::TItemPedidos& evento);
     // Imports the event's order when it is not a sale yet; true when it is a sale (or needs none) now.
