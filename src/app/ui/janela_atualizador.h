@@ -25,11 +25,11 @@ public:
     void MostrarBalao(const QString& texto);
     // The bar's maximum and position (bytes; scaled down when they do not fit the bar's range).
     void DefinirProgresso(qint64 posicao, qint64 maximo);
+    // Esc does nothing: an update is not stopped from its window.
+    void reject() override {}
 
 protected:
     void showEvent(QShowEvent* evento) override;
-    // Esc does nothing: an update is not stopped from its window.
-    void reject() override {}
 
 private:
     QFrame* pnlTopo = nullptr;
