@@ -52,7 +52,13 @@ TEST(JanelaAtualizador, SegundoPlanoSoMostraOIconeComOsBaloes) {
     sinal.MostrarBalao("Realizando download da atualização do sistema...");
     EXPECT_TRUE(icone->isVisible());
     EXPECT_EQ(icone->toolTip(), "Realizando download da atualização do sistema...");
-    EXPECT_FALSE(janela->isVisible());
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        EXPECT_FALSE(janela->isVisible());
+    } else {
+        // No notification area (as on the offscreen platform): the window tells it instead.
+        EXPECT_TRUE(janela->isVisible());
+        EXPECT_EQ(status->text(), "Realizando download da atualização do sistema...");
+    }
 
     sinal.DefinirProgresso(50, 200);
     EXPECT_EQ(barra->maximum(), 200);

@@ -38,13 +38,14 @@ TJanelaAtualizador::TJanelaAtualizador(QWidget* parent) : QDialog(parent) {
     QFont negrito = lbStatus->font();
     negrito.setBold(true);
     lbStatus->setFont(negrito);
-    lbStatus->setGeometry(Margem, AlturaFaixa + 10, Largura - 2 * Margem, 22);
+    // Room for two lines: where there is no notification area the balloons' texts show here.
+    lbStatus->setGeometry(Margem, AlturaFaixa + 2, Largura - 2 * Margem, 38);
 
     pbDownload = new QProgressBar(this);
     pbDownload->setObjectName("pbDownload");
     pbDownload->setRange(0, 0);
     pbDownload->setValue(0);
-    pbDownload->setGeometry(Margem, AlturaFaixa + 40, Largura - 2 * Margem, 22);
+    pbDownload->setGeometry(Margem, AlturaFaixa + 44, Largura - 2 * Margem, 20);
 
     TrayIconAtualizacao = new QSystemTrayIcon(IconeBandeja(false), this);
     TrayIconAtualizacao->setObjectName("TrayIconAtualizacao");
@@ -56,6 +57,13 @@ void TJanelaAtualizador::MostrarBalao(const QString& texto) {
     TrayIconAtualizacao->setToolTip(texto);
     TrayIconAtualizacao->showMessage("Atualização do Sistema", texto, QSystemTrayIcon::Information,
                                      TempoBalaoMs);
+    // Without a notification area no balloon can appear, and the user would never learn that a restart
+    // is due: the window itself shows the message instead.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        lbStatus->setText(texto);
+        lbStatus->setWordWrap(true);
+        show();
+    }
 }
 
 void TJanelaAtualizador::DefinirProgresso(qint64 posicao, qint64 maximo) {

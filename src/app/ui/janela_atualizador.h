@@ -21,7 +21,8 @@ public:
     explicit TJanelaAtualizador(QWidget* parent = nullptr);
 
     // Makes the icon visible and shows the balloon "Atualização do Sistema" for 5 seconds; the icon's
-    // tool tip keeps the text for whoever looks later.
+    // tool tip keeps the text for whoever looks later. Where there is no notification area the window
+    // shows the text itself.
     void MostrarBalao(const QString& texto);
     // The bar's maximum and position (bytes; scaled down when they do not fit the bar's range).
     void DefinirProgresso(qint64 posicao, qint64 maximo);
