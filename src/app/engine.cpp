@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMetaObject>
+
 #include <stdexcept>
 
 #include "app/atualizador_automatico.h"

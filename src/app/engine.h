@@ -7,6 +7,7 @@
 #include <QString>
 #include <QThread>
 #include <QTimer>
+
 #include <chrono>
 #include <functional>
 #include <map>

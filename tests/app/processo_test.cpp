@@ -1,9 +1,11 @@
 // The real program, headless, against a test database: the start-up writes its log line and stamps the
 // version, a second start hands over and ends, a restart waits for the old instance, signals end it.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <QProcess>
+
+#include <signal.h>
+
 #include <fstream>
 
 #include "apoio_app.h"
