@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,7 @@ struct TIntervalos {
     std::chrono::milliseconds TarefaAdiada{5000};
     std::chrono::milliseconds tmrIFoodSite{30000};
     std::chrono::milliseconds TmrTocaPedidos{10000};
+    std::chrono::milliseconds tmrSincronizacao{300000};
 };
 
 // How a timer treats itself around its handler.
@@ -41,6 +43,7 @@ enum class TDisciplina {
 
 class Engine;
 class TCicloIfood;
+class TTarefaSincronizacao;
 
 // One timer of the engine. Created, switched and fired on the engine thread only.
 class TTimerMotor : public QObject {
@@ -84,6 +87,9 @@ public:
 
     // The data module; used on the engine thread only.
     TDM& DM() { return *FDM; }
+    // The parameters of the data module's connection, for a window with a connection of its own. Any
+    // thread.
+    TParametrosConexao ParametrosConexao() const;
     IPainelLog* PainelIfood() { return &FPainelIfood; }
     IPainelLog* PainelVitrinet() { return &FPainelVitrinet; }
     TPainelSinal& SinalIfood() { return FPainelIfood; }
@@ -144,6 +150,7 @@ private:
     void tmrIFoodSiteTimer();
     void TmrTocaPedidosTimer();
     void TimerAtualizacaoTimer();
+    void IniciarSincronizacao();
     // Runs the work under the failure handling once the engine is free.
     void Rodar(std::function<void()> trabalho);
     // Runs the action at once, or after the work in progress when called inside it.
@@ -152,9 +159,12 @@ private:
 
     TIntervalos FIntervalos;
     std::unique_ptr<TDM> FDM;
+    mutable std::mutex FTravaParametros;
+    TParametrosConexao FParametrosConexao;  // a copy of the data module's, under FTravaParametros
     bool FLerConfiguracao;
     std::unique_ptr<TFuncoesIFood> FFuncao;
     std::unique_ptr<TCicloIfood> FCicloIfood;
+    std::unique_ptr<TTarefaSincronizacao> FSincronizacao;
     bool FEsquemaAtualizado = false;  // the schema upgrade of this start went through
     TPainelSinal FPainelIfood;
     TPainelSinal FPainelVitrinet;
