@@ -18,7 +18,8 @@ Uso:
   pedivia-release chaves PASTA
       cria PASTA/chave_privada.pem (só o dono a lê: guarde-a fora do servidor) e
       PASTA/chave_publica.pem (a que as instalações usam, em [update] public_key ou embutida no programa)
-  pedivia-release publicar --programa ARQUIVO --chave CHAVE_PRIVADA --destino PASTA [--incluir [NOME=]ARQUIVO]...
+  pedivia-release publicar --programa ARQUIVO --chave CHAVE_PRIVADA --destino PASTA
+                           [--incluir [NOME=]ARQUIVO]...
       grava em PASTA/Pedivia/ o Pedivia.zip (o programa como "pedivia" e os arquivos incluídos, com
       NOME como caminho na pasta do programa; sem NOME, o nome do arquivo), sua assinatura Pedivia.zip.sig
       e o arquivo versao, com a versão do programa; PASTA é a raiz do servidor web

@@ -44,7 +44,8 @@ TFalha TFalha::DeJson(const Json& json) {
         else if (tipo == "cortar")
             f.tipo = TipoFalha::Cortar;
         else
-            throw std::invalid_argument("tipo de falha desconhecido: " + tipo + " (erro, tempo, fechar ou cortar)");
+            throw std::invalid_argument("tipo de falha desconhecido: " + tipo +
+                                        " (erro, tempo, fechar ou cortar)");
         f.status = json.value("status", 500);
         f.segundos = json.value("segundos", 35);
         f.bytes = json.value("bytes", 0);

@@ -68,7 +68,7 @@ TOpcoesSandbox LerOpcoes(int argc, char** argv) {
 }
 
 std::string TextoAjuda() {
-    return R"(pedivia-sandbox: simulador local dos serviços externos do Pedivia (iFood Merchant API, CEP, atualização)
+    return R"(pedivia-sandbox: simulador local dos serviços externos do Pedivia (iFood, CEP, atualização)
 
 Uso: pedivia-sandbox [opções]
   --pasta DIR                 certificados (ca.pem), chave dos tokens e o arquivo "porta" (padrão: sandbox)

@@ -196,7 +196,8 @@ void TServidorSandbox::Adicionar(IServicoSandbox& servico) {
     servico.Registrar(*this);
 }
 
-void TServidorSandbox::AplicarFalha(const TFalha& falha, const httplib::Request& req, httplib::Response& res) {
+void TServidorSandbox::AplicarFalha(const TFalha& falha, const httplib::Request& req,
+                                    httplib::Response& res) {
     tNota.falha = NomeFalha(falha.tipo);
     switch (falha.tipo) {
         case TipoFalha::Erro:
