@@ -2,9 +2,9 @@
 // The headless console: the engine without windows. Panel lines go to standard output prefixed by their
 // panel ("[Ifood] ", "[Tavu Web] "), a changed iFood store status as "[Status Ifood] ", a start-up that
 // begins or ends waiting for the database as "[Banco de dados] ", a change in the number of iFood
-// orders that keep failing to import as "[Pedidos Ifood] ". Questions are asked and answered on the
-// terminal, the database error dialog becomes a line on standard error, and SIGTERM/SIGINT end the
-// program cleanly.
+// orders that keep failing to import as "[Pedidos Ifood] ", the automatic updater's balloons and
+// download progress as "[Atualização] " lines. Questions are asked and answered on the terminal, the
+// database error dialog becomes a line on standard error, and SIGTERM/SIGINT end the program cleanly.
 #include <QObject>
 #include <QString>
 
@@ -25,10 +25,12 @@ public:
 
 private:
     void MostrarPainel(const TPainelSinal& painel);
+    void MostrarAtualizador(Engine& engine);
 
     QString FStatusIfood;
     bool FAguardandoBanco = false;
     int FPedidosNaoIntegrados = 0;
+    int FDecimoDownload = -1;  // the tenth of the download last shown
 };
 
 // Runs the engine headless until a signal ends it; the exit code of the event loop.

@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 
+#include "app/atualizador_automatico.h"
 #include "app/ciclo_ifood.h"
 #include "app/tarefa_sincronizacao.h"
 #include "common/log_diario.h"
@@ -24,6 +25,8 @@ namespace {
 
 // How soon work that found the engine busy tries again.
 constexpr std::chrono::milliseconds EsperaOcupado{100};
+// The update check, shortly after the start-up.
+constexpr std::chrono::milliseconds TempoTimerAtualizacao{300};
 
 QString Texto(const std::string& s) { return QString::fromStdString(s); }
 
@@ -92,6 +95,7 @@ Engine::~Engine() { Parar(); }
 void Engine::Iniciar() {
     if (FThread.isRunning()) return;
     FThread.setObjectName("engine");
+    TfAtualizadorAutomatico::DefinirJanela(&FJanelaAtualizador);
     moveToThread(&FThread);
     FThread.start();
     QMetaObject::invokeMethod(this, &Engine::CriarTimersIniciais, Qt::QueuedConnection);
@@ -118,6 +122,8 @@ void Engine::Parar() {
 }
 
 void Engine::Desligar() {
+    TfAtualizadorAutomatico::Encerrar();
+    TfAtualizadorAutomatico::DefinirJanela(nullptr);
     FSincronizacao.reset();
     for (auto& [nome, timer] : FTimers) delete timer;
     FTimers.clear();
@@ -145,6 +151,11 @@ void Engine::tmrIFoodSiteTimer() {
 // The query needs the columns of the schema upgrade.
 void Engine::TmrTocaPedidosTimer() {
     if (FEsquemaAtualizado && TemPedidosEmAprovacao(*FDM)) ToqueIfood();
+}
+
+// Once per start: the timer is off for good after this.
+void Engine::TimerAtualizacaoTimer() {
+    if (TfAtualizadorAutomatico::ExisteAtualizacao()) TfAtualizadorAutomatico::AtualizarVersao(true);
 }
 
 void Engine::ToqueIfood() {
@@ -275,6 +286,10 @@ void Engine::FormCreate() {
     FInicio.Adicionar("limpeza dos logs", [] {
         for (const char* area : {"Logs\\IFOOD\\", "Logs\\MOTOBOY\\"})
             DeleteFileOld(PastaSemCaixa(PastaTrabalho(), area), 10, "txt");
+    });
+    FInicio.Adicionar("verificação de atualização", [this] {
+        CriarTimer("TimerAtualizacao", TempoTimerAtualizacao, true, TDisciplina::UmaVez,
+                   [this] { TimerAtualizacaoTimer(); });
     });
     FInicio.Adicionar("sincronização entre lojas", [this] { IniciarSincronizacao(); });
 }
