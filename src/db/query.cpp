@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/texto.h"
 #include "db/conexao.h"
@@ -20,25 +20,64 @@ namespace {
 
 // PostgreSQL type OIDs.
 constexpr unsigned OidBool = 16, OidInt8 = 20, OidInt2 = 21, OidInt4 = 23, OidFloat4 = 700, OidFloat8 = 701,
-                   OidDate = 1082, OidTime = 1083, OidTimestamp = 1114, OidTimestampTz = 1184, OidNumeric = 1700;
+                   OidDate = 1082, OidTime = 1083, OidTimestamp = 1114, OidTimestampTz = 1184,
+                   OidNumeric = 1700;
 
 unsigned OidDe(TipoParametro t) {
     switch (t) {
-        case TipoParametro::Inteiro: return OidInt4;
-        case TipoParametro::Inteiro64: return OidInt8;
-        case TipoParametro::Moeda: return OidNumeric;
-        case TipoParametro::Booleano: return OidBool;
-        case TipoParametro::Real: return OidFloat8;
-        case TipoParametro::Data: return OidDate;
-        case TipoParametro::Hora: return OidTime;
-        case TipoParametro::DataHora: return OidTimestamp;
-        case TipoParametro::Texto: break;
+        case TipoParametro::Inteiro:
+            return OidInt4;
+        case TipoParametro::Inteiro64:
+            return OidInt8;
+        case TipoParametro::Moeda:
+            return OidNumeric;
+        case TipoParametro::Booleano:
+            return OidBool;
+        case TipoParametro::Real:
+            return OidFloat8;
+        case TipoParametro::Data:
+            return OidDate;
+        case TipoParametro::Hora:
+            return OidTime;
+        case TipoParametro::DataHora:
+            return OidTimestamp;
+        case TipoParametro::Texto:
+            break;
     }
     return 0;  // unknown: the server types it from its place, as it would a quoted literal
 }
 
-bool InicioNome(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool ParteNome(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+// The array type of each parameter type; a text array is text[] (a lone text is left to the server).
+unsigned OidLista(TipoParametro t) {
+    switch (t) {
+        case TipoParametro::Texto:
+            return 1009;
+        case TipoParametro::Inteiro:
+            return 1007;
+        case TipoParametro::Inteiro64:
+            return 1016;
+        case TipoParametro::Moeda:
+            return 1231;
+        case TipoParametro::Booleano:
+            return 1000;
+        case TipoParametro::Real:
+            return 1022;
+        case TipoParametro::Data:
+            return 1182;
+        case TipoParametro::Hora:
+            return 1183;
+        case TipoParametro::DataHora:
+            return 1115;
+    }
+    return 0;
+}
+
+bool InicioNome(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+bool ParteNome(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
 
 }  // namespace
 
@@ -46,6 +85,28 @@ TParametro& TParametro::AsString(std::string_view v) {
     std::string texto(v);
     std::replace(texto.begin(), texto.end(), '\0', ' ');
     return Definir(TipoParametro::Texto, std::move(texto));
+}
+
+TParametro& TParametro::AsArray(TipoParametro tipo, const std::vector<TParametro>& elementos) {
+    // The array's text form: every element quoted, with its quotes and backslashes escaped.
+    std::string texto = "{";
+    for (const TParametro& e : elementos) {
+        if (texto.size() > 1) texto += ',';
+        if (!e.Valor()) {
+            texto += "NULL";
+            continue;
+        }
+        texto += '"';
+        for (char c : *e.Valor()) {
+            if (c == '"' || c == '\\') texto += '\\';
+            texto += c;
+        }
+        texto += '"';
+    }
+    texto += '}';
+    Definir(tipo, std::move(texto));
+    FLista = true;
+    return *this;
 }
 
 TParametro& TParametro::AsFloat(double v) {
@@ -58,6 +119,7 @@ TParametro& TParametro::Clear(TipoParametro tipo) {
     FTipo = tipo;
     FValor.reset();
     FDefinido = true;
+    FLista = false;
     return *this;
 }
 
@@ -65,6 +127,7 @@ TParametro& TParametro::Definir(TipoParametro tipo, std::string valor) {
     FTipo = tipo;
     FValor = std::move(valor);
     FDefinido = true;
+    FLista = false;
     return *this;
 }
 
@@ -86,13 +149,16 @@ int64_t TCampoConsulta::AsLargeInt() const {
     throw EDatabaseError("'" + std::string(FValor) + "' não é um valor inteiro válido para o campo " + FNome);
 }
 
-int32_t TCampoConsulta::AsInteger() const { return static_cast<int32_t>(AsLargeInt()); }
+int32_t TCampoConsulta::AsInteger() const {
+    return static_cast<int32_t>(AsLargeInt());
+}
 
 Currency TCampoConsulta::AsCurrency() const {
     if (!FValor || !*FValor) return Currency();
     if (FTipo == OidBool) return Currency::DeInteiro(FValor[0] == 't' ? 1 : 0);
     if (auto c = Currency::DeTexto(FValor)) return *c;
-    throw EDatabaseError("'" + std::string(FValor) + "' não é um valor monetário válido para o campo " + FNome);
+    throw EDatabaseError("'" + std::string(FValor) + "' não é um valor monetário válido para o campo " +
+                         FNome);
 }
 
 double TCampoConsulta::AsFloat() const {
@@ -134,7 +200,9 @@ TDateTime TCampoConsulta::AsDateTime() const {
     throw EDatabaseError("'" + std::string(FValor) + "' não é uma data válida para o campo " + FNome);
 }
 
-TQuery::~TQuery() { Close(); }
+TQuery::~TQuery() {
+    Close();
+}
 
 void TQuery::SQL(std::string texto) {
     Close();
@@ -190,7 +258,9 @@ std::vector<std::string> TQuery::NomesParametros() const {
     return nomes;
 }
 
-void TQuery::Open() { Executar(true); }
+void TQuery::Open() {
+    Executar(true);
+}
 
 int64_t TQuery::ExecSQL() {
     Executar(false);
@@ -204,75 +274,91 @@ int64_t TQuery::ValorInteiro(std::string_view campo, int64_t seVazio) {
     return valor;
 }
 
-void TQuery::Executar(bool comLinhas) {
-    Close();
+TComando TQuery::Comando() const {
     // Each distinct name becomes one $n, in order of first appearance.
     std::vector<std::string> ordem;
-    std::string texto;
+    TComando comando;
     size_t copiado = 0;
     for (const Marcador& m : FMarcadores) {
         auto pos = std::find(ordem.begin(), ordem.end(), m.nome);
         size_t n = static_cast<size_t>(pos - ordem.begin()) + 1;
         if (pos == ordem.end()) ordem.push_back(m.nome);
-        texto.append(FTexto, copiado, m.inicio - copiado);
-        texto += "$" + std::to_string(n);
+        comando.texto.append(FTexto, copiado, m.inicio - copiado);
+        comando.texto += "$" + std::to_string(n);
         copiado = m.fim;
     }
-    texto.append(FTexto, copiado, std::string::npos);
+    comando.texto.append(FTexto, copiado, std::string::npos);
 
-    std::vector<unsigned> tipos;
-    std::vector<const char*> valores;
     for (const std::string& nome : ordem) {
         const TParametro& p = FParametros.at(nome);
         if (!p.Definido()) throw EDatabaseError("Parâmetro '" + nome + "' sem valor");
-        tipos.push_back(OidDe(p.Tipo()));
-        valores.push_back(p.Valor() ? p.Valor()->c_str() : nullptr);
+        comando.tipos.push_back(p.Lista() ? OidLista(p.Tipo()) : OidDe(p.Tipo()));
+        comando.valores.push_back(p.Valor());
     }
+    return comando;
+}
 
-    PGconn* conn = FConexao.Garantir();
-    FConexao.ContarComando();
-    PGresult* res = PQexecParams(conn, texto.c_str(), static_cast<int>(ordem.size()), tipos.data(), valores.data(),
-                                 nullptr, nullptr, 0);
-    ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-        EDatabaseError erro = ErroDoComando(res, conn);
-        if (res) PQclear(res);
-        FConexao.VerificarSaude();
-        throw erro;
-    }
-    const char* afetadas = PQcmdTuples(res);
+void TQuery::Receber(TResultado resultado, bool exigirLinhas) {
+    Close();
+    const char* afetadas = PQcmdTuples(resultado.get());
     FLinhasAfetadas = (afetadas && *afetadas) ? std::atoll(afetadas) : 0;
-    if (comLinhas && st == PGRES_TUPLES_OK) {
-        FResultado = res;
+    if (PQresultStatus(resultado.get()) == PGRES_TUPLES_OK) {
+        FResultado = std::move(resultado);
         FLinha = 0;
-    } else {
-        if (comLinhas) {
-            PQclear(res);
-            throw EDatabaseError("O comando não devolveu linhas");
-        }
-        PQclear(res);
+    } else if (exigirLinhas) {
+        throw EDatabaseError("O comando não devolveu linhas");
     }
+}
+
+void TQuery::Executar(bool comLinhas) {
+    Close();
+    const TComando comando = Comando();
+    TResultado resultado = FConexao.ExecutarComando(comando);
+    Receber(std::move(resultado), comLinhas);
+    // ExecSQL keeps no rows.
+    if (!comLinhas) Close();
+}
+
+void TQuery::ExecSQLAoConfirmar() {
+    FConexao.ExecutarAoConfirmar(Comando());
+}
+
+void ExecutarEmLote(std::initializer_list<TQuery*> consultas) {
+    std::vector<TComando> comandos;
+    for (TQuery* q : consultas) {
+        q->Close();
+        comandos.push_back(q->Comando());
+    }
+    std::vector<const TComando*> lista;
+    for (const TComando& c : comandos) lista.push_back(&c);
+    if (lista.empty()) return;
+    std::vector<TResultado> resultados = (*consultas.begin())->Conexao().ExecutarComandos(lista);
+    size_t i = 0;
+    for (TQuery* q : consultas) q->Receber(std::move(resultados[i++]), false);
 }
 
 void TQuery::Close() {
-    if (FResultado) PQclear(FResultado);
-    FResultado = nullptr;
+    FResultado.reset();
     FLinha = 0;
 }
 
-bool TQuery::Eof() const { return !FResultado || FLinha >= PQntuples(FResultado); }
-
-void TQuery::Next() {
-    if (FResultado && FLinha < PQntuples(FResultado)) ++FLinha;
+bool TQuery::Eof() const {
+    return !FResultado || FLinha >= PQntuples(FResultado.get());
 }
 
-int TQuery::RecordCount() const { return FResultado ? PQntuples(FResultado) : 0; }
+void TQuery::Next() {
+    if (FResultado && FLinha < PQntuples(FResultado.get())) ++FLinha;
+}
+
+int TQuery::RecordCount() const {
+    return FResultado ? PQntuples(FResultado.get()) : 0;
+}
 
 int TQuery::IndiceCampo(std::string_view nome) const {
     if (!FResultado) return -1;
-    int n = PQnfields(FResultado);
+    int n = PQnfields(FResultado.get());
     for (int i = 0; i < n; ++i) {
-        const char* campo = PQfname(FResultado, i);
+        const char* campo = PQfname(FResultado.get(), i);
         if (IguaisSemCaixa(campo, nome)) return i;
     }
     return -1;
@@ -282,8 +368,8 @@ std::optional<TCampoConsulta> TQuery::FindField(std::string_view nome) const {
     int i = IndiceCampo(nome);
     if (i < 0) return std::nullopt;
     const char* valor = nullptr;
-    if (!Eof() && !PQgetisnull(FResultado, FLinha, i)) valor = PQgetvalue(FResultado, FLinha, i);
-    return TCampoConsulta(PQfname(FResultado, i), valor, PQftype(FResultado, i));
+    if (!Eof() && !PQgetisnull(FResultado.get(), FLinha, i)) valor = PQgetvalue(FResultado.get(), FLinha, i);
+    return TCampoConsulta(PQfname(FResultado.get(), i), valor, PQftype(FResultado.get(), i));
 }
 
 TCampoConsulta TQuery::FieldByName(std::string_view nome) const {
@@ -296,7 +382,8 @@ TCampoConsulta TQuery::FieldByName(std::string_view nome) const {
 std::vector<std::string> TQuery::NomesCampos() const {
     std::vector<std::string> nomes;
     if (FResultado)
-        for (int i = 0; i < PQnfields(FResultado); ++i) nomes.emplace_back(PQfname(FResultado, i));
+        for (int i = 0; i < PQnfields(FResultado.get()); ++i)
+            nomes.emplace_back(PQfname(FResultado.get(), i));
     return nomes;
 }
 
