@@ -69,6 +69,7 @@ public:
 
     // Runs the statements in one round trip, after the transaction commands still waiting to go, and
     // answers their results in order. The first failure raises; the statements after it did not run.
+    // Outside a transaction, several statements run as one: all of them or none.
     std::vector<TResultado> ExecutarComandos(const std::vector<const TComando*>& comandos);
     TResultado ExecutarComando(const TComando& comando);
     // A write of the open transaction whose answer nobody waits for: it goes with the COMMIT, in the

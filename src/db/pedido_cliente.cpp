@@ -10,6 +10,12 @@
 
 namespace pedivia {
 
+namespace {
+
+constexpr const char* SqlNovoId = "SELECT COALESCE(MAX(CLI_001),0) + 1 AS ID FROM CLIENTES";
+
+}  // namespace
+
 TPedidoCliente::TPedidoCliente(TDM& dm, TUnidadePedido& unidade)
     : FDM(dm), FUnidade(unidade), FSQL(dm.conexao) {}
 
@@ -26,7 +32,7 @@ void TPedidoCliente::Inicializar() {
 
 int64_t TPedidoCliente::NovoId() {
     TQuery& q = FDM.Cliente;
-    q.SQL("SELECT COALESCE(MAX(CLI_001),0) + 1 AS ID FROM CLIENTES");
+    q.SQL(SqlNovoId);
     return q.ValorInteiro("ID");
 }
 
@@ -68,14 +74,16 @@ int64_t TPedidoCliente::BuscarCliente() {
         id_cidade = cidade.Id_Cidade;
     }
 
+    // The telephone lookup and a new key in one round trip; the key serves only a new customer.
     TQuery& q = FDM.Cliente;
     q.SQL(FSQL.BuscarCliente());
     q.ParamByName("TELEFONE").AsString(telefone);
-    q.Open();
-    bool existe = !q.Eof();
-    id = existe ? q.FieldByName("ID").AsLargeInt() : 0;
+    TQuery novo(FDM.conexao);
+    novo.SQL(SqlNovoId);
+    ExecutarEmLote({&q, &novo});
+    const bool existe = !q.Eof();
+    id = existe ? q.FieldByName("ID").AsLargeInt() : novo.FieldByName("ID").AsLargeInt();
     q.Close();
-    if (!existe) id = NovoId();
 
     try {
         FUnidade.GarantirTransacao();

@@ -147,7 +147,8 @@ private:
 
 // Runs the queries in one round trip, in order, as Open (when a query returns rows) or ExecSQL would
 // one after the other: for lookups and writes that do not depend on each other. The first failure
-// raises; the queries after it did not run.
+// raises; the queries after it did not run. Outside a transaction they run as one (the server's
+// implicit transaction of a pipeline): all of them or none.
 void ExecutarEmLote(std::initializer_list<TQuery*> consultas);
 
 }  // namespace pedivia

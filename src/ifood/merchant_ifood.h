@@ -21,7 +21,7 @@ namespace pedivia {
 class TDM;
 
 class TMerchantIfood {
-  public:
+public:
     // Loads the settings copy and prunes the "IFOOD" daily logs older than ten days. Raises when the
     // settings cannot be loaded.
     explicit TMerchantIfood(TDM& dm, IPainelLog* memo = nullptr);
@@ -107,7 +107,7 @@ class TMerchantIfood {
 
     IPainelLog* memo;  // the iFood log panel of the window; may be absent
 
-  private:
+private:
     // Prepares FAPI for a Merchant API request: no body, JSON content in UTF-8, the three fixed extra
     // headers, and error statuses returned as answers.
     void Cabecalho();
@@ -130,7 +130,7 @@ class TMerchantIfood {
     // (and Fconfirmado) and calls Integrar. The order is one unit of work: its customer, created
     // products, sale, lines, options, payments and the sale's own updates are kept together or not at
     // all, so an order that failed can be imported again later without leaving a duplicate.
-  public:
+public:
     // True when the order became a sale, or needs none (no lines, or the first line is "Sem itens
     // selecionados"). False when it failed: nothing of it was kept, and the reason is in
     // Justificativa() and the log panel. The confirmation on iFood (automatic acceptance), the order
@@ -145,9 +145,11 @@ class TMerchantIfood {
     // The new sale's key; −1 when the header could not be written (the reason in Justificativa() when
     // building it raised).
     int64_t GerarPedido(int64_t idCliente);
+    // The lines and options go in one statement; a failure is in the writer's failures.
     void GerarPedidoItens(int32_t idVenda);
-    // Raises when a payment cannot be written.
+    // Raises when the payments cannot be written.
     void GerarPedidoPagamento(int64_t idVenda);
+    // This update and AtualizarTrocoDaVenda go with the order's commit.
     void ConfirmarPedidoIntegrado(int32_t pIdVenda);
     // The store's share of the discounts; also sets FTotalDescontoIFood, FDescontoIFOOD and the
     // summary FOBSBenefits.
@@ -164,12 +166,13 @@ class TMerchantIfood {
 
     bool Fconfirmado = false;  // set before Integrar: the order is confirmed on iFood already
 
-  private:
+private:
     // Undoes the order and records why it failed, in the panel and the "IFOOD" daily log; `idVenda`
     // is the key of the header written before the failure, −1 when there was none.
     void FalharIntegracao(const std::string& motivo, int64_t idVenda);
-    // The payment form for an iFood payment code: PGTOS_IFOOD, else "NAO IDENTIFICADA".
-    int32_t FormaPagamentoIfood(const std::string& codigo);
+    // The payment form of each iFood payment code, in one statement: PGTOS_IFOOD, else "NAO
+    // IDENTIFICADA".
+    std::vector<int32_t> FormasPagamentoIfood(const std::vector<std::string>& codigos);
     // Whether the order is delivered by iFood's couriers.
     bool EntregaPeloIfood() const;
 

@@ -11,6 +11,7 @@
 #include "common/log_diario.h"
 #include "common/texto.h"
 #include "db/dm.h"
+#include "db/erro_banco.h"
 #include "db/query.h"
 #include "ifood/ifood_comum.h"
 #include "ifood/merchant_ifood.h"
@@ -166,6 +167,11 @@ bool TMerchantIfood::Integrar() {
             return false;
         }
         GerarPedidoItens(static_cast<int32_t>(idVenda));
+        // The lines' statement runs without a savepoint: after its failure the transaction takes no more.
+        if (FPedidoInsert.Falhou()) {
+            FalharIntegracao("", idVenda);
+            return false;
+        }
         GerarPedidoPagamento(idVenda);
         ConfirmarPedidoIntegrado(static_cast<int32_t>(idVenda));
         if (aceitaAutomatico) {
@@ -173,7 +179,7 @@ bool TMerchantIfood::Integrar() {
             TQuery q(FDM.conexao);
             q.SQL("UPDATE VENDA SET IMPRIMIR_AUTOMATICO = TRUE, CONFIRMOU_IFOOD = TRUE WHERE VEN_001 = " +
                   std::to_string(idVenda));
-            q.ExecSQL();
+            q.ExecSQLAoConfirmar();
         }
         if (FPedidoInsert.Falhou()) {
             FalharIntegracao("", idVenda);
@@ -215,24 +221,27 @@ void TMerchantIfood::FalharIntegracao(const std::string& motivo, int64_t idVenda
 }
 
 bool TMerchantIfood::ConsistirProdutos() {
-    TPedidoItem& item = FPedidoInsert.Item;
-    auto consistir = [&item](const std::string& nome, const std::string& id, const std::string& codigo,
-                             Currency preco) {
-        item.id_empresa = 1;
-        item.descricao = nome;
-        item.ExternalId = id;
-        item.ExternalCode = codigo;
-        item.valor_unitario = preco;
-        return item.ConsistirProdutos();
+    // Every line and option, in order, tied to its product at once.
+    std::vector<TProdutoPedido> produtos;
+    auto produto = [&produtos](const std::string& nome, const std::string& id, const std::string& codigo,
+                               Currency preco) {
+        produtos.push_back({codigo, id, nome, preco});
     };
     for (const auto& linha : FPedido->FItems) {
-        linha->Fitem_nao_vinculado = consistir(linha->FName, linha->Fid, linha->FexternalCode, linha->FPrice);
+        produto(linha->FName, linha->Fid, linha->FexternalCode, linha->FPrice);
         ExibirLog("Consistindo produto " + linha->FName + " código " + linha->FexternalCode);
         for (const auto& opcao : linha->FOptions) {
             ExibirLog("Consistindo produto " + opcao->FName + " código " + opcao->FexternalCode);
-            opcao->Fitem_nao_vinculado =
-                consistir(opcao->FName, opcao->FId, opcao->FexternalCode, opcao->FPrice);
+            produto(opcao->FName, opcao->FId, opcao->FexternalCode, opcao->FPrice);
         }
+    }
+    TPedidoItem& item = FPedidoInsert.Item;
+    item.id_empresa = 1;
+    item.ConsistirProdutos(produtos);
+    size_t i = 0;
+    for (const auto& linha : FPedido->FItems) {
+        linha->Fitem_nao_vinculado = produtos[i++].criado;
+        for (const auto& opcao : linha->FOptions) opcao->Fitem_nao_vinculado = produtos[i++].criado;
     }
     return true;
 }
@@ -410,7 +419,7 @@ void TMerchantIfood::GerarPedidoItens(int32_t idVenda) {
             if (!(opcao->FPrice > Currency()) && opcao->FexternalCode.empty()) nota += opcao->FName + ",";
         if (!nota.empty()) nota.pop_back();
         item.obs = nota;
-        item.GravarPedidoItem();
+        item.AdicionarPedidoItem();
         ++sequencia;
         ExibirLog("venda item gravado : " + linha->FName);
 
@@ -427,27 +436,40 @@ void TMerchantIfood::GerarPedidoItens(int32_t idVenda) {
             item.obs.clear();
             item.descricao = opcao->FName;
             item.Tipo_produto = 1;
-            item.GravarPedidoItem();
+            item.AdicionarPedidoItem();
             ++sequencia;
             ExibirLog("venda item gravado : " + opcao->FName);
         }
     }
+    item.GravarPedidoItens();
 }
 
-int32_t TMerchantIfood::FormaPagamentoIfood(const std::string& codigo) {
-    auto buscar = [this](const std::string& c) {
-        TQuery q(FDM.conexao);
-        q.SQL("SELECT ID_FORMA FROM PGTOS_IFOOD WHERE CODE = :CODE");
-        q.ParamByName("CODE").AsString(c);
-        q.Open();
-        if (!q.Eof()) return q.FieldByName("ID_FORMA").AsInteger();
-        q.SQL("SELECT FOR_001 FROM FORMAPGTO WHERE FOR_002 = :FORMA");
-        q.ParamByName("FORMA").AsString(FormaNaoIdentificada);
-        q.Open();
-        return q.Eof() ? 0 : q.FieldByName("FOR_001").AsInteger();
-    };
-    const int32_t forma = buscar(codigo);
-    return forma > 0 ? forma : buscar(FormaNaoIdentificada);
+std::vector<int32_t> TMerchantIfood::FormasPagamentoIfood(const std::vector<std::string>& codigos) {
+    // A code with a PGTOS_IFOOD row takes its form (none: 0); a code without one takes the form described
+    // NAO IDENTIFICADA. When that gives no form, the code NAO IDENTIFICADA is looked up the same way:
+    // it goes last in the list.
+    std::vector<TParametro> lista;
+    for (const std::string& codigo : codigos) lista.push_back(TParametro().AsString(codigo));
+    lista.push_back(TParametro().AsString(FormaNaoIdentificada));
+    TQuery q(FDM.conexao);
+    q.SQL(
+        "SELECT k.ORDEM, COALESCE((SELECT COALESCE(ID_FORMA, 0) FROM PGTOS_IFOOD WHERE CODE = k.CODIGO LIMIT "
+        "1), "
+        "(SELECT FOR_001 FROM FORMAPGTO WHERE FOR_002 = :FORMA LIMIT 1), 0) AS FORMA "
+        "FROM unnest(:CODIGOS) WITH ORDINALITY AS k(CODIGO, ORDEM) ORDER BY k.ORDEM");
+    q.ParamByName("FORMA").AsString(FormaNaoIdentificada);
+    q.ParamByName("CODIGOS").AsArray(TipoParametro::Texto, lista);
+    q.Open();
+    std::vector<int32_t> formas;
+    for (; !q.Eof(); q.Next()) formas.push_back(q.FieldByName("FORMA").AsInteger());
+    q.Close();
+    if (formas.size() != lista.size())
+        throw EDatabaseError("A busca das formas de pagamento não respondeu por todas");
+    const int32_t padrao = formas.back();
+    formas.pop_back();
+    for (int32_t& forma : formas)
+        if (forma <= 0) forma = padrao;
+    return formas;
 }
 
 bool TMerchantIfood::EntregaPeloIfood() const {
@@ -458,14 +480,20 @@ void TMerchantIfood::GerarPedidoPagamento(int64_t idVenda) {
     TPedidoPagamento& pagamento = FPedidoInsert.Pagamento;
     const Currency taxaEntrega = Exigir(FPedido->FTotal, "os totais").FDeliveryFee;
     const bool peloIfood = EntregaPeloIfood();
+    const Lista<TMethods>& metodos = MetodosPagamento(*FPedido);
+    std::vector<std::string> codigos;
+    for (const auto& metodo : metodos)
+        codigos.push_back(metodo->FType == "ONLINE" ? "IFOOD_ONLINE"
+                          : Dinheiro(*metodo)       ? metodo->FMethod
+                                                    : "IFOOD_" + metodo->FMethod);
+    const std::vector<int32_t> formas =
+        codigos.empty() ? std::vector<int32_t>() : FormasPagamentoIfood(codigos);
     bool primeiro = true;
-    for (const auto& metodo : MetodosPagamento(*FPedido)) {
+    size_t i = 0;
+    for (const auto& metodo : metodos) {
         pagamento.id_venda = static_cast<int32_t>(idVenda);
         pagamento.id_empresa = 1;
-        const std::string codigo = metodo->FType == "ONLINE" ? "IFOOD_ONLINE"
-                                   : Dinheiro(*metodo)       ? metodo->FMethod
-                                                             : "IFOOD_" + metodo->FMethod;
-        pagamento.id_formapgto = FormaPagamentoIfood(codigo);
+        pagamento.id_formapgto = formas[i++];
 
         const Currency valor = metodo->FValue;
         const Currency trocoPara = metodo->Fcash ? metodo->Fcash->FchangeFor : Currency();
@@ -486,9 +514,10 @@ void TMerchantIfood::GerarPedidoPagamento(int64_t idVenda) {
         pagamento.id_situacao = 4;
         pagamento.code = metodo->FType;
         pagamento.FormaVinculada = true;
-        pagamento.GerarPagamento();
+        pagamento.AdicionarPagamento();
         ExibirLog("Gravando pagamento: " + metodo->FType + " - " + regional::Real(valor.ComoDouble()));
     }
+    pagamento.GravarPagamentos();
 }
 
 void TMerchantIfood::ConfirmarPedidoIntegrado(int32_t pIdVenda) {
@@ -496,7 +525,7 @@ void TMerchantIfood::ConfirmarPedidoIntegrado(int32_t pIdVenda) {
     FPedidoInsert.GarantirTransacao();
     TQuery q(FDM.conexao);
     q.SQL("UPDATE VENDA SET pedido_integracao_finalizou = true WHERE VEN_001 = " + std::to_string(pIdVenda));
-    q.ExecSQL();
+    q.ExecSQLAoConfirmar();
 }
 
 void TMerchantIfood::AtualizarTrocoDaVenda(int32_t pidVenda, Currency AValue) {
@@ -506,7 +535,7 @@ void TMerchantIfood::AtualizarTrocoDaVenda(int32_t pidVenda, Currency AValue) {
     q.ParamByName("TROCO_IFOOD").AsCurrency(AValue);
     q.ParamByName("TROCO_NOVO").AsFloat(AValue.ComoDouble());
     q.ParamByName("VEN_001").AsInteger(pidVenda);
-    q.ExecSQL();
+    q.ExecSQLAoConfirmar();
 }
 
 TDateTime TMerchantIfood::GetTimeInDate(TDateTime Data) {
