@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <random>
 #include <thread>
 
@@ -14,7 +15,9 @@
 #include "certificados_sandbox.h"
 #include "opcoes_sandbox.h"
 #include "servico_cep.h"
+#include "servico_dropbox.h"
 #include "servico_ifood.h"
+#include "servidor_ftp_sandbox.h"
 #include "servidor_sandbox.h"
 #include "tokens_sandbox.h"
 
@@ -75,8 +78,16 @@ int main(int argc, char** argv) {
                               opcoes.verificador, opcoes.validadeToken}},
                             tokens, estado);
         TServicoCep cep;
+        TServicoDropbox dropbox({opcoes.dropboxAppKey, opcoes.dropboxAppSecret, opcoes.dropboxRefreshToken,
+                                 opcoes.dropboxValidadeToken},
+                                tokens, opcoes.pasta / "dropbox");
         servidor.Adicionar(ifood);
         servidor.Adicionar(cep);
+        servidor.Adicionar(dropbox);
+        std::unique_ptr<TServidorFtpSandbox> ftp;
+        if (!opcoes.ftpPasta.empty())
+            ftp = std::make_unique<TServidorFtpSandbox>(TConfigFtp{opcoes.ftpPasta, opcoes.ftpPorta, opcoes.ftpUsuario,
+                                                                  opcoes.ftpSenha, opcoes.ftpListagemComPasta});
 
         const int porta = servidor.Abrir(opcoes.porta);
         GravarPorta(opcoes.pasta, porta);
@@ -87,7 +98,11 @@ int main(int argc, char** argv) {
                   << "SEMENTE=" << semente << '\n'
                   << "ESTADO=" << (estado.Ativo() ? std::filesystem::absolute(estado.Arquivo()).string() : "")
                   << '\n'
-                  << std::flush;
+                  << "DROPBOX=" << std::filesystem::absolute(opcoes.pasta / "dropbox").string() << '\n';
+        if (ftp)
+            std::cout << "FTP_PORTA=" << ftp->Porta() << '\n'
+                      << "FTP_PASTA=" << std::filesystem::absolute(opcoes.ftpPasta).string() << '\n';
+        std::cout << std::flush;
         TServidorSandbox::Imprimir("pedivia-sandbox ouvindo em " + servidor.Endereco() +
                                    (certificados.CriouCA() ? " (nova CA criada)" : ""));
 

@@ -27,6 +27,17 @@ struct TOpcoesSandbox {
     std::string codigoAutorizacao = "SANDBOX-AUTORIZACAO";
     std::string verificador = "sandbox-verificador";
     int validadeToken = 21600;  // seconds
+    // Dropbox: the application's credentials and the lifetime of its access tokens.
+    std::string dropboxAppKey = "sandboxdropbox1";
+    std::string dropboxAppSecret = "sandboxsegredo1";
+    std::string dropboxRefreshToken = "sandbox-dropbox-refresh-token";
+    int dropboxValidadeToken = 14400;  // seconds
+    // FTP: started only when a folder is given.
+    std::filesystem::path ftpPasta;
+    int ftpPorta = 0;
+    std::string ftpUsuario = "pedivia";
+    std::string ftpSenha = "sandbox-ftp";
+    bool ftpListagemComPasta = false;
     bool ajuda = false;
 };
 
