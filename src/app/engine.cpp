@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "app/ciclo_ifood.h"
+#include "app/gatilhos_backup.h"
 #include "common/log_diario.h"
 #include "common/prompt.h"
 #include "db/database.h"
@@ -108,6 +109,8 @@ void Engine::Parar() {
 }
 
 void Engine::Desligar() {
+    // A backup in progress is stopped; its outcome, posted back, finds no triggers and is dropped.
+    FGatilhosBackup.reset();
     for (auto& [nome, timer] : FTimers) delete timer;
     FTimers.clear();
     FCicloIfood.reset();
@@ -121,11 +124,35 @@ void Engine::CriarTimersIniciais() {
                [this] { tmrIFoodSiteTimer(); });
     CriarTimer("TmrTocaPedidos", FIntervalos.TmrTocaPedidos, true, TDisciplina::Periodico,
                [this] { TmrTocaPedidosTimer(); });
+    CriarTimer("tmrEnvioBkpFtp", FIntervalos.tmrEnvioBkpFtp, true, TDisciplina::Periodico, [this] {
+        if (FGatilhosBackup) FGatilhosBackup->BackupDropBox(false);
+    });
 }
 
-// The FTP backup schedule check comes first here once the backup runs; then the iFood cycle.
+// The FTP backup schedule check first (it only hands a due backup to the worker), then the iFood cycle.
 void Engine::tmrIFoodSiteTimer() {
+    if (FGatilhosBackup) FGatilhosBackup->BkpFTP();
     if (FCicloIfood) FCicloIfood->PedidoIFoodVersaoMerchant();
+}
+
+// The backup start-up step: the triggers, with their worker, and the FTP schedule.
+void Engine::IniciarBackups() {
+    TGatilhosBackup::TEngate engate;
+    engate.NoMotor = [this](std::function<void()> fim) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, fim = std::move(fim)]() mutable {
+                if (FGatilhosBackup) Rodar(std::move(fim));
+            },
+            Qt::QueuedConnection);
+    };
+    FGatilhosBackup = std::make_unique<TGatilhosBackup>(*FDM, PainelIfood(), std::move(engate));
+    FGatilhosBackup->LerHorarioBackup();
+}
+
+void Engine::FazerBackupDropBox() {
+    if (!FGatilhosBackup) throw std::runtime_error("os backups não foram iniciados");
+    FGatilhosBackup->BackupDropBox(true);
 }
 
 // The query needs the columns of the schema upgrade.
@@ -223,8 +250,7 @@ void Engine::AbrirNoMotor() {
 
 // The start-up steps, in their fixed order; a step that raises skips the rest. The integrations add
 // their own steps at their place in this order: the iFood and e-commerce objects after the start-up
-// entry's caption, the backup schedule after the version stamp, the update check and the partner
-// timers after the log pruning.
+// entry's caption, the update check and the partner timers after the log pruning.
 void Engine::FormCreate() {
     {
         TDataBase banco(*FDM);
@@ -247,6 +273,7 @@ void Engine::FormCreate() {
     emit TituloJanela(Texto(titulo));
     GravarLog("Inicializando a aplicação - " + titulo);
     GravarVersaoServidor(*FDM, versao);
+    IniciarBackups();
     for (const char* area : {"Logs\\IFOOD\\", "Logs\\MOTOBOY\\"})
         DeleteFileOld(PastaSemCaixa(PastaTrabalho(), area), 10, "txt");
 }

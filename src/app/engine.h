@@ -30,6 +30,7 @@ struct TIntervalos {
     std::chrono::milliseconds TarefaAdiada{5000};
     std::chrono::milliseconds tmrIFoodSite{30000};
     std::chrono::milliseconds TmrTocaPedidos{10000};
+    std::chrono::milliseconds tmrEnvioBkpFtp{10000};
 };
 
 // How a timer treats itself around its handler.
@@ -40,6 +41,7 @@ enum class TDisciplina {
 
 class Engine;
 class TCicloIfood;
+class TGatilhosBackup;
 
 // One timer of the engine. Created, switched and fired on the engine thread only.
 class TTimerMotor : public QObject {
@@ -112,6 +114,8 @@ public:
     // Plays the pending-order sound once, when its file exists (the window plays it; headless is
     // silent).
     void ToqueIfood();
+    // "Fazer Backup DropBox": a Dropbox backup now, whether or not a register was closed.
+    void FazerBackupDropBox();
 
     // Runs one piece of work under the failure handling: an exception is logged (a database error is
     // also reported through ErroBanco) and goes no further. Answers false, without running it, when
@@ -140,6 +144,7 @@ private:
     void FormCreate();
     void tmrIFoodSiteTimer();
     void TmrTocaPedidosTimer();
+    void IniciarBackups();
     // Runs the work under the failure handling once the engine is free.
     void Rodar(std::function<void()> trabalho);
     // Runs the action at once, or after the work in progress when called inside it.
@@ -151,6 +156,7 @@ private:
     bool FLerConfiguracao;
     std::unique_ptr<TFuncoesIFood> FFuncao;
     std::unique_ptr<TCicloIfood> FCicloIfood;
+    std::unique_ptr<TGatilhosBackup> FGatilhosBackup;
     bool FEsquemaAtualizado = false;  // the schema upgrade of this start went through
     TPainelSinal FPainelIfood;
     TPainelSinal FPainelVitrinet;

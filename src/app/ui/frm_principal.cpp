@@ -227,13 +227,15 @@ void TfrmPrincipal::CriarMenu() {
     btnCadastroImpressoraProducao = CriarItemMenu("btnCadastroImpressoraProducao", "Impressoras", false);
 
     // Items whose work the engine does not carry yet stay visible but cannot be used.
-    for (QPushButton* item : {SpeedButton1, SpeedButton2, btnBackup, btnCadastroImpressoraProducao})
+    for (QPushButton* item : {SpeedButton1, SpeedButton2, btnCadastroImpressoraProducao})
         item->setEnabled(false);
 
     connect(btnVincularApp, &QPushButton::clicked, this,
             [this] { FEngine.ExecutarAcao([&engine = FEngine] { engine.VincularApp(); }); });
     connect(SpeedButton115, &QPushButton::clicked, this,
             [this] { FEngine.ExecutarAcao([&engine = FEngine] { engine.TesteIntegracaoIFood(); }); });
+    connect(btnBackup, &QPushButton::clicked, this,
+            [this] { FEngine.ExecutarAcao([&engine = FEngine] { engine.FazerBackupDropBox(); }); });
 
     connect(btnIniciarAuto, &QPushButton::clicked, this, [this] {
         const std::string legenda = btnIniciarAuto->text().toStdString();
