@@ -70,13 +70,13 @@ class CicloIfoodProcesso : public ::testing::Test {
 
     // The sandbox keeps its keys and its state in a folder of the test, so that one started again (on
     // the port of the one before) takes up its orders and still accepts the program's token.
-    void IniciarSandbox(int porta = 0) {
+    void IniciarSandbox(int porta = 0, const std::vector<std::string>& outros = {}) {
         FSandbox.reset();
         std::filesystem::create_directories(PastaSandbox());
-        FSandbox = std::make_unique<TSandboxTeste>(
-            std::vector<std::string>{"--porta", std::to_string(porta), "--estado",
-                                     (PastaSandbox() / "estado.json").string()},
-            PastaSandbox());
+        std::vector<std::string> argumentos{"--porta", std::to_string(porta), "--estado",
+                                            (PastaSandbox() / "estado.json").string()};
+        argumentos.insert(argumentos.end(), outros.begin(), outros.end());
+        FSandbox = std::make_unique<TSandboxTeste>(argumentos, PastaSandbox());
     }
     std::filesystem::path Programa() const { return Trabalho() / "programa"; }
 
@@ -499,6 +499,64 @@ TEST_F(CicloIfoodProcesso, VinculacaoNoTerminalGuardaOVinculoQueOCicloUsa) {
     Iniciar();
     const Json criado = CriarPedido();
     EsperarImportado(criado);
+}
+
+// A backup takes as long as it takes beside the iFood cycle: while pg_dump waits (for a lock the test
+// holds) orders are imported; then the archive reaches the FTP server and, once a register is closed,
+// Dropbox; no secret is in anything the program wrote.
+TEST_F(CicloIfoodProcesso, BackupLentoNaoAtrasaOIfood) {
+    const auto ftp = Trabalho() / "ftp";
+    IniciarSandbox(0, {"--ftp-pasta", ftp.string(), "--ftp-senha", "ftp-secreta"});
+    EscreverConfiguracao();
+    std::ofstream(Programa() / "pedivia.ini", std::ios::app)
+        << "\n[backup]\nftp_database=" << FBanco.nome() << "\n\n[ftp]\nserver=127.0.0.1\nport=" << FSandbox->PortaFtp()
+        << "\nuser=pedivia\npassword=ftp-secreta\n\n[dropbox]\napp_key=sandboxdropbox1\napp_secret=sandboxsegredo1"
+        << "\nrefresh_token=sandbox-dropbox-refresh-token\napi=" << FSandbox->Endereco()
+        << "\ncontent=" << FSandbox->Endereco() << "\n";
+    const auto agora = TDateTime::Agora();
+    FBanco.Executar("UPDATE empresas SET emp_003 = 'Pizzaria São João', horario_bkp = $1",
+                    {R"({"hora1":{"hora":")" + FormatarDataHora("hh:nn", agora) + R"(","ativo":1},"hora2":{"hora":")" +
+                     FormatarDataHora("hh:nn", agora.SomarMinutos(1)) + R"(","ativo":1},"hora3":{"hora":"","ativo":0}})"});
+    FBanco.Executar("CREATE TABLE trava_backup (x integer)");
+    const std::string conexao = "host=" + FBanco.host() + " port=" + std::to_string(FBanco.porta()) +
+                                " user=" + FBanco.usuario() + " dbname=" + FBanco.nome();
+    std::unique_ptr<PGconn, decltype(&PQfinish)> trava(PQconnectdb(conexao.c_str()), &PQfinish);
+    PQclear(PQexec(trava.get(), "BEGIN; LOCK TABLE trava_backup IN ACCESS EXCLUSIVE MODE"));
+    auto pgDumpEsperando = [&] {
+        return Valor("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'pg_dump' AND "
+                     "wait_event_type = 'Lock' AND datname = $1",
+                     FBanco.nome()) != "0";
+    };
+
+    Iniciar();
+    ASSERT_TRUE(Esperar(pgDumpEsperando, 60s)) << Saida();
+    const Json criado = CriarPedido({{"tipo", "entrega_loja"}});
+    EsperarImportado(criado);
+    EXPECT_TRUE(pgDumpEsperando());
+    EXPECT_TRUE(std::filesystem::is_empty(ftp));
+
+    PQclear(PQexec(trava.get(), "COMMIT"));
+    const auto pastaLoja = ftp / "Pizzaria_Sao_Joao";
+    ASSERT_TRUE(Esperar([&] { return std::filesystem::exists(pastaLoja) && !std::filesystem::is_empty(pastaLoja); }, 60s))
+        << Saida() << FTrabalho.LerLog("BKP\\");
+    EXPECT_TRUE(Esperar([&] { return FTrabalho.LerLog("BKP\\").find("BKP Finalizado") != std::string::npos; }, 30s));
+
+    FBanco.Executar("INSERT INTO caixa (emp_001, id_situacao, id_usuario, data_abertura, data_fechamento) "
+                    "VALUES (1, 5, 2, now() - interval '8 hours', now())");
+    const auto dropbox = PastaSandbox() / "dropbox" / "Pizzaria_Sao_Joao";
+    ASSERT_TRUE(Esperar([&] { return std::filesystem::exists(dropbox) && !std::filesystem::is_empty(dropbox); }, 60s))
+        << Saida() << FTrabalho.LerLog("BKP_FTP\\") << FTrabalho.LerLog();
+    EXPECT_EQ(Valor("SELECT count(*) FROM caixa WHERE integrado AND data_fechamento IS NOT NULL AND emp_001 = $1", "1"), "1");
+    Encerrar();
+
+    std::string escrito = Saida();
+    for (auto it = std::filesystem::recursive_directory_iterator(Trabalho() / "LOGS");
+         it != std::filesystem::recursive_directory_iterator(); ++it)
+        if (it->is_regular_file()) escrito += LerTexto(it->path());
+    escrito += LerTexto(Trabalho() / "DropBox.ini");
+    for (const char* segredo : {"ftp-secreta", "sandboxsegredo1", "sandbox-dropbox-refresh-token"})
+        EXPECT_EQ(escrito.find(segredo), std::string::npos) << segredo;
+    EXPECT_EQ(Controle("GET", "_sandbox/requisicoes?caminho=/oauth2/token")[0]["consulta"], "");
 }
 
 }  // namespace
