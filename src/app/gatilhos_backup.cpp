@@ -74,15 +74,17 @@ TGatilhosBackup::~TGatilhosBackup() = default;
 bool TGatilhosBackup::Executar(TTipoBackup tipo, TTrabalho trabalho, TFim fim) {
     if (FEngate.Executar) return FEngate.Executar(tipo, std::move(trabalho), std::move(fim));
     return FTrabalhador->Enfileirar(NomeTipo(tipo), std::move(trabalho),
-                                    [noMotor = FEngate.NoMotor, fim = std::move(fim)](std::exception_ptr falha,
-                                                                                      const std::string& resultado) {
+                                    [noMotor = FEngate.NoMotor, fim = std::move(fim)](
+                                        std::exception_ptr falha, const std::string& resultado) {
                                         noMotor([fim, falha, resultado] { fim(falha, resultado); });
                                     });
 }
 
 void TGatilhosBackup::LerHorarioBackup() {
     TQuery& qry = FDM.qry;
-    qry.SQL("select IntegrarProdutosJuntoComAsVendas, horario_bkp, TEMPO_ENVIAR_VENDA from empresas where emp_001 = 1");
+    qry.SQL(
+        "select IntegrarProdutosJuntoComAsVendas, horario_bkp, TEMPO_ENVIAR_VENDA from empresas where "
+        "emp_001 = 1");
     qry.Open();
     Fhorarios = qry.IsEmpty() ? "" : qry.FieldByName("horario_bkp").AsString();
     qry.Close();
@@ -109,25 +111,30 @@ void TGatilhosBackup::IniciarBackupFtp() {
     const int32_t contados = Fcontador;
     const bool naFila = Executar(
         TTipoBackup::Ftp,
-        [parametros = FDM.conexao.Parametros()](std::stop_token parar) { return BackupFtp(parametros, std::move(parar)); },
+        [parametros = FDM.conexao.Parametros()](std::stop_token parar) {
+            return BackupFtp(parametros, std::move(parar));
+        },
         [this, contados](std::exception_ptr falha, const std::string&) {
             if (!falha) return;
             // As if the schedule had never been reset for this run: the same minute may try again.
             Fcontador += contados;
             std::rethrow_exception(falha);
         });
-    if (!naFila) GravarLog("Outro BKP para o FTP já aguarda a vez; este horário não gera um segundo", AreaLogBackup);
+    if (!naFila)
+        GravarLog("Outro BKP para o FTP já aguarda a vez; este horário não gera um segundo", AreaLogBackup);
 }
 
 bool TGatilhosBackup::ExisteCaixaFechado() {
-    const std::string dia = FormatarDataHora("yyyy-mm-dd", FEngate.Agora());
+    const TDateTime agora = FEngate.Agora();
+    const std::string dia = FormatarDataHora("yyyy-mm-dd", agora);
     const std::string sql = TSQL(FDM.conexao).SelectCaixaFechado(" AND INTEGRADO = FALSE");
     std::string textoLog = sql;
-    if (const size_t p = textoLog.find(":DATA"); p != std::string::npos) textoLog.replace(p, 5, "'" + dia + "'");
+    if (const size_t p = textoLog.find(":DATA"); p != std::string::npos)
+        textoLog.replace(p, 5, "'" + dia + "'");
     GravarLog(textoLog);
     TQuery caixas(FDM.conexao);
     caixas.SQL(sql);
-    caixas.ParamByName("DATA").AsDate(FEngate.Agora());
+    caixas.ParamByName("DATA").AsDate(agora);
     caixas.Open();
     if (caixas.IsEmpty()) return false;
     TQuery marcar(FDM.conexao);
@@ -150,7 +157,8 @@ void TGatilhosBackup::BackupDropBox(bool pIntegracaoManual) {
                 ExibirLog(FPainel, falha ? "Backup DropBox não concluído: " + Mensagem(falha) : resultado);
             if (falha) std::rethrow_exception(falha);
         });
-    if (pIntegracaoManual) ExibirLog(FPainel, naFila ? "Backup DropBox iniciado" : "Backup DropBox já aguarda a vez");
+    if (pIntegracaoManual)
+        ExibirLog(FPainel, naFila ? "Backup DropBox iniciado" : "Backup DropBox já aguarda a vez");
 }
 
 }  // namespace pedivia

@@ -22,7 +22,7 @@ namespace pedivia {
 class TDM;
 
 class TGatilhosBackup {
-  public:
+public:
     enum class TTipoBackup { Ftp, DropBox };
     using TTrabalho = TTrabalhadorBackup::TTrabalho;
     // Runs on the engine thread with the job's outcome; raises the job's failure, if any.
@@ -58,7 +58,7 @@ class TGatilhosBackup {
     bool BKPAtivo() const { return FBKPAtivo; }
     int32_t Contador() const { return Fcontador; }
 
-  private:
+private:
     void IniciarBackupFtp();
     bool Executar(TTipoBackup tipo, TTrabalho trabalho, TFim fim);
 

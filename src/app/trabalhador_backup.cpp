@@ -15,7 +15,8 @@ TTrabalhadorBackup::~TTrabalhadorBackup() {
 bool TTrabalhadorBackup::Enfileirar(std::string tipo, TTrabalho trabalho, TConclusao conclusao) {
     {
         std::lock_guard trava(FTrava);
-        if (std::any_of(FFila.begin(), FFila.end(), [&](const TItem& i) { return i.tipo == tipo; })) return false;
+        if (std::any_of(FFila.begin(), FFila.end(), [&](const TItem& i) { return i.tipo == tipo; }))
+            return false;
         FFila.push_back({std::move(tipo), std::move(trabalho), std::move(conclusao)});
     }
     FNovo.notify_one();

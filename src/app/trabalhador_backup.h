@@ -15,7 +15,7 @@
 namespace pedivia {
 
 class TTrabalhadorBackup {
-  public:
+public:
     // A job: runs on the worker thread and answers a short description of what it did. A stop is
     // requested when the program ends.
     using TTrabalho = std::function<std::string(std::stop_token)>;
@@ -35,7 +35,7 @@ class TTrabalhadorBackup {
     // Whether a job runs or waits.
     bool Ocupado() const;
 
-  private:
+private:
     struct TItem {
         std::string tipo;
         TTrabalho trabalho;

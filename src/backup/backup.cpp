@@ -27,6 +27,8 @@ std::string TBackup::Execute() {
     return FNomeArquivo + ".zip";
 }
 
-void TBackup::Deletar() { FDump.Deletar(); }
+void TBackup::Deletar() {
+    FDump.Deletar();
+}
 
 }  // namespace pedivia

@@ -14,7 +14,7 @@ namespace pedivia {
 class TDM;
 
 class TBackup {
-  public:
+public:
     // `dm` is the job's own connection. A stop requested while pg_dump runs ends it.
     explicit TBackup(TDM& dm, std::stop_token parar = {});
 
@@ -24,7 +24,7 @@ class TBackup {
     // Deletes the script and the dump; the archive stays.
     void Deletar();
 
-  private:
+private:
     std::filesystem::path FRaiz;
     std::string FNomeArquivo;
     TFuncoesIFood FFuncoes;

@@ -1,7 +1,6 @@
 #include "backup/backup_dropbox.h"
 
 #include <nlohmann/json.hpp>
-
 #include <stdexcept>
 
 #include "backup/dump_banco.h"
@@ -35,7 +34,9 @@ bool CaminhoInexistente(const TRespostaHTTP& resposta) {
 
 }  // namespace
 
-std::filesystem::path ArquivoDropBoxIni() { return PastaSemCaixa(PastaTrabalho(), "DropBox.ini"); }
+std::filesystem::path ArquivoDropBoxIni() {
+    return PastaSemCaixa(PastaTrabalho(), "DropBox.ini");
+}
 
 TBackupDropBoxAcessConfiguracao::TBackupDropBoxAcessConfiguracao() {
     const TIniFile ini(ArquivoDropBoxIni());
@@ -100,7 +101,8 @@ void TBackUpDropBox::RefreshToken() {
     TRespostaHTTP resposta;
     try {
         resposta = FAPI->Postar(corpo);
-        GravarLog("URL: " + FAPI->URL + " - Response Code: " + std::to_string(resposta.Status), FAPI->Dir_Log);
+        GravarLog("URL: " + FAPI->URL + " - Response Code: " + std::to_string(resposta.Status),
+                  FAPI->Dir_Log);
     } catch (const std::exception& e) {
         GravarLog("URL: " + FAPI->URL + " - " + e.what(), FAPI->Dir_Log);
         throw std::runtime_error(std::string("TBackUpDropBox.RefreshToken: ") + e.what());
@@ -151,7 +153,8 @@ void TBackUpDropBox::DeleteFile() {
             bool apagado = false;
             try {
                 const TRespostaHTTP resposta = FAPI->Postar("{\"path\": " + TextoJson("/" + envios[i]) + "}");
-                GravarLog("URL: " + FAPI->URL + " - Response Code: " + std::to_string(resposta.Status), FAPI->Dir_Log);
+                GravarLog("URL: " + FAPI->URL + " - Response Code: " + std::to_string(resposta.Status),
+                          FAPI->Dir_Log);
                 GravarLog(resposta.Corpo, FAPI->Dir_Log);
                 apagado = resposta.Status == 200 || CaminhoInexistente(resposta);
             } catch (const std::exception& e) {
@@ -162,7 +165,8 @@ void TBackUpDropBox::DeleteFile() {
             if (!apagado) restantes.push_back(envios[i]);
         }
         FAPI->IdHTTP.RetornarErrosHTTP = false;
-        restantes.insert(restantes.end(), envios.begin() + static_cast<std::ptrdiff_t>(antigos), envios.end());
+        restantes.insert(restantes.end(), envios.begin() + static_cast<std::ptrdiff_t>(antigos),
+                         envios.end());
     } else {
         restantes = envios;
     }

@@ -23,7 +23,7 @@ std::filesystem::path ArquivoDropBoxIni();
 // The state kept in "DropBox.ini": [TOKEN] TOKEN and EXPIRES_IN, [BKP] CONTROLE_BKP. Holds a live token:
 // never log or show it.
 class TBackupDropBoxAcessConfiguracao {
-  public:
+public:
     // Reads the file; a missing renewal time (or one that cannot be read) is the current time.
     TBackupDropBoxAcessConfiguracao();
     // Writes the three values back, keeping the file's other lines.
@@ -47,7 +47,7 @@ struct TBackupDropBoxAcessToken : TRegistroJson<TBackupDropBoxAcessToken> {
 };
 
 class TBackUpDropBox {
-  public:
+public:
     // Reads "DropBox.ini"; `dm` gives the store's folder name.
     explicit TBackUpDropBox(TDM& dm);
 
@@ -67,7 +67,7 @@ class TBackUpDropBox {
 
     const TBackupDropBoxAcessConfiguracao& Estado() const { return FConfiguracao; }
 
-  private:
+private:
     void Autorizar(const std::string& tipoConteudo);
 
     TDM& FDM;

@@ -41,7 +41,8 @@ void TBackupFtp::ExibirLog(std::string_view msg) const {
 void TBackupFtp::Execute() {
     if (!TFTP::Configurado()) {
         static std::atomic_flag avisado;
-        if (!avisado.test_and_set()) ExibirLog("FTP não configurado ([ftp] server vazio): nenhum BKP enviado");
+        if (!avisado.test_and_set())
+            ExibirLog("FTP não configurado ([ftp] server vazio): nenhum BKP enviado");
         return;
     }
     try {
@@ -82,7 +83,8 @@ void TBackupFtp::EnviarFTP() {
     ftp.Conectar();
     const std::string arquivo = Caminho(FNomeArquivo, ".zip");
     if (!ftp.EnviarArquivo(arquivo))
-        throw std::runtime_error("o arquivo " + arquivo + " não foi enviado para o FTP: " + ftp.UltimaFalha());
+        throw std::runtime_error("o arquivo " + arquivo +
+                                 " não foi enviado para o FTP: " + ftp.UltimaFalha());
     TQuery registro(FDM.conexao);
     registro.SQL("UPDATE EMPRESAS SET DATA_ENVIO_FTP = :DATA WHERE EMP_001=1");
     registro.ParamByName("DATA").AsString(regional::DataCurta(TDateTime::Hoje()));

@@ -20,7 +20,7 @@ class TDM;
 inline constexpr std::string_view AreaLogBackup = "BKP\\";
 
 class TBackupFtp {
-  public:
+public:
     // `dm` is the job's own connection. A stop requested while the dump or the upload runs ends them.
     explicit TBackupFtp(TDM& dm, std::stop_token parar = {});
 
@@ -42,7 +42,7 @@ class TBackupFtp {
 
     IPainelLog* memo = nullptr;
 
-  private:
+private:
     TDM& FDM;
     std::filesystem::path FRaiz;
     std::stop_token FParar;

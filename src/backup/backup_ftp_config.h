@@ -33,7 +33,7 @@ struct TBackupFtpConfig : TRegistroJson<TBackupFtpConfig> {
 
     std::vector<Campo> Campos() override { return {CAMPO(Fhora1), CAMPO(Fhora2), CAMPO(Fhora3)}; }
 
-  private:
+private:
     static const THorario& OuVazio(const std::unique_ptr<THorario>& horario) {
         static const THorario vazio;
         return horario ? *horario : vazio;

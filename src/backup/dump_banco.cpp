@@ -31,10 +31,13 @@ bool Executavel(const fs::path& arquivo) {
 }
 
 // A server version as libpq gives it (150018, 90624) reduced to its major version (150000, 90600).
-int VersaoPrincipal(int versao) { return versao >= 100000 ? versao / 10000 * 10000 : versao / 100 * 100; }
+int VersaoPrincipal(int versao) {
+    return versao >= 100000 ? versao / 10000 * 10000 : versao / 100 * 100;
+}
 
 std::string TextoVersao(int versao) {
-    return versao >= 100000 ? std::to_string(versao / 10000) : fmt::format("{}.{}", versao / 10000, versao / 100 % 100);
+    return versao >= 100000 ? std::to_string(versao / 10000)
+                            : fmt::format("{}.{}", versao / 10000, versao / 100 % 100);
 }
 
 // A folder name of an installation ("15", "9.6") as a major version; 0 when it is none.
@@ -65,16 +68,21 @@ bool DumpCompleto(const fs::path& arquivo) {
 
 }  // namespace
 
-fs::path PastaDump() { return PastaSemCaixa(PastaTrabalho(), "BKP_FTP"); }
+fs::path PastaDump() {
+    return PastaSemCaixa(PastaTrabalho(), "BKP_FTP");
+}
 
-std::string CarimboBackup(TDateTime momento) { return FormatarDataHora("dd_mm_yyyy_hh_nn", momento); }
+std::string CarimboBackup(TDateTime momento) {
+    return FormatarDataHora("dd_mm_yyyy_hh_nn", momento);
+}
 
 fs::path LocalizarPgDump(int versaoServidor, const fs::path& instalacoes) {
     const std::string configurado = Configuracao("backup", "pg_dump");
     if (!configurado.empty()) {
         if (!Executavel(configurado))
-            throw std::runtime_error("o pg_dump informado em [backup] pg_dump não existe ou não pode ser executado: " +
-                                     configurado);
+            throw std::runtime_error(
+                "o pg_dump informado em [backup] pg_dump não existe ou não pode ser executado: " +
+                configurado);
         return configurado;
     }
     const int principal = VersaoPrincipal(versaoServidor);
@@ -143,10 +151,14 @@ void TDumpBanco::Executar(const TFuncoesIFood& funcoes) {
     int codigo = -1;
     if (!funcoes.ExecutarEEsperar({"/bin/sh", FScript.string()}, opcoes, &codigo))
         throw std::runtime_error("não foi possível executar " + FScript.string());
-    if (FParar.stop_requested()) throw std::runtime_error("o BKP foi interrompido pelo encerramento do programa");
-    if (codigo != 0) throw std::runtime_error(fmt::format("o pg_dump terminou com o código {}: {}", codigo, MotivoFalha()));
+    if (FParar.stop_requested())
+        throw std::runtime_error("o BKP foi interrompido pelo encerramento do programa");
+    if (codigo != 0)
+        throw std::runtime_error(
+            fmt::format("o pg_dump terminou com o código {}: {}", codigo, MotivoFalha()));
     if (!DumpCompleto(FArquivoDump))
-        throw std::runtime_error("o pg_dump não gerou um arquivo de backup válido em " + FArquivoDump.string());
+        throw std::runtime_error("o pg_dump não gerou um arquivo de backup válido em " +
+                                 FArquivoDump.string());
 }
 
 std::string TDumpBanco::MotivoFalha() const {

@@ -46,7 +46,7 @@ std::string TextoScriptDump(const std::filesystem::path& pgDump, const TOrigemDu
                             const std::filesystem::path& arquivoDump);
 
 class TDumpBanco {
-  public:
+public:
     // `dm` is the job's own connection, asked for the server's version; a stop requested while pg_dump
     // runs ends it.
     TDumpBanco(TDM& dm, TOrigemDump origem, std::stop_token parar = {});
@@ -60,7 +60,7 @@ class TDumpBanco {
     // Deletes the script, pg_dump's messages and the dump file.
     void Deletar();
 
-  private:
+private:
     // pg_dump's error lines from its messages, or its last line.
     std::string MotivoFalha() const;
 

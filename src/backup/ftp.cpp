@@ -33,7 +33,9 @@ size_t Guardar(char* dados, size_t tamanho, size_t n, void* destino) {
     return tamanho * n;
 }
 
-size_t Descartar(char*, size_t tamanho, size_t n, void*) { return tamanho * n; }
+size_t Descartar(char*, size_t tamanho, size_t n, void*) {
+    return tamanho * n;
+}
 
 size_t LerArquivo(char* destino, size_t tamanho, size_t n, void* arquivo) {
     const size_t lidos = std::fread(destino, tamanho, n, static_cast<std::FILE*>(arquivo));
@@ -96,9 +98,13 @@ TFTP::TFTP(TDM& dm, IPainelLog* painel, std::stop_token parar)
     FFantasia = LerPastaRemota(dm);
 }
 
-TFTP::~TFTP() { curl_easy_cleanup(FFTP); }
+TFTP::~TFTP() {
+    curl_easy_cleanup(FFTP);
+}
 
-bool TFTP::Configurado() { return !Configuracao("ftp", "server").empty(); }
+bool TFTP::Configurado() {
+    return !Configuracao("ftp", "server").empty();
+}
 
 void TFTP::ConfigurarComponente() {
     curl_easy_cleanup(FFTP);
@@ -112,10 +118,13 @@ void TFTP::ConfigurarComponente() {
     FPastaAtual.clear();
 }
 
-void TFTP::ExibirLog(std::string_view msg) const { pedivia::ExibirLog(memo, msg); }
+void TFTP::ExibirLog(std::string_view msg) const {
+    pedivia::ExibirLog(memo, msg);
+}
 
 std::string TFTP::Escapar(std::string_view segmento) const {
-    char* escapado = curl_easy_escape(static_cast<CURL*>(FFTP), segmento.data(), static_cast<int>(segmento.size()));
+    char* escapado =
+        curl_easy_escape(static_cast<CURL*>(FFTP), segmento.data(), static_cast<int>(segmento.size()));
     if (!escapado) throw std::runtime_error("Sem memória para o endereço do FTP");
     std::string resultado(escapado);
     curl_free(escapado);
@@ -168,7 +177,8 @@ void TFTP::Executar(const TOperacao& operacao) {
         Opcao(curl, CURLOPT_NOBODY, 1L);
     }
     const CURLcode r = curl_easy_perform(curl);
-    if (r == CURLE_ABORTED_BY_CALLBACK) throw std::runtime_error("envio interrompido pelo encerramento do programa");
+    if (r == CURLE_ABORTED_BY_CALLBACK)
+        throw std::runtime_error("envio interrompido pelo encerramento do programa");
     if (r != CURLE_OK) throw std::runtime_error(*erro ? erro : curl_easy_strerror(r));
 }
 

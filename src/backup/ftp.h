@@ -23,7 +23,7 @@ struct TConfigFtp {
 };
 
 class TFTP {
-  public:
+public:
     // Applies the settings and reads the store's folder name from the database. A stop requested
     // during a transfer aborts it.
     explicit TFTP(TDM& dm, IPainelLog* painel = nullptr, std::stop_token parar = {});
@@ -57,7 +57,7 @@ class TFTP {
 
     IPainelLog* memo;
 
-  private:
+private:
     struct TOperacao;
     // One exchange with the server on the kept connection; raises std::runtime_error with libcurl's or
     // the server's message.

@@ -13,8 +13,8 @@ std::string NomePastaRemota(std::string_view nomeEmpresa) {
     std::replace(nome.begin(), nome.end(), ' ', '_');
     nome = TiraAcentos(nome);
     if (nome.find_first_not_of(' ') == std::string::npos || nome == "." || nome == "..")
-        throw std::runtime_error("o nome fantasia da empresa (EMPRESAS.emp_003) \"" + std::string(nomeEmpresa) +
-                                 "\" não serve de pasta para o BKP");
+        throw std::runtime_error("o nome fantasia da empresa (EMPRESAS.emp_003) \"" +
+                                 std::string(nomeEmpresa) + "\" não serve de pasta para o BKP");
     return nome;
 }
 

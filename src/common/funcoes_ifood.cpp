@@ -298,8 +298,8 @@ bool TFuncoesIFood::ExecutarEEsperar(const std::vector<std::string>& argumentos,
     return ExecutarEEsperar(argumentos, TOpcoesProcesso{}, codigoSaida);
 }
 
-bool TFuncoesIFood::ExecutarEEsperar(const std::vector<std::string>& argumentos, const TOpcoesProcesso& opcoes,
-                                     int* codigoSaida) const {
+bool TFuncoesIFood::ExecutarEEsperar(const std::vector<std::string>& argumentos,
+                                     const TOpcoesProcesso& opcoes, int* codigoSaida) const {
     try {
         int codigo = ExecutarProcessoEEsperar(argumentos, opcoes);
         if (codigoSaida) *codigoSaida = codigo;

@@ -32,7 +32,7 @@ struct TPainelTeste : IPainelLog {
 };
 
 class GatilhosBackup : public ::testing::Test {
-  protected:
+protected:
     GatilhosBackup() {
         FBanco.Executar(LerTexto(PEDIVIA_FIXTURES "/../../scripts/demo_seed.sql"));
         TDataBase(FDM).ExecutarQuerys();
@@ -56,18 +56,23 @@ class GatilhosBackup : public ::testing::Test {
         return R"({"hora1":{"hora":")" + h1 + R"(","ativo":1},"hora2":{"hora":")" + h2 + R"(","ativo":)" +
                std::to_string(ativo2) + R"(},"hora3":{"hora":"","ativo":0}})";
     }
-    int Quantos(TTipo tipo) const { return static_cast<int>(std::count(FIniciados.begin(), FIniciados.end(), tipo)); }
+    int Quantos(TTipo tipo) const {
+        return static_cast<int>(std::count(FIniciados.begin(), FIniciados.end(), tipo));
+    }
 
     int Caixa(const std::string& fechamento) {
         return std::stoi(
             FBanco
-                .ConsultarValor("INSERT INTO caixa (emp_001, id_situacao, id_usuario, data_abertura, data_fechamento) "
-                                "VALUES (1, 5, 2, " + fechamento + " - interval '8 hours', " + fechamento +
-                                ") RETURNING id_caixa")
+                .ConsultarValor(
+                    "INSERT INTO caixa (emp_001, id_situacao, id_usuario, data_abertura, data_fechamento) "
+                    "VALUES (1, 5, 2, " +
+                    fechamento + " - interval '8 hours', " + fechamento + ") RETURNING id_caixa")
                 .value_or("0"));
     }
     std::string Integrado(int caixa) {
-        return FBanco.ConsultarValor("SELECT integrado FROM caixa WHERE id_caixa = $1", {std::to_string(caixa)}).value_or("");
+        return FBanco
+            .ConsultarValor("SELECT integrado FROM caixa WHERE id_caixa = $1", {std::to_string(caixa)})
+            .value_or("");
     }
 
     teste::TPastaTemporaria FPasta;
@@ -91,7 +96,9 @@ TEST_F(GatilhosBackup, HorarioDoFtp) {
         {"SemHorario", "", 0, 6, 0},
         {"PrimeiraVerificacaoNuncaRoda", Horarios("10:00"), 0, 1, 0},
         {"UmMinutoUmBackup", Horarios("10:00"), 0, 4, 1},
-        {"Desligado", R"({"hora1":{"hora":"10:00","ativo":0},"hora2":{"hora":"","ativo":0},"hora3":{"hora":"","ativo":0}})", 0, 4, 0},
+        {"Desligado",
+         R"({"hora1":{"hora":"10:00","ativo":0},"hora2":{"hora":"","ativo":0},"hora3":{"hora":"","ativo":0}})",
+         0, 4, 0},
         {"DoisHorariosComVerificacaoEntreEles", Horarios("10:00", "10:01"), 0, 4, 2},
         {"DoisHorariosSemVerificacaoEntreEles", Horarios("10:00", "10:01"), 30, 3, 1},
         {"MesmoHorarioDuasVezes", Horarios("10:00", "10:00"), 0, 2, 1},
@@ -170,11 +177,13 @@ TEST_F(GatilhosBackup, CaixaFechadoHojeDisparaUmBackupDropBox) {
     EXPECT_EQ(Quantos(TTipo::Ftp), 0);
     EXPECT_TRUE(FPainel.linhas.empty());
 
-    const std::string log = LerTexto(PastaLog("") / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"));
-    EXPECT_NE(log.find(" - SELECT U.usu_002, C.* FROM CAIXA C JOIN USUARIOS U ON U.usu_001 = C.id_usuario WHERE "
-                       "(CAST(C.DATA_FECHAMENTO as date) = '" +
-                       FormatarDataHora("yyyy-mm-dd", FAgora) + "')  AND INTEGRADO = FALSE\r\n"),
-              std::string::npos)
+    const std::string log =
+        LerTexto(PastaLog("") / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"));
+    EXPECT_NE(
+        log.find(" - SELECT U.usu_002, C.* FROM CAIXA C JOIN USUARIOS U ON U.usu_001 = C.id_usuario WHERE "
+                 "(CAST(C.DATA_FECHAMENTO as date) = '" +
+                 FormatarDataHora("yyyy-mm-dd", FAgora) + "')  AND INTEGRADO = FALSE\r\n"),
+        std::string::npos)
         << log;
 }
 
@@ -188,11 +197,11 @@ TEST_F(GatilhosBackup, BackupManualNaoMarcaCaixas) {
     EXPECT_EQ(Integrado(caixa), "f");
     FFins.back()(nullptr, "Backup DropBox concluído: Backup_x.zip enviado");
     gatilhos->BackupDropBox(true);
-    EXPECT_THROW(FFins.back()(std::make_exception_ptr(std::runtime_error("sem rede")), ""), std::runtime_error);
-    EXPECT_EQ(FPainel.linhas, (std::vector<std::string>{"Backup DropBox iniciado",
-                                                         "Backup DropBox concluído: Backup_x.zip enviado",
-                                                         "Backup DropBox iniciado",
-                                                         "Backup DropBox não concluído: sem rede"}));
+    EXPECT_THROW(FFins.back()(std::make_exception_ptr(std::runtime_error("sem rede")), ""),
+                 std::runtime_error);
+    EXPECT_EQ(FPainel.linhas, (std::vector<std::string>{
+                                  "Backup DropBox iniciado", "Backup DropBox concluído: Backup_x.zip enviado",
+                                  "Backup DropBox iniciado", "Backup DropBox não concluído: sem rede"}));
 }
 
 }  // namespace

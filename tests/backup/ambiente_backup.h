@@ -32,7 +32,9 @@ inline std::string LerTexto(const std::filesystem::path& arquivo) {
 // How many times the text occurs in the other.
 inline int Contar(const std::string& texto, const std::string& procurado) {
     int n = 0;
-    for (size_t p = texto.find(procurado); p != std::string::npos; p = texto.find(procurado, p + procurado.size())) ++n;
+    for (size_t p = texto.find(procurado); p != std::string::npos;
+         p = texto.find(procurado, p + procurado.size()))
+        ++n;
     return n;
 }
 
@@ -47,7 +49,7 @@ inline std::string TodosOsTextos(const std::filesystem::path& pasta) {
 }
 
 class TAmbienteBackup : public ::testing::Test {
-  protected:
+protected:
     TAmbienteBackup() {
         FBanco.Executar(LerTexto(PEDIVIA_FIXTURES "/../../scripts/demo_seed.sql"));
         GravarArquivo(Trabalho() / "config.ini", "[BANCO_DADOS]\nSERVER=127.0.0.1\nNOMEBD=TAVU\n");
@@ -99,9 +101,9 @@ class TAmbienteBackup : public ::testing::Test {
         TBancoTeste restaurado(TModeloBanco::Vazio);
         const std::string versao = FBanco.ConsultarValor("SHOW server_version_num").value_or("0");
         const auto pgRestore = LocalizarPgDump(std::stoi(versao)).parent_path() / "pg_restore";
-        const int codigo = ExecutarProcessoEEsperar({pgRestore.string(), "-h", restaurado.host(), "-p",
-                                                     std::to_string(restaurado.porta()), "-U", restaurado.usuario(),
-                                                     "-d", restaurado.nome(), "--no-owner", dump.string()});
+        const int codigo = ExecutarProcessoEEsperar(
+            {pgRestore.string(), "-h", restaurado.host(), "-p", std::to_string(restaurado.porta()), "-U",
+             restaurado.usuario(), "-d", restaurado.nome(), "--no-owner", dump.string()});
         if (codigo != 0) return "pg_restore terminou com o código " + std::to_string(codigo);
         return restaurado.ConsultarValor(sql).value_or("NULL");
     }

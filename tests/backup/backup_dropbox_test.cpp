@@ -23,7 +23,7 @@ constexpr const char* Segredo = "segredoapp12345";
 constexpr const char* Renovacao = "renovacao-0123456789-abcdefghij-0123456789-abcdefghij-012345678";
 
 class DropBox : public teste::TAmbienteBackup {
-  protected:
+protected:
     DropBox() {
         FBanco.Executar("UPDATE empresas SET emp_003 = 'Pizzaria São João'");
         Definir("dropbox", "app_key", "chaveapp1234567");
@@ -31,8 +31,9 @@ class DropBox : public teste::TAmbienteBackup {
         Definir("dropbox", "refresh_token", Renovacao);
         Definir("dropbox", "api", FServidor.Endereco());
         Definir("dropbox", "content", FServidor.Endereco() + "/");
-        FServidor.Responder("POST", "/oauth2/token",
-                            TRespostaFake{200, R"({"access_token":"tok-novo-1","expires_in":14400,"token_type":"bearer"})"});
+        FServidor.Responder(
+            "POST", "/oauth2/token",
+            TRespostaFake{200, R"({"access_token":"tok-novo-1","expires_in":14400,"token_type":"bearer"})"});
     }
 
     // "DropBox.ini" with a token valid for another hour and the given upload list.
@@ -67,8 +68,9 @@ TEST_F(DropBox, PrimeiraVezRenovaNaHoraComSegredosNoCorpo) {
     ASSERT_EQ(pedidos.size(), 1u);
     EXPECT_EQ(pedidos[0].Metodo, "POST");
     EXPECT_EQ(pedidos[0].Consulta, "");
-    EXPECT_EQ(pedidos[0].Corpo, std::string("grant_type=refresh_token&client_id=chaveapp1234567&client_secret=") +
-                                    Segredo + "&refresh_token=" + Renovacao + "&");
+    EXPECT_EQ(pedidos[0].Corpo,
+              std::string("grant_type=refresh_token&client_id=chaveapp1234567&client_secret=") + Segredo +
+                  "&refresh_token=" + Renovacao + "&");
     EXPECT_EQ(pedidos[0].Cabecalho("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_FALSE(pedidos[0].TemCabecalho("Authorization"));
 
@@ -87,9 +89,11 @@ TEST_F(DropBox, PrimeiraVezRenovaNaHoraComSegredosNoCorpo) {
     EXPECT_EQ(TBackupDropBoxAcessConfiguracao().FAccess_token, "tok-novo-1");
 
     const std::string logs = teste::TodosOsTextos(Trabalho() / "LOGS");
-    EXPECT_NE(logs.find("URL: " + FServidor.Endereco("/oauth2/token") + " - Response Code: 200"), std::string::npos)
+    EXPECT_NE(logs.find("URL: " + FServidor.Endereco("/oauth2/token") + " - Response Code: 200"),
+              std::string::npos)
         << logs;
-    for (const char* segredo : {Segredo, Renovacao, "tok-novo-1"}) EXPECT_EQ(logs.find(segredo), std::string::npos) << segredo;
+    for (const char* segredo : {Segredo, Renovacao, "tok-novo-1"})
+        EXPECT_EQ(logs.find(segredo), std::string::npos) << segredo;
 }
 
 // An answer without a token ends the backup with an error; the stored token and time stay.
@@ -125,20 +129,24 @@ TEST_F(DropBox, EnvioComOsCabecalhosExatosEntraNaLista) {
     Estado("tok-atual", TDateTime::Agora().SomarHoras(1), "Pizzaria_Sao_Joao/Backup_01_03_2024_02_30.zip");
     const std::string bytes("PK\3\4\0\xff binário", 15);
     teste::GravarArquivo(PastaDump() / "Backup_05_03_2024_02_30.zip", bytes);
-    FServidor.Responder("POST", "/2/files/upload", TRespostaFake{200, R"({"name":"Backup_05_03_2024_02_30.zip"})"});
+    FServidor.Responder("POST", "/2/files/upload",
+                        TRespostaFake{200, R"({"name":"Backup_05_03_2024_02_30.zip"})"});
     TBackUpDropBox dropbox(FDM);
     EXPECT_TRUE(dropbox.UploadFile("Backup_05_03_2024_02_30.zip"));
 
     const auto envios = Requisicoes("/2/files/upload");
     ASSERT_EQ(envios.size(), 1u);
     EXPECT_EQ(envios[0].Cabecalho("Authorization"), "Bearer tok-atual");
-    EXPECT_EQ(envios[0].Cabecalho("Dropbox-API-Arg"),
-              R"({"autorename":false,"mode":"add","mute":false,"path":"/Pizzaria_Sao_Joao/Backup_05_03_2024_02_30.zip","strict_conflict":false})");
+    EXPECT_EQ(
+        envios[0].Cabecalho("Dropbox-API-Arg"),
+        R"({"autorename":false,"mode":"add","mute":false,"path":"/Pizzaria_Sao_Joao/Backup_05_03_2024_02_30.zip","strict_conflict":false})");
     EXPECT_EQ(envios[0].Cabecalho("Content-Type"), "application/octet-stream");
     EXPECT_EQ(envios[0].Corpo, bytes);
-    EXPECT_EQ(Lista(), "Pizzaria_Sao_Joao/Backup_01_03_2024_02_30.zip;Pizzaria_Sao_Joao/Backup_05_03_2024_02_30.zip");
+    EXPECT_EQ(Lista(),
+              "Pizzaria_Sao_Joao/Backup_01_03_2024_02_30.zip;Pizzaria_Sao_Joao/Backup_05_03_2024_02_30.zip");
     const std::string log = FTrabalho.LerLog("BKP_FTP\\");
-    EXPECT_NE(log.find(" - TBackUpDropBox.UploadFile REQUEST: " + (PastaDump() / "Backup_05_03_2024_02_30.zip").string()),
+    EXPECT_NE(log.find(" - TBackUpDropBox.UploadFile REQUEST: " +
+                       (PastaDump() / "Backup_05_03_2024_02_30.zip").string()),
               std::string::npos)
         << log;
     EXPECT_NE(log.find(R"( - TBackUpDropBox.UploadFile RESPONSE: {"name":"Backup_05_03_2024_02_30.zip"})"),
@@ -146,9 +154,11 @@ TEST_F(DropBox, EnvioComOsCabecalhosExatosEntraNaLista) {
         << log;
 
     // A refused upload (the name exists already) is not recorded.
-    FServidor.Responder("POST", "/2/files/upload", TRespostaFake{409, R"({"error_summary":"path/conflict/file/.."})"});
+    FServidor.Responder("POST", "/2/files/upload",
+                        TRespostaFake{409, R"({"error_summary":"path/conflict/file/.."})"});
     EXPECT_FALSE(dropbox.UploadFile("Backup_05_03_2024_02_30.zip"));
-    EXPECT_EQ(Lista(), "Pizzaria_Sao_Joao/Backup_01_03_2024_02_30.zip;Pizzaria_Sao_Joao/Backup_05_03_2024_02_30.zip");
+    EXPECT_EQ(Lista(),
+              "Pizzaria_Sao_Joao/Backup_01_03_2024_02_30.zip;Pizzaria_Sao_Joao/Backup_05_03_2024_02_30.zip");
     EXPECT_EQ(teste::TodosOsTextos(Trabalho() / "LOGS").find("tok-atual"), std::string::npos);
 }
 
@@ -178,9 +188,8 @@ TEST_F(DropBox, ApagaOsMaisAntigosAteFicaremTres) {
         Estado("tok-atual", TDateTime::Agora().SomarHoras(1), lista);
         FServidor.LimparRequisicoes();
         size_t proxima = 0;
-        FServidor.Responder("POST", "/2/files/delete_v2", [&](const teste::TRequisicaoFake&) {
-            return c.respostas.at(proxima++);
-        });
+        FServidor.Responder("POST", "/2/files/delete_v2",
+                            [&](const teste::TRequisicaoFake&) { return c.respostas.at(proxima++); });
         TBackUpDropBox(FDM).DeleteFile();
         const auto pedidos = Requisicoes("/2/files/delete_v2");
         ASSERT_EQ(pedidos.size(), c.respostas.size());
@@ -210,10 +219,13 @@ TEST_F(DropBox, SandboxRecusaSegundoEnvioDoMesmoNome) {
     dropbox.RefreshToken();
     EXPECT_TRUE(dropbox.UploadFile("Backup_05_03_2024_02_30.zip"));
     EXPECT_FALSE(dropbox.UploadFile("Backup_05_03_2024_02_30.zip"));
-    EXPECT_EQ(LerTexto(sandbox.Pasta() / "dropbox" / "Pizzaria_Sao_Joao" / "Backup_05_03_2024_02_30.zip"), "arquivo");
+    EXPECT_EQ(LerTexto(sandbox.Pasta() / "dropbox" / "Pizzaria_Sao_Joao" / "Backup_05_03_2024_02_30.zip"),
+              "arquivo");
     EXPECT_EQ(Lista(), "Pizzaria_Sao_Joao/Backup_05_03_2024_02_30.zip");
-    EXPECT_TRUE(sandbox.EsperarSaida("POST /2/files/upload 409 - /Pizzaria_Sao_Joao/Backup_05_03_2024_02_30.zip já existe"));
-    for (const auto& linha : sandbox.Saida()) EXPECT_EQ(linha.find("sandboxsegredo1"), std::string::npos) << linha;
+    EXPECT_TRUE(sandbox.EsperarSaida(
+        "POST /2/files/upload 409 - /Pizzaria_Sao_Joao/Backup_05_03_2024_02_30.zip já existe"));
+    for (const auto& linha : sandbox.Saida())
+        EXPECT_EQ(linha.find("sandboxsegredo1"), std::string::npos) << linha;
 }
 
 }  // namespace

@@ -16,10 +16,14 @@ namespace fs = std::filesystem;
 using teste::LerTexto;
 
 class BackupFtp : public teste::TAmbienteBackup {
-  protected:
-    BackupFtp() { FBanco.Executar("UPDATE empresas SET emp_003 = 'Pizzaria São João', data_envio_ftp = NULL"); }
+protected:
+    BackupFtp() {
+        FBanco.Executar("UPDATE empresas SET emp_003 = 'Pizzaria São João', data_envio_ftp = NULL");
+    }
 
-    std::optional<std::string> DataEnvio() { return FBanco.ConsultarValor("SELECT data_envio_ftp FROM empresas"); }
+    std::optional<std::string> DataEnvio() {
+        return FBanco.ConsultarValor("SELECT data_envio_ftp FROM empresas");
+    }
     // The messages of the BKP log, without their times.
     std::vector<std::string> LinhasBkp() const {
         std::vector<std::string> linhas;
@@ -41,7 +45,8 @@ TEST_F(BackupFtp, ArquivoChegaAoFtpERegistraODia) {
     teste::GravarArquivo(Trabalho() / "LOGS" / "BKP" / "2000-01-01.txt", "velho");
     teste::TPastaTeste::DefinirModificacao(PastaDump() / "Backup_antigo.zip", agora - 3 * 86400);
     teste::TPastaTeste::DefinirModificacao(PastaDump() / "Backup_ontem.zip", agora - 86400);
-    teste::TPastaTeste::DefinirModificacao(Trabalho() / "LOGS" / "BKP" / "2000-01-01.txt", agora - 11 * 86400);
+    teste::TPastaTeste::DefinirModificacao(Trabalho() / "LOGS" / "BKP" / "2000-01-01.txt",
+                                           agora - 11 * 86400);
 
     TDM dm(Parametros());
     TBackupFtp job(dm);
@@ -98,8 +103,9 @@ TEST_F(BackupFtp, FalhaNaoEBackup) {
         if (c.arquivoFeito)
             // Folders where this minute's and the next minute's archives would go.
             for (int minutos : {0, 1})
-                fs::create_directories(FPastaFtp / "Pizzaria_Sao_Joao" /
-                                       ("Backup_" + CarimboBackup(TDateTime::Agora().SomarMinutos(minutos)) + ".zip"));
+                fs::create_directories(
+                    FPastaFtp / "Pizzaria_Sao_Joao" /
+                    ("Backup_" + CarimboBackup(TDateTime::Agora().SomarMinutos(minutos)) + ".zip"));
         TDM dm(parametros);
         TBackupFtp job(dm);
         try {

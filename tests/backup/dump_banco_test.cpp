@@ -25,21 +25,25 @@ std::set<std::string> EntradasZip(const fs::path& zip) {
     int erro = 0;
     zip_t* z = zip_open(zip.c_str(), ZIP_RDONLY, &erro);
     if (!z) return nomes;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) nomes.insert(zip_get_name(z, static_cast<zip_uint64_t>(i), 0));
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i)
+        nomes.insert(zip_get_name(z, static_cast<zip_uint64_t>(i), 0));
     zip_discard(z);
     return nomes;
 }
 
 TEST(DumpBanco, ScriptSemSenhaComTudoEntreAspas) {
     const TOrigemDump origem{"127.0.0.1", 5433, "post'gres", "segredo-nao-vai", "Loja $(id)"};
-    EXPECT_EQ(TextoScriptDump("/usr/lib/postgresql/15/bin/pg_dump", origem, "/tmp/BKP FTP/Backup_05_03_2024_02_30.backup"),
-              "#!/bin/sh\n"
-              "umask 077\n"
-              "exec '/usr/lib/postgresql/15/bin/pg_dump' -h '127.0.0.1' -p '5433' -U 'post'\\''gres' -w -F c -b -v "
-              "-f '/tmp/BKP FTP/Backup_05_03_2024_02_30.backup' 'Loja $(id)'\n");
+    EXPECT_EQ(
+        TextoScriptDump("/usr/lib/postgresql/15/bin/pg_dump", origem,
+                        "/tmp/BKP FTP/Backup_05_03_2024_02_30.backup"),
+        "#!/bin/sh\n"
+        "umask 077\n"
+        "exec '/usr/lib/postgresql/15/bin/pg_dump' -h '127.0.0.1' -p '5433' -U 'post'\\''gres' -w -F c -b -v "
+        "-f '/tmp/BKP FTP/Backup_05_03_2024_02_30.backup' 'Loja $(id)'\n");
     // Without a server libpq takes its default (the local socket); no -h at all.
-    EXPECT_EQ(TextoScriptDump("pg_dump", {"", 5432, "postgres", "", "TAVU"}, "/b.backup"),
-              "#!/bin/sh\numask 077\nexec 'pg_dump' -p '5432' -U 'postgres' -w -F c -b -v -f '/b.backup' 'TAVU'\n");
+    EXPECT_EQ(
+        TextoScriptDump("pg_dump", {"", 5432, "postgres", "", "TAVU"}, "/b.backup"),
+        "#!/bin/sh\numask 077\nexec 'pg_dump' -p '5432' -U 'postgres' -w -F c -b -v -f '/b.backup' 'TAVU'\n");
 }
 
 TEST(DumpBanco, Carimbo) {
@@ -49,7 +53,7 @@ TEST(DumpBanco, Carimbo) {
 // The pg_dump of the server's version, else of the oldest newer installation, else PATH's, else none;
 // [backup] pg_dump before all of them.
 class LocalizarPgDumpTest : public ::testing::Test {
-  protected:
+protected:
     void Instalar(const fs::path& pasta) {
         fs::create_directories(pasta);
         std::ofstream(pasta / "pg_dump") << "#!/bin/sh\n";
@@ -65,15 +69,14 @@ TEST_F(LocalizarPgDumpTest, EscolheAVersaoCerta) {
     fs::create_directories(raiz / "14" / "bin");  // an installation without pg_dump
     fs::create_directories(raiz / "lixo" / "bin");
     Instalar(FPasta.Pasta() / "path");
-    teste::TVariavelAmbienteTeste path("PATH", (FPasta.Pasta() / "vazia").string() + ":" + (FPasta.Pasta() / "path").string());
+    teste::TVariavelAmbienteTeste path(
+        "PATH", (FPasta.Pasta() / "vazia").string() + ":" + (FPasta.Pasta() / "path").string());
     struct {
         int servidor;
         fs::path esperado;
     } casos[] = {
-        {150018, raiz / "15" / "bin" / "pg_dump"},
-        {140010, raiz / "15" / "bin" / "pg_dump"},
-        {90624, raiz / "9.6" / "bin" / "pg_dump"},
-        {120000, raiz / "13" / "bin" / "pg_dump"},
+        {150018, raiz / "15" / "bin" / "pg_dump"},     {140010, raiz / "15" / "bin" / "pg_dump"},
+        {90624, raiz / "9.6" / "bin" / "pg_dump"},     {120000, raiz / "13" / "bin" / "pg_dump"},
         {170002, FPasta.Pasta() / "path" / "pg_dump"},
     };
     for (const auto& c : casos) EXPECT_EQ(LocalizarPgDump(c.servidor, raiz), c.esperado) << c.servidor;
@@ -90,9 +93,10 @@ TEST_F(LocalizarPgDumpTest, NenhumFalhaComOMotivo) {
         LocalizarPgDump(150000, FPasta.Pasta() / "nada");
         FAIL() << "sem exceção";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(),
-                     "pg_dump não encontrado para o PostgreSQL 15: instale o cliente dessa versão ou informe o "
-                     "programa em [backup] pg_dump");
+        EXPECT_STREQ(
+            e.what(),
+            "pg_dump não encontrado para o PostgreSQL 15: instale o cliente dessa versão ou informe o "
+            "programa em [backup] pg_dump");
     }
 }
 
@@ -106,7 +110,8 @@ TEST_F(DumpReal, ArquivoRestauraComAsMesmasLinhas) {
     Definir("backup", "dropbox_database", "");  // the connection's database
     TBackup backup(dm);
     const std::string nome = backup.Execute();
-    EXPECT_EQ(nome, "Backup_" + CarimboBackup(TDateTime::Agora()) + ".zip") << "(pode falhar na virada do minuto)";
+    EXPECT_EQ(nome, "Backup_" + CarimboBackup(TDateTime::Agora()) + ".zip")
+        << "(pode falhar na virada do minuto)";
     const fs::path zip = PastaDump() / nome;
     const std::string base = nome.substr(0, nome.size() - 4);
     EXPECT_EQ(EntradasZip(zip), (std::set<std::string>{base + ".backup", "config.ini", "configuracao.ini"}));

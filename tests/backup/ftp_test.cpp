@@ -26,11 +26,12 @@ TEST(PastaRemota, NomeDaEmpresaViraPasta) {
         {"LOJA", "LOJA"},
     };
     for (const auto& c : casos) EXPECT_EQ(NomePastaRemota(c.empresa), c.pasta) << c.empresa;
-    for (const char* invalido : {"", "★", ".", ".."}) EXPECT_THROW(NomePastaRemota(invalido), std::runtime_error) << invalido;
+    for (const char* invalido : {"", "★", ".", ".."})
+        EXPECT_THROW(NomePastaRemota(invalido), std::runtime_error) << invalido;
 }
 
 class Ftp : public teste::TAmbienteBackup {
-  protected:
+protected:
     Ftp() { FBanco.Executar("UPDATE empresas SET emp_003 = 'Pizzaria São João'"); }
 
     // An archive name stamped `horas` hours ago.
@@ -78,8 +79,9 @@ TEST_P(FtpPoda, ApagaSoArquivosDeBackupVelhos) {
     EXPECT_EQ(NoFtp("Outra_Loja"), std::vector<std::string>{velho});
 }
 
-INSTANTIATE_TEST_SUITE_P(Ftp, FtpPoda, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "ListagemComPasta" : "ListagemSemPasta"; });
+INSTANTIATE_TEST_SUITE_P(Ftp, FtpPoda, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "ListagemComPasta" : "ListagemSemPasta";
+});
 
 // A folder that exists but is empty lists no names; creating it again is refused, and the upload goes
 // there all the same.
@@ -111,7 +113,8 @@ TEST_F(Ftp, ConexaoQueFalhaLevantaSemMostrarASenha) {
             ftp.Conectar();
             ADD_FAILURE() << "sem exceção";
         } catch (const std::runtime_error& e) {
-            EXPECT_NE(std::string(e.what()).find("Não foi possível conectar no FTP 127.0.0.1:"), std::string::npos)
+            EXPECT_NE(std::string(e.what()).find("Não foi possível conectar no FTP 127.0.0.1:"),
+                      std::string::npos)
                 << e.what();
             EXPECT_EQ(std::string(e.what()).find("secreta"), std::string::npos);
         }
@@ -135,8 +138,9 @@ TEST_F(Ftp, EnvioQueFalhaNaoLevanta) {
     EXPECT_FALSE(ftp.EnviarArquivo((Trabalho() / "nao-existe.zip").string()));
     const std::string log = FTrabalho.LerLog();
     EXPECT_EQ(teste::Contar(log, " - TFTP.EnviarArquivo: "), 2) << log;
-    EXPECT_NE(log.find("TFTP.EnviarArquivo: Não foi possível abrir " + (Trabalho() / "nao-existe.zip").string()),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("TFTP.EnviarArquivo: Não foi possível abrir " + (Trabalho() / "nao-existe.zip").string()),
+        std::string::npos)
         << log;
     ASSERT_EQ(painel.linhas.size(), 3u);
     EXPECT_NE(painel.linhas[0].find(" : Conectando no FTP"), std::string::npos);

@@ -80,7 +80,8 @@ TEST_F(IniTest, ConfiguracaoDaInstalacaoComPadroes) {
         {"dropbox", "api", "https://api.dropboxapi.com"},
         {"dropbox", "content", "https://content.dropboxapi.com"},
     };
-    for (const auto& p : padroesBackup) EXPECT_EQ(Configuracao(p.secao, p.chave), p.valor) << p.secao << " " << p.chave;
+    for (const auto& p : padroesBackup)
+        EXPECT_EQ(Configuracao(p.secao, p.chave), p.valor) << p.secao << " " << p.chave;
     GravarConfiguracao("ifood", "client_id", "abc");
     EXPECT_EQ(Configuracao("ifood", "client_id"), "abc");
     EXPECT_EQ(fs::status(arquivo).permissions() & fs::perms::group_read, fs::perms::none);
@@ -94,7 +95,8 @@ TEST_F(IniTest, SomenteDonoDesdeACriacao) {
     TIniFile ini(pasta / "segredos.ini");
     ini.Escrever("TOKEN", "TOKEN", "abc");
     ini.Salvar(true);
-    EXPECT_EQ(fs::status(pasta / "segredos.ini").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(pasta / "segredos.ini").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(TIniFile(pasta / "segredos.ini").LerTexto("TOKEN", "TOKEN"), "abc");
 }
 

@@ -1,7 +1,6 @@
 #include "platform/processo.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <chrono>

@@ -105,7 +105,8 @@ void TSandboxTeste::Ler(int descritor) {
 }
 
 int TSandboxTeste::PortaFtp() const {
-    if (!EsperarSaida("FTP_PORTA=", std::chrono::seconds(20))) throw std::runtime_error("o sandbox não iniciou o FTP");
+    if (!EsperarSaida("FTP_PORTA=", std::chrono::seconds(20)))
+        throw std::runtime_error("o sandbox não iniciou o FTP");
     for (const auto& l : Saida())
         if (l.rfind("FTP_PORTA=", 0) == 0) return std::stoi(l.substr(10));
     throw std::runtime_error("o sandbox não iniciou o FTP");

@@ -86,8 +86,9 @@ int main(int argc, char** argv) {
         servidor.Adicionar(dropbox);
         std::unique_ptr<TServidorFtpSandbox> ftp;
         if (!opcoes.ftpPasta.empty())
-            ftp = std::make_unique<TServidorFtpSandbox>(TConfigFtp{opcoes.ftpPasta, opcoes.ftpPorta, opcoes.ftpUsuario,
-                                                                  opcoes.ftpSenha, opcoes.ftpListagemComPasta});
+            ftp = std::make_unique<TServidorFtpSandbox>(TConfigFtp{opcoes.ftpPasta, opcoes.ftpPorta,
+                                                                   opcoes.ftpUsuario, opcoes.ftpSenha,
+                                                                   opcoes.ftpListagemComPasta});
 
         const int porta = servidor.Abrir(opcoes.porta);
         GravarPorta(opcoes.pasta, porta);

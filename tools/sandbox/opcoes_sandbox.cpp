@@ -74,8 +74,7 @@ TOpcoesSandbox LerOpcoes(int argc, char** argv) {
             if (valor != "com-pasta" && valor != "sem-pasta")
                 throw EOpcaoInvalida(fmt::format("valor inválido para {}: \"{}\"", opcao, valor));
             o.ftpListagemComPasta = valor == "com-pasta";
-        }
-        else
+        } else
             throw EOpcaoInvalida(fmt::format("opção desconhecida: {}", opcao));
     }
     if (o.porta > 65535) throw EOpcaoInvalida("valor inválido para --porta");

@@ -54,15 +54,19 @@ void TServicoDropbox::Registrar(TServidorSandbox& servidor) {
                   [this](const httplib::Request& req, httplib::Response& res) { Upload(req, res); });
     servidor.Rota(Metodo::Post, "/2/files/delete_v2",
                   [this](const httplib::Request& req, httplib::Response& res) { Apagar(req, res); });
-    servidor.Controle(Metodo::Get, "/_sandbox/dropbox/arquivos",
-                      [this](const httplib::Request&, httplib::Response& res) { ResponderJson(res, 200, Arquivos()); });
+    servidor.Controle(
+        Metodo::Get, "/_sandbox/dropbox/arquivos",
+        [this](const httplib::Request&, httplib::Response& res) { ResponderJson(res, 200, Arquivos()); });
 }
 
-Json TServicoDropbox::Resumo() { return {{"arquivos", Arquivos()}}; }
+Json TServicoDropbox::Resumo() {
+    return {{"arquivos", Arquivos()}};
+}
 
 void TServicoDropbox::Token(const httplib::Request& req, httplib::Response& res) {
     if (req.get_header_value("Content-Type").find("application/x-www-form-urlencoded") == std::string::npos)
-        return RecusarToken(res, "invalid_request", "Content-Type deve ser application/x-www-form-urlencoded");
+        return RecusarToken(res, "invalid_request",
+                            "Content-Type deve ser application/x-www-form-urlencoded");
     // Credentials belong in the body; the real service takes them in the address too, so this one only
     // says it saw them there.
     const std::string alerta = req.target.find('?') != std::string::npos ? " (parâmetros no endereço!)" : "";
@@ -74,7 +78,8 @@ void TServicoDropbox::Token(const httplib::Request& req, httplib::Response& res)
     if (req.get_param_value("refresh_token") != FConfig.refreshToken)
         return RecusarToken(res, "invalid_grant", "refresh_token inválido" + alerta);
     ResponderJson(res, 200,
-                  Json{{"access_token", FTokens.Emitir(TipoToken::Acesso, "dropbox:" + FConfig.appKey, FConfig.validadeToken)},
+                  Json{{"access_token", FTokens.Emitir(TipoToken::Acesso, "dropbox:" + FConfig.appKey,
+                                                       FConfig.validadeToken)},
                        {"token_type", "bearer"},
                        {"expires_in", FConfig.validadeToken}});
     TServidorSandbox::Anotar(fmt::format("token emitido, validade {} s{}", FConfig.validadeToken, alerta));
@@ -100,7 +105,8 @@ fs::path TServicoDropbox::Arquivo(const std::string& caminho) const {
     fs::path arquivo = FPasta;
     for (const auto& parte : fs::path(caminho.substr(1))) {
         const std::string nome = parte.string();
-        if (nome.empty() || nome == "." || nome == "..") throw ERequisicaoInvalida("caminho inválido: " + caminho);
+        if (nome.empty() || nome == "." || nome == "..")
+            throw ERequisicaoInvalida("caminho inválido: " + caminho);
         arquivo /= parte;
     }
     return arquivo;
@@ -117,8 +123,9 @@ void TServicoDropbox::Upload(const httplib::Request& req, httplib::Response& res
     const fs::path arquivo = Arquivo(caminho);
     std::lock_guard trava(FTrava);
     if (fs::exists(arquivo)) {
-        ResponderErroDropbox(res, 409, "path/conflict/file",
-                             Json{{".tag", "path"}, {"reason", {{".tag", "conflict"}, {"conflict", {{".tag", "file"}}}}}});
+        ResponderErroDropbox(
+            res, 409, "path/conflict/file",
+            Json{{".tag", "path"}, {"reason", {{".tag", "conflict"}, {"conflict", {{".tag", "file"}}}}}});
         TServidorSandbox::Anotar(caminho + " já existe");
         return;
     }
@@ -152,10 +159,11 @@ Json TServicoDropbox::Arquivos() const {
     std::lock_guard trava(FTrava);
     Json lista = Json::array();
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(FPasta, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(FPasta, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (!it->is_regular_file()) continue;
-        lista.push_back({{"path", "/" + fs::relative(it->path(), FPasta).string()}, {"size", it->file_size()}});
+        lista.push_back(
+            {{"path", "/" + fs::relative(it->path(), FPasta).string()}, {"size", it->file_size()}});
     }
     std::sort(lista.begin(), lista.end(), [](const Json& a, const Json& b) { return a["path"] < b["path"]; });
     return lista;

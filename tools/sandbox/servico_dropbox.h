@@ -21,14 +21,14 @@ struct TConfigDropbox {
 };
 
 class TServicoDropbox : public IServicoSandbox {
-  public:
+public:
     TServicoDropbox(TConfigDropbox config, TTokensSandbox& tokens, std::filesystem::path pasta);
 
     std::string Nome() const override { return "dropbox"; }
     void Registrar(TServidorSandbox& servidor) override;
     Json Resumo() override;
 
-  private:
+private:
     void Token(const httplib::Request& req, httplib::Response& res);
     void Upload(const httplib::Request& req, httplib::Response& res);
     void Apagar(const httplib::Request& req, httplib::Response& res);

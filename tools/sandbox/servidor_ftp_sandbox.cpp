@@ -24,10 +24,11 @@ std::filesystem::path TServidorFtpSandbox::Script() {
 }
 
 TServidorFtpSandbox::TServidorFtpSandbox(const TConfigFtp& config) {
-    std::vector<std::string> linha = {Python,           Script().string(),       "--pasta",
-                                      config.pasta.string(), "--porta", std::to_string(config.porta),
-                                      "--usuario",      config.usuario,          "--senha",
-                                      config.senha};
+    std::vector<std::string> linha = {Python,      Script().string(),
+                                      "--pasta",   config.pasta.string(),
+                                      "--porta",   std::to_string(config.porta),
+                                      "--usuario", config.usuario,
+                                      "--senha",   config.senha};
     if (config.listagemComPasta) linha.push_back("--nlst-com-pasta");
     std::vector<char*> argv;
     for (auto& a : linha) argv.push_back(a.data());
@@ -61,7 +62,9 @@ TServidorFtpSandbox::TServidorFtpSandbox(const TConfigFtp& config) {
     }
 }
 
-TServidorFtpSandbox::~TServidorFtpSandbox() { Parar(); }
+TServidorFtpSandbox::~TServidorFtpSandbox() {
+    Parar();
+}
 
 void TServidorFtpSandbox::Parar() {
     if (FPid > 0) {

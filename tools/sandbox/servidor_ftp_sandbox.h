@@ -21,7 +21,7 @@ struct TConfigFtp {
 };
 
 class TServidorFtpSandbox {
-  public:
+public:
     // Starts the server and waits for its port; raises std::runtime_error when it does not start.
     explicit TServidorFtpSandbox(const TConfigFtp& config);
     ~TServidorFtpSandbox();
@@ -33,7 +33,7 @@ class TServidorFtpSandbox {
     // servidor_ftp.py beside the sandbox's program file.
     static std::filesystem::path Script();
 
-  private:
+private:
     void Ler(int descritor);
     void Parar();
 
