@@ -8,6 +8,7 @@
 
 #include "app/ciclo_ifood.h"
 #include "app/gatilhos_backup.h"
+#include "app/tarefa_sincronizacao.h"
 #include "common/log_diario.h"
 #include "common/prompt.h"
 #include "db/database.h"
@@ -65,6 +66,7 @@ void TTimerMotor::Disparou() {
 Engine::Engine(TIntervalos intervalos)
     : FIntervalos(intervalos),
       FDM(std::make_unique<TDM>()),
+      FParametrosConexao(FDM->conexao.Parametros()),
       FLerConfiguracao(true),
       FFuncao(std::make_unique<TFuncoesIFood>()),
       FPainelIfood("Ifood"),
@@ -73,6 +75,7 @@ Engine::Engine(TIntervalos intervalos)
 Engine::Engine(TParametrosConexao parametros, TIntervalos intervalos)
     : FIntervalos(intervalos),
       FDM(std::make_unique<TDM>(std::move(parametros))),
+      FParametrosConexao(FDM->conexao.Parametros()),
       FLerConfiguracao(false),
       FFuncao(std::make_unique<TFuncoesIFood>()),
       FPainelIfood("Ifood"),
@@ -111,6 +114,7 @@ void Engine::Parar() {
 void Engine::Desligar() {
     // A backup in progress is stopped; its outcome, posted back, finds no triggers and is dropped.
     FGatilhosBackup.reset();
+    FSincronizacao.reset();
     for (auto& [nome, timer] : FTimers) delete timer;
     FTimers.clear();
     FCicloIfood.reset();
@@ -162,6 +166,11 @@ void Engine::TmrTocaPedidosTimer() {
 
 void Engine::ToqueIfood() {
     if (auto arquivo = ArquivoToqueIfood()) emit TocarSom(QString::fromStdString(arquivo->string()));
+}
+
+TParametrosConexao Engine::ParametrosConexao() const {
+    std::lock_guard trava(FTravaParametros);
+    return FParametrosConexao;
 }
 
 TTimerMotor* Engine::CriarTimer(std::string nome, std::chrono::milliseconds intervalo, bool ligado,
@@ -243,6 +252,8 @@ void Engine::AbrirNoMotor() {
                 if (IPrompt* prompt = Prompt()) prompt->Erro(e.what());
             }
         });
+        std::lock_guard trava(FTravaParametros);
+        FParametrosConexao = FDM->conexao.Parametros();
     }
     Executar([this] { FormCreate(); });
     emit AberturaConcluida();
@@ -276,6 +287,14 @@ void Engine::FormCreate() {
     IniciarBackups();
     for (const char* area : {"Logs\\IFOOD\\", "Logs\\MOTOBOY\\"})
         DeleteFileOld(PastaSemCaixa(PastaTrabalho(), area), 10, "txt");
+    IniciarSincronizacao();
+}
+
+// The inter-store synchronisation runs beside the engine, on a thread and a connection of its own; it
+// needs the columns of the schema upgrade.
+void Engine::IniciarSincronizacao() {
+    FSincronizacao = std::make_unique<TTarefaSincronizacao>(ParametrosConexao(), FIntervalos.tmrSincronizacao);
+    FSincronizacao->Iniciar();
 }
 
 void Engine::IniciarAutomaticamente(const std::string& legendaAtual) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,7 @@ struct TIntervalos {
     std::chrono::milliseconds tmrIFoodSite{30000};
     std::chrono::milliseconds TmrTocaPedidos{10000};
     std::chrono::milliseconds tmrEnvioBkpFtp{10000};
+    std::chrono::milliseconds tmrSincronizacao{300000};
 };
 
 // How a timer treats itself around its handler.
@@ -42,6 +44,7 @@ enum class TDisciplina {
 class Engine;
 class TCicloIfood;
 class TGatilhosBackup;
+class TTarefaSincronizacao;
 
 // One timer of the engine. Created, switched and fired on the engine thread only.
 class TTimerMotor : public QObject {
@@ -85,6 +88,9 @@ public:
 
     // The data module; used on the engine thread only.
     TDM& DM() { return *FDM; }
+    // The parameters of the data module's connection, for a window with a connection of its own. Any
+    // thread.
+    TParametrosConexao ParametrosConexao() const;
     IPainelLog* PainelIfood() { return &FPainelIfood; }
     IPainelLog* PainelVitrinet() { return &FPainelVitrinet; }
     TPainelSinal& SinalIfood() { return FPainelIfood; }
@@ -145,6 +151,7 @@ private:
     void tmrIFoodSiteTimer();
     void TmrTocaPedidosTimer();
     void IniciarBackups();
+    void IniciarSincronizacao();
     // Runs the work under the failure handling once the engine is free.
     void Rodar(std::function<void()> trabalho);
     // Runs the action at once, or after the work in progress when called inside it.
@@ -153,10 +160,13 @@ private:
 
     TIntervalos FIntervalos;
     std::unique_ptr<TDM> FDM;
+    mutable std::mutex FTravaParametros;
+    TParametrosConexao FParametrosConexao;  // a copy of the data module's, under FTravaParametros
     bool FLerConfiguracao;
     std::unique_ptr<TFuncoesIFood> FFuncao;
     std::unique_ptr<TCicloIfood> FCicloIfood;
     std::unique_ptr<TGatilhosBackup> FGatilhosBackup;
+    std::unique_ptr<TTarefaSincronizacao> FSincronizacao;
     bool FEsquemaAtualizado = false;  // the schema upgrade of this start went through
     TPainelSinal FPainelIfood;
     TPainelSinal FPainelVitrinet;
