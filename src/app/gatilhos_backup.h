@@ -56,7 +56,6 @@ public:
 
     bool TemHorario() const { return FConfigBKP != nullptr; }
     bool BKPAtivo() const { return FBKPAtivo; }
-    int32_t Contador() const { return Fcontador; }
 
 private:
     void IniciarBackupFtp();

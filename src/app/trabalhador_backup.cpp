@@ -23,11 +23,6 @@ bool TTrabalhadorBackup::Enfileirar(std::string tipo, TTrabalho trabalho, TConcl
     return true;
 }
 
-bool TTrabalhadorBackup::Ocupado() const {
-    std::lock_guard trava(FTrava);
-    return FEmExecucao || !FFila.empty();
-}
-
 void TTrabalhadorBackup::Executar(std::stop_token parar) {
     while (true) {
         TItem item;
@@ -36,7 +31,6 @@ void TTrabalhadorBackup::Executar(std::stop_token parar) {
             if (!FNovo.wait(trava, parar, [this] { return !FFila.empty(); })) return;
             item = std::move(FFila.front());
             FFila.pop_front();
-            FEmExecucao = true;
         }
         std::exception_ptr falha;
         std::string resultado;
@@ -50,8 +44,6 @@ void TTrabalhadorBackup::Executar(std::stop_token parar) {
         } catch (...) {
             // Telling the outcome must not end the worker.
         }
-        std::lock_guard trava(FTrava);
-        FEmExecucao = false;
     }
 }
 

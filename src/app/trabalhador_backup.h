@@ -32,8 +32,6 @@ public:
     // Queues the job; false, with nothing queued, when a job of the same kind is waiting already.
     // Callable from any thread.
     bool Enfileirar(std::string tipo, TTrabalho trabalho, TConclusao conclusao);
-    // Whether a job runs or waits.
-    bool Ocupado() const;
 
 private:
     struct TItem {
@@ -46,7 +44,6 @@ private:
     mutable std::mutex FTrava;
     std::condition_variable_any FNovo;
     std::deque<TItem> FFila;
-    bool FEmExecucao = false;
     std::jthread FThread;  // last, so that it starts once the rest exists
 };
 

@@ -98,15 +98,20 @@ void TBackUpDropBox::RefreshToken() {
     FAPI->IdHTTP.Requisicao.ContentType = "application/x-www-form-urlencoded";
     FAPI->IdHTTP.Requisicao.CabecalhosExtras.clear();
     FAPI->IdHTTP.RetornarErrosHTTP = false;
+    // Logged like TAPI's calls, without the answer: it carries the access token.
     TRespostaHTTP resposta;
+    std::string falha;
     try {
         resposta = FAPI->Postar(corpo);
         GravarLog("URL: " + FAPI->URL + " - Response Code: " + std::to_string(resposta.Status),
                   FAPI->Dir_Log);
     } catch (const std::exception& e) {
-        GravarLog("URL: " + FAPI->URL + " - " + e.what(), FAPI->Dir_Log);
-        throw std::runtime_error(std::string("TBackUpDropBox.RefreshToken: ") + e.what());
+        falha = e.what();
+        GravarLog("URL: " + FAPI->URL + " - " + falha, FAPI->Dir_Log);
     }
+    GravarLog("", FAPI->Dir_Log);
+    GravarLog("", FAPI->Dir_Log);
+    if (!falha.empty()) throw std::runtime_error("TBackUpDropBox.RefreshToken: " + falha);
     std::unique_ptr<TBackupDropBoxAcessToken> token;
     try {
         token = TBackupDropBoxAcessToken::FromJsonString(resposta.Corpo);

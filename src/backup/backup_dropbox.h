@@ -65,8 +65,6 @@ public:
     // for the next time; one that Dropbox no longer has is dropped.
     void DeleteFile();
 
-    const TBackupDropBoxAcessConfiguracao& Estado() const { return FConfiguracao; }
-
 private:
     void Autorizar(const std::string& tipoConteudo);
 

@@ -53,7 +53,6 @@ public:
     const std::string& Fantasia() const { return FFantasia; }
     // The message of the last failed EnviarArquivo.
     const std::string& UltimaFalha() const { return FUltimaFalha; }
-    const TConfigFtp& Config() const { return FConfig; }
 
     IPainelLog* memo;
 
