@@ -505,20 +505,23 @@ TEST_F(CicloIfoodProcesso, VinculacaoNoTerminalGuardaOVinculoQueOCicloUsa) {
 // server), the FTP schedule at this minute and the next, and a table whose lock the test holds, so
 // that pg_dump waits for as long as the test wants.
 class BackupProcesso : public CicloIfoodProcesso {
-  protected:
+protected:
     void SetUp() override {
         CicloIfoodProcesso::SetUp();
         IniciarSandbox(0, {"--ftp-pasta", Ftp().string(), "--ftp-senha", "ftp-secreta"});
         EscreverConfiguracao();
         std::ofstream(Programa() / "pedivia.ini", std::ios::app)
-            << "\n[backup]\nftp_database=" << FBanco.nome() << "\n\n[ftp]\nserver=127.0.0.1\nport="
-            << FSandbox->PortaFtp() << "\nuser=pedivia\npassword=ftp-secreta\n\n[dropbox]\napp_key=sandboxdropbox1"
-            << "\napp_secret=sandboxsegredo1\nrefresh_token=sandbox-dropbox-refresh-token\napi=" << FSandbox->Endereco()
-            << "\ncontent=" << FSandbox->Endereco() << "\n";
+            << "\n[backup]\nftp_database=" << FBanco.nome()
+            << "\n\n[ftp]\nserver=127.0.0.1\nport=" << FSandbox->PortaFtp()
+            << "\nuser=pedivia\npassword=ftp-secreta\n\n[dropbox]\napp_key=sandboxdropbox1"
+            << "\napp_secret=sandboxsegredo1\nrefresh_token=sandbox-dropbox-refresh-token\napi="
+            << FSandbox->Endereco() << "\ncontent=" << FSandbox->Endereco() << "\n";
         const auto agora = TDateTime::Agora();
-        FBanco.Executar("UPDATE empresas SET emp_003 = 'Pizzaria São João', horario_bkp = $1",
-                        {R"({"hora1":{"hora":")" + FormatarDataHora("hh:nn", agora) + R"(","ativo":1},"hora2":{"hora":")" +
-                         FormatarDataHora("hh:nn", agora.SomarMinutos(1)) + R"(","ativo":1},"hora3":{"hora":"","ativo":0}})"});
+        FBanco.Executar(
+            "UPDATE empresas SET emp_003 = 'Pizzaria São João', horario_bkp = $1",
+            {R"({"hora1":{"hora":")" + FormatarDataHora("hh:nn", agora) +
+             R"(","ativo":1},"hora2":{"hora":")" + FormatarDataHora("hh:nn", agora.SomarMinutos(1)) +
+             R"(","ativo":1},"hora3":{"hora":"","ativo":0}})"});
         FBanco.Executar("CREATE TABLE trava_backup (x integer)");
         const std::string conexao = "host=" + FBanco.host() + " port=" + std::to_string(FBanco.porta()) +
                                     " user=" + FBanco.usuario() + " dbname=" + FBanco.nome();
@@ -552,17 +555,23 @@ TEST_F(BackupProcesso, BackupLentoNaoAtrasaOIfood) {
 
     LiberarTrava();
     const auto pastaLoja = Ftp() / "Pizzaria_Sao_Joao";
-    ASSERT_TRUE(Esperar([&] { return std::filesystem::exists(pastaLoja) && !std::filesystem::is_empty(pastaLoja); }, 60s))
+    ASSERT_TRUE(Esperar(
+        [&] { return std::filesystem::exists(pastaLoja) && !std::filesystem::is_empty(pastaLoja); }, 60s))
         << Saida() << FTrabalho.LerLog("BKP\\");
-    EXPECT_TRUE(Esperar([&] { return FTrabalho.LerLog("BKP\\").find("BKP Finalizado") != std::string::npos; }, 30s));
+    EXPECT_TRUE(
+        Esperar([&] { return FTrabalho.LerLog("BKP\\").find("BKP Finalizado") != std::string::npos; }, 30s));
 
-    FBanco.Executar("INSERT INTO caixa (emp_001, id_situacao, id_usuario, data_abertura, data_fechamento) "
-                    "VALUES (1, 5, 2, now() - interval '8 hours', now())");
+    FBanco.Executar(
+        "INSERT INTO caixa (emp_001, id_situacao, id_usuario, data_abertura, data_fechamento) "
+        "VALUES (1, 5, 2, now() - interval '8 hours', now())");
     const auto dropbox = PastaSandbox() / "dropbox" / "Pizzaria_Sao_Joao";
-    ASSERT_TRUE(Esperar([&] { return std::filesystem::exists(dropbox) && !std::filesystem::is_empty(dropbox); }, 60s))
+    ASSERT_TRUE(
+        Esperar([&] { return std::filesystem::exists(dropbox) && !std::filesystem::is_empty(dropbox); }, 60s))
         << Saida() << FTrabalho.LerLog("BKP_FTP\\") << FTrabalho.LerLog();
-    EXPECT_EQ(Valor("SELECT count(*) FROM caixa WHERE integrado AND data_fechamento IS NOT NULL AND emp_001 = $1", "1"),
-              "1");
+    EXPECT_EQ(
+        Valor("SELECT count(*) FROM caixa WHERE integrado AND data_fechamento IS NOT NULL AND emp_001 = $1",
+              "1"),
+        "1");
     Encerrar();
 
     std::string escrito = Saida();
@@ -584,7 +593,8 @@ TEST_F(BackupProcesso, EncerrarDuranteOBackupEncerraOPgDump) {
     EXPECT_TRUE(Esperar([&] { return PgDump(false) == 0; }, 30s));
     LiberarTrava();
     const std::string log = FTrabalho.LerLog("BKP\\");
-    EXPECT_NE(log.find(" - falha no BKP: o BKP foi interrompido pelo encerramento do programa"), std::string::npos)
+    EXPECT_NE(log.find(" - falha no BKP: o BKP foi interrompido pelo encerramento do programa"),
+              std::string::npos)
         << log;
     EXPECT_EQ(log.find("BKP Finalizado"), std::string::npos) << log;
     EXPECT_TRUE(std::filesystem::is_empty(Ftp()));
