@@ -29,7 +29,7 @@ std::string Mensagem(std::exception_ptr falha) {
 }
 
 // The FTP backup job, on the worker, on a connection of its own.
-std::string BackupFtp(const TParametrosConexao& parametros, std::stop_token parar) {
+std::string BackupFtpNoTrabalhador(const TParametrosConexao& parametros, std::stop_token parar) {
     TDM dm(parametros);
     TBackupFtp(dm, std::move(parar)).Execute();
     return "";
@@ -112,7 +112,7 @@ void TGatilhosBackup::IniciarBackupFtp() {
     const bool naFila = Executar(
         TTipoBackup::Ftp,
         [parametros = FDM.conexao.Parametros()](std::stop_token parar) {
-            return BackupFtp(parametros, std::move(parar));
+            return BackupFtpNoTrabalhador(parametros, std::move(parar));
         },
         [this, contados](std::exception_ptr falha, const std::string&) {
             if (!falha) return;

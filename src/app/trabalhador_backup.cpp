@@ -28,7 +28,9 @@ void TTrabalhadorBackup::Executar(std::stop_token parar) {
         TItem item;
         {
             std::unique_lock trava(FTrava);
-            if (!FNovo.wait(trava, parar, [this] { return !FFila.empty(); })) return;
+            // Waiting jobs are dropped once the program ends.
+            if (!FNovo.wait(trava, parar, [this] { return !FFila.empty(); }) || parar.stop_requested())
+                return;
             item = std::move(FFila.front());
             FFila.pop_front();
         }
