@@ -512,7 +512,7 @@ protected:
         EscreverConfiguracao();
         std::ofstream(Programa() / "pedivia.ini", std::ios::app)
             << "\n[backup]\nftp_database=" << FBanco.nome()
-            << "\n\n[ftp]\nserver=127.0.0.1\nport=" << FSandbox->PortaFtp()
+            << "\n\n[ftp]\nserver=127.0.0.1\nport=" << std::stoi(FSandbox->Valor("FTP_PORTA"))
             << "\nuser=pedivia\npassword=ftp-secreta\n\n[dropbox]\napp_key=sandboxdropbox1"
             << "\napp_secret=sandboxsegredo1\nrefresh_token=sandbox-dropbox-refresh-token\napi="
             << FSandbox->Endereco() << "\ncontent=" << FSandbox->Endereco() << "\n";

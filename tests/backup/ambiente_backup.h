@@ -70,7 +70,7 @@ protected:
             "--ftp-pasta", FPastaFtp.string(), "--ftp-usuario", "loja", "--ftp-senha", "s3nh@ FTP",
             "--ftp-listagem", listagemComPasta ? "com-pasta" : "sem-pasta"});
         Definir("ftp", "server", "127.0.0.1");
-        Definir("ftp", "port", std::to_string(FSandbox->PortaFtp()));
+        Definir("ftp", "port", std::to_string(std::stoi(FSandbox->Valor("FTP_PORTA"))));
         Definir("ftp", "user", "loja");
         Definir("ftp", "password", "s3nh@ FTP");
     }

@@ -104,12 +104,12 @@ void TSandboxTeste::Ler(int descritor) {
     FNovaLinha.notify_all();
 }
 
-int TSandboxTeste::PortaFtp() const {
-    if (!EsperarSaida("FTP_PORTA=", std::chrono::seconds(20)))
-        throw std::runtime_error("o sandbox não iniciou o FTP");
-    for (const auto& l : Saida())
-        if (l.rfind("FTP_PORTA=", 0) == 0) return std::stoi(l.substr(10));
-    throw std::runtime_error("o sandbox não iniciou o FTP");
+std::string TSandboxTeste::Valor(const std::string& nome) const {
+    // The start-up lines may still be on their way.
+    EsperarSaida(nome + "=");
+    for (const auto& linha : Saida())
+        if (linha.rfind(nome + "=", 0) == 0) return linha.substr(nome.size() + 1);
+    return "";
 }
 
 std::vector<std::string> TSandboxTeste::Saida() const {

@@ -74,16 +74,22 @@ TOpcoesSandbox LerOpcoes(int argc, char** argv) {
             if (valor != "com-pasta" && valor != "sem-pasta")
                 throw EOpcaoInvalida(fmt::format("valor inválido para {}: \"{}\"", opcao, valor));
             o.ftpListagemComPasta = valor == "com-pasta";
-        } else
+        } else if (opcao == "--atualizacoes")
+            o.atualizacoes = std::string(valor);
+        else if (opcao == "--porta-atualizacao")
+            o.portaAtualizacao = Numero<int>(opcao, valor, 0);
+        else
             throw EOpcaoInvalida(fmt::format("opção desconhecida: {}", opcao));
     }
     if (o.porta > 65535) throw EOpcaoInvalida("valor inválido para --porta");
+    if (o.portaAtualizacao > 65535) throw EOpcaoInvalida("valor inválido para --porta-atualizacao");
     if (o.ftpPorta > 65535) throw EOpcaoInvalida("valor inválido para --ftp-porta");
+    if (o.atualizacoes.empty()) o.atualizacoes = o.pasta / "atualizacoes";
     return o;
 }
 
 std::string TextoAjuda() {
-    return R"(pedivia-sandbox: simulador local dos serviços externos do Pedivia (iFood Merchant API, CEP, DropBox, FTP)
+    return R"(pedivia-sandbox: simulador local dos serviços externos do Pedivia (iFood, CEP, DropBox, FTP, atualização)
 
 Uso: pedivia-sandbox [opções]
   --pasta DIR                 certificados (ca.pem), chave dos tokens e o arquivo "porta" (padrão: sandbox)
@@ -107,6 +113,8 @@ Uso: pedivia-sandbox [opções]
   --ftp-usuario USUARIO       conta do FTP (padrão: pedivia)
   --ftp-senha SENHA           (padrão: sandbox-ftp)
   --ftp-listagem com-pasta|sem-pasta  "NLST pasta" responde "pasta/nome" ou só "nome" (padrão: sem-pasta)
+  --atualizacoes DIR          pasta das versões publicadas com pedivia-release (padrão: DIR/atualizacoes)
+  --porta-atualizacao N       porta HTTP do servidor de atualização; 0 escolhe uma livre (padrão: 0)
 )";
 }
 
