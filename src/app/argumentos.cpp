@@ -25,6 +25,8 @@ TArgumentos LerArgumentos(const QStringList& argumentos) {
             lidos.reiniciar = true;
         else if (a == "--vincular-ifood")
             lidos.vincularIfood = true;
+        else if (a == "--ecommerce-importar")
+            lidos.ecommerceImportar = true;
         else if (auto ms = Milissegundos(a, "--intervalo-ifood"))
             lidos.intervaloIfood = ms;
         else if (auto ms = Milissegundos(a, "--atraso-tarefas"))

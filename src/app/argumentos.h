@@ -11,6 +11,7 @@ struct TArgumentos {
     bool headless = false;       // --headless: the engine without windows
     bool reiniciar = false;      // --reiniciar: started by "Reiniciar"; waits for the old instance to end
     bool vincularIfood = false;  // --vincular-ifood: the iFood linking dialogue on the terminal, then exit
+    bool ecommerceImportar = false;  // --ecommerce-importar: one e-commerce import on the terminal, then exit
     // --intervalo-ifood=MS and --atraso-tarefas=MS: the iFood cycle's interval and the deferred jobs'
     // delay, shortened for tests and demonstrations.
     std::optional<std::chrono::milliseconds> intervaloIfood;

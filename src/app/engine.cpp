@@ -11,6 +11,8 @@
 #include "common/prompt.h"
 #include "db/database.h"
 #include "db/erro_banco.h"
+#include "ecommerce/config_ecommerce.h"
+#include "ecommerce/integracao_ecommerce.h"
 #include "ifood/ifood_vincular_app.h"
 #include "ifood/pedidos_pendentes.h"
 #include "platform/pastas.h"
@@ -111,6 +113,8 @@ void Engine::Desligar() {
     for (auto& [nome, timer] : FTimers) delete timer;
     FTimers.clear();
     FCicloIfood.reset();
+    FEcommerce.reset();
+    FECommerceConf.reset();
     FFuncao.reset();
     FDM.reset();
 }
@@ -243,6 +247,8 @@ void Engine::FormCreate() {
                 });
             },
             [this](const std::string& status) { emit StatusIfood(Texto(status)); }});
+    FEcommerce = std::make_unique<TIntegracaoEcommerce>(*FDM, PainelVitrinet());
+    FECommerceConf = std::make_unique<TConfigECommerce>(*FDM);
     const std::string titulo = "Pedivia: " + versao;
     emit TituloJanela(Texto(titulo));
     GravarLog("Inicializando a aplicação - " + titulo);

@@ -40,6 +40,8 @@ enum class TDisciplina {
 
 class Engine;
 class TCicloIfood;
+class TConfigECommerce;
+class TIntegracaoEcommerce;
 
 // One timer of the engine. Created, switched and fired on the engine thread only.
 class TTimerMotor : public QObject {
@@ -151,6 +153,9 @@ private:
     bool FLerConfiguracao;
     std::unique_ptr<TFuncoesIFood> FFuncao;
     std::unique_ptr<TCicloIfood> FCicloIfood;
+    // The e-commerce start-up step's objects; nothing of the engine starts an import with them.
+    std::unique_ptr<TIntegracaoEcommerce> FEcommerce;
+    std::unique_ptr<TConfigECommerce> FECommerceConf;
     bool FEsquemaAtualizado = false;  // the schema upgrade of this start went through
     TPainelSinal FPainelIfood;
     TPainelSinal FPainelVitrinet;

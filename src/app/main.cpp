@@ -1,6 +1,6 @@
 // Pedivia: the integration service beside the point-of-sale. `pedivia` shows the window, `pedivia
 // --headless` runs the same engine on the terminal, `pedivia --vincular-ifood` links the store to iFood
-// on the terminal.
+// on the terminal, `pedivia --ecommerce-importar` imports the e-commerce site's new orders once.
 #include <QApplication>
 #include <QCoreApplication>
 
@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/argumentos.h"
+#include "app/comandos_terminal.h"
 #include "app/console.h"
 #include "app/engine.h"
 #include "app/instancia_unica.h"
@@ -24,9 +25,10 @@ int main(int argc, char** argv) {
     for (const QString& a : argumentos.desconhecidos)
         std::fprintf(stderr, "pedivia: argumento desconhecido ignorado: %s\n", a.toLocal8Bit().constData());
 
-    // The linking dialogue is a short task of its own beside a running instance, which keeps its tokens
-    // until it is restarted.
+    // The linking dialogue and the e-commerce import are short tasks of their own beside a running
+    // instance (which keeps its iFood tokens until it is restarted).
     if (argumentos.vincularIfood) return VincularIfoodNoTerminal();
+    if (argumentos.ecommerceImportar) return ImportarEcommerceNoTerminal();
 
     std::unique_ptr<QCoreApplication> app;
     if (argumentos.headless)

@@ -14,7 +14,9 @@
 #include "certificados_sandbox.h"
 #include "opcoes_sandbox.h"
 #include "servico_cep.h"
+#include "servico_dashboard.h"
 #include "servico_ifood.h"
+#include "servico_site.h"
 #include "servidor_sandbox.h"
 #include "tokens_sandbox.h"
 
@@ -75,8 +77,12 @@ int main(int argc, char** argv) {
                               opcoes.verificador, opcoes.validadeToken}},
                             tokens, estado);
         TServicoCep cep;
+        TServicoSite site({opcoes.emailLoja, opcoes.prefixoToken, semente}, estado);
+        TServicoDashboard dashboard({opcoes.emailLoja, opcoes.prefixoToken});
         servidor.Adicionar(ifood);
         servidor.Adicionar(cep);
+        servidor.Adicionar(site);
+        servidor.Adicionar(dashboard);
 
         const int porta = servidor.Abrir(opcoes.porta);
         GravarPorta(opcoes.pasta, porta);
@@ -84,6 +90,8 @@ int main(int argc, char** argv) {
                   << "ENDERECO=" << servidor.Endereco() << '\n'
                   << "CA=" << std::filesystem::absolute(certificados.ArquivoCA()).string() << '\n'
                   << "MERCHANT_ID=" << opcoes.merchantId << '\n'
+                  << "SITE=" << servidor.Endereco() << "gerente1" << '\n'
+                  << "DASHBOARD=" << servidor.Endereco().substr(0, servidor.Endereco().size() - 1) << '\n'
                   << "SEMENTE=" << semente << '\n'
                   << "ESTADO=" << (estado.Ativo() ? std::filesystem::absolute(estado.Arquivo()).string() : "")
                   << '\n'
@@ -92,6 +100,7 @@ int main(int argc, char** argv) {
                                    (certificados.CriouCA() ? " (nova CA criada)" : ""));
 
         if (opcoes.pedidosACada > 0) ifood.GerarPeriodicamente(opcoes.pedidosACada);
+        if (opcoes.pedidosSiteACada > 0) site.GerarPeriodicamente(opcoes.pedidosSiteACada);
         std::thread esperaSinal([&] {
             int sinal = 0;
             sigwait(&sinais, &sinal);
