@@ -18,7 +18,14 @@ std::optional<std::chrono::milliseconds> Milissegundos(const QString& argumento,
 TArgumentos LerArgumentos(const QStringList& argumentos) {
     TArgumentos lidos;
     lidos.todos = argumentos.mid(1);
+    // The option whose value is the next argument.
+    std::optional<QString>* valor = nullptr;
     for (const QString& a : lidos.todos) {
+        if (valor) {
+            *valor = a;
+            valor = nullptr;
+            continue;
+        }
         if (a == "--headless")
             lidos.headless = true;
         else if (a == "--reiniciar")
@@ -27,13 +34,26 @@ TArgumentos LerArgumentos(const QStringList& argumentos) {
             lidos.vincularIfood = true;
         else if (a == "--ecommerce-importar")
             lidos.ecommerceImportar = true;
+        else if (a == "--enviar-vendas")
+            lidos.enviarVendas = true;
+        else if (a == "--enviar-produtos")
+            lidos.enviarProdutos = true;
+        else if (a == "--manual")
+            lidos.manual = true;
+        else if (a == "--de")
+            valor = &lidos.de;
+        else if (a == "--ate")
+            valor = &lidos.ate;
         else if (auto ms = Milissegundos(a, "--intervalo-ifood"))
             lidos.intervaloIfood = ms;
         else if (auto ms = Milissegundos(a, "--atraso-tarefas"))
             lidos.atrasoTarefas = ms;
+        else if (auto ms = Milissegundos(a, "--intervalo-vendas"))
+            lidos.intervaloVendas = ms;
         else
             lidos.desconhecidos << a;
     }
+    if (valor) lidos.desconhecidos << lidos.todos.last();
     return lidos;
 }
 

@@ -12,10 +12,18 @@ struct TArgumentos {
     bool reiniciar = false;      // --reiniciar: started by "Reiniciar"; waits for the old instance to end
     bool vincularIfood = false;  // --vincular-ifood: the iFood linking dialogue on the terminal, then exit
     bool ecommerceImportar = false;  // --ecommerce-importar: one e-commerce import on the terminal, then exit
+    // --enviar-vendas [--manual] [--de AAAA-MM-DD --ate AAAA-MM-DD] and --enviar-produtos: one dashboard
+    // upload on the terminal, then exit.
+    bool enviarVendas = false;
+    bool enviarProdutos = false;
+    bool manual = false;
+    std::optional<QString> de, ate;
     // --intervalo-ifood=MS and --atraso-tarefas=MS: the iFood cycle's interval and the deferred jobs'
     // delay, shortened for tests and demonstrations.
     std::optional<std::chrono::milliseconds> intervaloIfood;
     std::optional<std::chrono::milliseconds> atrasoTarefas;
+    // --intervalo-vendas=MS: the dashboard upload's interval instead of EMPRESAS.TEMPO_ENVIAR_VENDA.
+    std::optional<std::chrono::milliseconds> intervaloVendas;
     QStringList todos;  // every argument after the program name, as handed to a running instance
     QStringList desconhecidos;
 };

@@ -9,6 +9,7 @@
 #include "app/ciclo_ifood.h"
 #include "common/log_diario.h"
 #include "common/prompt.h"
+#include "dashboard/envio_dashboard.h"
 #include "db/database.h"
 #include "db/erro_banco.h"
 #include "ecommerce/config_ecommerce.h"
@@ -114,6 +115,7 @@ void Engine::Parar() {
 void Engine::Desligar() {
     for (auto& [nome, timer] : FTimers) delete timer;
     FTimers.clear();
+    FEnvioDashboard.reset();
     FCicloIfood.reset();
     FEcommerce.reset();
     FECommerceConf.reset();
@@ -264,6 +266,17 @@ void Engine::FormCreate() {
     GravarVersaoServidor(*FDM, versao);
     for (const char* area : {"Logs\\IFOOD\\", "Logs\\MOTOBOY\\"})
         DeleteFileOld(PastaSemCaixa(PastaTrabalho(), area), 10, "txt");
+    IniciarEnvioDashboard();
+}
+
+// The dashboard uploads run on their worker, so the timer's turn on the engine only starts one.
+void Engine::IniciarEnvioDashboard() {
+    const TAgendaDashboard agenda = LerAgendaDashboard(*FDM);
+    if (!agenda.Ativo) return;
+    FEnvioDashboard = std::make_unique<TEnvioDashboard>(FDM->conexao.Parametros(), agenda.ComProdutos);
+    const std::chrono::milliseconds intervalo = FIntervalos.TmrEnviarVendas.value_or(agenda.Intervalo);
+    CriarTimer("TmrEnviarVendas", intervalo, true, TDisciplina::Periodico,
+               [this] { FEnvioDashboard->Disparar(); });
 }
 
 void Engine::IniciarAutomaticamente(const std::string& legendaAtual) {

@@ -31,6 +31,8 @@ struct TIntervalos {
     std::chrono::milliseconds TarefaAdiada{5000};
     std::chrono::milliseconds tmrIFoodSite{30000};
     std::chrono::milliseconds TmrTocaPedidos{10000};
+    // Replaces the dashboard upload's interval of EMPRESAS.TEMPO_ENVIAR_VENDA.
+    std::optional<std::chrono::milliseconds> TmrEnviarVendas;
 };
 
 // How a timer treats itself around its handler.
@@ -42,6 +44,7 @@ enum class TDisciplina {
 class Engine;
 class TCicloIfood;
 class TConfigECommerce;
+class TEnvioDashboard;
 class TIntegracaoEcommerce;
 
 // One timer of the engine. Created, switched and fired on the engine thread only.
@@ -146,6 +149,7 @@ private:
     void FormCreate();
     void tmrIFoodSiteTimer();
     void TmrTocaPedidosTimer();
+    void IniciarEnvioDashboard();
     // Runs the work under the failure handling once the engine is free.
     void Rodar(std::function<void()> trabalho);
     // Runs the action at once, or after the work in progress when called inside it.
@@ -162,6 +166,8 @@ private:
     // The e-commerce start-up step's objects; nothing of the engine starts an import with them.
     std::unique_ptr<TIntegracaoEcommerce> FEcommerce;
     std::unique_ptr<TConfigECommerce> FECommerceConf;
+    // The periodic dashboard upload, while the switch is on; its worker has a connection of its own.
+    std::unique_ptr<TEnvioDashboard> FEnvioDashboard;
     bool FEsquemaAtualizado = false;  // the schema upgrade of this start went through
     TPainelSinal FPainelIfood;
     TPainelSinal FPainelVitrinet;

@@ -1,11 +1,14 @@
 // Pedivia: the integration service beside the point-of-sale. `pedivia` shows the window, `pedivia
 // --headless` runs the same engine on the terminal, `pedivia --vincular-ifood` links the store to iFood
-// on the terminal, `pedivia --ecommerce-importar` imports the e-commerce site's new orders once.
+// on the terminal, `pedivia --ecommerce-importar` imports the e-commerce site's new orders once,
+// `pedivia --enviar-vendas` and `--enviar-produtos` run one dashboard upload.
 #include <QApplication>
 #include <QCoreApplication>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/argumentos.h"
 #include "app/comandos_terminal.h"
@@ -16,6 +19,15 @@
 #include "app/ui/tradutor_dialogos.h"
 #include "common/funcoes_ifood.h"
 
+namespace {
+
+std::optional<std::string> TextoOpcional(const std::optional<QString>& valor) {
+    if (!valor) return std::nullopt;
+    return valor->toStdString();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace pedivia;
 
@@ -25,10 +37,14 @@ int main(int argc, char** argv) {
     for (const QString& a : argumentos.desconhecidos)
         std::fprintf(stderr, "pedivia: argumento desconhecido ignorado: %s\n", a.toLocal8Bit().constData());
 
-    // The linking dialogue and the e-commerce import are short tasks of their own beside a running
-    // instance (which keeps its iFood tokens until it is restarted).
+    // The linking dialogue, the e-commerce import and the dashboard uploads are short tasks of their own
+    // beside a running instance (which keeps its iFood tokens until it is restarted).
     if (argumentos.vincularIfood) return VincularIfoodNoTerminal();
     if (argumentos.ecommerceImportar) return ImportarEcommerceNoTerminal();
+    if (argumentos.enviarVendas)
+        return EnviarVendasNoTerminal(argumentos.manual, TextoOpcional(argumentos.de),
+                                      TextoOpcional(argumentos.ate));
+    if (argumentos.enviarProdutos) return EnviarProdutosNoTerminal();
 
     std::unique_ptr<QCoreApplication> app;
     if (argumentos.headless)
@@ -50,6 +66,7 @@ int main(int argc, char** argv) {
     TIntervalos intervalos;
     if (argumentos.intervaloIfood) intervalos.tmrIFoodSite = *argumentos.intervaloIfood;
     if (argumentos.atrasoTarefas) intervalos.TarefaAdiada = *argumentos.atrasoTarefas;
+    intervalos.TmrEnviarVendas = argumentos.intervaloVendas;
     Engine engine(intervalos);
     if (argumentos.headless) return ExecutarSemJanela(*app, engine, instancia);
     return ExecutarComJanela(static_cast<QApplication&>(*app), engine, instancia);

@@ -116,7 +116,6 @@ private:
     TSQL FSQL;
     bool FPodeGravar = false;
     TAPI FAPI;
-    TFuncoesIFood FFuncoes;
     std::unique_ptr<TIntegracaoPedido> FPedidoInsert;
     std::unique_ptr<ecommerce::TECommercePedidos> FPedidos;
     std::unique_ptr<TConfigECommerce> FConfig;

@@ -1,5 +1,6 @@
 // The one-shot commands of the real program against the real pedivia-sandbox and a point-of-sale
-// database with the demo restaurant: `pedivia --ecommerce-importar`, alone and beside a running Pedivia.
+// database with the demo restaurant: `pedivia --ecommerce-importar`, alone and beside a running Pedivia,
+// `pedivia --enviar-vendas` and `pedivia --enviar-produtos`.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -146,6 +147,49 @@ TEST_F(ComandosProcesso, EcommerceImportarSemSiteTerminaComErro) {
     EXPECT_NE(execucao.saida.find("TIntegracaoEcommerce.BuscarPedidos : "), std::string::npos)
         << execucao.saida;
     EXPECT_NE(execucao.erros.find("Erro: "), std::string::npos) << execucao.erros;
+}
+
+TEST_F(ComandosProcesso, EnviarVendasEProdutos) {
+    FBanco.Executar(
+        "INSERT INTO venda (ven_001, emp_001, usu_001_1, ven_004, ven_009, sit_001, id_caixa_abertura) "
+        "SELECT 700, 1, 2, now(), 54.90, 1, max(id_caixa) FROM caixa");
+    FBanco.Executar(
+        "INSERT INTO vendaitem (ven_001, ite_001, mat_001, ite_002, ite_003, sit_001) VALUES (700, 1, 1, 1, "
+        "54.90, 4)");
+
+    TExecucao execucao = Executar({"--enviar-vendas"});
+    EXPECT_EQ(execucao.codigo, 0) << execucao.saida << execucao.erros;
+    EXPECT_NE(execucao.saida.find("[Vendas] "), std::string::npos) << execucao.saida;
+    EXPECT_NE(execucao.saida.find(" : Iniciando integração da venda ID 700"), std::string::npos)
+        << execucao.saida;
+    EXPECT_NE(
+        execucao.saida.find("vendas aceitas: 1, recusadas: 0; itens de vendas aceitos: 1, recusados: 0"),
+        std::string::npos)
+        << execucao.saida;
+    EXPECT_EQ(FBanco.ConsultarValor("SELECT status_integracao FROM venda WHERE ven_001 = 700"), "1");
+    EXPECT_EQ(FBanco.ConsultarValor("SELECT status_integracao FROM vendaitem WHERE ven_001 = 700"), "1");
+
+    const std::string hoje = *FBanco.ConsultarValor("SELECT to_char(current_date, 'YYYY-MM-DD')");
+    FSandbox.Controle("POST", "_sandbox/dashboard/respostas", R"({"documento": "vendas", "status": 500})");
+    execucao = Executar({"--enviar-vendas", "--manual", "--de", QString::fromStdString(hoje), "--ate",
+                         QString::fromStdString(hoje)});
+    EXPECT_EQ(execucao.codigo, 0) << execucao.saida << execucao.erros;
+    EXPECT_NE(execucao.saida.find("vendas aceitas: 0, recusadas: 1"), std::string::npos) << execucao.saida;
+    EXPECT_EQ(FBanco.ConsultarValor("SELECT status_integracao FROM venda WHERE ven_001 = 700"), "0");
+
+    for (const QStringList& errada :
+         {QStringList{"--enviar-vendas", "--de", "2026-02-30", "--ate", "2026-03-01"},
+          QStringList{"--enviar-vendas", "--de", QString::fromStdString(hoje)}}) {
+        execucao = Executar(errada);
+        EXPECT_EQ(execucao.codigo, 2) << errada.join(' ').toStdString();
+    }
+
+    execucao = Executar({"--enviar-produtos"});
+    EXPECT_EQ(execucao.codigo, 0) << execucao.saida << execucao.erros;
+    EXPECT_NE(execucao.saida.find("[Produtos] "), std::string::npos) << execucao.saida;
+    EXPECT_NE(execucao.saida.find(" : categorias: 5 aceitas"), std::string::npos) << execucao.saida;
+    EXPECT_EQ(Contar("SELECT count(*) FROM categoria WHERE integrado"), 5);
+    EXPECT_GT(Contar("SELECT count(*) FROM materiais WHERE integrado"), 0);
 }
 
 }  // namespace

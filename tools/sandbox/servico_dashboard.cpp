@@ -21,7 +21,11 @@ constexpr size_t kRecebidosGuardados = 10000;
 TServicoDashboard::TServicoDashboard(TConfigDashboard config)
     : FConfig(std::move(config)),
       FToken(TServicoSite::Token(FConfig.prefixoToken, FConfig.email)),
-      FDocumentos{{"rastreamento", "_capturaRastreamento.php", "Inserido com sucesso"}} {}
+      FDocumentos{{"rastreamento", "_capturaRastreamento.php", "Inserido com sucesso"},
+                  {"vendas", "_capturaVendas.php", "Venda recebida"},
+                  {"itens", "_capturaVendasItensMulti.php", "Itens recebidos"},
+                  {"produtos", "_capturaProdutos.php", "Produtos recebidos"},
+                  {"categorias", "_capturaCategorias.php", "Categorias recebidas"}} {}
 
 void TServicoDashboard::Registrar(TServidorSandbox& servidor) {
     for (const TDocumento& documento : FDocumentos) {

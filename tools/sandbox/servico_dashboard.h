@@ -1,6 +1,6 @@
 #pragma once
 // The simulated reporting dashboard, under "/dashboard/": it receives the documents the store posts
-// (dispatch tracking; sales, sale items, products and categories), checks the store's e-mail and token
+// (dispatch tracking, sales, sale items, products and categories), checks the store's e-mail and token
 // when a document carries them, answers with the status its control API asks for (200 when nothing is
 // asked) and keeps every document it received, the token masked, so that tests and the demo can look
 // at them. Control routes under "/_sandbox/dashboard/".

@@ -1,7 +1,8 @@
 #pragma once
-// What the e-commerce tests stand on: the real pedivia-sandbox as the site (and dashboard) of a store
-// with a known e-mail and token prefix, a temporary program and working folder whose pedivia.ini points
-// at it, and a fresh upgraded point-of-sale database with the store's seed.
+// What the e-commerce and dashboard tests stand on (header only; their test programs link the database
+// module): the real pedivia-sandbox as the site and the dashboard of a store with a known e-mail and
+// token prefix, a temporary program and working folder whose pedivia.ini points at it, and a fresh
+// upgraded point-of-sale database with the store's seed.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -63,6 +64,15 @@ protected:
     }
     size_t Chamadas(const std::string& pagina) { return Requisicoes("/gerente1/" + pagina).size(); }
     void Falhar(const Json& regra) { sandbox.Controle("POST", "_sandbox/falhas", regra.dump()); }
+    // The documents the dashboard received of a kind ("vendas", "itens", "produtos" …), oldest first.
+    Json Recebidos(const std::string& documento) {
+        return Json::parse(sandbox.Controle("GET", "_sandbox/dashboard/recebidos?documento=" + documento));
+    }
+    // The next `vezes` documents of that kind are answered with `status`.
+    void ResponderDashboard(const std::string& documento, int status, int vezes = 1) {
+        sandbox.Controle("POST", "_sandbox/dashboard/respostas",
+                         Json{{"documento", documento}, {"status", status}, {"vezes", vezes}}.dump());
+    }
 
     std::string Valor(const std::string& sql, const std::vector<TValor>& parametros = {}) {
         return banco.ConsultarValor(sql, parametros).value_or("<NULL>");
