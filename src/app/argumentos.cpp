@@ -44,12 +44,16 @@ TArgumentos LerArgumentos(const QStringList& argumentos) {
             valor = &lidos.de;
         else if (a == "--ate")
             valor = &lidos.ate;
+        else if (a == "--sincronizar")
+            lidos.sincronizar = true;
         else if (auto ms = Milissegundos(a, "--intervalo-ifood"))
             lidos.intervaloIfood = ms;
         else if (auto ms = Milissegundos(a, "--atraso-tarefas"))
             lidos.atrasoTarefas = ms;
         else if (auto ms = Milissegundos(a, "--intervalo-vendas"))
             lidos.intervaloVendas = ms;
+        else if (auto ms = Milissegundos(a, "--intervalo-sincronizacao"))
+            lidos.intervaloSincronizacao = ms;
         else
             lidos.desconhecidos << a;
     }

@@ -18,12 +18,15 @@ struct TArgumentos {
     bool enviarProdutos = false;
     bool manual = false;
     std::optional<QString> de, ate;
+    bool sincronizar = false;    // --sincronizar: one inter-store synchronisation cycle on the terminal, then exit
     // --intervalo-ifood=MS and --atraso-tarefas=MS: the iFood cycle's interval and the deferred jobs'
     // delay, shortened for tests and demonstrations.
     std::optional<std::chrono::milliseconds> intervaloIfood;
     std::optional<std::chrono::milliseconds> atrasoTarefas;
     // --intervalo-vendas=MS: the dashboard upload's interval instead of EMPRESAS.TEMPO_ENVIAR_VENDA.
     std::optional<std::chrono::milliseconds> intervaloVendas;
+    // --intervalo-sincronizacao=MS: the interval between two synchronisation cycles.
+    std::optional<std::chrono::milliseconds> intervaloSincronizacao;
     QStringList todos;  // every argument after the program name, as handed to a running instance
     QStringList desconhecidos;
 };

@@ -6,7 +6,9 @@
 
 #include <stdexcept>
 
+#include "app/atualizador_automatico.h"
 #include "app/ciclo_ifood.h"
+#include "app/tarefa_sincronizacao.h"
 #include "common/log_diario.h"
 #include "common/prompt.h"
 #include "dashboard/envio_dashboard.h"
@@ -25,6 +27,8 @@ namespace {
 
 // How soon work that found the engine busy tries again.
 constexpr std::chrono::milliseconds EsperaOcupado{100};
+// The update check, shortly after the start-up.
+constexpr std::chrono::milliseconds TempoTimerAtualizacao{300};
 
 QString Texto(const std::string& s) { return QString::fromStdString(s); }
 
@@ -87,6 +91,7 @@ Engine::~Engine() { Parar(); }
 void Engine::Iniciar() {
     if (FThread.isRunning()) return;
     FThread.setObjectName("engine");
+    TfAtualizadorAutomatico::DefinirJanela(&FJanelaAtualizador);
     moveToThread(&FThread);
     FThread.start();
     QMetaObject::invokeMethod(this, &Engine::CriarTimersIniciais, Qt::QueuedConnection);
@@ -113,6 +118,9 @@ void Engine::Parar() {
 }
 
 void Engine::Desligar() {
+    TfAtualizadorAutomatico::Encerrar();
+    TfAtualizadorAutomatico::DefinirJanela(nullptr);
+    FSincronizacao.reset();
     for (auto& [nome, timer] : FTimers) delete timer;
     FTimers.clear();
     FEnvioDashboard.reset();
@@ -139,6 +147,11 @@ void Engine::tmrIFoodSiteTimer() {
 // The query needs the columns of the schema upgrade.
 void Engine::TmrTocaPedidosTimer() {
     if (FEsquemaAtualizado && TemPedidosEmAprovacao(*FDM)) ToqueIfood();
+}
+
+// Once per start: the timer is off for good after this.
+void Engine::TimerAtualizacaoTimer() {
+    if (TfAtualizadorAutomatico::ExisteAtualizacao()) TfAtualizadorAutomatico::AtualizarVersao(true);
 }
 
 void Engine::ToqueIfood() {
@@ -266,14 +279,24 @@ void Engine::FormCreate() {
     GravarVersaoServidor(*FDM, versao);
     for (const char* area : {"Logs\\IFOOD\\", "Logs\\MOTOBOY\\"})
         DeleteFileOld(PastaSemCaixa(PastaTrabalho(), area), 10, "txt");
+    CriarTimer("TimerAtualizacao", TempoTimerAtualizacao, true, TDisciplina::UmaVez,
+               [this] { TimerAtualizacaoTimer(); });
+    IniciarSincronizacao();
     IniciarEnvioDashboard();
+}
+
+// The inter-store synchronisation runs beside the engine, on a thread and a connection of its own; it
+// needs the columns of the schema upgrade.
+void Engine::IniciarSincronizacao() {
+    FSincronizacao = std::make_unique<TTarefaSincronizacao>(ParametrosConexao(), FIntervalos.tmrSincronizacao);
+    FSincronizacao->Iniciar();
 }
 
 // The dashboard uploads run on their worker, so the timer's turn on the engine only starts one.
 void Engine::IniciarEnvioDashboard() {
     const TAgendaDashboard agenda = LerAgendaDashboard(*FDM);
     if (!agenda.Ativo) return;
-    FEnvioDashboard = std::make_unique<TEnvioDashboard>(FDM->conexao.Parametros(), agenda.ComProdutos);
+    FEnvioDashboard = std::make_unique<TEnvioDashboard>(ParametrosConexao(), agenda.ComProdutos);
     const std::chrono::milliseconds intervalo = FIntervalos.TmrEnviarVendas.value_or(agenda.Intervalo);
     CriarTimer("TmrEnviarVendas", intervalo, true, TDisciplina::Periodico,
                [this] { FEnvioDashboard->Disparar(); });

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "app/janela_atualizador_sinal.h"
 #include "app/painel_sinal.h"
 #include "common/funcoes_ifood.h"
 #include "db/dm.h"
@@ -33,6 +34,7 @@ struct TIntervalos {
     std::chrono::milliseconds TmrTocaPedidos{10000};
     // Replaces the dashboard upload's interval of EMPRESAS.TEMPO_ENVIAR_VENDA.
     std::optional<std::chrono::milliseconds> TmrEnviarVendas;
+    std::chrono::milliseconds tmrSincronizacao{300000};
 };
 
 // How a timer treats itself around its handler.
@@ -46,6 +48,7 @@ class TCicloIfood;
 class TConfigECommerce;
 class TEnvioDashboard;
 class TIntegracaoEcommerce;
+class TTarefaSincronizacao;
 
 // One timer of the engine. Created, switched and fired on the engine thread only.
 class TTimerMotor : public QObject {
@@ -96,6 +99,8 @@ public:
     IPainelLog* PainelVitrinet() { return &FPainelVitrinet; }
     TPainelSinal& SinalIfood() { return FPainelIfood; }
     TPainelSinal& SinalVitrinet() { return FPainelVitrinet; }
+    // The automatic updater's window, as the window or the console shows it.
+    TJanelaAtualizadorSinal& JanelaAtualizador() { return FJanelaAtualizador; }
 
     // Adds a timer whose handler runs on the engine thread under the engine's failure handling.
     // Callable from any thread; the timer belongs to the engine.
@@ -150,6 +155,8 @@ private:
     void tmrIFoodSiteTimer();
     void TmrTocaPedidosTimer();
     void IniciarEnvioDashboard();
+    void TimerAtualizacaoTimer();
+    void IniciarSincronizacao();
     // Runs the work under the failure handling once the engine is free.
     void Rodar(std::function<void()> trabalho);
     // Runs the action at once, or after the work in progress when called inside it.
@@ -168,9 +175,11 @@ private:
     std::unique_ptr<TConfigECommerce> FECommerceConf;
     // The periodic dashboard upload, while the switch is on; its worker has a connection of its own.
     std::unique_ptr<TEnvioDashboard> FEnvioDashboard;
+    std::unique_ptr<TTarefaSincronizacao> FSincronizacao;
     bool FEsquemaAtualizado = false;  // the schema upgrade of this start went through
     TPainelSinal FPainelIfood;
     TPainelSinal FPainelVitrinet;
+    TJanelaAtualizadorSinal FJanelaAtualizador;
     std::map<std::string, TTimerMotor*> FTimers;
     bool FOcupado = false;
     QThread FThread;

@@ -1,7 +1,8 @@
 // Pedivia: the integration service beside the point-of-sale. `pedivia` shows the window, `pedivia
 // --headless` runs the same engine on the terminal, `pedivia --vincular-ifood` links the store to iFood
 // on the terminal, `pedivia --ecommerce-importar` imports the e-commerce site's new orders once,
-// `pedivia --enviar-vendas` and `--enviar-produtos` run one dashboard upload.
+// `pedivia --enviar-vendas` and `--enviar-produtos` run one dashboard upload, `pedivia --sincronizar`
+// runs one inter-store synchronisation cycle on the terminal.
 #include <QApplication>
 #include <QCoreApplication>
 
@@ -15,6 +16,7 @@
 #include "app/console.h"
 #include "app/engine.h"
 #include "app/instancia_unica.h"
+#include "app/sincronizacao_terminal.h"
 #include "app/ui/modo_janela.h"
 #include "app/ui/tradutor_dialogos.h"
 #include "common/funcoes_ifood.h"
@@ -37,14 +39,16 @@ int main(int argc, char** argv) {
     for (const QString& a : argumentos.desconhecidos)
         std::fprintf(stderr, "pedivia: argumento desconhecido ignorado: %s\n", a.toLocal8Bit().constData());
 
-    // The linking dialogue, the e-commerce import and the dashboard uploads are short tasks of their own
-    // beside a running instance (which keeps its iFood tokens until it is restarted).
+    // The linking dialogue, the e-commerce import, the dashboard uploads and the synchronisation cycle are
+    // short tasks of their own beside a running instance (which keeps its iFood tokens until it is
+    // restarted).
     if (argumentos.vincularIfood) return VincularIfoodNoTerminal();
     if (argumentos.ecommerceImportar) return ImportarEcommerceNoTerminal();
     if (argumentos.enviarVendas)
         return EnviarVendasNoTerminal(argumentos.manual, TextoOpcional(argumentos.de),
                                       TextoOpcional(argumentos.ate));
     if (argumentos.enviarProdutos) return EnviarProdutosNoTerminal();
+    if (argumentos.sincronizar) return SincronizarNoTerminal();
 
     std::unique_ptr<QCoreApplication> app;
     if (argumentos.headless)
@@ -67,6 +71,7 @@ int main(int argc, char** argv) {
     if (argumentos.intervaloIfood) intervalos.tmrIFoodSite = *argumentos.intervaloIfood;
     if (argumentos.atrasoTarefas) intervalos.TarefaAdiada = *argumentos.atrasoTarefas;
     intervalos.TmrEnviarVendas = argumentos.intervaloVendas;
+    if (argumentos.intervaloSincronizacao) intervalos.tmrSincronizacao = *argumentos.intervaloSincronizacao;
     Engine engine(intervalos);
     if (argumentos.headless) return ExecutarSemJanela(*app, engine, instancia);
     return ExecutarComJanela(static_cast<QApplication&>(*app), engine, instancia);

@@ -60,16 +60,22 @@ TOpcoesSandbox LerOpcoes(int argc, char** argv) {
             o.prefixoToken = valor;
         else if (opcao == "--pedidos-site-a-cada")
             o.pedidosSiteACada = Numero<int>(opcao, valor, 0);
+        else if (opcao == "--atualizacoes")
+            o.atualizacoes = std::string(valor);
+        else if (opcao == "--porta-atualizacao")
+            o.portaAtualizacao = Numero<int>(opcao, valor, 0);
         else
             throw EOpcaoInvalida(fmt::format("opção desconhecida: {}", opcao));
     }
     if (o.porta > 65535) throw EOpcaoInvalida("valor inválido para --porta");
+    if (o.portaAtualizacao > 65535) throw EOpcaoInvalida("valor inválido para --porta-atualizacao");
+    if (o.atualizacoes.empty()) o.atualizacoes = o.pasta / "atualizacoes";
     return o;
 }
 
 std::string TextoAjuda() {
-    return R"(pedivia-sandbox: simulador local dos serviços externos do Pedivia (iFood Merchant API, CEP, site de
-e-commerce, dashboard)
+    return R"(pedivia-sandbox: simulador local dos serviços externos do Pedivia (iFood, CEP, atualização, site
+de e-commerce, dashboard)
 
 Uso: pedivia-sandbox [opções]
   --pasta DIR                 certificados (ca.pem), chave dos tokens e o arquivo "porta" (padrão: sandbox)
@@ -88,6 +94,8 @@ Uso: pedivia-sandbox [opções]
                               (padrão: contato@bellanapoli.com.br)
   --prefixo-token TEXTO       prefixo do token da loja (o token é o MD5 do prefixo e do e-mail)
   --pedidos-site-a-cada S     gera um pedido do site a cada intervalo; 0 só sob pedido (padrão: 0)
+  --atualizacoes DIR          pasta das versões publicadas com pedivia-release (padrão: DIR/atualizacoes)
+  --porta-atualizacao N       porta HTTP do servidor de atualização; 0 escolhe uma livre (padrão: 0)
 )";
 }
 
