@@ -27,6 +27,8 @@ public:
     void Erro(std::string_view msg) override;
     // Nothing to open on a terminal: the address is shown for the user to open elsewhere.
     void AbrirEndereco(std::string_view endereco) override;
+    // Once the input has ended or the program is ending.
+    bool SemResposta() const override { return FEntradaEncerrada || FEncerrando; }
 
     void Encerrar();
 
@@ -39,6 +41,7 @@ private:
     std::mutex FSaida;
     int FInterromper[2] = {-1, -1};
     std::atomic<bool> FEncerrando{false};
+    std::atomic<bool> FEntradaEncerrada{false};
 };
 
 // A log panel on the terminal: each line on standard output after the panel's prefix ("[Ifood] ").

@@ -14,6 +14,7 @@
 #include "common/texto.h"
 #include "db/dm.h"
 #include "db/fracao_pizza.h"
+#include "db/larguras_colunas.h"
 #include "db/query.h"
 #include "platform/pastas.h"
 
@@ -566,7 +567,8 @@ void TIntegracaoEcommerce::BuscarDespacho() {
         }
         TQuery atualizar(FDM.conexao);
         atualizar.SQL("UPDATE VENDA SET retorno_despachar = :RETORNO WHERE VEN_001 = :VEN_001");
-        atualizar.ParamByName("RETORNO").AsString(FAPI.LinhaStatus);
+        atualizar.ParamByName("RETORNO").AsString(
+            AjustarTextoAColuna(FDM.conexao, "venda", "retorno_despachar", FAPI.LinhaStatus, AreaLogSite));
         atualizar.ParamByName("VEN_001").AsLargeInt(idVenda);
         atualizar.ExecSQL();
         Registrar("PEDIDO " + id + " despachado informado ao site");

@@ -13,6 +13,7 @@
 #include "ambiente_ecommerce.h"
 #include "common/funcoes_ifood.h"
 #include "common/ini.h"
+#include "common/texto.h"
 #include "dashboard/envio_dashboard.h"
 #include "dashboard/vendas_thread.h"
 #include "db/sql.h"
@@ -113,12 +114,13 @@ TEST_F(VendasTest, PeriodoSemVendasNaoEnviaNada) {
     Enviar("2026-01-01", "2026-01-31");
     EXPECT_TRUE(Recebidos("").empty());
     TSQL sql(dm.conexao);
+    // Each statement is logged on one line, as every log line is.
     EXPECT_EQ(LogSemHorario(),
               "Iniciando buscas de vendas\r\n" +
-                  sql.BuscarVenda(TPeriodo::Parametros,
-                                  " AND (V.STATUS_INTEGRACAO IS NULL OR V.STATUS_INTEGRACAO = 0 )") +
+                  TextoDeUmaLinha(sql.BuscarVenda(TPeriodo::Parametros,
+                                                  " AND (V.STATUS_INTEGRACAO IS NULL OR V.STATUS_INTEGRACAO = 0 )")) +
                   "\r\nIniciando Busca dos itens das vendas finalizadas\r\n" +
-                  sql.BuscarVendaItensNaoIntegrados(TPeriodo::Parametros, " AND (V.SIT_001 = 1)") +
+                  TextoDeUmaLinha(sql.BuscarVendaItensNaoIntegrados(TPeriodo::Parametros, " AND (V.SIT_001 = 1)")) +
                   "\r\nFim\r\n\r\n\r\n");
 }
 
