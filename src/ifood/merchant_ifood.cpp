@@ -5,13 +5,12 @@
 
 #include "common/formato_regional.h"
 #include "common/formulario_url.h"
-#include "common/ini.h"
 #include "common/json_registro.h"
 #include "common/log_diario.h"
+#include "db/dm.h"
 #include "ifood/ifood_comum.h"
 #include "ifood/merchant_credencial.h"
 #include "ifood/merchant_status.h"
-#include "platform/pastas.h"
 
 namespace pedivia {
 
@@ -215,8 +214,7 @@ std::string TMerchantIfood::Statusloja() {
 }
 
 bool TMerchantIfood::ConfigAceitaAutomaticamenteIntegracao() const {
-    return TIniFile(PastaSemCaixa(PastaPrograma(), "configuracao.ini"))
-        .LerBooleano("GERAL", "INTEGRACAO_ACEITA_AUTOMATICO", false);
+    return pedivia::ConfigAceitaAutomaticamenteIntegracao();
 }
 
 }  // namespace pedivia

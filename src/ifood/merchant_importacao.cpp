@@ -3,7 +3,6 @@
 #include <charconv>
 #include <exception>
 #include <fstream>
-#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -11,6 +10,7 @@
 #include "common/log_diario.h"
 #include "common/texto.h"
 #include "db/dm.h"
+#include "db/fracao_pizza.h"
 #include "db/query.h"
 #include "ifood/ifood_comum.h"
 #include "ifood/merchant_ifood.h"
@@ -62,19 +62,6 @@ const Lista<TMethods>& MetodosPagamento(const TMerchantPedido& pedido) {
     return pedido.FPayments ? pedido.FPayments->FMethods : nenhum;
 }
 
-// Pizza fractions: a half, a third or a quarter of the line's pizza. A third counts as 0.333.
-struct TFracao {
-    Currency parte;   // of the option's quantity
-    int64_t inteiro;  // pieces of the whole, for the unit price
-};
-std::optional<TFracao> Fracao(const std::string& nome) {
-    const std::string inicio = nome.substr(0, 3);
-    if (inicio == "1/2") return TFracao{Currency::DeBruto(5000), 2};
-    if (inicio == "1/3") return TFracao{Currency::DeBruto(3330), 3};
-    if (inicio == "1/4") return TFracao{Currency::DeBruto(2500), 4};
-    return std::nullopt;
-}
-
 // The quantity and unit price of an option's row: a pizza fraction counts its part of the option's
 // quantity at the price of the whole pizza.
 struct TValoresOpcao {
@@ -82,7 +69,7 @@ struct TValoresOpcao {
 };
 TValoresOpcao ValoresOpcao(const TOptions& opcao, const TItems& linha) {
     const Currency preco = opcao.FUnitPrice + opcao.Faddition;
-    if (const auto fracao = Fracao(opcao.FName))
+    if (const auto fracao = FracaoPizza(opcao.FName))
         return {opcao.FQuantity * fracao->parte, preco * fracao->inteiro * linha.FQuantity};
     return {opcao.FQuantity * linha.FQuantity, preco};
 }

@@ -89,10 +89,12 @@ class CicloIfoodProcesso : public ::testing::Test {
             << "\npassword=\n\n[http]\nca_file=" << FSandbox->ArquivoCA().string()
             << "\n\n[ifood]\napi=" << FSandbox->Endereco()
             << "\nclient_id=sandbox-client\nclient_secret=sandbox-secret\n\n[postal_code]\nurl="
-            << FSandbox->Endereco() << "ws/\n";
+            << FSandbox->Endereco()
+            << "ws/\n\n[dashboard]\nurl=" << FSandbox->Endereco().substr(0, FSandbox->Endereco().size() - 1)
+            << "\n";
     }
 
-    void Iniciar() {
+    void Iniciar(const QStringList& extras = {}) {
         const auto execucao = Trabalho() / "run";
         std::filesystem::create_directories(execucao);
         std::filesystem::permissions(execucao, std::filesystem::perms::owner_all);
@@ -103,7 +105,8 @@ class CicloIfoodProcesso : public ::testing::Test {
         ambiente.remove("PEDIVIA_SETTINGS");
         FPrograma->setProcessEnvironment(ambiente);
         FPrograma->setWorkingDirectory(QString::fromStdString(Trabalho().string()));
-        FPrograma->start(Executavel, {"--headless", "--intervalo-ifood=1000", "--atraso-tarefas=200"});
+        FPrograma->start(
+            Executavel, QStringList{"--headless", "--intervalo-ifood=1000", "--atraso-tarefas=200"} + extras);
         ASSERT_TRUE(FPrograma->waitForStarted(5000));
         ASSERT_TRUE(Esperar([&] { return Saida().find("em execução") != std::string::npos; })) << Saida();
     }
@@ -679,6 +682,24 @@ TEST_F(CicloIfoodProcesso, VinculacaoNoTerminalGuardaOVinculoQueOCicloUsa) {
     Iniciar();
     const Json criado = CriarPedido();
     EsperarImportado(criado);
+}
+
+// The dashboard upload waits for the dashboard on its worker: iFood orders keep coming in meanwhile.
+TEST_F(CicloIfoodProcesso, EnvioAoDashboardNaoAtrasaOIfood) {
+    FBanco.Executar("UPDATE empresas SET integracao_ativo = true WHERE emp_001 = 1");
+    FBanco.Executar(
+        "INSERT INTO venda (ven_001, emp_001, ven_004, ven_009, sit_001, id_caixa_abertura) "
+        "SELECT 900, 1, now(), 10, 1, max(id_caixa) FROM caixa");
+    Falhar({{"caminho", "/dashboard/_capturaVendas.php"}, {"tipo", "tempo"}, {"segundos", 15}});
+    Iniciar({"--intervalo-vendas=200"});
+    ASSERT_TRUE(Esperar([&] { return Chamadas("/dashboard/_capturaVendas.php").size() == 1; })) << Saida();
+
+    const Json criado = CriarPedido({{"tipo", "entrega_loja"}});
+    const std::string id = criado["id"];
+    // Imported while the upload still waits for its answer (its status is written after it).
+    ASSERT_TRUE(Esperar([&] { return Vendas(id) == 1; }, 12s)) << Saida();
+    EXPECT_EQ(FBanco.ConsultarValor("SELECT status_integracao FROM venda WHERE ven_001 = 900"), std::nullopt);
+    EXPECT_EQ(Chamadas("/dashboard/_capturaVendas.php").size(), 1u);
 }
 
 }  // namespace
