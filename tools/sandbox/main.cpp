@@ -16,8 +16,10 @@
 #include "opcoes_sandbox.h"
 #include "servico_atualizacao.h"
 #include "servico_cep.h"
+#include "servico_dashboard.h"
 #include "servico_dropbox.h"
 #include "servico_ifood.h"
+#include "servico_site.h"
 #include "servidor_ftp_sandbox.h"
 #include "servidor_sandbox.h"
 #include "tokens_sandbox.h"
@@ -82,9 +84,13 @@ int main(int argc, char** argv) {
         TServicoDropbox dropbox({opcoes.dropboxAppKey, opcoes.dropboxAppSecret, opcoes.dropboxRefreshToken,
                                  opcoes.dropboxValidadeToken},
                                 tokens, opcoes.pasta / "dropbox");
+        TServicoSite site({opcoes.emailLoja, opcoes.prefixoToken, semente}, estado);
+        TServicoDashboard dashboard({opcoes.emailLoja, opcoes.prefixoToken});
         servidor.Adicionar(ifood);
         servidor.Adicionar(cep);
         servidor.Adicionar(dropbox);
+        servidor.Adicionar(site);
+        servidor.Adicionar(dashboard);
         std::unique_ptr<TServidorFtpSandbox> ftp;
         if (!opcoes.ftpPasta.empty())
             ftp = std::make_unique<TServidorFtpSandbox>(TConfigFtp{opcoes.ftpPasta, opcoes.ftpPorta,
@@ -114,6 +120,8 @@ int main(int argc, char** argv) {
                   << "ATUALIZACAO=" << servidorAtualizacao.Endereco() << '\n'
                   << "ATUALIZACOES=" << std::filesystem::absolute(atualizacao.Pasta()).string() << '\n'
                   << "MERCHANT_ID=" << opcoes.merchantId << '\n'
+                  << "SITE=" << servidor.Endereco() << "gerente1" << '\n'
+                  << "DASHBOARD=" << servidor.Endereco().substr(0, servidor.Endereco().size() - 1) << '\n'
                   << "SEMENTE=" << semente << '\n'
                   << "ESTADO=" << (estado.Ativo() ? std::filesystem::absolute(estado.Arquivo()).string() : "")
                   << '\n'
@@ -126,6 +134,7 @@ int main(int argc, char** argv) {
                                    (certificados.CriouCA() ? " (nova CA criada)" : ""));
 
         if (opcoes.pedidosACada > 0) ifood.GerarPeriodicamente(opcoes.pedidosACada);
+        if (opcoes.pedidosSiteACada > 0) site.GerarPeriodicamente(opcoes.pedidosSiteACada);
         std::thread esperaSinal([&] {
             int sinal = 0;
             sigwait(&sinais, &sinal);

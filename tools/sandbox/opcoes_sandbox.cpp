@@ -74,7 +74,13 @@ TOpcoesSandbox LerOpcoes(int argc, char** argv) {
             if (valor != "com-pasta" && valor != "sem-pasta")
                 throw EOpcaoInvalida(fmt::format("valor inválido para {}: \"{}\"", opcao, valor));
             o.ftpListagemComPasta = valor == "com-pasta";
-        } else if (opcao == "--atualizacoes")
+        } else if (opcao == "--email-loja")
+            o.emailLoja = valor;
+        else if (opcao == "--prefixo-token")
+            o.prefixoToken = valor;
+        else if (opcao == "--pedidos-site-a-cada")
+            o.pedidosSiteACada = Numero<int>(opcao, valor, 0);
+        else if (opcao == "--atualizacoes")
             o.atualizacoes = std::string(valor);
         else if (opcao == "--porta-atualizacao")
             o.portaAtualizacao = Numero<int>(opcao, valor, 0);
@@ -89,7 +95,8 @@ TOpcoesSandbox LerOpcoes(int argc, char** argv) {
 }
 
 std::string TextoAjuda() {
-    return R"(pedivia-sandbox: simulador local dos serviços externos do Pedivia (iFood, CEP, DropBox, FTP, atualização)
+    return R"(pedivia-sandbox: simulador local dos serviços externos do Pedivia (iFood, CEP, DropBox, FTP,
+atualização, site de e-commerce, dashboard)
 
 Uso: pedivia-sandbox [opções]
   --pasta DIR                 certificados (ca.pem), chave dos tokens e o arquivo "porta" (padrão: sandbox)
@@ -113,6 +120,10 @@ Uso: pedivia-sandbox [opções]
   --ftp-usuario USUARIO       conta do FTP (padrão: pedivia)
   --ftp-senha SENHA           (padrão: sandbox-ftp)
   --ftp-listagem com-pasta|sem-pasta  "NLST pasta" responde "pasta/nome" ou só "nome" (padrão: sem-pasta)
+  --email-loja EMAIL          e-mail da loja no site de e-commerce e no dashboard
+                              (padrão: contato@bellanapoli.com.br)
+  --prefixo-token TEXTO       prefixo do token da loja (o token é o MD5 do prefixo e do e-mail)
+  --pedidos-site-a-cada S     gera um pedido do site a cada intervalo; 0 só sob pedido (padrão: 0)
   --atualizacoes DIR          pasta das versões publicadas com pedivia-release (padrão: DIR/atualizacoes)
   --porta-atualizacao N       porta HTTP do servidor de atualização; 0 escolhe uma livre (padrão: 0)
 )";

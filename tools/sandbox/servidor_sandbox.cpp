@@ -248,7 +248,7 @@ void TServidorSandbox::Concluir(const httplib::Request& req, const httplib::Resp
     else if (r.tipoConteudo.find("application/octet-stream") != std::string::npos)
         r.corpo = fmt::format("({} bytes)", req.body.size());  // a file, not text
     else
-        r.corpo = corpo;
+        r.corpo = MascararJson(corpo);
     r.status = semResposta ? 0 : res.status;
     r.falha = tNota.falha;
     FDiario.Registrar(std::move(r));
