@@ -11,6 +11,7 @@
 #include "app/gatilhos_backup.h"
 #include "app/tarefa_sincronizacao.h"
 #include "common/log_diario.h"
+#include "common/painel_log.h"
 #include "common/prompt.h"
 #include "common/texto.h"
 #include "dashboard/envio_dashboard.h"
@@ -161,7 +162,8 @@ void Engine::tmrIFoodSiteTimer() {
     if (FCicloIfood) FCicloIfood->PedidoIFoodVersaoMerchant();
 }
 
-// The backup start-up step: the triggers, with their worker, and the FTP schedule.
+// The backup start-up step: the triggers, with their worker, and the FTP schedule. The triggers exist
+// once the schedule was read, so a retried step never leaves a second set behind.
 void Engine::IniciarBackups() {
     TGatilhosBackup::TEngate engate;
     engate.NoMotor = [this](std::function<void()> fim) {
@@ -172,12 +174,26 @@ void Engine::IniciarBackups() {
             },
             Qt::QueuedConnection);
     };
-    FGatilhosBackup = std::make_unique<TGatilhosBackup>(*FDM, PainelIfood(), std::move(engate));
-    FGatilhosBackup->LerHorarioBackup();
+    auto gatilhos = std::make_unique<TGatilhosBackup>(*FDM, PainelIfood(), std::move(engate));
+    try {
+        gatilhos->LerHorarioBackup();
+    } catch (const EDatabaseError&) {
+        throw;  // the step is tried again with the rest of the start-up
+    } catch (const std::exception& e) {
+        // The schedule is read once per run, so trying again would only hold the orders back with it.
+        const std::string aviso =
+            "Erro de integração: horario_bkp inválido, nenhum backup FTP nesta execução: ";
+        GravarLog(aviso + e.what());
+    }
+    FGatilhosBackup = std::move(gatilhos);
 }
 
 void Engine::FazerBackupDropBox() {
-    if (!FGatilhosBackup) throw std::runtime_error("os backups não foram iniciados");
+    if (!FGatilhosBackup) {
+        // The start-up has not reached the backups yet: the database is still being waited for.
+        ExibirLog(PainelIfood(), "Backup DropBox não iniciado: a inicialização ainda não foi concluída");
+        return;
+    }
     FGatilhosBackup->BackupDropBox(true);
 }
 
