@@ -56,7 +56,7 @@ void TMerchantIfood::GerarToken() {
             {"refreshToken", c.refreshToken},
         });
         // The form carries the client secret and the answer the tokens: neither is logged.
-        const TRespostaHTTP resposta = api.Postar(formulario);
+        const TResultadoHTTP resposta = api.Postar(formulario);
         if (resposta.Status == 200) {
             GravarToken(resposta.Corpo);
         } else {

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
         TArquivoEstado estado(opcoes.estado);
         const uint64_t semente = opcoes.semente ? *opcoes.semente : SementeAleatoria();
 
-        TServidorSandbox servidor(certificados);
+        TServidorSandbox servidor(certificados, std::chrono::milliseconds(opcoes.atrasoMs));
         TServicoIfood ifood({opcoes.merchantId,
                              opcoes.nomeLoja,
                              semente,

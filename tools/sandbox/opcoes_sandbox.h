@@ -27,6 +27,7 @@ struct TOpcoesSandbox {
     std::string codigoAutorizacao = "SANDBOX-AUTORIZACAO";
     std::string verificador = "sandbox-verificador";
     int validadeToken = 21600;  // seconds
+    int atrasoMs = 0;           // every answer held back this long, as over a real link
     bool ajuda = false;
 };
 

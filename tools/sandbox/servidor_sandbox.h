@@ -2,7 +2,10 @@
 // The one HTTPS server on 127.0.0.1 that every simulated outside service registers its routes on. It
 // prints each request it receives (method, path, status), records the calls of the services for the
 // tests, applies the failures the tests ask for, and serves the general control routes under
-// "/_sandbox/" (recorded requests, failures, state).
+// "/_sandbox/" (recorded requests, failures, state). Like a real server it keeps each connection open
+// for the client's next requests (up to 1000 of them, or 60 s idle), and it can hold every answer back
+// for a fixed time, so that a burst behaves as over a real link.
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -13,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conexoes_tls.h"
 #include "diario_requisicoes.h"
 #include "falhas_simuladas.h"
 
@@ -51,7 +55,8 @@ enum class Metodo { Get, Post, Put, Delete };
 
 class TServidorSandbox {
   public:
-    explicit TServidorSandbox(const TCertificadosSandbox& certificados);
+    // `atraso`: how long every answer is held back.
+    TServidorSandbox(const TCertificadosSandbox& certificados, std::chrono::milliseconds atraso);
     ~TServidorSandbox();
 
     // A route of a simulated service (a regular expression over the path, as cpp-httplib takes it):
@@ -82,9 +87,11 @@ class TServidorSandbox {
     void RegistrarControleGeral();
     void Registrar(Metodo metodo, const std::string& padrao, Tratador tratador, bool controle);
     bool AplicarFalha(const httplib::Request& req, httplib::Response& res);
-    void Esperar(int segundos);
+    void Esperar(std::chrono::milliseconds tempo);
     void Concluir(const httplib::Request& req, const httplib::Response& res);
 
+    // Before the server: its connections are freed while it goes away.
+    certificados::TConexoesTLS FConexoes;
     std::unique_ptr<httplib::SSLServer> FHttp;
     std::vector<IServicoSandbox*> FServicos;
     TDiarioRequisicoes FDiario;
