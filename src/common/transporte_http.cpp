@@ -255,16 +255,15 @@ void TTransporteHTTP::Executar(const TPedidoHTTP& pedido, TResultadoHTTP& result
         std::rewind(arquivo.get());
     }
 
+    char erro[CURL_ERROR_SIZE] = "";
+    TListaCabecalhos cabecalhos = MontarCabecalhos(pedido.Cabecalhos);
     // Every option is set afresh for each request; the reset keeps the open connections and the TLS
-    // sessions. The reset on the way out drops the pointers into this call.
+    // sessions. The reset on the way out drops the pointers into this call before they go.
     curl_easy_reset(curl);
     struct Reiniciar {
         CURL* curl;
         ~Reiniciar() { curl_easy_reset(curl); }
     } reiniciarAoSair{curl};
-
-    char erro[CURL_ERROR_SIZE] = "";
-    TListaCabecalhos cabecalhos = MontarCabecalhos(pedido.Cabecalhos);
 
     Opcao(curl, CURLOPT_ERRORBUFFER, erro);
     Opcao(curl, CURLOPT_URL, pedido.URL.c_str());
