@@ -10,6 +10,7 @@
 #include "app/engine.h"
 #include "app/ui/imagens.h"
 #include "common/funcoes_ifood.h"
+#include "printers/ui/frm_listagem_impressora.h"
 
 namespace pedivia {
 
@@ -227,8 +228,7 @@ void TfrmPrincipal::CriarMenu() {
     btnCadastroImpressoraProducao = CriarItemMenu("btnCadastroImpressoraProducao", "Impressoras", false);
 
     // Items whose work the engine does not carry yet stay visible but cannot be used.
-    for (QPushButton* item : {SpeedButton1, SpeedButton2, btnBackup, btnCadastroImpressoraProducao})
-        item->setEnabled(false);
+    for (QPushButton* item : {SpeedButton1, SpeedButton2, btnBackup}) item->setEnabled(false);
 
     connect(btnVincularApp, &QPushButton::clicked, this,
             [this] { FEngine.ExecutarAcao([&engine = FEngine] { engine.VincularApp(); }); });
@@ -239,6 +239,10 @@ void TfrmPrincipal::CriarMenu() {
         const std::string legenda = btnIniciarAuto->text().toStdString();
         FEngine.ExecutarAcao([&engine = FEngine, legenda] { engine.IniciarAutomaticamente(legenda); });
     });
+
+    // The printer windows work on a connection of their own, beside the engine's.
+    connect(btnCadastroImpressoraProducao, &QPushButton::clicked, this,
+            [this] { TfrmListagemImpressora::Exibir(FEngine.ParametrosConexao()); });
 
     // Starts a new instance, which waits for this one to end, and ends this one.
     connect(SpeedButton117, &QPushButton::clicked, this,
