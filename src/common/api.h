@@ -87,9 +87,9 @@ public:
 
 private:
     void Log(std::string_view msg) const;
-    // Sends one request with the request settings; raises on a failure and, unless IdHTTP returns
-    // them, on an answer of 400 or more (with `resposta` holding what arrived).
-    // The body is `corpo`, or the bytes of `arquivo` when given.
+    // Sends one request with the request settings, its body `corpo` or the bytes of `arquivo` when
+    // given. Raises on a failure and, unless IdHTTP returns them, on an answer of 400 or more, with
+    // `resposta` holding what arrived.
     void Enviar(std::string metodo, std::string corpo, std::optional<std::string> arquivo, int tempoLeituraMs,
                 TResultadoHTTP& resposta) const;
 

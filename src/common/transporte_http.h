@@ -34,17 +34,19 @@ struct TRequisicaoHTTP {
     void RemoverCabecalho(std::string_view nome);
 };
 
+// One request, as a value.
 struct TPedidoHTTP {
     std::string URL;
     std::string Metodo = "GET";  // "GET", "POST" or "PUT"; GET sends no body
     TRequisicaoHTTP Cabecalhos;
     std::string Corpo;
-    std::optional<std::filesystem::path>
-        ArquivoCorpo;  // when set, the body is this file's bytes instead of Corpo
+    // When set, the body is this file's bytes instead of Corpo.
+    std::optional<std::filesystem::path> ArquivoCorpo;
     int TempoLeituraMs = 30000;
     bool PermitirTLS = true;  // false: only http:// addresses are served
 };
 
+// What came of a request.
 struct TResultadoHTTP {
     std::string Erro;  // why no answer came; empty when one did
     int32_t Status = 0;
