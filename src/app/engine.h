@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "app/janela_atualizador_sinal.h"
 #include "app/painel_sinal.h"
 #include "common/funcoes_ifood.h"
 #include "db/dm.h"
@@ -31,6 +32,7 @@ struct TIntervalos {
     std::chrono::milliseconds TarefaAdiada{5000};
     std::chrono::milliseconds tmrIFoodSite{30000};
     std::chrono::milliseconds TmrTocaPedidos{10000};
+    std::chrono::milliseconds tmrSincronizacao{300000};
 };
 
 // How a timer treats itself around its handler.
@@ -41,6 +43,7 @@ enum class TDisciplina {
 
 class Engine;
 class TCicloIfood;
+class TTarefaSincronizacao;
 
 // One timer of the engine. Created, switched and fired on the engine thread only.
 class TTimerMotor : public QObject {
@@ -91,6 +94,8 @@ public:
     IPainelLog* PainelVitrinet() { return &FPainelVitrinet; }
     TPainelSinal& SinalIfood() { return FPainelIfood; }
     TPainelSinal& SinalVitrinet() { return FPainelVitrinet; }
+    // The automatic updater's window, as the window or the console shows it.
+    TJanelaAtualizadorSinal& JanelaAtualizador() { return FJanelaAtualizador; }
 
     // Adds a timer whose handler runs on the engine thread under the engine's failure handling.
     // Callable from any thread; the timer belongs to the engine.
@@ -144,6 +149,8 @@ private:
     void FormCreate();
     void tmrIFoodSiteTimer();
     void TmrTocaPedidosTimer();
+    void TimerAtualizacaoTimer();
+    void IniciarSincronizacao();
     // Runs the work under the failure handling once the engine is free.
     void Rodar(std::function<void()> trabalho);
     // Runs the action at once, or after the work in progress when called inside it.
@@ -157,9 +164,11 @@ private:
     bool FLerConfiguracao;
     std::unique_ptr<TFuncoesIFood> FFuncao;
     std::unique_ptr<TCicloIfood> FCicloIfood;
+    std::unique_ptr<TTarefaSincronizacao> FSincronizacao;
     bool FEsquemaAtualizado = false;  // the schema upgrade of this start went through
     TPainelSinal FPainelIfood;
     TPainelSinal FPainelVitrinet;
+    TJanelaAtualizadorSinal FJanelaAtualizador;
     std::map<std::string, TTimerMotor*> FTimers;
     bool FOcupado = false;
     QThread FThread;

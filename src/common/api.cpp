@@ -1,6 +1,7 @@
 #include "common/api.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 #include <utility>
 
@@ -21,6 +22,15 @@ std::string TextoWWWAuthenticate(const TResultadoHTTP& resposta) {
     std::string texto;
     for (const std::string& linha : resposta.WWWAuthenticate) texto += (texto.empty() ? "" : "\r\n") + linha;
     return texto;
+}
+
+// A request of `metodo` with the body `corpo`; the rest comes from the TAPI that sends it.
+TPedidoHTTP Pedido(std::string metodo, std::string corpo = "", int tempoLeituraMs = TAPI::TempoLeituraMs) {
+    TPedidoHTTP pedido;
+    pedido.Metodo = std::move(metodo);
+    pedido.Corpo = std::move(corpo);
+    pedido.TempoLeituraMs = tempoLeituraMs;
+    return pedido;
 }
 
 }  // namespace
@@ -55,15 +65,10 @@ void TAPI::Log(std::string_view msg) const {
     GravarLog(msg, Dir_Log);
 }
 
-void TAPI::Enviar(std::string metodo, std::string corpo, std::optional<std::string> arquivo,
-                  int tempoLeituraMs, TResultadoHTTP& resposta) const {
-    TPedidoHTTP pedido;
+void TAPI::Enviar(TPedidoHTTP pedido, TResultadoHTTP& resposta) const {
     pedido.URL = URL;
-    pedido.Metodo = std::move(metodo);
     pedido.Cabecalhos = IdHTTP.Requisicao;
-    pedido.Corpo = std::move(corpo);
-    if (arquivo) pedido.ArquivoCorpo = std::move(*arquivo);
-    pedido.TempoLeituraMs = tempoLeituraMs;
+    pedido.TempoConexaoMs = IdHTTP.TempoConexaoMs;
     pedido.PermitirTLS = FUsarSSL;
     resposta = TTransporteHTTP::DaLinha().Enviar(pedido);
     if (!resposta.Erro.empty()) throw EFalhaHTTP(resposta.Erro);
@@ -83,18 +88,18 @@ std::string TAPI::Consumir() {
         for (const std::string& linha : Params) corpo += linha + "\r\n";
         switch (Method) {
             case TMethod::POST:
-                Enviar("POST", std::move(corpo), std::nullopt, TempoLeituraMs, resposta);
+                Enviar(Pedido("POST", std::move(corpo)), resposta);
                 if (resposta.Status == 200)
                     resultado = resposta.Corpo;
                 else
                     Log(TextoWWWAuthenticate(resposta));
                 break;
             case TMethod::GET:
-                Enviar("GET", "", std::nullopt, TempoLeituraMs, resposta);
+                Enviar(Pedido("GET"), resposta);
                 resultado = resposta.Corpo;
                 break;
             case TMethod::PUT:
-                Enviar("PUT", std::move(corpo), std::nullopt, TempoLeituraMs, resposta);
+                Enviar(Pedido("PUT", std::move(corpo)), resposta);
                 resultado = resposta.Corpo;
                 break;
         }
@@ -118,9 +123,39 @@ TResultadoHTTP TAPI::Postar(const std::string& corpo) {
     FCredencial = false;
     resposeCode = -1;
     TResultadoHTTP resposta;
-    Enviar("POST", corpo, std::nullopt, TempoLeituraMs, resposta);
+    Enviar(Pedido("POST", corpo), resposta);
     resposeCode = resposta.Status;
     return resposta;
+}
+
+bool TAPI::ConsumirDownload(const std::string& pFileName, const TProgressoDownload& progresso) {
+    FCredencial = false;
+    resposeCode = -1;
+    LinhaStatus.clear();
+    Retorno.str("");
+    Retorno.clear();
+    TResultadoHTTP resposta;
+    bool completo = false;
+    try {
+        TPedidoHTTP pedido = Pedido("GET");
+        pedido.ArquivoResposta = pFileName;
+        pedido.Progresso = progresso;
+        Enviar(std::move(pedido), resposta);
+        resposeCode = resposta.Status;
+        LinhaStatus = resposta.LinhaStatus;
+        Log("URL: " + URLParaLog(URL) + " - Response Code: " + std::to_string(resposeCode));
+        completo = resposta.Status == 200;
+    } catch (const std::exception& e) {
+        resposeCode = -1;
+        LinhaStatus.clear();
+        Log(e.what() + Retorno.str());
+    }
+    if (!completo) {
+        std::error_code ec;
+        std::filesystem::remove(pFileName, ec);
+    }
+    Log("");
+    return completo;
 }
 
 std::string TAPI::ConsumirUpload(const std::string& pFileName) {
@@ -131,7 +166,9 @@ std::string TAPI::ConsumirUpload(const std::string& pFileName) {
     std::string resultado;
     TResultadoHTTP resposta;
     try {
-        Enviar("POST", "", pFileName, TempoLeituraUploadMs, resposta);
+        TPedidoHTTP pedido = Pedido("POST", "", TempoLeituraUploadMs);
+        pedido.ArquivoCorpo = pFileName;
+        Enviar(std::move(pedido), resposta);
         if (resposta.Status == 200) resultado = RemoverAcentos(resposta.Corpo);
     } catch (const std::exception& e) {
         resultado.clear();

@@ -12,7 +12,6 @@
 // whole on the caller's thread, over that thread's transport (TTransporteHTTP), which keeps the
 // connection to each service open for the next call; one TAPI serves one caller at a time.
 #include <cstdint>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -33,6 +32,8 @@ struct TClienteHTTP {
     // Off: an answer with a status of 400 or more is a failure of the call (logged, empty result,
     // resposeCode −1). On: it is an ordinary answer, handled by its status like any other.
     bool RetornarErrosHTTP = false;
+    // The longest wait for the connection to the server to be made; 0 leaves libcurl's own.
+    int TempoConexaoMs = 0;
 };
 
 class TAPI {
@@ -57,6 +58,12 @@ public:
     // Posts the bytes of the file to URL with the request settings. The answer's text when the status
     // is 200, else empty. Logs only a failure and one empty line; resposeCode stays −1.
     std::string ConsumirUpload(const std::string& pFileName);
+
+    // Fetches URL by GET into the file, created anew, with the request settings, telling `progresso` (when
+    // given) how far it has come. True when the whole answer arrived with the status 200; otherwise the file
+    // is removed. Logs "URL: <URL> - Response Code: <status>" or the failure, and one empty line; the
+    // bytes received are never logged.
+    bool ConsumirDownload(const std::string& pFileName, const TProgressoDownload& progresso = {});
 
     // Posts `corpo` exactly as given (no line break added: a form body) to URL with the request
     // settings and answers what the server said, for a caller that looks at the status line and headers
@@ -87,11 +94,10 @@ public:
 
 private:
     void Log(std::string_view msg) const;
-    // Sends one request with the request settings, its body `corpo` or the bytes of `arquivo` when
-    // given. Raises on a failure and, unless IdHTTP returns them, on an answer of 400 or more, with
-    // `resposta` holding what arrived.
-    void Enviar(std::string metodo, std::string corpo, std::optional<std::string> arquivo, int tempoLeituraMs,
-                TResultadoHTTP& resposta) const;
+    // Sends one request with the request settings (`pedido` brings the method, the body and where the
+    // answer goes). Raises on a failure and, unless IdHTTP returns them, on an answer of 400 or more,
+    // with `resposta` holding what arrived.
+    void Enviar(TPedidoHTTP pedido, TResultadoHTTP& resposta) const;
 
     bool FUsarSSL;
     bool FCredencial = false;

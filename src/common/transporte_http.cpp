@@ -30,13 +30,27 @@ std::string_view Aparado(std::string_view s) {
     return s;
 }
 
+// Where an answer goes while it arrives.
+struct TRecepcao {
+    TResultadoHTTP& Resultado;
+    std::FILE* Arquivo;  // the body goes here instead of Resultado.Corpo, when set
+    const TProgressoDownload& Progresso;
+};
+
 size_t ReceberCorpo(char* dados, size_t tamanho, size_t n, void* destino) {
-    static_cast<TResultadoHTTP*>(destino)->Corpo.append(dados, tamanho * n);
+    auto& recepcao = *static_cast<TRecepcao*>(destino);
+    // A short write makes libcurl fail the transfer.
+    if (recepcao.Arquivo) return std::fwrite(dados, 1, tamanho * n, recepcao.Arquivo);
+    recepcao.Resultado.Corpo.append(dados, tamanho * n);
     return tamanho * n;
 }
 
+int InformarProgresso(void* destino, curl_off_t total, curl_off_t recebidos, curl_off_t, curl_off_t) {
+    return static_cast<TRecepcao*>(destino)->Progresso(recebidos, total) ? 0 : 1;
+}
+
 size_t ReceberCabecalho(char* dados, size_t tamanho, size_t n, void* destino) {
-    auto& resultado = *static_cast<TResultadoHTTP*>(destino);
+    auto& resultado = static_cast<TRecepcao*>(destino)->Resultado;
     std::string_view linha(dados, tamanho * n);
     if (linha.rfind("HTTP/", 0) == 0) {
         // A new status line starts a new answer (after "100 Continue" and the like).
@@ -255,6 +269,15 @@ void TTransporteHTTP::Executar(const TPedidoHTTP& pedido, TResultadoHTTP& result
         std::rewind(arquivo.get());
     }
 
+    std::unique_ptr<std::FILE, FecharArquivo> arquivoResposta;
+    if (pedido.ArquivoResposta) {
+        const std::string nome = pedido.ArquivoResposta->string();
+        arquivoResposta.reset(std::fopen(nome.c_str(), "wb"));
+        if (!arquivoResposta)
+            throw EFalhaEnvio("Não foi possível criar o arquivo " + nome + ": " + std::strerror(errno));
+    }
+    TRecepcao recepcao{resultado, arquivoResposta.get(), pedido.Progresso};
+
     char erro[CURL_ERROR_SIZE] = "";
     TListaCabecalhos cabecalhos = MontarCabecalhos(pedido.Cabecalhos);
     // Every option is set afresh for each request; the reset keeps the open connections and the TLS
@@ -275,6 +298,13 @@ void TTransporteHTTP::Executar(const TPedidoHTTP& pedido, TResultadoHTTP& result
     // off a slow but steady upload).
     Opcao(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     Opcao(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(pedido.TempoLeituraMs / 1000));
+    if (pedido.TempoConexaoMs > 0)
+        Opcao(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(pedido.TempoConexaoMs));
+    if (pedido.Progresso) {
+        Opcao(curl, CURLOPT_NOPROGRESS, 0L);
+        Opcao(curl, CURLOPT_XFERINFOFUNCTION, &InformarProgresso);
+        Opcao(curl, CURLOPT_XFERINFODATA, &recepcao);
+    }
     if (pedido.PermitirTLS) {
         Opcao(curl, CURLOPT_SSLVERSION,
               static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
@@ -291,9 +321,9 @@ void TTransporteHTTP::Executar(const TPedidoHTTP& pedido, TResultadoHTTP& result
     }
     Opcao(curl, CURLOPT_HTTPHEADER, cabecalhos.get());
     Opcao(curl, CURLOPT_WRITEFUNCTION, &ReceberCorpo);
-    Opcao(curl, CURLOPT_WRITEDATA, &resultado);
+    Opcao(curl, CURLOPT_WRITEDATA, &recepcao);
     Opcao(curl, CURLOPT_HEADERFUNCTION, &ReceberCabecalho);
-    Opcao(curl, CURLOPT_HEADERDATA, &resultado);
+    Opcao(curl, CURLOPT_HEADERDATA, &recepcao);
 
     if (pedido.Metodo == "GET") {
         Opcao(curl, CURLOPT_HTTPGET, 1L);
@@ -314,6 +344,8 @@ void TTransporteHTTP::Executar(const TPedidoHTTP& pedido, TResultadoHTTP& result
 
     CURLcode r = curl_easy_perform(curl);
     if (r != CURLE_OK) throw EFalhaEnvio(*erro ? erro : curl_easy_strerror(r));
+    if (arquivoResposta && std::fclose(arquivoResposta.release()) != 0)
+        throw EFalhaEnvio("Não foi possível gravar o arquivo " + pedido.ArquivoResposta->string());
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     resultado.Status = static_cast<int32_t>(status);

@@ -11,6 +11,7 @@
 // without a byte moving.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,10 @@ struct TRequisicaoHTTP {
     void RemoverCabecalho(std::string_view nome);
 };
 
+// Told how far a download has come: the bytes received and the total the server announced (0 while
+// unknown). Answering false cancels the download.
+using TProgressoDownload = std::function<bool(int64_t recebidos, int64_t total)>;
+
 // One request, as a value.
 struct TPedidoHTTP {
     std::string URL;
@@ -42,7 +47,11 @@ struct TPedidoHTTP {
     std::string Corpo;
     // When set, the body is this file's bytes instead of Corpo.
     std::optional<std::filesystem::path> ArquivoCorpo;
+    // When set, the answer's body goes into this file, created anew, instead of the result's Corpo.
+    std::optional<std::filesystem::path> ArquivoResposta;
+    TProgressoDownload Progresso;  // told of the answer's progress, when given
     int TempoLeituraMs = 30000;
+    int TempoConexaoMs = 0;   // the longest wait for the connection to be made; 0 leaves libcurl's own
     bool PermitirTLS = true;  // false: only http:// addresses are served
 };
 
@@ -52,7 +61,7 @@ struct TResultadoHTTP {
     int32_t Status = 0;
     std::string LinhaStatus;                   // "HTTP/1.1 401 Unauthorized"
     std::vector<std::string> WWWAuthenticate;  // the lines of that header, in order
-    std::string Corpo;                         // as received
+    std::string Corpo;                         // as received (empty when it went into ArquivoResposta)
 };
 
 class TTransporteHTTP {

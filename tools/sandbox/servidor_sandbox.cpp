@@ -4,8 +4,11 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <memory>
+#include <thread>
 
 #include "certificados_sandbox.h"
 #include "common/data_hora.h"
@@ -34,11 +37,33 @@ bool CaminhoDeControle(std::string_view caminho) {
     return caminho.substr(0, kPrefixoControle.size()) == kPrefixoControle;
 }
 
-// Drops the connection under the request without an answer: the client sees the peer go away.
-void FecharConexao(const httplib::Request& req) {
-    if (!req.ssl) return;
-    const int fd = SSL_get_fd(req.ssl);
-    if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+// Drops the connection under the request without an answer: the client sees the peer go away. Over
+// plain HTTP the socket is out of reach; the status line and headers go out and the body never comes.
+void FecharConexao(const httplib::Request& req, httplib::Response& res) {
+    if (req.ssl) {
+        const int fd = SSL_get_fd(req.ssl);
+        if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+        return;
+    }
+    res.status = 200;
+    res.set_content_provider(1, "application/octet-stream",
+                             [](size_t, size_t, httplib::DataSink&) { return false; });
+}
+
+// Sends the answer's headers as they are (the whole length announced) but only the first `bytes` bytes
+// of its body, then drops the connection: a download cut short.
+void CortarResposta(httplib::Response& res, size_t bytes) {
+    auto corpo = std::make_shared<std::string>(std::move(res.body));
+    res.body.clear();
+    const std::string tipo = res.get_header_value("Content-Type");
+    res.headers.erase("Content-Type");
+    const size_t enviados = std::min(bytes, corpo->size());
+    res.set_content_provider(corpo->size(), tipo.empty() ? "application/octet-stream" : tipo,
+                             [corpo, enviados](size_t inicio, size_t tamanho, httplib::DataSink& saida) {
+                                 if (inicio >= enviados) return false;
+                                 saida.write(corpo->data() + inicio, std::min(tamanho, enviados - inicio));
+                                 return true;
+                             });
 }
 
 std::string Consulta(const httplib::Request& req) {
@@ -68,16 +93,27 @@ TServidorSandbox::TServidorSandbox(const TCertificadosSandbox& certificados, std
     : FHttp(std::make_unique<httplib::SSLServer>([this, &certificados](SSL_CTX& ctx) {
           FConexoes.Acompanhar(ctx);
           return certificados.Configurar(ctx);
-      })) {
+      })),
+      FTLS(true),
+      FAtraso(atraso) {
     if (!FHttp->is_valid()) throw std::runtime_error("não foi possível preparar o TLS do servidor");
+    Preparar();
+}
+
+TServidorSandbox::TServidorSandbox(std::chrono::milliseconds atraso)
+    : FHttp(std::make_unique<httplib::Server>()), FTLS(false), FAtraso(atraso) {
+    Preparar();
+}
+
+void TServidorSandbox::Preparar() {
     // Simulated time-outs and idle kept connections hold a worker each; keep enough free for the others.
     FHttp->new_task_queue = [] { return new httplib::ThreadPool(64); };
     FHttp->set_tcp_nodelay(true);
     FHttp->set_keep_alive_max_count(1000);
-    FHttp->set_keep_alive_timeout(60);
-    FHttp->set_pre_routing_handler([this, atraso](const httplib::Request& req, httplib::Response&) {
+    FHttp->set_keep_alive_timeout(FTLS ? 60 : 1);
+    FHttp->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
         tNota = {};
-        if (atraso.count() > 0) Esperar(atraso);
+        if (FAtraso.count() > 0) Esperar(FAtraso);
         // A request without Content-Length or chunked coding has no body (RFC 9112, 6.3); cpp-httplib
         // would instead read a POST until the connection ends and then refuse it. The request object
         // is the server's own, not a constant one.
@@ -113,7 +149,7 @@ void TServidorSandbox::Anotar(std::string nota) {
 }
 
 std::string TServidorSandbox::Endereco() const {
-    return fmt::format("https://127.0.0.1:{}/", FPorta);
+    return fmt::format("{}://127.0.0.1:{}/", FTLS ? "https" : "http", FPorta);
 }
 
 void TServidorSandbox::Rota(Metodo metodo, const std::string& padrao, Tratador tratador) {
@@ -128,9 +164,18 @@ void TServidorSandbox::Registrar(Metodo metodo, const std::string& padrao, Trata
     httplib::Server::Handler envolto = [this, tratador = std::move(tratador), controle](
                                            const httplib::Request& req, httplib::Response& res) {
         tNota.controle = controle;
-        if (!controle && AplicarFalha(req, res)) return;
+        const auto falha = controle ? std::nullopt : FFalhas.Consumir(req.method, req.path);
+        if (falha && falha->tipo != TipoFalha::Cortar) {
+            AplicarFalha(*falha, req, res);
+            return;
+        }
         try {
             tratador(req, res);
+            if (falha) {
+                tNota.falha = NomeFalha(falha->tipo);
+                CortarResposta(res, static_cast<size_t>(falha->bytes));
+                Anotar(fmt::format("falha simulada: corpo cortado após {} bytes", falha->bytes));
+            }
         } catch (const ERequisicaoInvalida& e) {
             ResponderErro(res, 400, "BadRequest", e.what());
             Anotar(e.what());
@@ -160,30 +205,30 @@ void TServidorSandbox::Adicionar(IServicoSandbox& servico) {
     servico.Registrar(*this);
 }
 
-bool TServidorSandbox::AplicarFalha(const httplib::Request& req, httplib::Response& res) {
-    auto falha = FFalhas.Consumir(req.method, req.path);
-    if (!falha) return false;
-    tNota.falha = NomeFalha(falha->tipo);
-    switch (falha->tipo) {
+void TServidorSandbox::AplicarFalha(const TFalha& falha, const httplib::Request& req,
+                                    httplib::Response& res) {
+    tNota.falha = NomeFalha(falha.tipo);
+    switch (falha.tipo) {
         case TipoFalha::Erro:
-            ResponderErro(res, falha->status, "SimulatedFailure", "falha simulada pelo sandbox");
+            ResponderErro(res, falha.status, "SimulatedFailure", "falha simulada pelo sandbox");
             Anotar("falha simulada");
-            return true;
+            return;
         case TipoFalha::Tempo:
             // Printed and recorded now: the client gives up long before the wait ends.
-            Anotar(fmt::format("falha simulada: sem resposta por {} s", falha->segundos));
+            Anotar(fmt::format("falha simulada: sem resposta por {} s", falha.segundos));
             Concluir(req, res);
             tNota.concluida = true;
-            Esperar(std::chrono::seconds(falha->segundos));
+            Esperar(std::chrono::seconds(falha.segundos));
             break;
         case TipoFalha::Fechar:
             Anotar("falha simulada: conexão fechada sem resposta");
             Concluir(req, res);
             tNota.concluida = true;
             break;
+        case TipoFalha::Cortar:
+            return;
     }
-    FecharConexao(req);
-    return true;
+    FecharConexao(req, res);
 }
 
 void TServidorSandbox::Esperar(std::chrono::milliseconds tempo) {
@@ -230,6 +275,10 @@ void TServidorSandbox::Executar() {
     FHttp->listen_after_bind();
 }
 
+void TServidorSandbox::EsperarExecucao() const {
+    while (!FHttp->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 void TServidorSandbox::Parar() {
     {
         std::lock_guard trava(FTravaParada);
@@ -243,11 +292,12 @@ void TServidorSandbox::Parar() {
 
 void TServidorSandbox::RegistrarControleGeral() {
     Controle(Metodo::Get, "/_sandbox/estado", [this](const httplib::Request&, httplib::Response& res) {
+        const Json conexoes = {{"tls", FConexoes.Conexoes()},
+                               {"sessoesRetomadas", FConexoes.SessoesRetomadas()}};
         Json estado = {{"endereco", Endereco()},
                        {"requisicoes", FDiario.Ultima()},
                        {"falhas", FFalhas.Listar()},
-                       {"conexoes",
-                        {{"tls", FConexoes.Conexoes()}, {"sessoesRetomadas", FConexoes.SessoesRetomadas()}}}};
+                       {"conexoes", conexoes}};
         for (auto* servico : FServicos) estado[servico->Nome()] = servico->Resumo();
         ResponderJson(res, 200, estado);
     });

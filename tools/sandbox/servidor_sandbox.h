@@ -1,10 +1,11 @@
 #pragma once
-// The one HTTPS server on 127.0.0.1 that every simulated outside service registers its routes on. It
-// prints each request it receives (method, path, status), records the calls of the services for the
-// tests, applies the failures the tests ask for, and serves the general control routes under
-// "/_sandbox/" (recorded requests, failures, state). Like a real server it keeps each connection open
-// for the client's next requests (up to 1000 of them, or 60 s idle), and it can hold every answer back
-// for a fixed time, so that a burst behaves as over a real link.
+// The HTTPS server on 127.0.0.1 that every simulated outside service registers its routes on (and, for
+// the services that speak plain HTTP, a second server of the same kind without TLS). It prints each
+// request it receives (method, path, status), records the calls of the services for the tests, applies
+// the failures the tests ask for, and serves the general control routes under "/_sandbox/" (recorded
+// requests, failures, state). Like a real server it keeps each connection open for the client's next
+// requests (over TLS up to 1000 of them, or 60 s idle), and it can hold every answer back for a fixed
+// time, so that a burst behaves as over a real link.
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -21,7 +22,7 @@
 #include "falhas_simuladas.h"
 
 namespace httplib {
-class SSLServer;
+class Server;
 struct Request;
 struct Response;
 }  // namespace httplib
@@ -57,6 +58,9 @@ class TServidorSandbox {
   public:
     // `atraso`: how long every answer is held back.
     TServidorSandbox(const TCertificadosSandbox& certificados, std::chrono::milliseconds atraso);
+    // The same server over plain HTTP, for a service that is reached without TLS (the update server).
+    // Its connections cannot be closed from here when it stops, so it keeps an idle one for 1 s only.
+    explicit TServidorSandbox(std::chrono::milliseconds atraso);
     ~TServidorSandbox();
 
     // A route of a simulated service (a regular expression over the path, as cpp-httplib takes it):
@@ -71,11 +75,13 @@ class TServidorSandbox {
     int Abrir(int porta);
     // Serves until Parar.
     void Executar();
+    // Waits until Executar, started on another thread, serves (so that a Parar from then on ends it).
+    void EsperarExecucao() const;
     // Safe from any thread; interrupts simulated time-outs.
     void Parar();
 
     int Porta() const { return FPorta; }
-    // "https://127.0.0.1:<port>/": the base address of every simulated service.
+    // "https://127.0.0.1:<port>/" ("http://" without TLS): the base address of its simulated services.
     std::string Endereco() const;
 
     // One line on standard output, with the local time, whole and at once.
@@ -86,13 +92,16 @@ class TServidorSandbox {
   private:
     void RegistrarControleGeral();
     void Registrar(Metodo metodo, const std::string& padrao, Tratador tratador, bool controle);
-    bool AplicarFalha(const httplib::Request& req, httplib::Response& res);
+    void Preparar();
+    void AplicarFalha(const TFalha& falha, const httplib::Request& req, httplib::Response& res);
     void Esperar(std::chrono::milliseconds tempo);
     void Concluir(const httplib::Request& req, const httplib::Response& res);
 
     // Before the server: its connections are freed while it goes away.
     certificados::TConexoesTLS FConexoes;
-    std::unique_ptr<httplib::SSLServer> FHttp;
+    std::unique_ptr<httplib::Server> FHttp;
+    bool FTLS;
+    std::chrono::milliseconds FAtraso;
     std::vector<IServicoSandbox*> FServicos;
     TDiarioRequisicoes FDiario;
     TFalhasSimuladas FFalhas;
