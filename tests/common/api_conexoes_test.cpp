@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 #include "common/api.h"
@@ -119,6 +120,14 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](TAPI& api, const TServidorFake& s, const std::string& arquivo) {
                                       api.URL = s.Endereco("/upload");
                                       return api.ConsumirUpload(arquivo);
+                                  }},
+                      CasoReenvio{"Download",
+                                  [](TAPI& api, const TServidorFake& s, const std::string& arquivo) {
+                                      api.URL = s.Endereco("/versao.zip");
+                                      const std::string destino = arquivo + ".baixado";
+                                      EXPECT_TRUE(api.ConsumirDownload(destino));
+                                      std::ifstream baixado(destino, std::ios::binary);
+                                      return std::string(std::istreambuf_iterator<char>(baixado), {});
                                   }}),
     [](const auto& info) { return std::string(info.param.nome); });
 
