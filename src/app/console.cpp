@@ -25,6 +25,19 @@ TConsole::TConsole(Engine& engine, TInstanciaUnica& instancia) {
         FStatusIfood = status;
         Escrever(stdout, "[Status Ifood] " + status.toStdString());
     });
+    connect(&engine, &Engine::EstadoBanco, this, [this](const QString& texto) {
+        const bool aguardando = !texto.isEmpty();
+        if (aguardando == FAguardandoBanco) return;
+        FAguardandoBanco = aguardando;
+        Escrever(stdout,
+                 "[Banco de dados] " + (aguardando ? texto.toStdString()
+                                                   : "Banco de dados disponível: inicialização concluída"));
+    });
+    connect(&engine, &Engine::PedidosNaoIntegradosIfood, this, [this](int quantidade, const QString& motivo) {
+        if (quantidade == FPedidosNaoIntegrados) return;
+        FPedidosNaoIntegrados = quantidade;
+        Escrever(stdout, "[Pedidos Ifood] " + TextoPedidosNaoIntegrados(quantidade, motivo.toStdString()));
+    });
     connect(&engine, &Engine::AberturaConcluida, this, [this] {
         Escrever(stdout, "Pedivia " + GetFileVersion() + " em execução sem janela; Ctrl+C ou SIGTERM encerra.");
     });
@@ -68,23 +81,9 @@ int ExecutarSemJanela(QCoreApplication& app, Engine& engine, TInstanciaUnica& in
     return codigo;
 }
 
-namespace {
-
-// The iFood panel of the linking dialogue, on the terminal.
-class TPainelTerminal : public IPainelLog {
-public:
-    explicit TPainelTerminal(TPromptTerminal& terminal) : FTerminal(terminal) {}
-    void InserirLinha(const std::string& linha) override { FTerminal.Escrever(stdout, "[Ifood] " + linha); }
-
-private:
-    TPromptTerminal& FTerminal;
-};
-
-}  // namespace
-
 int VincularIfoodNoTerminal() {
     TPromptTerminal terminal;
-    TPainelTerminal painel(terminal);
+    TPainelTerminal painel(terminal, "[Ifood] ");
     DefinirPrompt(&terminal);
     int codigo = 0;
     try {

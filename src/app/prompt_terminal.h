@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "common/painel_log.h"
 #include "common/prompt.h"
 
 namespace pedivia {
@@ -26,6 +27,8 @@ public:
     void Erro(std::string_view msg) override;
     // Nothing to open on a terminal: the address is shown for the user to open elsewhere.
     void AbrirEndereco(std::string_view endereco) override;
+    // Once the input has ended or the program is ending.
+    bool SemResposta() const override { return FEntradaEncerrada || FEncerrando; }
 
     void Encerrar();
 
@@ -38,6 +41,19 @@ private:
     std::mutex FSaida;
     int FInterromper[2] = {-1, -1};
     std::atomic<bool> FEncerrando{false};
+    std::atomic<bool> FEntradaEncerrada{false};
+};
+
+// A log panel on the terminal: each line on standard output after the panel's prefix ("[Ifood] ").
+class TPainelTerminal : public IPainelLog {
+public:
+    TPainelTerminal(TPromptTerminal& terminal, std::string prefixo)
+        : FTerminal(terminal), FPrefixo(std::move(prefixo)) {}
+    void InserirLinha(const std::string& linha) override { FTerminal.Escrever(stdout, FPrefixo + linha); }
+
+private:
+    TPromptTerminal& FTerminal;
+    std::string FPrefixo;
 };
 
 }  // namespace pedivia

@@ -89,10 +89,14 @@ std::string TAPI::Consumir() {
         switch (Method) {
             case TMethod::POST:
                 Enviar(Pedido("POST", std::move(corpo)), resposta);
-                if (resposta.Status == 200)
+                if (resposta.Status == 200) {
                     resultado = resposta.Corpo;
-                else
-                    Log(TextoWWWAuthenticate(resposta));
+                } else if (resposta.WWWAuthenticate.empty()) {
+                    Log("");
+                } else {
+                    // One log line each: a log line holds one line.
+                    for (const std::string& linha : resposta.WWWAuthenticate) Log(linha);
+                }
                 break;
             case TMethod::GET:
                 Enviar(Pedido("GET"), resposta);

@@ -57,7 +57,7 @@ void RegistrarFalha(const fs::path& pasta, std::string_view area, TDateTime mome
         fs::path pastaErro = PastaSemCaixa(pasta.empty() ? PastaLog(area) : pasta, "ERRO");
         fs::create_directories(pastaErro);
         AcrescentarSeHouverPasta(pastaErro / (FormatarDataHora("yyyy-mm-dd hh:nn:ss", momento) + ".txt"),
-                                 std::string(erro) + " - " + std::string(msg) + "\r\n");
+                                 TextoDeUmaLinha(std::string(erro) + " - " + std::string(msg)) + "\r\n");
     } catch (...) {
     }
 }
@@ -112,12 +112,19 @@ void GravarLog(std::string_view msg, std::string_view area) {
         const TDateTime hoje = momento.SoData();
         if (estado.Pasta.empty() || estado.Podada != hoje) {
             estado.Pasta = PrepararPasta(area);
-            DeleteFileOld(estado.Pasta, 10, "txt");
-            DeleteFileOld(estado.Pasta, 10, "log");
-            estado.Podada = hoje;
+            // An old file that cannot be deleted now is tried again with the next line; it must not cost
+            // this one.
+            try {
+                DeleteFileOld(estado.Pasta, 10, "txt");
+                DeleteFileOld(estado.Pasta, 10, "log");
+                estado.Podada = hoje;
+            } catch (...) {
+            }
         }
         pasta = estado.Pasta;
-        std::string linha = msg.empty() ? "" : FormatarDataHora("yyyy-mm-dd hh:nn:ss", momento) + " - " + std::string(msg);
+        std::string linha =
+            msg.empty() ? ""
+                        : FormatarDataHora("yyyy-mm-dd hh:nn:ss", momento) + " - " + TextoDeUmaLinha(msg);
         linha += "\r\n";
         const std::string nome = FormatarDataHora("yyyy-mm-dd", momento) + ".txt";
         if (!AcrescentarSeHouverPasta(pasta / nome, linha)) {

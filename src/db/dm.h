@@ -21,7 +21,8 @@ public:
 
     // Chooses server and database from the local settings, sets the parameters and opens the connection.
     // Raises std::runtime_error when "CONF/SERVER.XML" is needed and cannot be read (parameters stay as
-    // they were), EDatabaseError when the connection cannot be opened (later statements try again).
+    // they were; the message names config.ini and the folder it was looked for in), EDatabaseError when
+    // the connection cannot be opened (later statements try again).
     void DataModuleCreate();
 
     bool ConfigBdExiste() const;
@@ -41,6 +42,10 @@ public:
     TQuery vendaPagamento{conexao};
     TQuery FDQuery3{conexao};
 };
+
+// The automatic-acceptance switch of the order channels: [GERAL] INTEGRACAO_ACEITA_AUTOMATICO=1 of
+// "configuracao.ini" in the program folder. Read afresh on every call.
+bool ConfigAceitaAutomaticamenteIntegracao();
 
 // The "SERVER" field of the first row of an XML data packet ("CONF/SERVER.XML"); raises when the file
 // cannot be read or holds no row.

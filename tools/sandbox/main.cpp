@@ -16,7 +16,9 @@
 #include "opcoes_sandbox.h"
 #include "servico_atualizacao.h"
 #include "servico_cep.h"
+#include "servico_dashboard.h"
 #include "servico_ifood.h"
+#include "servico_site.h"
 #include "servidor_sandbox.h"
 #include "tokens_sandbox.h"
 
@@ -77,8 +79,12 @@ int main(int argc, char** argv) {
                               opcoes.verificador, opcoes.validadeToken}},
                             tokens, estado);
         TServicoCep cep;
+        TServicoSite site({opcoes.emailLoja, opcoes.prefixoToken, semente}, estado);
+        TServicoDashboard dashboard({opcoes.emailLoja, opcoes.prefixoToken});
         servidor.Adicionar(ifood);
         servidor.Adicionar(cep);
+        servidor.Adicionar(site);
+        servidor.Adicionar(dashboard);
         // Releases are fetched over plain HTTP, from a server of their own.
         TServidorSandbox servidorAtualizacao(std::chrono::milliseconds(opcoes.atrasoMs));
         TServicoAtualizacao atualizacao(opcoes.atualizacoes);
@@ -103,6 +109,8 @@ int main(int argc, char** argv) {
                   << "ATUALIZACAO=" << servidorAtualizacao.Endereco() << '\n'
                   << "ATUALIZACOES=" << std::filesystem::absolute(atualizacao.Pasta()).string() << '\n'
                   << "MERCHANT_ID=" << opcoes.merchantId << '\n'
+                  << "SITE=" << servidor.Endereco() << "gerente1" << '\n'
+                  << "DASHBOARD=" << servidor.Endereco().substr(0, servidor.Endereco().size() - 1) << '\n'
                   << "SEMENTE=" << semente << '\n'
                   << "ESTADO=" << (estado.Ativo() ? std::filesystem::absolute(estado.Arquivo()).string() : "")
                   << '\n'
@@ -111,6 +119,7 @@ int main(int argc, char** argv) {
                                    (certificados.CriouCA() ? " (nova CA criada)" : ""));
 
         if (opcoes.pedidosACada > 0) ifood.GerarPeriodicamente(opcoes.pedidosACada);
+        if (opcoes.pedidosSiteACada > 0) site.GerarPeriodicamente(opcoes.pedidosSiteACada);
         std::thread esperaSinal([&] {
             int sinal = 0;
             sigwait(&sinais, &sinal);

@@ -56,6 +56,12 @@ TOpcoesSandbox LerOpcoes(int argc, char** argv) {
             o.validadeToken = Numero<int>(opcao, valor, 1);
         else if (opcao == "--atraso-ms")
             o.atrasoMs = Numero<int>(opcao, valor, 0);
+        else if (opcao == "--email-loja")
+            o.emailLoja = valor;
+        else if (opcao == "--prefixo-token")
+            o.prefixoToken = valor;
+        else if (opcao == "--pedidos-site-a-cada")
+            o.pedidosSiteACada = Numero<int>(opcao, valor, 0);
         else if (opcao == "--atualizacoes")
             o.atualizacoes = std::string(valor);
         else if (opcao == "--porta-atualizacao")
@@ -70,7 +76,8 @@ TOpcoesSandbox LerOpcoes(int argc, char** argv) {
 }
 
 std::string TextoAjuda() {
-    return R"(pedivia-sandbox: simulador local dos serviços externos do Pedivia (iFood, CEP, atualização)
+    return R"(pedivia-sandbox: simulador local dos serviços externos do Pedivia (iFood, CEP, atualização, site
+de e-commerce, dashboard)
 
 Uso: pedivia-sandbox [opções]
   --pasta DIR                 certificados (ca.pem), chave dos tokens e o arquivo "porta" (padrão: sandbox)
@@ -86,6 +93,10 @@ Uso: pedivia-sandbox [opções]
   --verificador VER           e o verificador que o acompanha
   --validade-token SEGUNDOS   validade dos tokens de acesso (padrão: 21600)
   --atraso-ms MS              segura cada resposta por MS milissegundos, como num link real (padrão: 0)
+  --email-loja EMAIL          e-mail da loja no site de e-commerce e no dashboard
+                              (padrão: contato@bellanapoli.com.br)
+  --prefixo-token TEXTO       prefixo do token da loja (o token é o MD5 do prefixo e do e-mail)
+  --pedidos-site-a-cada S     gera um pedido do site a cada intervalo; 0 só sob pedido (padrão: 0)
   --atualizacoes DIR          pasta das versões publicadas com pedivia-release (padrão: DIR/atualizacoes)
   --porta-atualizacao N       porta HTTP do servidor de atualização; 0 escolhe uma livre (padrão: 0)
 )";

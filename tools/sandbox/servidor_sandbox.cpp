@@ -248,12 +248,12 @@ void TServidorSandbox::Concluir(const httplib::Request& req, const httplib::Resp
     r.momento = EscreverISO8601(TDateTime::AgoraUTC());
     r.metodo = req.method;
     r.caminho = req.path;
-    r.consulta = Consulta(req);
+    r.consulta = MascararFormulario(Consulta(req));
     r.autorizacao = MascararAutorizacao(req.get_header_value("Authorization"));
     r.tipoConteudo = req.get_header_value("Content-Type");
     const std::string corpo = req.body.substr(0, kCorpoMaximo);
-    r.corpo =
-        r.tipoConteudo.find("x-www-form-urlencoded") != std::string::npos ? MascararFormulario(corpo) : corpo;
+    r.corpo = r.tipoConteudo.find("x-www-form-urlencoded") != std::string::npos ? MascararFormulario(corpo)
+                                                                                : MascararJson(corpo);
     r.status = semResposta ? 0 : res.status;
     r.falha = tNota.falha;
     FDiario.Registrar(std::move(r));

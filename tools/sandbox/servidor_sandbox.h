@@ -118,4 +118,17 @@ void ResponderErro(httplib::Response& res, int status, std::string_view codigo, 
 // The request body as JSON; raises ERequisicaoInvalida when it is not JSON.
 Json CorpoJson(const httplib::Request& req);
 
+// A member of a control request, of the expected JSON type; `padrao` when absent or null. Raises
+// ERequisicaoInvalida when it has another type.
+template <class T>
+T Membro(const Json& objeto, const char* nome, T padrao) {
+    auto it = objeto.find(nome);
+    if (it == objeto.end() || it->is_null()) return padrao;
+    try {
+        return it->get<T>();
+    } catch (const Json::exception&) {
+        throw ERequisicaoInvalida(std::string("\"") + nome + "\" tem o tipo errado");
+    }
+}
+
 }  // namespace pedivia::sandbox
