@@ -54,6 +54,8 @@ TOpcoesSandbox LerOpcoes(int argc, char** argv) {
             o.verificador = valor;
         else if (opcao == "--validade-token")
             o.validadeToken = Numero<int>(opcao, valor, 1);
+        else if (opcao == "--atraso-ms")
+            o.atrasoMs = Numero<int>(opcao, valor, 0);
         else if (opcao == "--email-loja")
             o.emailLoja = valor;
         else if (opcao == "--prefixo-token")
@@ -90,6 +92,7 @@ Uso: pedivia-sandbox [opções]
   --codigo-autorizacao COD    vínculo pronto: código de autorização aceito sem o diálogo de vinculação
   --verificador VER           e o verificador que o acompanha
   --validade-token SEGUNDOS   validade dos tokens de acesso (padrão: 21600)
+  --atraso-ms MS              segura cada resposta por MS milissegundos, como num link real (padrão: 0)
   --email-loja EMAIL          e-mail da loja no site de e-commerce e no dashboard
                               (padrão: contato@bellanapoli.com.br)
   --prefixo-token TEXTO       prefixo do token da loja (o token é o MD5 do prefixo e do e-mail)
