@@ -26,7 +26,7 @@ std::string Endereco(const char* servico, std::string_view caminho) {
 }
 
 // Dropbox's answer to a deletion of a path it does not have: 409 with "path_lookup/not_found/…".
-bool CaminhoInexistente(const TRespostaHTTP& resposta) {
+bool CaminhoInexistente(const TResultadoHTTP& resposta) {
     if (resposta.Status != 409) return false;
     const auto corpo = nlohmann::json::parse(resposta.Corpo, nullptr, false);
     return corpo.is_object() && corpo.value("error_summary", "").rfind("path_lookup/not_found", 0) == 0;
@@ -99,7 +99,7 @@ void TBackUpDropBox::RefreshToken() {
     FAPI->IdHTTP.Requisicao.CabecalhosExtras.clear();
     FAPI->IdHTTP.RetornarErrosHTTP = false;
     // Logged like TAPI's calls, without the answer: it carries the access token.
-    TRespostaHTTP resposta;
+    TResultadoHTTP resposta;
     std::string falha;
     try {
         resposta = FAPI->Postar(corpo);
@@ -157,7 +157,7 @@ void TBackUpDropBox::DeleteFile() {
         for (size_t i = 0; i < antigos; ++i) {
             bool apagado = false;
             try {
-                const TRespostaHTTP resposta = FAPI->Postar("{\"path\": " + TextoJson("/" + envios[i]) + "}");
+                const TResultadoHTTP resposta = FAPI->Postar("{\"path\": " + TextoJson("/" + envios[i]) + "}");
                 GravarLog("URL: " + FAPI->URL + " - Response Code: " + std::to_string(resposta.Status),
                           FAPI->Dir_Log);
                 GravarLog(resposta.Corpo, FAPI->Dir_Log);

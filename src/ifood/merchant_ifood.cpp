@@ -63,7 +63,7 @@ void TMerchantIfood::GerarToken() {
             {"refreshToken", c.refreshToken},
         });
         // The form carries the client secret and the answer the tokens: neither is logged.
-        const TRespostaHTTP resposta = api.Postar(formulario);
+        const TResultadoHTTP resposta = api.Postar(formulario);
         if (resposta.Status == 200) {
             if (!GravarToken(resposta.Corpo)) falhou("a resposta do IFOOD não trouxe um token");
         } else {

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
         TArquivoEstado estado(opcoes.estado);
         const uint64_t semente = opcoes.semente ? *opcoes.semente : SementeAleatoria();
 
-        TServidorSandbox servidor(certificados);
+        TServidorSandbox servidor(certificados, std::chrono::milliseconds(opcoes.atrasoMs));
         TServicoIfood ifood({opcoes.merchantId,
                              opcoes.nomeLoja,
                              semente,
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
                                                                    opcoes.ftpUsuario, opcoes.ftpSenha,
                                                                    opcoes.ftpListagemComPasta});
         // Releases are fetched over plain HTTP, from a server of their own.
-        TServidorSandbox servidorAtualizacao;
+        TServidorSandbox servidorAtualizacao(std::chrono::milliseconds(opcoes.atrasoMs));
         TServicoAtualizacao atualizacao(opcoes.atualizacoes);
         servidorAtualizacao.Adicionar(atualizacao);
 

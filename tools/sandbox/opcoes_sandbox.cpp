@@ -74,7 +74,9 @@ TOpcoesSandbox LerOpcoes(int argc, char** argv) {
             if (valor != "com-pasta" && valor != "sem-pasta")
                 throw EOpcaoInvalida(fmt::format("valor inválido para {}: \"{}\"", opcao, valor));
             o.ftpListagemComPasta = valor == "com-pasta";
-        } else if (opcao == "--email-loja")
+        } else if (opcao == "--atraso-ms")
+            o.atrasoMs = Numero<int>(opcao, valor, 0);
+        else if (opcao == "--email-loja")
             o.emailLoja = valor;
         else if (opcao == "--prefixo-token")
             o.prefixoToken = valor;
@@ -120,6 +122,7 @@ Uso: pedivia-sandbox [opções]
   --ftp-usuario USUARIO       conta do FTP (padrão: pedivia)
   --ftp-senha SENHA           (padrão: sandbox-ftp)
   --ftp-listagem com-pasta|sem-pasta  "NLST pasta" responde "pasta/nome" ou só "nome" (padrão: sem-pasta)
+  --atraso-ms MS              segura cada resposta por MS milissegundos, como num link real (padrão: 0)
   --email-loja EMAIL          e-mail da loja no site de e-commerce e no dashboard
                               (padrão: contato@bellanapoli.com.br)
   --prefixo-token TEXTO       prefixo do token da loja (o token é o MD5 do prefixo e do e-mail)
