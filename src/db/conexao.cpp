@@ -99,12 +99,16 @@ void TConexao::Conectar() {
         throw EDatabaseError("Não foi possível conectar ao banco de dados: " + msg, "08001");
     }
     PQsetNoticeProcessor(conn, IgnorarAviso, nullptr);
+    // The statements an order runs are prepared once (PrepararUmaVez) and their plans kept: a custom
+    // plan per run (what the server chooses for array parameters) would cost as much as not preparing.
+    if (PQserverVersion(conn) >= 120000) PQclear(PQexec(conn, "SET plan_cache_mode = force_generic_plan"));
     FConn = conn;
 }
 
 void TConexao::Desconectar() {
     if (FConn) PQfinish(FConn);
     FConn = nullptr;
+    FPreparados.clear();
 }
 
 void TConexao::EncerrarTransacao() {
@@ -148,44 +152,94 @@ void TConexao::VerificarSaude() {
 std::vector<TResultado> TConexao::Enviar(PGconn* conn, const std::vector<const TComando*>& comandos) {
     ++FIdas;
     FComandos += static_cast<int64_t>(comandos.size());
-    std::vector<TResultado> resultados;
-    auto valores = [](const TComando& c) {
-        std::vector<const char*> v;
-        for (const auto& valor : c.valores) v.push_back(valor ? valor->c_str() : nullptr);
-        return v;
+    // The prepared statement each command runs as, and whether it must be prepared first.
+    struct TEnvio {
+        const TComando* comando;
+        std::string chave, nome;
+        bool preparar = false;
+        std::vector<const char*> valores;
     };
-    if (comandos.size() == 1) {
-        const TComando& c = *comandos.front();
-        const std::vector<const char*> v = valores(c);
-        resultados.emplace_back(PQexecParams(conn, c.texto.c_str(), static_cast<int>(v.size()),
-                                             c.tipos.data(), v.data(), nullptr, nullptr, 0));
-        return resultados;
-    }
-    // The pipeline: every statement is sent, then one sync; the server answers them in order and, after
-    // a failure, skips the rest up to the sync.
-    bool enviado = PQenterPipelineMode(conn) == 1;
-    for (size_t i = 0; enviado && i < comandos.size(); ++i) {
-        const TComando& c = *comandos[i];
-        const std::vector<const char*> v = valores(c);
-        enviado = PQsendQueryParams(conn, c.texto.c_str(), static_cast<int>(v.size()), c.tipos.data(),
-                                    v.data(), nullptr, nullptr, 0) == 1;
-    }
-    if (enviado) enviado = PQpipelineSync(conn) == 1;
-    if (enviado) {
-        for (size_t i = 0; i < comandos.size(); ++i) {
-            PGresult* primeiro = PQgetResult(conn);
-            if (!primeiro) break;  // the connection went away
-            resultados.emplace_back(primeiro);
-            while (PGresult* resto = PQgetResult(conn)) PQclear(resto);
-        }
-        if (resultados.size() == comandos.size()) {
-            if (PGresult* sincronia = PQgetResult(conn)) {
-                enviado = PQresultStatus(sincronia) == PGRES_PIPELINE_SYNC;
-                PQclear(sincronia);
+    std::vector<TEnvio> envios;
+    bool preparando = false;
+    for (const TComando* c : comandos) {
+        TEnvio e{c, "", "", false, {}};
+        for (const auto& valor : c->valores) e.valores.push_back(valor ? valor->c_str() : nullptr);
+        if (c->preparar) {
+            e.chave = c->texto;
+            for (unsigned tipo : c->tipos) e.chave += '\x1f' + std::to_string(tipo);
+            const auto it = FPreparados.find(e.chave);
+            if (it != FPreparados.end()) {
+                e.nome = it->second;
+            } else {
+                e.nome = "pedivia_" + std::to_string(++FPreparacoes);
+                e.preparar = preparando = true;
             }
         }
+        envios.push_back(std::move(e));
     }
-    if (!enviado || resultados.size() < comandos.size() || PQexitPipelineMode(conn) != 1) {
+    auto executar = [conn](const TEnvio& e) {
+        const int n = static_cast<int>(e.valores.size());
+        return e.nome.empty()
+                   ? PQexecParams(conn, e.comando->texto.c_str(), n, e.comando->tipos.data(),
+                                  e.valores.data(), nullptr, nullptr, 0)
+                   : PQexecPrepared(conn, e.nome.c_str(), n, e.valores.data(), nullptr, nullptr, 0);
+    };
+    std::vector<TResultado> resultados;
+    if (envios.size() == 1 && !preparando) {
+        resultados.emplace_back(executar(envios.front()));
+        return resultados;
+    }
+
+    // The pipeline: every statement is sent (a new prepared one is prepared just before it), then one
+    // sync; the server answers them in order and, after a failure, skips the rest up to the sync.
+    bool enviado = PQenterPipelineMode(conn) == 1;
+    for (size_t i = 0; enviado && i < envios.size(); ++i) {
+        const TEnvio& e = envios[i];
+        const TComando& c = *e.comando;
+        const int n = static_cast<int>(e.valores.size());
+        if (e.preparar)
+            enviado = PQsendPrepare(conn, e.nome.c_str(), c.texto.c_str(), n, c.tipos.data()) == 1;
+        if (!enviado) break;
+        enviado = (e.nome.empty() ? PQsendQueryParams(conn, c.texto.c_str(), n, c.tipos.data(),
+                                                      e.valores.data(), nullptr, nullptr, 0)
+                                  : PQsendQueryPrepared(conn, e.nome.c_str(), n, e.valores.data(), nullptr,
+                                                        nullptr, 0)) == 1;
+    }
+    if (enviado) enviado = PQpipelineSync(conn) == 1;
+    auto proximo = [conn]() -> TResultado {
+        TResultado r(PQgetResult(conn));
+        if (r)
+            while (PGresult* resto = PQgetResult(conn)) PQclear(resto);
+        return r;
+    };
+    bool completo = enviado;
+    for (size_t i = 0; completo && i < envios.size(); ++i) {
+        const TEnvio& e = envios[i];
+        if (e.preparar) {
+            TResultado preparo = proximo();
+            if (!preparo) {
+                completo = false;  // the connection went away
+                break;
+            }
+            if (PQresultStatus(preparo.get()) != PGRES_COMMAND_OK) {
+                // The statement itself is skipped: what the preparation answered is its answer.
+                if (!proximo()) completo = false;
+                resultados.push_back(std::move(preparo));
+                continue;
+            }
+            FPreparados.emplace(e.chave, e.nome);
+        }
+        TResultado r = proximo();
+        if (!r)
+            completo = false;
+        else
+            resultados.push_back(std::move(r));
+    }
+    if (completo) {
+        TResultado sincronia(PQgetResult(conn));
+        completo = sincronia && PQresultStatus(sincronia.get()) == PGRES_PIPELINE_SYNC;
+    }
+    if (!completo || PQexitPipelineMode(conn) != 1) {
         // A pipeline left half read cannot serve another statement: the connection goes, and with it an
         // open transaction. The failure the server or libpq reported says why.
         EDatabaseError erro = ErroDoComando(nullptr, conn);
@@ -205,6 +259,12 @@ std::vector<TResultado> TConexao::Enviar(PGconn* conn, const std::vector<const T
     return resultados;
 }
 
+void TConexao::VerificarPreparados(const EDatabaseError& erro) {
+    // A table changed under a prepared statement ("cached plan must not change result type") or the
+    // server forgot it: the next run prepares it again.
+    if (erro.SqlState() == "0A000" || erro.SqlState() == "26000") FPreparados.clear();
+}
+
 std::vector<TResultado> TConexao::ExecutarComandos(const std::vector<const TComando*>& comandos) {
     PGconn* conn = Garantir();
     std::vector<const TComando*> lista;
@@ -221,6 +281,7 @@ std::vector<TResultado> TConexao::ExecutarComandos(const std::vector<const TComa
         const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
         if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) continue;
         EDatabaseError erro = ErroDoComando(r.get(), conn);
+        VerificarPreparados(erro);
         VerificarSaude();
         throw erro;
     }
@@ -280,6 +341,7 @@ void TConexao::Confirmar() {
                 if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) continue;
                 // What failed before the COMMIT left the transaction open and aborted.
                 EDatabaseError erro = ErroDoComando(r.get(), conn);
+                VerificarPreparados(erro);
                 VerificarSaude();
                 if (Conectado()) {
                     FPendentes.clear();

@@ -9,6 +9,7 @@
 // statement in one libpq pipeline, statements that do not depend on each other can go together, and
 // the writes whose answer nobody waits for can go with the COMMIT.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,11 +25,13 @@ namespace pedivia {
 class TLargurasColunas;
 
 // One statement as it goes to the server: its text with $n placeholders, and the type (an OID, 0 to let
-// the server decide) and the value of each parameter (none: NULL).
+// the server decide) and the value of each parameter (none: NULL). A statement marked `preparar` is
+// prepared once per connection and then only executed: the server parses and plans it once.
 struct TComando {
     std::string texto;
     std::vector<unsigned> tipos;
     std::vector<std::optional<std::string>> valores;
+    bool preparar = false;
 };
 
 struct TLiberarResultado {
@@ -115,16 +118,20 @@ private:
     void Enfileirar(std::string comando, const std::string& seguidoDe = "");
     // Sends the statements (one round trip) and answers their results in order, failed ones included.
     std::vector<TResultado> Enviar(PGconn* conn, const std::vector<const TComando*>& comandos);
+    // Forgets the prepared statements after a failure that says they no longer serve.
+    void VerificarPreparados(const EDatabaseError& erro);
 
     TParametrosConexao FParametros;
     PGconn* FConn = nullptr;
     bool FEmTransacao = false;
     bool FTransacaoPerdida = false;
-    bool FTransacaoNoServidor = false;   // the BEGIN of the open transaction has been sent
-    std::vector<TComando> FPendentes;    // transaction commands waiting for the next statement
-    std::vector<TComando> FAoConfirmar;  // writes that go with the COMMIT
+    bool FTransacaoNoServidor = false;               // the BEGIN of the open transaction has been sent
+    std::vector<TComando> FPendentes;                // transaction commands waiting for the next statement
+    std::vector<TComando> FAoConfirmar;              // writes that go with the COMMIT
+    std::map<std::string, std::string> FPreparados;  // text and types → name of the prepared statement
     int64_t FComandos = 0;
     int64_t FIdas = 0;
+    int64_t FPreparacoes = 0;  // names the prepared statements
     std::unique_ptr<TLargurasColunas> FLarguras;
 };
 

@@ -59,6 +59,7 @@ void TIntegracaoPedido::AlocarChaves() {
         "id, "
         "COALESCE((select id_caixa from caixa where id_situacao = 4 order by id_caixa desc limit 1), 1) "
         "AS id_caixa");
+    q.PrepararUmaVez();
     q.Open();
     sequencia = q.FieldByName("sequencia").AsLargeInt();
     id = q.FieldByName("id").AsLargeInt();
@@ -69,12 +70,14 @@ void TIntegracaoPedido::AlocarChaves() {
 int64_t TIntegracaoPedido::GetNewID() {
     TQuery& q = FDM.venda;
     q.SQL("SELECT COALESCE(MAX(VEN_001),0) + 1 AS ID FROM VENDA");
+    q.PrepararUmaVez();
     return q.ValorInteiro("ID");
 }
 
 void TIntegracaoPedido::PrepararInsercao() {
     TQuery& q = FDM.venda;
     q.SQL(FSQL.InserirVenda());
+    q.PrepararUmaVez();
     q.ParamByName("ID").AsLargeInt(id);
     q.ParamByName("ID_EMPRESA").AsInteger(id_empresa);
     q.ParamByName("ID_CLIENTE").AsLargeInt(id_cliente);
@@ -129,6 +132,7 @@ int64_t TIntegracaoPedido::GravarPedido() {
         // transaction a failed count takes the header back as well.
         TQuery contagem(FDM.conexao);
         contagem.SQL(FSQL.AtualizarQtdeCompra());
+        contagem.PrepararUmaVez();
         id = GravarComChaveNova(
             FDM.conexao, id, [this] { return GetNewID(); },
             [this, &contagem](int64_t chave) {

@@ -33,6 +33,7 @@ void TPedidoCliente::Inicializar() {
 int64_t TPedidoCliente::NovoId() {
     TQuery& q = FDM.Cliente;
     q.SQL(SqlNovoId);
+    q.PrepararUmaVez();
     return q.ValorInteiro("ID");
 }
 
@@ -44,6 +45,7 @@ void TPedidoCliente::Preparar(const std::string& sql) {
         return AjustarTextoAColuna(FDM.conexao, "clientes", coluna, MaiusculasAscii(texto));
     };
     q.SQL(sql);
+    q.PrepararUmaVez();
     q.ParamByName("id").AsLargeInt(id);
     q.ParamByName("id_empresa").AsInteger(id_empresa);
     q.ParamByName("nome_fantasia").AsString(livre("cli_002", nome_fantasia));
@@ -77,9 +79,11 @@ int64_t TPedidoCliente::BuscarCliente() {
     // The telephone lookup and a new key in one round trip; the key serves only a new customer.
     TQuery& q = FDM.Cliente;
     q.SQL(FSQL.BuscarCliente());
+    q.PrepararUmaVez();
     q.ParamByName("TELEFONE").AsString(telefone);
     TQuery novo(FDM.conexao);
     novo.SQL(SqlNovoId);
+    novo.PrepararUmaVez();
     ExecutarEmLote({&q, &novo});
     const bool existe = !q.Eof();
     id = existe ? q.FieldByName("ID").AsLargeInt() : novo.FieldByName("ID").AsLargeInt();

@@ -33,6 +33,7 @@ void TPedidoItem::LogFalha(const std::string& msg, const std::string& sql) const
 void TPedidoItem::AbrirBuscaProduto() {
     TQuery& q = FDM.Produto;
     q.SQL(FSQL.BuscarProduto());
+    q.PrepararUmaVez();
     q.ParamByName("CODIGO1").AsString(ExternalCode);
     q.ParamByName("CODIGO2").AsString(ExternalId);
     q.Open();
@@ -56,6 +57,7 @@ int32_t TPedidoItem::GetIdProduto() {
 int32_t TPedidoItem::NovoIdMaterial() {
     TQuery& q = FDM.Cliente;
     q.SQL(SqlNovoIdMaterial);
+    q.PrepararUmaVez();
     return static_cast<int32_t>(q.ValorInteiro("ID"));
 }
 
@@ -84,6 +86,7 @@ bool TPedidoItem::ConsistirProdutos() {
                 emCurso = inserir;
                 TQuery& q = FDM.Produto;
                 q.SQL(inserir);
+                q.PrepararUmaVez();
                 q.ParamByName("ID").AsLargeInt(chave);
                 q.ParamByName("ID_EMPRESA").AsInteger(1);
                 q.ParamByName("DESCRICAO")
@@ -112,6 +115,7 @@ bool TPedidoItem::GravarPedidoItem() {
         FUnidade.GarantirTransacao();
         TSavepoint savepoint(FDM.conexao);
         q.SQL(FSQL.InserirVendaItem());
+        q.PrepararUmaVez();
         q.ParamByName("ID_EMPRESA").AsInteger(id_empresa);
         q.ParamByName("ID_VENDA").AsInteger(id_venda);
         q.ParamByName("SEQUENCIA").AsInteger(sequencia);
@@ -177,6 +181,7 @@ std::vector<std::optional<int32_t>> TPedidoItem::BuscarProdutos(const std::vecto
     }
     TQuery& q = FDM.Produto;
     q.SQL(FSQL.BuscarProdutosDoPedido());
+    q.PrepararUmaVez();
     q.ParamByName("CODIGOS1").AsArray(TipoParametro::Texto, primeiros);
     q.ParamByName("CODIGOS2").AsArray(TipoParametro::Texto, segundos);
     q.Open();
@@ -200,6 +205,7 @@ std::map<std::string, int32_t> TPedidoItem::CriarProdutos(const std::vector<TPro
     }
     TQuery& q = FDM.Produto;
     q.SQL(FSQL.InserirMateriais());
+    q.PrepararUmaVez();
     q.ParamByName("DESCRICOES").AsArray(TipoParametro::Texto, descricoes);
     q.ParamByName("CODIGOS").AsArray(TipoParametro::Texto, codigos);
     q.ParamByName("PRECOS").AsArray(TipoParametro::Moeda, precos);
@@ -257,12 +263,14 @@ void TPedidoItem::ConsistirProdutos(std::vector<TProdutoPedido>& produtos) {
         TSavepoint savepoint(FDM.conexao);
         chaves = CriarProdutos(novos);
         savepoint.Liberar();
+        std::vector<std::string> log;
         for (const TProdutoNovo& novo : novos) {
-            if (!novo.aviso.empty()) Log(novo.aviso);
-            Log("TPedidoItem.ConsistirProdutos: Gravando " +
-                std::to_string(chaves[novo.produto->ExternalId]) + " " + novo.produto->descricao);
-            Log("");
+            if (!novo.aviso.empty()) log.push_back(novo.aviso);
+            log.push_back("TPedidoItem.ConsistirProdutos: Gravando " +
+                          std::to_string(chaves[novo.produto->ExternalId]) + " " + novo.produto->descricao);
+            log.emplace_back();
         }
+        GravarLogs(std::vector<std::string_view>(log.begin(), log.end()), FDir);
     } catch (const std::exception&) {
         // Together they could not be created (a key the point of sale took meanwhile, a code that does
         // not fit): one by one, each as ConsistirProdutos does it, with its own failure logged.
@@ -347,6 +355,7 @@ bool TPedidoItem::GravarPedidoItens() {
     try {
         FUnidade.GarantirTransacao();
         q.SQL(FSQL.InserirVendaItens());
+        q.PrepararUmaVez();
         std::vector<TParametro> colunas[18];
         auto valor = [&colunas](int coluna) -> TParametro& { return colunas[coluna].emplace_back(); };
         for (size_t i = 0; i < linhas.size(); ++i) {
@@ -404,15 +413,18 @@ bool TPedidoItem::GravarPedidoItens() {
         FUnidade.RegistrarFalha(msg);
         return false;
     }
+    // The lines' log in one write.
+    const std::string hora = FormatarDataHora(regional::FormatoHora, TDateTime::Agora());
+    std::vector<std::string> log;
     for (size_t i = 0; i < linhas.size(); ++i) {
         const TLinha& l = linhas[i];
-        if (!avisos[i].empty()) Log(avisos[i]);
-        Log("TPedidoItem.GravarPedidoItem: ITEM GRAVADO " + l.descricao + " " +
-            regional::Real(l.quantidade.ComoDouble()) + " x " +
-            regional::Real(l.valor_unitario.ComoDouble()) + " - " +
-            FormatarDataHora(regional::FormatoHora, TDateTime::Agora()));
-        Log("");
+        if (!avisos[i].empty()) log.push_back(avisos[i]);
+        log.push_back("TPedidoItem.GravarPedidoItem: ITEM GRAVADO " + l.descricao + " " +
+                      regional::Real(l.quantidade.ComoDouble()) + " x " +
+                      regional::Real(l.valor_unitario.ComoDouble()) + " - " + hora);
+        log.emplace_back();
     }
+    GravarLogs(std::vector<std::string_view>(log.begin(), log.end()), FDir);
     return true;
 }
 

@@ -10,6 +10,7 @@ TPedidoPagamento::TPedidoPagamento(TDM& dm, TUnidadePedido& unidade)
 int32_t TPedidoPagamento::FormaPagamentoPadrao() {
     TQuery& q = FDM.vendaPagamento;
     q.SQL("SELECT * FROM FORMAPGTO WHERE FOR_002 = 'NAO IDENTIFICADA'");
+    q.PrepararUmaVez();
     return static_cast<int32_t>(q.ValorInteiro("FOR_001"));
 }
 
@@ -19,6 +20,7 @@ void TPedidoPagamento::GerarPagamento() {
         FUnidade.GarantirTransacao();
         if (id_formapgto == 0) id_formapgto = FormaPagamentoPadrao();
         q.SQL(FSQL.InserirVendaPagamento());
+        q.PrepararUmaVez();
         q.ParamByName("ID_VENDA").AsInteger(id_venda);
         q.ParamByName("ID_EMPRESA").AsInteger(id_empresa);
         q.ParamByName("ID_FORMAPGTO").AsInteger(static_cast<int32_t>(id_formapgto));
@@ -67,6 +69,7 @@ void TPedidoPagamento::GravarPagamentos() {
             {"VALOR_ADICIONAL", TipoParametro::Moeda}};
         TQuery& q = FDM.vendaPagamento;
         q.SQL(FSQL.InserirVendaPagamentos());
+        q.PrepararUmaVez();
         for (int c = 0; c < 9; ++c) q.ParamByName(nomes[c].first).AsArray(nomes[c].second, colunas[c]);
         q.ExecSQL();
     } catch (const std::exception& e) {

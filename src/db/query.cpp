@@ -206,6 +206,7 @@ TQuery::~TQuery() {
 
 void TQuery::SQL(std::string texto) {
     Close();
+    FPreparar = false;
     FTexto = std::move(texto);
     FMarcadores.clear();
     FParametros.clear();
@@ -288,6 +289,7 @@ TComando TQuery::Comando() const {
         copiado = m.fim;
     }
     comando.texto.append(FTexto, copiado, std::string::npos);
+    comando.preparar = FPreparar;
 
     for (const std::string& nome : ordem) {
         const TParametro& p = FParametros.at(nome);

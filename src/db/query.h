@@ -91,6 +91,9 @@ public:
 
     // Closes the query and replaces its text; parameters start unset.
     void SQL(std::string texto);
+    // The text is prepared once per connection and reused by every later run of the same text: for the
+    // statements every order runs, which the server would otherwise parse and plan each time.
+    void PrepararUmaVez() { FPreparar = true; }
     const std::string& Texto() const { return FTexto; }
 
     // The parameter of that name (without the colon, any case); raises when the text has none.
@@ -141,6 +144,7 @@ private:
     std::vector<Marcador> FMarcadores;
     std::map<std::string, TParametro> FParametros;  // by upper-cased name
     TResultado FResultado;
+    bool FPreparar = false;
     int FLinha = 0;
     int64_t FLinhasAfetadas = 0;
 };

@@ -84,6 +84,7 @@ void TSQL::QtdeCompraCliente(int64_t pIdCliente) const {
     if (pIdCliente <= 0) return;
     TQuery q(FConexao);
     q.SQL(AtualizarQtdeCompra());
+    q.PrepararUmaVez();
     q.ParamByName("CLI").AsLargeInt(pIdCliente);
     q.ExecSQL();
 }

@@ -5,13 +5,12 @@
 
 #include "common/formato_regional.h"
 #include "common/formulario_url.h"
-#include "common/ini.h"
 #include "common/json_registro.h"
 #include "common/log_diario.h"
+#include "db/dm.h"
 #include "ifood/ifood_comum.h"
 #include "ifood/merchant_credencial.h"
 #include "ifood/merchant_status.h"
-#include "platform/pastas.h"
 
 namespace pedivia {
 
@@ -64,7 +63,7 @@ void TMerchantIfood::GerarToken() {
             {"refreshToken", c.refreshToken},
         });
         // The form carries the client secret and the answer the tokens: neither is logged.
-        const TRespostaHTTP resposta = api.Postar(formulario);
+        const TResultadoHTTP resposta = api.Postar(formulario);
         if (resposta.Status == 200) {
             if (!GravarToken(resposta.Corpo)) falhou("a resposta do IFOOD não trouxe um token");
         } else {
@@ -215,8 +214,7 @@ std::string TMerchantIfood::Statusloja() {
 }
 
 bool TMerchantIfood::ConfigAceitaAutomaticamenteIntegracao() const {
-    return TIniFile(PastaSemCaixa(PastaPrograma(), "configuracao.ini"))
-        .LerBooleano("GERAL", "INTEGRACAO_ACEITA_AUTOMATICO", false);
+    return pedivia::ConfigAceitaAutomaticamenteIntegracao();
 }
 
 }  // namespace pedivia

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <exception>
 #include <fstream>
-#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -12,6 +11,7 @@
 #include "common/texto.h"
 #include "db/dm.h"
 #include "db/erro_banco.h"
+#include "db/fracao_pizza.h"
 #include "db/query.h"
 #include "ifood/ifood_comum.h"
 #include "ifood/merchant_ifood.h"
@@ -63,19 +63,6 @@ const Lista<TMethods>& MetodosPagamento(const TMerchantPedido& pedido) {
     return pedido.FPayments ? pedido.FPayments->FMethods : nenhum;
 }
 
-// Pizza fractions: a half, a third or a quarter of the line's pizza. A third counts as 0.333.
-struct TFracao {
-    Currency parte;   // of the option's quantity
-    int64_t inteiro;  // pieces of the whole, for the unit price
-};
-std::optional<TFracao> Fracao(const std::string& nome) {
-    const std::string inicio = nome.substr(0, 3);
-    if (inicio == "1/2") return TFracao{Currency::DeBruto(5000), 2};
-    if (inicio == "1/3") return TFracao{Currency::DeBruto(3330), 3};
-    if (inicio == "1/4") return TFracao{Currency::DeBruto(2500), 4};
-    return std::nullopt;
-}
-
 // The quantity and unit price of an option's row: a pizza fraction counts its part of the option's
 // quantity at the price of the whole pizza.
 struct TValoresOpcao {
@@ -83,9 +70,23 @@ struct TValoresOpcao {
 };
 TValoresOpcao ValoresOpcao(const TOptions& opcao, const TItems& linha) {
     const Currency preco = opcao.FUnitPrice + opcao.Faddition;
-    if (const auto fracao = Fracao(opcao.FName))
+    if (const auto fracao = FracaoPizza(opcao.FName))
         return {opcao.FQuantity * fracao->parte, preco * fracao->inteiro * linha.FQuantity};
     return {opcao.FQuantity * linha.FQuantity, preco};
+}
+
+// Writes the signal file's one line. The file the previous order left is overwritten in place: cut to
+// nothing first, its block would be freed and the disk asked to discard it at every order.
+bool GravarSinal(const std::filesystem::path& arquivo) {
+    constexpr std::string_view Linha = "Orvalhis\r\n";
+    std::fstream saida(arquivo, std::ios::binary | std::ios::in | std::ios::out);
+    if (!saida.is_open()) saida.open(arquivo, std::ios::binary | std::ios::out | std::ios::trunc);
+    if (!(saida << Linha)) return false;
+    saida.close();
+    std::error_code erro;
+    if (std::filesystem::file_size(arquivo, erro) > Linha.size())
+        std::filesystem::resize_file(arquivo, Linha.size(), erro);
+    return !erro && !saida.fail();
 }
 
 }  // namespace
@@ -177,8 +178,11 @@ bool TMerchantIfood::Integrar() {
         if (aceitaAutomatico) {
             FPedidoInsert.GarantirTransacao();
             TQuery q(FDM.conexao);
-            q.SQL("UPDATE VENDA SET IMPRIMIR_AUTOMATICO = TRUE, CONFIRMOU_IFOOD = TRUE WHERE VEN_001 = " +
-                  std::to_string(idVenda));
+            q.SQL(
+                "UPDATE VENDA SET IMPRIMIR_AUTOMATICO = TRUE, CONFIRMOU_IFOOD = TRUE WHERE VEN_001 = "
+                ":VEN_001");
+            q.PrepararUmaVez();
+            q.ParamByName("VEN_001").AsLargeInt(idVenda);
             q.ExecSQLAoConfirmar();
         }
         if (FPedidoInsert.Falhou()) {
@@ -199,7 +203,7 @@ bool TMerchantIfood::Integrar() {
         GravarLog(std::string("TMerchantIfood.Integrar: ") + e.what(), AreaLogIfood);
     }
     const std::filesystem::path sinal = PastaSemCaixa(PastaPrograma(), "Ifood.txt");
-    if (!(std::ofstream(sinal, std::ios::binary | std::ios::trunc) << "Orvalhis\r\n"))
+    if (!GravarSinal(sinal))
         GravarLog("TMerchantIfood.Integrar: Não foi possível gravar " + sinal.string(), AreaLogIfood);
     ExibirLog("");
     return true;
@@ -457,6 +461,7 @@ std::vector<int32_t> TMerchantIfood::FormasPagamentoIfood(const std::vector<std:
         "1), "
         "(SELECT FOR_001 FROM FORMAPGTO WHERE FOR_002 = :FORMA LIMIT 1), 0) AS FORMA "
         "FROM unnest(:CODIGOS) WITH ORDINALITY AS k(CODIGO, ORDEM) ORDER BY k.ORDEM");
+    q.PrepararUmaVez();
     q.ParamByName("FORMA").AsString(FormaNaoIdentificada);
     q.ParamByName("CODIGOS").AsArray(TipoParametro::Texto, lista);
     q.Open();
@@ -524,7 +529,9 @@ void TMerchantIfood::ConfirmarPedidoIntegrado(int32_t pIdVenda) {
     if (pIdVenda <= 0) return;
     FPedidoInsert.GarantirTransacao();
     TQuery q(FDM.conexao);
-    q.SQL("UPDATE VENDA SET pedido_integracao_finalizou = true WHERE VEN_001 = " + std::to_string(pIdVenda));
+    q.SQL("UPDATE VENDA SET pedido_integracao_finalizou = true WHERE VEN_001 = :VEN_001");
+    q.PrepararUmaVez();
+    q.ParamByName("VEN_001").AsInteger(pIdVenda);
     q.ExecSQLAoConfirmar();
 }
 
@@ -532,6 +539,7 @@ void TMerchantIfood::AtualizarTrocoDaVenda(int32_t pidVenda, Currency AValue) {
     FPedidoInsert.GarantirTransacao();
     TQuery q(FDM.conexao);
     q.SQL("UPDATE Venda SET TROCO_IFOOD = :TROCO_IFOOD, TROCO_NOVO = :TROCO_NOVO WHERE VEN_001 = :VEN_001");
+    q.PrepararUmaVez();
     q.ParamByName("TROCO_IFOOD").AsCurrency(AValue);
     q.ParamByName("TROCO_NOVO").AsFloat(AValue.ComoDouble());
     q.ParamByName("VEN_001").AsInteger(pidVenda);
