@@ -23,6 +23,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/data_hora.h"
 #include "db/database.h"
 #include "db/dm.h"
 #include "ifood/merchant_ifood.h"
@@ -328,8 +329,11 @@ int main(int argc, char** argv) {
         Executar("postgres", "CREATE DATABASE " + banco + " TEMPLATE " + Ambiente("PEDIVIA_PG_TEMPLATE"));
         Executar(banco, LerTexto(std::filesystem::path(__FILE__).parent_path() / "../scripts/demo_seed.sql"));
 
-        // Logs, order files and the signal file of the import go to a folder of the run.
-        std::filesystem::create_directories(pasta);
+        // Logs, order files and the signal file of the import go to a folder of the run, set up as an
+        // installation's: the acceptance switch off and the folder of today's orders there.
+        std::filesystem::create_directories(
+            pasta / "Pedidos" / pedivia::FormatarDataHora("dd-mm-yyyy", pedivia::TDateTime::Agora()));
+        std::ofstream(pasta / "configuracao.ini") << "[GERAL]\r\nINTEGRACAO_ACEITA_AUTOMATICO=0\r\n";
         ::setenv("PEDIVIA_HOME", pasta.c_str(), 1);
         ::setenv("PEDIVIA_SETTINGS", (pasta / "pedivia.ini").c_str(), 1);
         std::filesystem::current_path(pasta);

@@ -2,6 +2,8 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
+
 #include "db/larguras_colunas.h"
 
 namespace pedivia {
@@ -336,11 +338,14 @@ void TConexao::Confirmar() {
             lista.push_back(&commit);
             FTransacaoNoServidor = true;
             std::vector<TResultado> resultados = Enviar(conn, lista);
-            for (const TResultado& r : resultados) {
-                const ExecStatusType st = PQresultStatus(r.get());
+            for (size_t i = 0; i < resultados.size(); ++i) {
+                const ExecStatusType st = PQresultStatus(resultados[i].get());
                 if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) continue;
                 // What failed before the COMMIT left the transaction open and aborted.
-                EDatabaseError erro = ErroDoComando(r.get(), conn);
+                EDatabaseError erro = ErroDoComando(resultados[i].get(), conn);
+                const size_t escrita = i - std::min(i, FPendentes.size());
+                if (i >= FPendentes.size() && escrita < FAoConfirmar.size() && FAoConfirmar[escrita].aoFalhar)
+                    FAoConfirmar[escrita].aoFalhar(erro);
                 VerificarPreparados(erro);
                 VerificarSaude();
                 if (Conectado()) {
@@ -360,7 +365,10 @@ void TConexao::Confirmar() {
         EncerrarTransacao();
         throw;
     }
+    std::vector<TComando> gravadas = std::move(FAoConfirmar);
     EncerrarTransacao();
+    for (const TComando& escrita : gravadas)
+        if (escrita.aoConfirmar) escrita.aoConfirmar();
 }
 
 void TConexao::Desfazer() {

@@ -9,6 +9,7 @@
 // statement in one libpq pipeline, statements that do not depend on each other can go together, and
 // the writes whose answer nobody waits for can go with the COMMIT.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,6 +33,10 @@ struct TComando {
     std::vector<unsigned> tipos;
     std::vector<std::optional<std::string>> valores;
     bool preparar = false;
+    // For a write left for the commit: called once the commit went through, or with the write's
+    // failure before the commit raises it. Neither may raise.
+    std::function<void()> aoConfirmar;
+    std::function<void(const EDatabaseError&)> aoFalhar;
 };
 
 struct TLiberarResultado {

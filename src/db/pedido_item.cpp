@@ -404,16 +404,11 @@ bool TPedidoItem::GravarPedidoItens() {
             {"ITEM_FRACIONADO", TipoParametro::Inteiro},
             {"TIPO_PRODUTO", TipoParametro::Inteiro}};
         for (int c = 0; c < 18; ++c) q.ParamByName(nomes[c].first).AsArray(nomes[c].second, colunas[c]);
-        q.ExecSQL();
     } catch (const std::exception& e) {
-        for (const std::string& aviso : avisos)
-            if (!aviso.empty()) Log(aviso);
-        const std::string msg = std::string("TPedidoItem.GravarPedidoItem: ") + e.what();
-        LogFalha(msg, q.Texto());
-        FUnidade.RegistrarFalha(msg);
+        FalharLinhas(avisos, std::string("TPedidoItem.GravarPedidoItem: ") + e.what(), q.Texto());
         return false;
     }
-    // The lines' log in one write.
+    // The lines' log, in one write once they are stored.
     const std::string hora = FormatarDataHora(regional::FormatoHora, TDateTime::Agora());
     std::vector<std::string> log;
     for (size_t i = 0; i < linhas.size(); ++i) {
@@ -424,8 +419,27 @@ bool TPedidoItem::GravarPedidoItens() {
                       regional::Real(l.valor_unitario.ComoDouble()) + " - " + hora);
         log.emplace_back();
     }
-    GravarLogs(std::vector<std::string_view>(log.begin(), log.end()), FDir);
-    return true;
+    bool gravou = true;
+    try {
+        q.ExecSQLAoConfirmar(
+            [this, log] { GravarLogs(std::vector<std::string_view>(log.begin(), log.end()), FDir); },
+            [this, avisos, texto = q.Texto()](const EDatabaseError& e) {
+                FalharLinhas(avisos, std::string("TPedidoItem.GravarPedidoItem: ") + e.what(), texto);
+            });
+    } catch (const EDatabaseError& e) {
+        FalharLinhas(avisos, std::string("TPedidoItem.GravarPedidoItem: ") + e.what(), q.Texto());
+        gravou = false;
+    }
+    return gravou;
+}
+
+void TPedidoItem::FalharLinhas(const std::vector<std::string>& avisos, const std::string& msg,
+                               const std::string& sql) {
+    // The cuts happened; the lines were not written.
+    for (const std::string& aviso : avisos)
+        if (!aviso.empty()) Log(aviso);
+    LogFalha(msg, sql);
+    FUnidade.RegistrarFalha(msg);
 }
 
 }  // namespace pedivia

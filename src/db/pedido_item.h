@@ -6,8 +6,8 @@
 // Line by line (ConsistirProdutos, GravarPedidoItem) every call talks to the server. A whole order goes
 // in a few round trips instead: ConsistirProdutos with the list of the order's products ties them all
 // at once, AdicionarPedidoItem keeps each line as the fields stand, and GravarPedidoItens writes the
-// kept lines in one statement. Within the order's transaction the products found or created are
-// remembered, so a line does not look its product up again.
+// kept lines in one statement, which goes with the order's commit. Within the order's transaction the
+// products found or created are remembered, so a line does not look its product up again.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -56,10 +56,9 @@ public:
     // Keeps the line as the fields stand now, to be written by GravarPedidoItens; clears `obs`.
     void AdicionarPedidoItem();
     // Writes every kept line in one statement, each as GravarPedidoItem would, with its log lines;
-    // the kept lines are gone afterwards. False when the statement failed: the failure is logged and
-    // recorded in the order's failures, and no line of the order was written. No savepoint guards the
-    // statement: after a failure the order's transaction takes no further statement, and the channel
-    // undoes the order.
+    // the kept lines are gone afterwards. Inside the order's transaction the statement goes with the
+    // commit, and its log lines once it is committed; should it fail, the failure is logged and recorded
+    // in the order's failures and the commit raises. Outside one it runs now. False when it failed now.
     bool GravarPedidoItens();
 
     int32_t id_empresa = 0;
@@ -113,6 +112,8 @@ private:
     std::vector<std::optional<int32_t>> BuscarProdutos(const std::vector<TCodigos>& codigos);
     // Creates the products in one statement; answers the new key of each code.
     std::map<std::string, int32_t> CriarProdutos(const std::vector<TProdutoNovo>& novos);
+    // Logs and records the failure of the kept lines, after the cuts of their notes.
+    void FalharLinhas(const std::vector<std::string>& avisos, const std::string& msg, const std::string& sql);
     int32_t NovoIdMaterial();
     void Log(const std::string& msg) const;
     // The error line, the text of the statement that failed and an empty line.

@@ -1,6 +1,7 @@
 #include "db/pedido_pagamento.h"
 
 #include "db/dm.h"
+#include "db/erro_banco.h"
 
 namespace pedivia {
 
@@ -38,7 +39,12 @@ void TPedidoPagamento::GerarPagamento() {
 }
 
 void TPedidoPagamento::AdicionarPagamento() {
-    if (id_formapgto == 0) id_formapgto = FormaPagamentoPadrao();
+    try {
+        if (id_formapgto == 0) id_formapgto = FormaPagamentoPadrao();
+    } catch (const std::exception& e) {
+        FUnidade.RegistrarFalha(std::string("TPedidoPagamento.GerarPagamento: ") + e.what());
+        throw;
+    }
     FPagamentos.push_back(TPagamento{id_venda, id_empresa, static_cast<int32_t>(id_formapgto), id_situacao,
                                      valor, valor_adicional, data_hora, code, FormaVinculada});
 }
@@ -71,7 +77,9 @@ void TPedidoPagamento::GravarPagamentos() {
         q.SQL(FSQL.InserirVendaPagamentos());
         q.PrepararUmaVez();
         for (int c = 0; c < 9; ++c) q.ParamByName(nomes[c].first).AsArray(nomes[c].second, colunas[c]);
-        q.ExecSQL();
+        q.ExecSQLAoConfirmar({}, [this](const EDatabaseError& e) {
+            FUnidade.RegistrarFalha(std::string("TPedidoPagamento.GerarPagamento: ") + e.what());
+        });
     } catch (const std::exception& e) {
         FUnidade.RegistrarFalha(std::string("TPedidoPagamento.GerarPagamento: ") + e.what());
         throw;

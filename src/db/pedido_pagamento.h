@@ -27,10 +27,12 @@ public:
     int32_t FormaPagamentoPadrao();
 
     // Keeps the payment as the fields stand now (a form of 0 becomes the default form first, as in
-    // GerarPagamento), to be written by GravarPagamentos.
+    // GerarPagamento: its lookup's failure is recorded and raises), to be written by GravarPagamentos.
     void AdicionarPagamento();
-    // Writes every kept payment in one statement, in order; the kept payments are gone afterwards. A
-    // failure is recorded in the order's failures and raises; no payment of the order was written.
+    // Writes every kept payment in one statement, in order; the kept payments are gone afterwards.
+    // Inside the order's transaction the statement goes with the commit: should it fail, the failure
+    // is recorded in the order's failures and the commit raises. A failure now (outside a transaction,
+    // or a lost one) is recorded and raises; no payment of the order was written.
     void GravarPagamentos();
 
     int32_t id_venda = 0;

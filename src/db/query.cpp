@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
 
 #include "common/texto.h"
 #include "db/conexao.h"
@@ -204,13 +206,13 @@ TQuery::~TQuery() {
     Close();
 }
 
-void TQuery::SQL(std::string texto) {
-    Close();
-    FPreparar = false;
-    FTexto = std::move(texto);
-    FMarcadores.clear();
-    FParametros.clear();
-    const std::string& t = FTexto;
+namespace {
+
+// Finds the :NAME markers of a text, past quotes, comments and casts, and builds the text the server
+// gets, each distinct name as one $n in order of first appearance.
+TAnaliseSQL AnalisarTexto(const std::string& t) {
+    TAnaliseSQL analise;
+    size_t copiado = 0;
     for (size_t i = 0; i < t.size(); ++i) {
         char c = t[i];
         if (c == '\'' || c == '"') {
@@ -237,13 +239,41 @@ void TQuery::SQL(std::string texto) {
             } else if (i + 1 < t.size() && InicioNome(t[i + 1])) {
                 size_t j = i + 1;
                 while (j < t.size() && ParteNome(t[j])) ++j;
-                Marcador m{i, j, MaiusculasAscii(std::string_view(t).substr(i + 1, j - i - 1))};
-                FParametros.try_emplace(m.nome);
-                FMarcadores.push_back(std::move(m));
+                std::string nome = MaiusculasAscii(std::string_view(t).substr(i + 1, j - i - 1));
+                auto pos = std::find(analise.nomes.begin(), analise.nomes.end(), nome);
+                const size_t n = static_cast<size_t>(pos - analise.nomes.begin()) + 1;
+                if (pos == analise.nomes.end()) analise.nomes.push_back(std::move(nome));
+                analise.textoServidor.append(t, copiado, i - copiado);
+                analise.textoServidor += "$" + std::to_string(n);
+                copiado = j;
                 i = j - 1;
             }
         }
     }
+    analise.textoServidor.append(t, copiado, std::string::npos);
+    return analise;
+}
+
+// The same statements come back order after order: each text is analysed once per thread. A text
+// with values formatted in is new each time, so the memory is forgotten now and then.
+std::shared_ptr<const TAnaliseSQL> Analisar(const std::string& texto) {
+    thread_local std::unordered_map<std::string, std::shared_ptr<const TAnaliseSQL>> analisados;
+    if (const auto it = analisados.find(texto); it != analisados.end()) return it->second;
+    if (analisados.size() >= 256) analisados.clear();
+    auto analise = std::make_shared<const TAnaliseSQL>(AnalisarTexto(texto));
+    analisados.emplace(texto, analise);
+    return analise;
+}
+
+}  // namespace
+
+void TQuery::SQL(std::string texto) {
+    Close();
+    FPreparar = false;
+    FTexto = std::move(texto);
+    FAnalise = Analisar(FTexto);
+    FParametros.clear();
+    for (const std::string& nome : FAnalise->nomes) FParametros.try_emplace(nome);
 }
 
 TParametro& TQuery::ParamByName(std::string_view nome) {
@@ -253,10 +283,7 @@ TParametro& TQuery::ParamByName(std::string_view nome) {
 }
 
 std::vector<std::string> TQuery::NomesParametros() const {
-    std::vector<std::string> nomes;
-    for (const auto& m : FMarcadores)
-        if (std::find(nomes.begin(), nomes.end(), m.nome) == nomes.end()) nomes.push_back(m.nome);
-    return nomes;
+    return FAnalise ? FAnalise->nomes : std::vector<std::string>();
 }
 
 void TQuery::Open() {
@@ -276,22 +303,11 @@ int64_t TQuery::ValorInteiro(std::string_view campo, int64_t seVazio) {
 }
 
 TComando TQuery::Comando() const {
-    // Each distinct name becomes one $n, in order of first appearance.
-    std::vector<std::string> ordem;
     TComando comando;
-    size_t copiado = 0;
-    for (const Marcador& m : FMarcadores) {
-        auto pos = std::find(ordem.begin(), ordem.end(), m.nome);
-        size_t n = static_cast<size_t>(pos - ordem.begin()) + 1;
-        if (pos == ordem.end()) ordem.push_back(m.nome);
-        comando.texto.append(FTexto, copiado, m.inicio - copiado);
-        comando.texto += "$" + std::to_string(n);
-        copiado = m.fim;
-    }
-    comando.texto.append(FTexto, copiado, std::string::npos);
+    comando.texto = FAnalise ? FAnalise->textoServidor : FTexto;
     comando.preparar = FPreparar;
-
-    for (const std::string& nome : ordem) {
+    if (!FAnalise) return comando;
+    for (const std::string& nome : FAnalise->nomes) {
         const TParametro& p = FParametros.at(nome);
         if (!p.Definido()) throw EDatabaseError("Parâmetro '" + nome + "' sem valor");
         comando.tipos.push_back(p.Lista() ? OidLista(p.Tipo()) : OidDe(p.Tipo()));
@@ -321,8 +337,17 @@ void TQuery::Executar(bool comLinhas) {
     if (!comLinhas) Close();
 }
 
-void TQuery::ExecSQLAoConfirmar() {
-    FConexao.ExecutarAoConfirmar(Comando());
+void TQuery::ExecSQLAoConfirmar(std::function<void()> gravado,
+                                std::function<void(const EDatabaseError&)> falhou) {
+    TComando comando = Comando();
+    if (!FConexao.EmTransacao() && !FConexao.TransacaoPerdida()) {
+        ExecSQL();
+        if (gravado) gravado();
+        return;
+    }
+    comando.aoConfirmar = std::move(gravado);
+    comando.aoFalhar = std::move(falhou);
+    FConexao.ExecutarAoConfirmar(std::move(comando));
 }
 
 void ExecutarEmLote(std::initializer_list<TQuery*> consultas) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,6 +81,13 @@ private:
     unsigned FTipo;      // type OID
 };
 
+// A statement's text as the server gets it: each :NAME replaced by $n, and the distinct names (upper-
+// cased) in the order of their n.
+struct TAnaliseSQL {
+    std::string textoServidor;
+    std::vector<std::string> nomes;
+};
+
 class TQuery {
 public:
     explicit TQuery(TConexao& conexao) : FConexao(conexao) {}
@@ -105,8 +113,11 @@ public:
     // Runs the statement; answers the number of rows it changed.
     int64_t ExecSQL();
     // Inside a transaction, leaves the statement to go with the COMMIT (its failure then makes the
-    // commit raise); outside one, runs it now. For an order's own updates, which nothing reads back.
-    void ExecSQLAoConfirmar();
+    // commit raise); outside one, runs it now. For an order's own writes, which nothing reads back.
+    // `gravado` runs once the statement is committed, `falhou` with its failure at the commit (neither
+    // may raise); a failure now (outside a transaction, or a lost one) raises instead.
+    void ExecSQLAoConfirmar(std::function<void()> gravado = {},
+                            std::function<void(const EDatabaseError&)> falhou = {});
     // Runs the selection and answers a field of its first row as an integer (`seVazio` when it returns
     // no row), closing the query again: the one-value lookups of keys, counters and codes.
     int64_t ValorInteiro(std::string_view campo, int64_t seVazio = 0);
@@ -132,16 +143,12 @@ public:
     void Receber(TResultado resultado, bool exigirLinhas);
 
 private:
-    struct Marcador {
-        size_t inicio, fim;  // the ":NAME" span in the text
-        std::string nome;    // upper-cased
-    };
     void Executar(bool comLinhas);
     int IndiceCampo(std::string_view nome) const;
 
     TConexao& FConexao;
     std::string FTexto;
-    std::vector<Marcador> FMarcadores;
+    std::shared_ptr<const TAnaliseSQL> FAnalise;
     std::map<std::string, TParametro> FParametros;  // by upper-cased name
     TResultado FResultado;
     bool FPreparar = false;

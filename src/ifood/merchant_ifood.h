@@ -145,11 +145,11 @@ public:
     // The new sale's key; −1 when the header could not be written (the reason in Justificativa() when
     // building it raised).
     int64_t GerarPedido(int64_t idCliente);
-    // The lines and options go in one statement; a failure is in the writer's failures.
+    // The lines and options, and the payments, go in one statement each, with the order's commit; a
+    // failure is in the writer's failures.
     void GerarPedidoItens(int32_t idVenda);
-    // Raises when the payments cannot be written.
     void GerarPedidoPagamento(int64_t idVenda);
-    // This update and AtualizarTrocoDaVenda go with the order's commit.
+    // This update and AtualizarTrocoDaVenda go with the order's commit too.
     void ConfirmarPedidoIntegrado(int32_t pIdVenda);
     // The store's share of the discounts; also sets FTotalDescontoIFood, FDescontoIFOOD and the
     // summary FOBSBenefits.

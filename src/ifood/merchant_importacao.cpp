@@ -168,11 +168,6 @@ bool TMerchantIfood::Integrar() {
             return false;
         }
         GerarPedidoItens(static_cast<int32_t>(idVenda));
-        // The lines' statement runs without a savepoint: after its failure the transaction takes no more.
-        if (FPedidoInsert.Falhou()) {
-            FalharIntegracao("", idVenda);
-            return false;
-        }
         GerarPedidoPagamento(idVenda);
         ConfirmarPedidoIntegrado(static_cast<int32_t>(idVenda));
         if (aceitaAutomatico) {
@@ -189,7 +184,13 @@ bool TMerchantIfood::Integrar() {
             FalharIntegracao("", idVenda);
             return false;
         }
-        FPedidoInsert.ConfirmarTransacao();
+        try {
+            FPedidoInsert.ConfirmarTransacao();
+        } catch (const std::exception& e) {
+            // The lines and payments go with the commit: one that failed is among the failures already.
+            FalharIntegracao(FPedidoInsert.Falhou() ? "" : e.what(), idVenda);
+            return false;
+        }
     } catch (const std::exception& e) {
         FalharIntegracao(e.what(), idVenda);
         return false;
