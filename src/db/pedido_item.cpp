@@ -1,5 +1,7 @@
 #include "db/pedido_item.h"
 
+#include <tuple>
+
 #include "common/data_hora.h"
 #include "common/formato_regional.h"
 #include "common/log_diario.h"
