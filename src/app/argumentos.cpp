@@ -29,6 +29,10 @@ TArgumentos LerArgumentos(const QStringList& argumentos) {
             lidos.intervaloIfood = ms;
         else if (auto ms = Milissegundos(a, "--atraso-tarefas"))
             lidos.atrasoTarefas = ms;
+        else if (auto ms = Milissegundos(a, "--intervalo-vitrinet"))
+            lidos.intervaloVitrinet = ms;
+        else if (auto ms = Milissegundos(a, "--intervalo-eventos-vitrinet"))
+            lidos.intervaloEventosVitrinet = ms;
         else
             lidos.desconhecidos << a;
     }

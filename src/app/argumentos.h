@@ -15,6 +15,10 @@ struct TArgumentos {
     // delay, shortened for tests and demonstrations.
     std::optional<std::chrono::milliseconds> intervaloIfood;
     std::optional<std::chrono::milliseconds> atrasoTarefas;
+    // --intervalo-vitrinet=MS and --intervalo-eventos-vitrinet=MS: the partner's import and command
+    // queue intervals, likewise.
+    std::optional<std::chrono::milliseconds> intervaloVitrinet;
+    std::optional<std::chrono::milliseconds> intervaloEventosVitrinet;
     QStringList todos;  // every argument after the program name, as handed to a running instance
     QStringList desconhecidos;
 };

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "app/ciclo_ifood.h"
+#include "app/ciclo_vitrinet.h"
 #include "common/log_diario.h"
 #include "common/prompt.h"
 #include "db/database.h"
@@ -111,6 +112,7 @@ void Engine::Desligar() {
     for (auto& [nome, timer] : FTimers) delete timer;
     FTimers.clear();
     FCicloIfood.reset();
+    FCicloVitrinet.reset();
     FFuncao.reset();
     FDM.reset();
 }
@@ -249,6 +251,38 @@ void Engine::FormCreate() {
     GravarVersaoServidor(*FDM, versao);
     for (const char* area : {"Logs\\IFOOD\\", "Logs\\MOTOBOY\\"})
         DeleteFileOld(PastaSemCaixa(PastaTrabalho(), area), 10, "txt");
+    IniciarVitrinet();
+}
+
+void Engine::IniciarVitrinet() {
+    FCicloVitrinet = std::make_unique<TCicloVitrinet>(*FDM, PainelVitrinet(),
+                                                      [this](std::function<void(TCicloVitrinet&)> tarefa) {
+                                                          AgendarTarefa([this, tarefa = std::move(tarefa)] {
+                                                              if (FCicloVitrinet) tarefa(*FCicloVitrinet);
+                                                          });
+                                                      });
+    const bool ativa = TCicloVitrinet::VitrinetAtivada(*FDM);
+    CriarTimer("TmrVitrinet_Eventos", FIntervalos.TmrVitrinet_Eventos, ativa, TDisciplina::Periodico,
+               [this] { FCicloVitrinet->TmrVitrinet_EventosTimer(); });
+    CriarTimer("TmrVitrinet", FIntervalos.TmrVitrinet, ativa, TDisciplina::Periodico,
+               [this] { FCicloVitrinet->TmrVitrinetTimer(); });
+}
+
+void Engine::TesteTavuWeb() {
+    if (!FCicloVitrinet) throw std::runtime_error("a integração Tavu Web não foi iniciada");
+    FCicloVitrinet->Vitrinet_Pedidos();
+}
+
+void Engine::TesteEnvento() {
+    if (!FCicloVitrinet) throw std::runtime_error("a integração Tavu Web não foi iniciada");
+    // The queue timer runs from here on whatever this pass did.
+    struct LigarAoSair {
+        TTimerMotor* timer;
+        ~LigarAoSair() {
+            if (timer) timer->Ligar();
+        }
+    } ligar{Timer("TmrVitrinet_Eventos")};
+    FCicloVitrinet->TesteEnvento();
 }
 
 void Engine::IniciarAutomaticamente(const std::string& legendaAtual) {

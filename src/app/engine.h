@@ -30,6 +30,8 @@ struct TIntervalos {
     std::chrono::milliseconds TarefaAdiada{5000};
     std::chrono::milliseconds tmrIFoodSite{30000};
     std::chrono::milliseconds TmrTocaPedidos{10000};
+    std::chrono::milliseconds TmrVitrinet{20000};
+    std::chrono::milliseconds TmrVitrinet_Eventos{5000};
 };
 
 // How a timer treats itself around its handler.
@@ -40,6 +42,7 @@ enum class TDisciplina {
 
 class Engine;
 class TCicloIfood;
+class TCicloVitrinet;
 
 // One timer of the engine. Created, switched and fired on the engine thread only.
 class TTimerMotor : public QObject {
@@ -112,6 +115,11 @@ public:
     // Plays the pending-order sound once, when its file exists (the window plays it; headless is
     // silent).
     void ToqueIfood();
+    // "Teste Tavu Web": one partner import at once, whether or not the integration is switched on.
+    void TesteTavuWeb();
+    // "Teste Eventos": one pass over the partner's command queue, then the 5-second queue timer runs
+    // from here on, also when the integration is switched off.
+    void TesteEnvento();
 
     // Runs one piece of work under the failure handling: an exception is logged (a database error is
     // also reported through ErroBanco) and goes no further. Answers false, without running it, when
@@ -140,6 +148,8 @@ private:
     void FormCreate();
     void tmrIFoodSiteTimer();
     void TmrTocaPedidosTimer();
+    // The partner start-up step: its two timers, running when the integration is switched on.
+    void IniciarVitrinet();
     // Runs the work under the failure handling once the engine is free.
     void Rodar(std::function<void()> trabalho);
     // Runs the action at once, or after the work in progress when called inside it.
@@ -151,6 +161,7 @@ private:
     bool FLerConfiguracao;
     std::unique_ptr<TFuncoesIFood> FFuncao;
     std::unique_ptr<TCicloIfood> FCicloIfood;
+    std::unique_ptr<TCicloVitrinet> FCicloVitrinet;
     bool FEsquemaAtualizado = false;  // the schema upgrade of this start went through
     TPainelSinal FPainelIfood;
     TPainelSinal FPainelVitrinet;

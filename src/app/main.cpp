@@ -48,6 +48,9 @@ int main(int argc, char** argv) {
     TIntervalos intervalos;
     if (argumentos.intervaloIfood) intervalos.tmrIFoodSite = *argumentos.intervaloIfood;
     if (argumentos.atrasoTarefas) intervalos.TarefaAdiada = *argumentos.atrasoTarefas;
+    if (argumentos.intervaloVitrinet) intervalos.TmrVitrinet = *argumentos.intervaloVitrinet;
+    if (argumentos.intervaloEventosVitrinet)
+        intervalos.TmrVitrinet_Eventos = *argumentos.intervaloEventosVitrinet;
     Engine engine(intervalos);
     if (argumentos.headless) return ExecutarSemJanela(*app, engine, instancia);
     return ExecutarComJanela(static_cast<QApplication&>(*app), engine, instancia);

@@ -317,10 +317,15 @@ std::string TAPI::Consumir() {
 }
 
 TRespostaHTTP TAPI::Postar(const std::string& corpo) {
+    return Requisitar(TMethod::POST, corpo);
+}
+
+TRespostaHTTP TAPI::Requisitar(TMethod metodo, const std::string& corpo) {
     FCredencial = false;
     resposeCode = -1;
     TResposta resposta;
-    Executar(FCurl, FUsarSSL, URL, IdHTTP, "POST", {.Texto = &corpo}, TempoLeituraMs, resposta);
+    const char* nome = metodo == TMethod::GET ? "GET" : metodo == TMethod::PUT ? "PUT" : "POST";
+    Executar(FCurl, FUsarSSL, URL, IdHTTP, nome, {.Texto = &corpo}, TempoLeituraMs, resposta);
     resposeCode = static_cast<int32_t>(resposta.Status);
     return {resposeCode, std::move(resposta.LinhaStatus), std::move(resposta.WWWAuthenticate),
             std::move(resposta.Corpo)};

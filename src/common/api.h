@@ -82,6 +82,8 @@ public:
     // itself. Unlike Consumir it logs nothing and raises on every failure (network, TLS, timeout, and an
     // answer of 400 or more unless IdHTTP.RetornarErrosHTTP); resposeCode is kept as Consumir keeps it.
     TRespostaHTTP Postar(const std::string& corpo);
+    // The same for any method: `corpo` goes exactly as given with POST and PUT, and GET sends none.
+    TRespostaHTTP Requisitar(TMethod metodo, const std::string& corpo = {});
 
     // Marks the next call as one whose answer carries credentials (tokens, passwords): its answer text
     // is not logged. The mark holds for the next call (Consumir or ConsumirUpload) only, so each such

@@ -15,6 +15,7 @@
 #include "opcoes_sandbox.h"
 #include "servico_cep.h"
 #include "servico_ifood.h"
+#include "servico_vitrinet.h"
 #include "servidor_sandbox.h"
 #include "tokens_sandbox.h"
 
@@ -75,8 +76,10 @@ int main(int argc, char** argv) {
                               opcoes.verificador, opcoes.validadeToken}},
                             tokens, estado);
         TServicoCep cep;
+        TServicoVitrinet vitrinet({opcoes.chaveParceiro, semente}, estado);
         servidor.Adicionar(ifood);
         servidor.Adicionar(cep);
+        servidor.Adicionar(vitrinet);
 
         const int porta = servidor.Abrir(opcoes.porta);
         GravarPorta(opcoes.pasta, porta);
@@ -84,6 +87,7 @@ int main(int argc, char** argv) {
                   << "ENDERECO=" << servidor.Endereco() << '\n'
                   << "CA=" << std::filesystem::absolute(certificados.ArquivoCA()).string() << '\n'
                   << "MERCHANT_ID=" << opcoes.merchantId << '\n'
+                  << "PARCEIRO=" << servidor.Endereco() << "api/partner/v1/" << '\n'
                   << "SEMENTE=" << semente << '\n'
                   << "ESTADO=" << (estado.Ativo() ? std::filesystem::absolute(estado.Arquivo()).string() : "")
                   << '\n'
@@ -92,6 +96,7 @@ int main(int argc, char** argv) {
                                    (certificados.CriouCA() ? " (nova CA criada)" : ""));
 
         if (opcoes.pedidosACada > 0) ifood.GerarPeriodicamente(opcoes.pedidosACada);
+        if (opcoes.pedidosParceiroACada > 0) vitrinet.GerarPeriodicamente(opcoes.pedidosParceiroACada);
         std::thread esperaSinal([&] {
             int sinal = 0;
             sigwait(&sinais, &sinal);

@@ -54,6 +54,10 @@ TOpcoesSandbox LerOpcoes(int argc, char** argv) {
             o.verificador = valor;
         else if (opcao == "--validade-token")
             o.validadeToken = Numero<int>(opcao, valor, 1);
+        else if (opcao == "--chave-parceiro")
+            o.chaveParceiro = valor;
+        else if (opcao == "--pedidos-parceiro-a-cada")
+            o.pedidosParceiroACada = Numero<int>(opcao, valor, 0);
         else
             throw EOpcaoInvalida(fmt::format("opção desconhecida: {}", opcao));
     }
@@ -62,7 +66,7 @@ TOpcoesSandbox LerOpcoes(int argc, char** argv) {
 }
 
 std::string TextoAjuda() {
-    return R"(pedivia-sandbox: simulador local dos serviços externos do Pedivia (iFood Merchant API, CEP)
+    return R"(pedivia-sandbox: simulador local dos serviços externos do Pedivia (iFood Merchant API, Tavu Web, CEP)
 
 Uso: pedivia-sandbox [opções]
   --pasta DIR                 certificados (ca.pem), chave dos tokens e o arquivo "porta" (padrão: sandbox)
@@ -77,6 +81,9 @@ Uso: pedivia-sandbox [opções]
   --codigo-autorizacao COD    vínculo pronto: código de autorização aceito sem o diálogo de vinculação
   --verificador VER           e o verificador que o acompanha
   --validade-token SEGUNDOS   validade dos tokens de acesso (padrão: 21600)
+  --chave-parceiro CHAVE      a X-API-KEY aceita pela API do Tavu Web
+  --pedidos-parceiro-a-cada SEGUNDOS
+                              gera um pedido Tavu Web a cada intervalo; 0 só sob pedido (padrão: 0)
 )";
 }
 

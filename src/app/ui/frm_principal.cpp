@@ -106,6 +106,8 @@ TfrmPrincipal::TfrmPrincipal(Engine& engine, QWidget* parent) : QWidget(parent),
             [this](const QString& linha) { InserirLinha(memoLogIfood, linha); });
     connect(&FEngine.SinalVitrinet(), &TPainelSinal::Linha, this,
             [this](const QString& linha) { InserirLinha(memoLogSite, linha); });
+    connect(&FEngine.SinalVitrinet(), &TPainelSinal::LinhaAoFinal, this,
+            [this](const QString& linha) { AcrescentarLinha(memoLogSite, linha); });
     connect(&FEngine, &Engine::TextoVersao, lblVersao, &QLabel::setText);
     connect(&FEngine, &Engine::TituloJanela, this, &QWidget::setWindowTitle);
     connect(&FEngine, &Engine::LegendaIniciarAuto, btnIniciarAuto, &QPushButton::setText);
@@ -227,13 +229,16 @@ void TfrmPrincipal::CriarMenu() {
     btnCadastroImpressoraProducao = CriarItemMenu("btnCadastroImpressoraProducao", "Impressoras", false);
 
     // Items whose work the engine does not carry yet stay visible but cannot be used.
-    for (QPushButton* item : {SpeedButton1, SpeedButton2, btnBackup, btnCadastroImpressoraProducao})
-        item->setEnabled(false);
+    for (QPushButton* item : {btnBackup, btnCadastroImpressoraProducao}) item->setEnabled(false);
 
     connect(btnVincularApp, &QPushButton::clicked, this,
             [this] { FEngine.ExecutarAcao([&engine = FEngine] { engine.VincularApp(); }); });
     connect(SpeedButton115, &QPushButton::clicked, this,
             [this] { FEngine.ExecutarAcao([&engine = FEngine] { engine.TesteIntegracaoIFood(); }); });
+    connect(SpeedButton1, &QPushButton::clicked, this,
+            [this] { FEngine.ExecutarAcao([&engine = FEngine] { engine.TesteTavuWeb(); }); });
+    connect(SpeedButton2, &QPushButton::clicked, this,
+            [this] { FEngine.ExecutarAcao([&engine = FEngine] { engine.TesteEnvento(); }); });
 
     connect(btnIniciarAuto, &QPushButton::clicked, this, [this] {
         const std::string legenda = btnIniciarAuto->text().toStdString();
@@ -342,6 +347,10 @@ void TfrmPrincipal::InserirLinha(QPlainTextEdit* memo, const QString& linha) {
     const bool vazio = memo->document()->isEmpty();
     cursor.insertText(linha);
     if (!vazio) cursor.insertBlock();
+}
+
+void TfrmPrincipal::AcrescentarLinha(QPlainTextEdit* memo, const QString& linha) {
+    memo->appendPlainText(linha);
 }
 
 void TfrmPrincipal::showEvent(QShowEvent* evento) {

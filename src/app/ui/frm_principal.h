@@ -53,6 +53,7 @@ private:
     void ToqueIfood(const QString& arquivo);
     void FecharMenu();
     static void InserirLinha(QPlainTextEdit* memo, const QString& linha);
+    static void AcrescentarLinha(QPlainTextEdit* memo, const QString& linha);
 
     Engine& FEngine;
 
