@@ -1,5 +1,6 @@
 #include "sandbox_teste.h"
 
+#include <curl/curl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -126,6 +127,46 @@ int TSandboxTeste::Parar() {
     FPid = -1;
     if (FLeitor.joinable()) FLeitor.join();
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+
+size_t GuardarResposta(char* dados, size_t tamanho, size_t n, void* destino) {
+    static_cast<std::string*>(destino)->append(dados, tamanho * n);
+    return tamanho * n;
+}
+
+}  // namespace
+
+nlohmann::ordered_json TSandboxTeste::Controle(const std::string& metodo, const std::string& caminho,
+                                               const nlohmann::ordered_json& corpo) const {
+    const std::string url = FEndereco + caminho;
+    const std::string ca = ArquivoCA().string();
+    const std::string texto = corpo.is_null() ? "" : corpo.dump();
+    std::string resposta;
+    long status = 0;
+    CURL* curl = curl_easy_init();
+    curl_slist* cabecalhos = curl_slist_append(nullptr, "Content-Type: application/json");
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, metodo.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, cabecalhos);
+    if (!corpo.is_null()) {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, texto.c_str());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(texto.size()));
+    }
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, GuardarResposta);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &resposta);
+    const CURLcode erro = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(cabecalhos);
+    curl_easy_cleanup(curl);
+    if (erro != CURLE_OK)
+        throw std::runtime_error(metodo + " " + caminho + ": " + curl_easy_strerror(erro));
+    if (status >= 400) throw std::runtime_error(metodo + " " + caminho + ": " + std::to_string(status) + " " + resposta);
+    return resposta.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json::parse(resposta);
 }
 
 }  // namespace pedivia::teste

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +37,12 @@ class TSandboxTeste {
     // Waits until a printed line contains the text; false after the time limit.
     bool EsperarSaida(const std::string& texto,
                       std::chrono::milliseconds limite = std::chrono::seconds(5)) const;
+
+    // One call to its control API (a path under "_sandbox/"), with a JSON body unless `corpo` is null:
+    // the answer's JSON, null when it has no body. Throws std::runtime_error when the call gets no
+    // answer, the answer is 400 or more, or it is not JSON.
+    nlohmann::ordered_json Controle(const std::string& metodo, const std::string& caminho,
+                                    const nlohmann::ordered_json& corpo = nullptr) const;
 
     // Sends SIGTERM and waits; answers the exit status (-1 when it did not exit normally). Called by the
     // destructor when the test did not.
