@@ -62,7 +62,7 @@ class CicloIfoodProcesso : public ::testing::Test {
     }
 
     void TearDown() override {
-        if (FPrograma) Encerrar();
+        if (FPrograma.Rodando()) Encerrar();
     }
 
     std::filesystem::path Trabalho() const { return FTrabalho.Pasta(); }
@@ -93,33 +93,13 @@ class CicloIfoodProcesso : public ::testing::Test {
     }
 
     void Iniciar() {
-        const auto execucao = Trabalho() / "run";
-        std::filesystem::create_directories(execucao);
-        std::filesystem::permissions(execucao, std::filesystem::perms::owner_all);
-        FPrograma = std::make_unique<QProcess>();
-        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-        ambiente.insert("PEDIVIA_HOME", QString::fromStdString(Programa().string()));
-        ambiente.insert("XDG_RUNTIME_DIR", QString::fromStdString(execucao.string()));
-        ambiente.remove("PEDIVIA_SETTINGS");
-        FPrograma->setProcessEnvironment(ambiente);
-        FPrograma->setWorkingDirectory(QString::fromStdString(Trabalho().string()));
-        FPrograma->start(Executavel, {"--headless", "--intervalo-ifood=1000", "--atraso-tarefas=200"});
-        ASSERT_TRUE(FPrograma->waitForStarted(5000));
-        ASSERT_TRUE(Esperar([&] { return Saida().find("em execução") != std::string::npos; })) << Saida();
+        ASSERT_TRUE(FPrograma.Iniciar({"--intervalo-ifood=1000", "--atraso-tarefas=200"})) << FPrograma.Saida();
     }
 
-    void Encerrar() {
-        FPrograma->terminate();
-        ASSERT_TRUE(FPrograma->waitForFinished(60000));
-        EXPECT_EQ(FPrograma->exitCode(), 0) << FPrograma->readAllStandardError().toStdString();
-        FPrograma.reset();
-    }
+    void Encerrar() { EXPECT_TRUE(FPrograma.Encerrar()) << FPrograma.Erros(); }
 
     // Everything the program printed so far.
-    const std::string& Saida() {
-        if (FPrograma) FSaida += FPrograma->readAllStandardOutput().toStdString();
-        return FSaida;
-    }
+    const std::string& Saida() { return FPrograma.Saida(); }
 
     bool Esperar(const std::function<bool()>& condicao, std::chrono::milliseconds limite = 30s) {
         return teste::EsperarAte(condicao, limite);
@@ -222,8 +202,7 @@ class CicloIfoodProcesso : public ::testing::Test {
     teste::TPastaTrabalhoTeste FTrabalho;
     TBancoTeste FBanco;
     std::unique_ptr<TSandboxTeste> FSandbox;
-    std::unique_ptr<QProcess> FPrograma;
-    std::string FSaida;
+    teste::TProgramaTeste FPrograma{Programa(), Trabalho()};
 };
 
 TEST_F(CicloIfoodProcesso, PedidoNovoViraUmaVendaUmArquivoEReconhecimentos) {
