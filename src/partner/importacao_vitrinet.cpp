@@ -33,7 +33,7 @@ std::string Chave(const std::string& texto, std::string_view chave) {
 std::string Objeto(const Json& pai, const char* nome) {
     const auto membro = pai.find(nome);
     if (membro == pai.end() || !membro->is_object())
-        throw std::runtime_error(std::string("o pedido não traz o objeto \"") + nome + "\"");
+        throw std::runtime_error(std::string("falta o objeto \"") + nome + "\"");
     return membro->dump();
 }
 
@@ -41,7 +41,7 @@ std::string Objeto(const Json& pai, const char* nome) {
 const Json& Lista(const Json& pai, const char* nome) {
     const auto membro = pai.find(nome);
     if (membro == pai.end() || !membro->is_array())
-        throw std::runtime_error(std::string("o pedido não traz a lista \"") + nome + "\"");
+        throw std::runtime_error(std::string("falta a lista \"") + nome + "\"");
     return *membro;
 }
 
@@ -100,14 +100,14 @@ void TIntegracaoVitrinet::IntegrarPedido(int64_t id) {
             "Ped." + numero, recebido.dump(4, ' ', false, Json::error_handler_t::replace), "TavuWeb\\");
         pedido.texto = TextoUsAscii(resposta.Conteudo);
         const Json lido = Json::parse(pedido.texto);
-        if (!lido.is_object()) throw std::runtime_error("o pedido recebido não é um objeto JSON");
+        if (!lido.is_object()) throw std::runtime_error("a resposta não é um objeto JSON");
         // An answer about another order would become a sale that never stops this one coming back.
         if (const std::string idPedido = Chave(pedido.texto, "id"); idPedido != numero)
-            throw std::runtime_error("o pedido recebido traz o id \"" + idPedido + "\"");
+            throw std::runtime_error("a resposta é do pedido \"" + idPedido + "\"");
         pedido.cliente = Objeto(lido, "customer");
         pedido.endereco = Objeto(lido, "delivery_address");
         for (const Json& linha : Lista(lido, "items")) {
-            if (!linha.is_object()) throw std::runtime_error("um item do pedido não é um objeto");
+            if (!linha.is_object()) throw std::runtime_error("um item não é um objeto");
             pedido.itens.push_back({linha.dump(), Elementos(linha, "options")});
         }
         pedido.pagamentos = Elementos(lido, "payments");
