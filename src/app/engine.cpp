@@ -65,6 +65,7 @@ void TTimerMotor::Disparou() {
 Engine::Engine(TIntervalos intervalos)
     : FIntervalos(intervalos),
       FDM(std::make_unique<TDM>()),
+      FParametrosConexao(FDM->conexao.Parametros()),
       FLerConfiguracao(true),
       FFuncao(std::make_unique<TFuncoesIFood>()),
       FPainelIfood("Ifood"),
@@ -73,6 +74,7 @@ Engine::Engine(TIntervalos intervalos)
 Engine::Engine(TParametrosConexao parametros, TIntervalos intervalos)
     : FIntervalos(intervalos),
       FDM(std::make_unique<TDM>(std::move(parametros))),
+      FParametrosConexao(FDM->conexao.Parametros()),
       FLerConfiguracao(false),
       FFuncao(std::make_unique<TFuncoesIFood>()),
       FPainelIfood("Ifood"),
@@ -137,6 +139,11 @@ void Engine::TmrTocaPedidosTimer() {
 
 void Engine::ToqueIfood() {
     if (auto arquivo = ArquivoToqueIfood()) emit TocarSom(QString::fromStdString(arquivo->string()));
+}
+
+TParametrosConexao Engine::ParametrosConexao() const {
+    std::lock_guard trava(FTravaParametros);
+    return FParametrosConexao;
 }
 
 TTimerMotor* Engine::CriarTimer(std::string nome, std::chrono::milliseconds intervalo, bool ligado,
@@ -218,6 +225,8 @@ void Engine::AbrirNoMotor() {
                 if (IPrompt* prompt = Prompt()) prompt->Erro(e.what());
             }
         });
+        std::lock_guard trava(FTravaParametros);
+        FParametrosConexao = FDM->conexao.Parametros();
     }
     Executar([this] { FormCreate(); });
     emit AberturaConcluida();

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -86,6 +87,9 @@ public:
 
     // The data module; used on the engine thread only.
     TDM& DM() { return *FDM; }
+    // The parameters of the data module's connection, for a window with a connection of its own. Any
+    // thread.
+    TParametrosConexao ParametrosConexao() const;
     IPainelLog* PainelIfood() { return &FPainelIfood; }
     IPainelLog* PainelVitrinet() { return &FPainelVitrinet; }
     TPainelSinal& SinalIfood() { return FPainelIfood; }
@@ -158,6 +162,8 @@ private:
 
     TIntervalos FIntervalos;
     std::unique_ptr<TDM> FDM;
+    mutable std::mutex FTravaParametros;
+    TParametrosConexao FParametrosConexao;  // a copy of the data module's, under FTravaParametros
     bool FLerConfiguracao;
     std::unique_ptr<TFuncoesIFood> FFuncao;
     std::unique_ptr<TCicloIfood> FCicloIfood;

@@ -55,6 +55,7 @@ using RefCampo = std::variant<int32_t*, int64_t*, std::string*, Currency*, bool*
 struct Campo {
     std::string nome;  // the published name
     RefCampo ref;
+    bool chave = false;  // marked as the record's key for the record mapper (printers/orm_atributos.h)
 
     TipoCampo Tipo() const { return static_cast<TipoCampo>(ref.index()); }
 };

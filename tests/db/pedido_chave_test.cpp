@@ -3,7 +3,6 @@
 // with the next key, inside a transaction or not.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -52,21 +51,6 @@ protected:
         TTestePedido::SetUp();
         FBanco.Executar("delete from setor_estoque");
     }
-
-    // Waits until a statement of this database is waiting for a lock held by another transaction.
-    bool EsperarBloqueio() {
-        TDM monitor(teste::ParametrosTeste(FBanco));
-        TQuery q(monitor.conexao);
-        q.SQL(
-            "SELECT count(*) AS n FROM pg_stat_activity WHERE datname = current_database() AND "
-            "wait_event_type = 'Lock'");
-        for (int i = 0; i < 500; ++i) {
-            q.Open();
-            if (q.FieldByName("n").AsInteger() > 0) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
 };
 
 TEST_F(PedidoChaveTest, KeyTakenByThePointOfSaleMeanwhileIsAllocatedAgain) {
@@ -85,7 +69,7 @@ TEST_F(PedidoChaveTest, KeyTakenByThePointOfSaleMeanwhileIsAllocatedAgain) {
                 chave = caso.gravar(pedido);
                 if (transacao) pedido.ConfirmarTransacao();
             });
-            bool bloqueou = EsperarBloqueio();
+            bool bloqueou = FBanco.EsperarBloqueio();
             FBanco.Executar("COMMIT");
             escritor.join();
 

@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace pedivia::teste {
 
@@ -160,6 +162,19 @@ TValor TBancoTeste::ConsultarValor(const std::string& sql, const std::vector<TVa
         throw std::runtime_error("a consulta de teste não devolveu linha: " + sql);
     }
     return linhas.front().front();
+}
+
+bool TBancoTeste::EsperarBloqueio() const {
+    // A connection of its own: the activity view stays the same for the length of a transaction.
+    std::unique_ptr<PGconn, decltype(&PQfinish)> monitor(Conectar(FHost, FPorta, FUsuario, FNome), &PQfinish);
+    const std::string sql =
+        "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND wait_event_type = 'Lock'";
+    for (int i = 0; i < 500; ++i) {
+        TResultado r = Rodar(monitor.get(), sql, {});
+        if (std::stoi(PQgetvalue(r.get(), 0, 0)) > 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
 }
 
 }  // namespace pedivia::teste

@@ -39,6 +39,10 @@ public:
     // The first column of the first row; throws when the statement returns no row.
     TValor ConsultarValor(const std::string& sql, const std::vector<TValor>& parametros = {});
 
+    // Waits until a statement on this database waits for a lock held by another transaction (a test
+    // holding an uncommitted row that the code under test must wait for); false after ten seconds.
+    bool EsperarBloqueio() const;
+
 private:
     std::string FHost;
     int FPorta = 0;

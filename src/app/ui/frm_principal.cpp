@@ -10,6 +10,7 @@
 #include "app/engine.h"
 #include "app/ui/imagens.h"
 #include "common/funcoes_ifood.h"
+#include "printers/ui/frm_listagem_impressora.h"
 
 namespace pedivia {
 
@@ -229,7 +230,7 @@ void TfrmPrincipal::CriarMenu() {
     btnCadastroImpressoraProducao = CriarItemMenu("btnCadastroImpressoraProducao", "Impressoras", false);
 
     // Items whose work the engine does not carry yet stay visible but cannot be used.
-    for (QPushButton* item : {btnBackup, btnCadastroImpressoraProducao}) item->setEnabled(false);
+    btnBackup->setEnabled(false);
 
     connect(btnVincularApp, &QPushButton::clicked, this,
             [this] { FEngine.ExecutarAcao([&engine = FEngine] { engine.VincularApp(); }); });
@@ -244,6 +245,10 @@ void TfrmPrincipal::CriarMenu() {
         const std::string legenda = btnIniciarAuto->text().toStdString();
         FEngine.ExecutarAcao([&engine = FEngine, legenda] { engine.IniciarAutomaticamente(legenda); });
     });
+
+    // The printer windows work on a connection of their own, beside the engine's.
+    connect(btnCadastroImpressoraProducao, &QPushButton::clicked, this,
+            [this] { TfrmListagemImpressora::Exibir(FEngine.ParametrosConexao()); });
 
     // Starts a new instance, which waits for this one to end, and ends this one.
     connect(SpeedButton117, &QPushButton::clicked, this,
