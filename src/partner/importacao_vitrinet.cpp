@@ -95,11 +95,14 @@ void TIntegracaoVitrinet::IntegrarPedido(int64_t id) {
 
     TPedidoLido pedido;
     try {
-        const Json recebido = Json::parse(resposta.Conteudo);
-        TFuncoesIFood::GravarArquivo(
-            "Ped." + numero, recebido.dump(4, ' ', false, Json::error_handler_t::replace), "TavuWeb\\");
         pedido.texto = TextoUsAscii(resposta.Conteudo);
         const Json lido = Json::parse(pedido.texto);
+        // Filed as received; a text that is not UTF-8 is filed as it is read.
+        const Json recebido = Json::parse(resposta.Conteudo, nullptr, false);
+        TFuncoesIFood::GravarArquivo(
+            "Ped." + numero,
+            (recebido.is_discarded() ? lido : recebido).dump(4, ' ', false, Json::error_handler_t::replace),
+            "TavuWeb\\");
         if (!lido.is_object()) throw std::runtime_error("a resposta não é um objeto JSON");
         // An answer about another order would become a sale that never stops this one coming back.
         if (const std::string idPedido = Chave(pedido.texto, "id"); idPedido != numero)
