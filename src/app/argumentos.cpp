@@ -25,6 +25,8 @@ TArgumentos LerArgumentos(const QStringList& argumentos) {
             lidos.reiniciar = true;
         else if (a == "--vincular-ifood")
             lidos.vincularIfood = true;
+        else if (a == "--sincronizar")
+            lidos.sincronizar = true;
         else if (auto ms = Milissegundos(a, "--intervalo-ifood"))
             lidos.intervaloIfood = ms;
         else if (auto ms = Milissegundos(a, "--atraso-tarefas"))
@@ -33,6 +35,8 @@ TArgumentos LerArgumentos(const QStringList& argumentos) {
             lidos.intervaloVitrinet = ms;
         else if (auto ms = Milissegundos(a, "--intervalo-eventos-vitrinet"))
             lidos.intervaloEventosVitrinet = ms;
+        else if (auto ms = Milissegundos(a, "--intervalo-sincronizacao"))
+            lidos.intervaloSincronizacao = ms;
         else
             lidos.desconhecidos << a;
     }

@@ -8,6 +8,7 @@
 
 #include "app/ciclo_ifood.h"
 #include "app/ciclo_vitrinet.h"
+#include "app/tarefa_sincronizacao.h"
 #include "common/log_diario.h"
 #include "common/prompt.h"
 #include "db/database.h"
@@ -111,6 +112,7 @@ void Engine::Parar() {
 }
 
 void Engine::Desligar() {
+    FSincronizacao.reset();
     for (auto& [nome, timer] : FTimers) delete timer;
     FTimers.clear();
     FCicloIfood.reset();
@@ -261,6 +263,7 @@ void Engine::FormCreate() {
     for (const char* area : {"Logs\\IFOOD\\", "Logs\\MOTOBOY\\"})
         DeleteFileOld(PastaSemCaixa(PastaTrabalho(), area), 10, "txt");
     IniciarVitrinet();
+    IniciarSincronizacao();
 }
 
 void Engine::IniciarVitrinet() {
@@ -292,6 +295,13 @@ void Engine::TesteEnvento() {
         }
     } ligar{Timer("TmrVitrinet_Eventos")};
     FCicloVitrinet->TesteEnvento();
+}
+
+// The inter-store synchronisation runs beside the engine, on a thread and a connection of its own; it
+// needs the columns of the schema upgrade.
+void Engine::IniciarSincronizacao() {
+    FSincronizacao = std::make_unique<TTarefaSincronizacao>(ParametrosConexao(), FIntervalos.tmrSincronizacao);
+    FSincronizacao->Iniciar();
 }
 
 void Engine::IniciarAutomaticamente(const std::string& legendaAtual) {

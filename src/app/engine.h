@@ -33,6 +33,7 @@ struct TIntervalos {
     std::chrono::milliseconds TmrTocaPedidos{10000};
     std::chrono::milliseconds TmrVitrinet{20000};
     std::chrono::milliseconds TmrVitrinet_Eventos{5000};
+    std::chrono::milliseconds tmrSincronizacao{300000};
 };
 
 // How a timer treats itself around its handler.
@@ -44,6 +45,7 @@ enum class TDisciplina {
 class Engine;
 class TCicloIfood;
 class TCicloVitrinet;
+class TTarefaSincronizacao;
 
 // One timer of the engine. Created, switched and fired on the engine thread only.
 class TTimerMotor : public QObject {
@@ -154,6 +156,7 @@ private:
     void TmrTocaPedidosTimer();
     // The partner start-up step: its two timers, running when the integration is switched on.
     void IniciarVitrinet();
+    void IniciarSincronizacao();
     // Runs the work under the failure handling once the engine is free.
     void Rodar(std::function<void()> trabalho);
     // Runs the action at once, or after the work in progress when called inside it.
@@ -168,6 +171,7 @@ private:
     std::unique_ptr<TFuncoesIFood> FFuncao;
     std::unique_ptr<TCicloIfood> FCicloIfood;
     std::unique_ptr<TCicloVitrinet> FCicloVitrinet;
+    std::unique_ptr<TTarefaSincronizacao> FSincronizacao;
     bool FEsquemaAtualizado = false;  // the schema upgrade of this start went through
     TPainelSinal FPainelIfood;
     TPainelSinal FPainelVitrinet;
