@@ -58,15 +58,21 @@ TOpcoesSandbox LerOpcoes(int argc, char** argv) {
             o.chaveParceiro = valor;
         else if (opcao == "--pedidos-parceiro-a-cada")
             o.pedidosParceiroACada = Numero<int>(opcao, valor, 0);
+        else if (opcao == "--atualizacoes")
+            o.atualizacoes = std::string(valor);
+        else if (opcao == "--porta-atualizacao")
+            o.portaAtualizacao = Numero<int>(opcao, valor, 0);
         else
             throw EOpcaoInvalida(fmt::format("opção desconhecida: {}", opcao));
     }
     if (o.porta > 65535) throw EOpcaoInvalida("valor inválido para --porta");
+    if (o.portaAtualizacao > 65535) throw EOpcaoInvalida("valor inválido para --porta-atualizacao");
+    if (o.atualizacoes.empty()) o.atualizacoes = o.pasta / "atualizacoes";
     return o;
 }
 
 std::string TextoAjuda() {
-    return R"(pedivia-sandbox: simulador local dos serviços externos do Pedivia (iFood Merchant API, Tavu Web, CEP)
+    return R"(pedivia-sandbox: simulador local dos serviços externos do Pedivia (iFood, Tavu Web, CEP, atualização)
 
 Uso: pedivia-sandbox [opções]
   --pasta DIR                 certificados (ca.pem), chave dos tokens e o arquivo "porta" (padrão: sandbox)
@@ -84,6 +90,8 @@ Uso: pedivia-sandbox [opções]
   --chave-parceiro CHAVE      a X-API-KEY aceita pela API do Tavu Web
   --pedidos-parceiro-a-cada SEGUNDOS
                               gera um pedido Tavu Web a cada intervalo; 0 só sob pedido (padrão: 0)
+  --atualizacoes DIR          pasta das versões publicadas com pedivia-release (padrão: DIR/atualizacoes)
+  --porta-atualizacao N       porta HTTP do servidor de atualização; 0 escolhe uma livre (padrão: 0)
 )";
 }
 

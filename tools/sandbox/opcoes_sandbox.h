@@ -31,6 +31,10 @@ struct TOpcoesSandbox {
     // out) and the seconds between its generated orders (0: only on request).
     std::string chaveParceiro = "TavuWebSandbox00000000000000000000000001";
     int pedidosParceiroACada = 0;
+    // The release folder of the plain-HTTP update server (as pedivia-release writes it); empty:
+    // "atualizacoes" under `pasta`. The server's port on 127.0.0.1, 0 for a free one.
+    std::filesystem::path atualizacoes;
+    int portaAtualizacao = 0;
     bool ajuda = false;
 };
 
