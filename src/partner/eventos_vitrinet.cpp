@@ -4,7 +4,9 @@
 #include <optional>
 
 #include "common/log_diario.h"
+#include "common/texto.h"
 #include "db/dm.h"
+#include "db/larguras_colunas.h"
 #include "db/query.h"
 #include "partner/integracao_vitrinet.h"
 
@@ -39,8 +41,9 @@ void TEventosVitrinet::Executar() {
     // The commands' own panel lines stay out of the panel; the queue tells its own.
     TIntegracaoVitrinet cliente(FDM, FRest, nullptr);
     if (!cliente.Configurado()) return;
+    // The row's texts come from the point of sale: one line each, whatever they hold.
     const auto mostrar = [this](const std::string& linha) {
-        if (FMemo) FMemo->AcrescentarLinha(linha);
+        if (FMemo) FMemo->AcrescentarLinha(TextoDeUmaLinha(linha));
     };
 
     TQuery fila(FDM.conexao);
@@ -78,7 +81,8 @@ void TEventosVitrinet::Executar() {
 
         marca.SQL("update eventos_vitrinet set EXECUTOU = :EXECUTOU, obs = :obs where ID = :COD");
         marca.ParamByName("EXECUTOU").AsBoolean(executou);
-        marca.ParamByName("obs").AsString(obs);
+        marca.ParamByName("obs").AsString(
+            AjustarTextoAColuna(FDM.conexao, "eventos_vitrinet", "obs", obs, AreaLogVitrinet));
         marca.ParamByName("COD").AsInteger(fila.FieldByName("ID").AsInteger());
         marca.ExecSQL();
         // What could not be delivered holds back the rows behind it.

@@ -9,6 +9,7 @@
 #include "common/log_diario.h"
 #include "common/texto.h"
 #include "db/dm.h"
+#include "db/larguras_colunas.h"
 #include "db/query.h"
 #include "partner/integracao_vitrinet.h"
 
@@ -313,7 +314,9 @@ void TIntegracaoVitrinet::AceitarAutomaticamente(int64_t id) {
         q.SQL(
             "INSERT INTO eventos_vitrinet (DATA, EXECUTOU, EVENTO, OBS, ID_PEDIDO) "
             "VALUES (LOCALTIMESTAMP, FALSE, 'A', :OBS, :PED)");
-        q.ParamByName("OBS").AsString("ACEITAÇÃO AUTOMÁTICA NÃO ENTREGUE: " + resultado.Erro);
+        q.ParamByName("OBS").AsString(
+            AjustarTextoAColuna(FDM.conexao, "eventos_vitrinet", "obs",
+                                "ACEITAÇÃO AUTOMÁTICA NÃO ENTREGUE: " + resultado.Erro, AreaLogVitrinet));
         q.ParamByName("PED").AsString(numero);
         q.ExecSQL();
         msg += "; ela segue na fila de comandos";

@@ -263,6 +263,18 @@ TEST_F(FilaVitrinet, ComandoNaoEntregueEsperaESeguraOsDeTras) {
     }
 }
 
+TEST_F(FilaVitrinet, ObsCortadaALarguraDaColunaNaoImpedeAMarca) {
+    // A point of sale whose column is narrower than the outcome texts.
+    banco.Executar("ALTER TABLE eventos_vitrinet ALTER COLUMN obs TYPE varchar(20)");
+    const int linha = Enfileirar("A", std::to_string(CriarPedido()), 0);
+    const int outra = Enfileirar("X", "1", 1);
+    Executar();
+    EXPECT_EQ(Linha(linha).executou, "t");
+    EXPECT_EQ(Linha(linha).obs, "COMANDO EXECUTADO CO");
+    EXPECT_EQ(Linha(outra).executou, "t");
+    EXPECT_EQ(Linha(outra).obs, "COMANDO DESCONHECIDO");
+}
+
 TEST_F(FilaVitrinet, SemEnderecoDoParceiroNadaSaiDaFila) {
     DefinirAPI("");
     const int linha = Enfileirar("A", std::to_string(CriarPedido()), 0);
