@@ -266,8 +266,10 @@ void Engine::IniciarAutomaticamente(const std::string& legendaAtual) {
         emit LegendaIniciarAuto("Iniciar automaticamente?");
         return;
     }
-    FFuncao->CreateShortcut(ArquivoPrograma());
-    TFuncoesIFood::CriarInicializacao(ArquivoPrograma());
+    const std::filesystem::path lancador = LancadorPrograma();
+    // An installed package brings its desktop launcher, and its program folder is not the user's.
+    if (lancador == ArquivoPrograma()) FFuncao->CreateShortcut(lancador);
+    TFuncoesIFood::CriarInicializacao(lancador);
     emit LegendaIniciarAuto(LegendaRemover);
 }
 
