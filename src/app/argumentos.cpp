@@ -25,10 +25,14 @@ TArgumentos LerArgumentos(const QStringList& argumentos) {
             lidos.reiniciar = true;
         else if (a == "--vincular-ifood")
             lidos.vincularIfood = true;
+        else if (a == "--sincronizar")
+            lidos.sincronizar = true;
         else if (auto ms = Milissegundos(a, "--intervalo-ifood"))
             lidos.intervaloIfood = ms;
         else if (auto ms = Milissegundos(a, "--atraso-tarefas"))
             lidos.atrasoTarefas = ms;
+        else if (auto ms = Milissegundos(a, "--intervalo-sincronizacao"))
+            lidos.intervaloSincronizacao = ms;
         else
             lidos.desconhecidos << a;
     }

@@ -11,10 +11,13 @@ struct TArgumentos {
     bool headless = false;       // --headless: the engine without windows
     bool reiniciar = false;      // --reiniciar: started by "Reiniciar"; waits for the old instance to end
     bool vincularIfood = false;  // --vincular-ifood: the iFood linking dialogue on the terminal, then exit
+    bool sincronizar = false;    // --sincronizar: one inter-store synchronisation cycle on the terminal, then exit
     // --intervalo-ifood=MS and --atraso-tarefas=MS: the iFood cycle's interval and the deferred jobs'
     // delay, shortened for tests and demonstrations.
     std::optional<std::chrono::milliseconds> intervaloIfood;
     std::optional<std::chrono::milliseconds> atrasoTarefas;
+    // --intervalo-sincronizacao=MS: the interval between two synchronisation cycles.
+    std::optional<std::chrono::milliseconds> intervaloSincronizacao;
     QStringList todos;  // every argument after the program name, as handed to a running instance
     QStringList desconhecidos;
 };

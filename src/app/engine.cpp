@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "app/ciclo_ifood.h"
+#include "app/tarefa_sincronizacao.h"
 #include "common/log_diario.h"
 #include "common/prompt.h"
 #include "db/database.h"
@@ -110,6 +111,7 @@ void Engine::Parar() {
 }
 
 void Engine::Desligar() {
+    FSincronizacao.reset();
     for (auto& [nome, timer] : FTimers) delete timer;
     FTimers.clear();
     FCicloIfood.reset();
@@ -258,6 +260,14 @@ void Engine::FormCreate() {
     GravarVersaoServidor(*FDM, versao);
     for (const char* area : {"Logs\\IFOOD\\", "Logs\\MOTOBOY\\"})
         DeleteFileOld(PastaSemCaixa(PastaTrabalho(), area), 10, "txt");
+    IniciarSincronizacao();
+}
+
+// The inter-store synchronisation runs beside the engine, on a thread and a connection of its own; it
+// needs the columns of the schema upgrade.
+void Engine::IniciarSincronizacao() {
+    FSincronizacao = std::make_unique<TTarefaSincronizacao>(ParametrosConexao(), FIntervalos.tmrSincronizacao);
+    FSincronizacao->Iniciar();
 }
 
 void Engine::IniciarAutomaticamente(const std::string& legendaAtual) {

@@ -1,6 +1,6 @@
 // Pedivia: the integration service beside the point-of-sale. `pedivia` shows the window, `pedivia
 // --headless` runs the same engine on the terminal, `pedivia --vincular-ifood` links the store to iFood
-// on the terminal.
+// on the terminal, `pedivia --sincronizar` runs one inter-store synchronisation cycle on the terminal.
 #include <QApplication>
 #include <QCoreApplication>
 
@@ -11,6 +11,7 @@
 #include "app/console.h"
 #include "app/engine.h"
 #include "app/instancia_unica.h"
+#include "app/sincronizacao_terminal.h"
 #include "app/ui/modo_janela.h"
 #include "app/ui/tradutor_dialogos.h"
 #include "common/funcoes_ifood.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     // The linking dialogue is a short task of its own beside a running instance, which keeps its tokens
     // until it is restarted.
     if (argumentos.vincularIfood) return VincularIfoodNoTerminal();
+    if (argumentos.sincronizar) return SincronizarNoTerminal();
 
     std::unique_ptr<QCoreApplication> app;
     if (argumentos.headless)
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
     TIntervalos intervalos;
     if (argumentos.intervaloIfood) intervalos.tmrIFoodSite = *argumentos.intervaloIfood;
     if (argumentos.atrasoTarefas) intervalos.TarefaAdiada = *argumentos.atrasoTarefas;
+    if (argumentos.intervaloSincronizacao) intervalos.tmrSincronizacao = *argumentos.intervaloSincronizacao;
     Engine engine(intervalos);
     if (argumentos.headless) return ExecutarSemJanela(*app, engine, instancia);
     return ExecutarComJanela(static_cast<QApplication&>(*app), engine, instancia);

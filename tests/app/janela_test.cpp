@@ -74,6 +74,7 @@ TEST_F(JanelaTeste, ComponentesComOsNomesEClasses) {
         {"SpeedButton2", "QPushButton"},
         {"btnBackup", "QPushButton"},
         {"btnCadastroImpressoraProducao", "QPushButton"},
+        {"btnSincronizacao", "QPushButton"},
         {"pnl_barra_botao", "QFrame"},
         {"pnl_foco", "QFrame"},
         {"badge", "QFrame"},
@@ -111,7 +112,8 @@ TEST_F(JanelaTeste, DisposicaoDaJanela) {
         EXPECT_TRUE(Componente<QPlainTextEdit>(janela, memo)->isReadOnly()) << memo;
 
     auto* menu = Componente<QFrame>(janela, "SubMCadastros");
-    EXPECT_EQ(menu->size(), QSize(225, 254));
+    // 254 pixels for the first eight items and the footer, 28 more for "Sincronização".
+    EXPECT_EQ(menu->size(), QSize(225, 282));
     EXPECT_EQ(menu->property("Tag").toInt(), 5);
     EXPECT_FALSE(menu->isVisible());
     EXPECT_EQ(Componente<QFrame>(janela, "pnl_barra_botao")->property("Tag").toInt(), 50);
@@ -124,6 +126,7 @@ TEST_F(JanelaTeste, DisposicaoDaJanela) {
         {"SpeedButton117", "Reiniciar"},           {"SpeedButton115", "Teste Ifood"},
         {"SpeedButton1", "Teste Tavu Web"},         {"SpeedButton2", "Teste Eventos"},
         {"btnBackup", "Fazer Backup DropBox"},      {"btnCadastroImpressoraProducao", "Impressoras"},
+        {"btnSincronizacao", "Sincronização"},
     };
     int topo = -1;
     for (const auto& [nome, legenda] : itens) {
@@ -135,6 +138,10 @@ TEST_F(JanelaTeste, DisposicaoDaJanela) {
         EXPECT_GT(item->y(), topo) << nome;
         topo = item->y();
     }
+    // The footer stays at the bottom, below the last item.
+    auto* rodape = Componente<QLabel>(janela, "lblRodapeMenu");
+    EXPECT_EQ(rodape->geometry().bottom(), menu->height() - 1);
+    EXPECT_GE(rodape->y(), topo + 28);
 }
 
 TEST_F(JanelaTeste, PassarPeloBotaoAbreOMenuComSublinhadoEMarcador) {

@@ -159,5 +159,63 @@ TEST_F(ProcessoTeste, BancoInacessivelViraLinhaNoErroPadraoEOProgramaSegue) {
     Encerrar(*p);
 }
 
+// `--sincronizar`: one cycle on the terminal, after the schema upgrade that adds its columns.
+TEST_F(ProcessoTeste, SincronizarRodaUmCicloNoTerminal) {
+    auto p = Iniciar({"--sincronizar"});
+    ASSERT_TRUE(p->waitForFinished(30000));
+    EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    QString saida = QString::fromUtf8(p->readAllStandardOutput());
+    EXPECT_TRUE(saida.contains(" : Iniciado a Sincronização de dados entre bases\n")) << saida.toStdString();
+    EXPECT_TRUE(saida.startsWith("[Sincronização] ")) << saida.toStdString();
+    EXPECT_FALSE(saida.contains("Exportação")) << saida.toStdString();
+
+    const auto saidaLoja = Trabalho() / "para_loja_2";
+    const auto entradaLoja = Trabalho() / "da_loja_2";
+    std::filesystem::create_directories(entradaLoja);
+    std::ofstream(entradaLoja / "05_03_2024_14_07_09_3MAT.json")
+        << R"({"mat_001":3,"mat_003":"Suco de Laranja","mat_004":"S-3","mat_008":7.5})" << "\r\n";
+    FBanco.Executar("UPDATE empresas SET sicronizacao_dados = true");
+    FBanco.Executar("INSERT INTO empresa_sincronizacao (descricao, pastasaida, pastaentrada) VALUES ('Loja 2', $1, $2)",
+                    {saidaLoja.string(), entradaLoja.string()});
+    FBanco.Executar("INSERT INTO categoria (cat_001, cat_002) VALUES (12, 'Bebidas')");
+    p = Iniciar({"--sincronizar"});
+    ASSERT_TRUE(p->waitForFinished(30000));
+    EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    saida = QString::fromUtf8(p->readAllStandardOutput());
+    EXPECT_TRUE(saida.contains(" : Exportando categoria 1 de 1\n")) << saida.toStdString();
+    EXPECT_TRUE(saida.contains(" : Importando Material:  (Cadastro : 0) Suco de Laranja\n")) << saida.toStdString();
+    ASSERT_TRUE(std::filesystem::is_directory(saidaLoja));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(saidaLoja), {}), 1);
+    EXPECT_TRUE(std::filesystem::exists(entradaLoja / "Importados" / "05_03_2024_14_07_09_3MAT.json"));
+    EXPECT_EQ(FBanco.ConsultarValor("SELECT mat_008 FROM materiais WHERE mat_004 = 'S-3'"), "7.50");
+    EXPECT_NE(FTrabalho.LerLog("SINCRONIZACAO\\").find(" - Exportando categoria 1 de 1"), std::string::npos);
+
+    std::ofstream(Programa() / "config.ini") << "[BANCO_DADOS]\nSERVER=" << FBanco.host()
+                                                                 << "\nNOMEBD=banco_que_nao_existe\n";
+    p = Iniciar({"--sincronizar"});
+    ASSERT_TRUE(p->waitForFinished(30000));
+    EXPECT_EQ(p->exitCode(), 1);
+    EXPECT_TRUE(p->readAllStandardError().contains("banco_que_nao_existe"));
+}
+
+// The running program synchronises on its own at every interval while the switch is on.
+TEST_F(ProcessoTeste, SemJanelaSincronizaACadaIntervalo) {
+    const auto saidaLoja = Trabalho() / "para_loja_2";
+    auto p = Iniciar({"--headless", "--intervalo-sincronizacao=300"});
+    QByteArray saida;
+    ASSERT_TRUE(EsperarSaida(*p, "em execução", saida));
+    FBanco.Executar("INSERT INTO empresa_sincronizacao (descricao, pastasaida) VALUES ('Loja 2', $1)",
+                    {saidaLoja.string()});
+    FBanco.Executar("INSERT INTO categoria (cat_001, cat_002) VALUES (12, 'Bebidas')");
+    teste::Aguardar(1s);
+    EXPECT_FALSE(std::filesystem::exists(saidaLoja));
+    FBanco.Executar("UPDATE empresas SET sicronizacao_dados = true");
+    EXPECT_TRUE(teste::EsperarAte(
+        [&] { return FBanco.ConsultarValor("SELECT sincronizado FROM categoria") == "1"; }, 30s))
+        << FTrabalho.LerLog("SINCRONIZACAO\\");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(saidaLoja), {}), 1);
+    Encerrar(*p);
+}
+
 }  // namespace
 }  // namespace pedivia

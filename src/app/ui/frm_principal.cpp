@@ -10,7 +10,10 @@
 #include "app/engine.h"
 #include "app/ui/imagens.h"
 #include "common/funcoes_ifood.h"
+#include "common/log_diario.h"
+#include "common/prompt.h"
 #include "printers/ui/frm_listagem_impressora.h"
+#include "sync/ui/frm_configuracao_sincronizacao.h"
 
 namespace pedivia {
 
@@ -24,7 +27,8 @@ constexpr int AlturaStatus = 67;
 constexpr int LarguraPainelLog = 400;
 constexpr int AlturaPainelLog = 406;
 constexpr int LarguraMenu = 225;
-constexpr int AlturaMenu = 254;
+constexpr int AlturaMenu = 254;  // with its first eight items; each further one adds its height
+constexpr int ItensMenu = 8;
 constexpr int AlturaItemMenu = 28;
 constexpr int AlturaRodapeMenu = 27;
 constexpr int TagMenu = 5;
@@ -226,6 +230,9 @@ void TfrmPrincipal::CriarMenu() {
     SpeedButton2 = CriarItemMenu("SpeedButton2", "Teste Eventos", true);
     btnBackup = CriarItemMenu("btnBackup", "Fazer Backup DropBox", false);
     btnCadastroImpressoraProducao = CriarItemMenu("btnCadastroImpressoraProducao", "Impressoras", false);
+    btnSincronizacao = CriarItemMenu("btnSincronizacao", "Sincronização", true);
+    const int itens = static_cast<int>(SubMCadastros->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly).size());
+    SubMCadastros->resize(LarguraMenu, AlturaMenu + (itens - ItensMenu) * AlturaItemMenu);
 
     // Items whose work the engine does not carry yet stay visible but cannot be used.
     for (QPushButton* item : {SpeedButton1, SpeedButton2, btnBackup}) item->setEnabled(false);
@@ -234,6 +241,7 @@ void TfrmPrincipal::CriarMenu() {
             [this] { FEngine.ExecutarAcao([&engine = FEngine] { engine.VincularApp(); }); });
     connect(SpeedButton115, &QPushButton::clicked, this,
             [this] { FEngine.ExecutarAcao([&engine = FEngine] { engine.TesteIntegracaoIFood(); }); });
+    connect(btnSincronizacao, &QPushButton::clicked, this, &TfrmPrincipal::ConfiguracaoSincronizacao);
 
     connect(btnIniciarAuto, &QPushButton::clicked, this, [this] {
         const std::string legenda = btnIniciarAuto->text().toStdString();
@@ -254,7 +262,7 @@ void TfrmPrincipal::CriarMenu() {
     lblRodapeMenu->setFont(Fonte("Inter", 13, true));
     lblRodapeMenu->setAlignment(Qt::AlignCenter);
     lblRodapeMenu->setStyleSheet(QString("QLabel { color: white; background: %1; }").arg(CorRodape.name()));
-    lblRodapeMenu->setGeometry(0, AlturaMenu - AlturaRodapeMenu, LarguraMenu, AlturaRodapeMenu);
+    lblRodapeMenu->setGeometry(0, SubMCadastros->height() - AlturaRodapeMenu, LarguraMenu, AlturaRodapeMenu);
 }
 
 void TfrmPrincipal::CriarBandeja() {
@@ -272,6 +280,17 @@ void TfrmPrincipal::CriarBandeja() {
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         TrayIcon1->show();
         FAnimacaoBandeja.start();
+    }
+}
+
+void TfrmPrincipal::ConfiguracaoSincronizacao() {
+    try {
+        TDM dm(FEngine.ParametrosConexao());
+        TfrmConfiguracaoSincronizacao janela(dm, this);
+        janela.exec();
+    } catch (const std::exception& e) {
+        GravarLog(std::string("Erro de banco de dados: ") + e.what());
+        if (IPrompt* prompt = Prompt()) prompt->Erro(e.what());
     }
 }
 

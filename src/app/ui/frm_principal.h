@@ -26,6 +26,8 @@ public:
     void MinimizarParaBandeja();
     // Shows the window again, in front (a click on the icon, a second start of the program).
     void RestaurarDaBandeja();
+    // The synchronisation settings window, modal, on a connection of its own ("Sincronização").
+    void ConfiguracaoSincronizacao();
 
     // Gives a panel rounded corners of the given radius.
     void prcArredondaPainel(QFrame* Painel, int Tamanho);
@@ -78,6 +80,7 @@ private:
     QPushButton* SpeedButton2 = nullptr;
     QPushButton* btnBackup = nullptr;
     QPushButton* btnCadastroImpressoraProducao = nullptr;
+    QPushButton* btnSincronizacao = nullptr;
     QLabel* lblRodapeMenu = nullptr;
     QFrame* pnl_barra_botao = nullptr;
     QFrame* pnl_foco = nullptr;

@@ -1,0 +1,49 @@
+#include "app/tarefa_sincronizacao.h"
+
+#include <exception>
+
+#include "common/log_diario.h"
+
+namespace pedivia {
+
+TTarefaSincronizacao::TTarefaSincronizacao(TParametrosConexao parametros, std::chrono::milliseconds intervalo)
+    : FSincronizacao(std::move(parametros)), FIntervalo(intervalo) {
+    FThread.setObjectName("sincronizacao");
+}
+
+TTarefaSincronizacao::~TTarefaSincronizacao() {
+    FSincronizacao.Interromper();
+    FThread.quit();
+    FThread.wait();
+}
+
+void TTarefaSincronizacao::Iniciar() {
+    if (FThread.isRunning()) return;
+    // The timer and its cycles belong to the worker's thread; they go when the thread ends.
+    auto* contexto = new QObject;
+    contexto->moveToThread(&FThread);
+    connect(&FThread, &QThread::finished, contexto, &QObject::deleteLater);
+    FThread.start();
+    QMetaObject::invokeMethod(
+        contexto,
+        [this, contexto] {
+            FTimer = new QTimer(contexto);
+            FTimer->setSingleShot(true);
+            FTimer->setInterval(FIntervalo);
+            connect(FTimer, &QTimer::timeout, contexto, [this] { Ciclo(); });
+            FTimer->start();
+        },
+        Qt::QueuedConnection);
+}
+
+// The next interval starts when the cycle ends, so cycles never overlap.
+void TTarefaSincronizacao::Ciclo() {
+    try {
+        FSincronizacao.Sincronizar();
+    } catch (const std::exception& e) {
+        GravarLog(std::string("Erro de integração: ") + e.what());
+    }
+    FTimer->start();
+}
+
+}  // namespace pedivia
