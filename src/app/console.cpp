@@ -17,6 +17,7 @@ namespace pedivia {
 TConsole::TConsole(Engine& engine, TInstanciaUnica& instancia) {
     MostrarPainel(engine.SinalIfood());
     MostrarPainel(engine.SinalVitrinet());
+    MostrarAtualizador(engine);
     connect(&engine, &Engine::ErroBanco, this,
             [this](const QString& msg) { Escrever(stderr, "Erro de banco de dados: " + msg.toStdString()); });
     connect(&engine, &Engine::StatusIfood, this, [this](const QString& status) {
@@ -37,6 +38,21 @@ void TConsole::MostrarPainel(const TPainelSinal& painel) {
     const std::string prefixo = "[" + painel.Titulo().toStdString() + "] ";
     connect(&painel, &TPainelSinal::Linha, this,
             [this, prefixo](const QString& linha) { Escrever(stdout, prefixo + linha.toStdString()); });
+}
+
+void TConsole::MostrarAtualizador(Engine& engine) {
+    const TJanelaAtualizadorSinal& janela = engine.JanelaAtualizador();
+    connect(&janela, &TJanelaAtualizadorSinal::Aberta, this, [this] { FDecimoDownload = -1; });
+    connect(&janela, &TJanelaAtualizadorSinal::Balao, this,
+            [this](const QString& texto) { Escrever(stdout, "[Atualização] " + texto.toStdString()); });
+    connect(&janela, &TJanelaAtualizadorSinal::Progresso, this, [this](qint64 posicao, qint64 maximo) {
+        if (maximo <= 0) return;
+        const int decimo = static_cast<int>(posicao * 10 / maximo);
+        if (decimo == FDecimoDownload) return;
+        FDecimoDownload = decimo;
+        Escrever(stdout, "[Atualização] Download da atualização: " + std::to_string(decimo * 10) + "% de " +
+                             std::to_string(maximo) + " bytes");
+    });
 }
 
 int ExecutarSemJanela(QCoreApplication& app, Engine& engine, TInstanciaUnica& instancia) {

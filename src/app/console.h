@@ -1,8 +1,9 @@
 #pragma once
 // The headless console: the engine without windows. Panel lines go to standard output prefixed by their
 // panel ("[Ifood] ", "[Tavu Web] "), a changed iFood store status as "[Status Ifood] ", questions are
-// asked and answered on the terminal, the database error dialog becomes a line on standard error, and
-// SIGTERM/SIGINT end the program cleanly.
+// asked and answered on the terminal, the database error dialog becomes a line on standard error, the
+// automatic updater's balloons and download progress become "[Atualização] " lines, and SIGTERM/SIGINT
+// end the program cleanly.
 #include <QObject>
 #include <QString>
 
@@ -23,8 +24,10 @@ public:
 
 private:
     void MostrarPainel(const TPainelSinal& painel);
+    void MostrarAtualizador(Engine& engine);
 
     QString FStatusIfood;
+    int FDecimoDownload = -1;  // the tenth of the download last shown
 };
 
 // Runs the engine headless until a signal ends it; the exit code of the event loop.

@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 
+#include "app/atualizador_automatico.h"
 #include "app/ciclo_ifood.h"
 #include "app/tarefa_sincronizacao.h"
 #include "common/log_diario.h"
@@ -23,6 +24,8 @@ namespace {
 
 // How soon work that found the engine busy tries again.
 constexpr std::chrono::milliseconds EsperaOcupado{100};
+// The update check, shortly after the start-up.
+constexpr std::chrono::milliseconds TempoTimerAtualizacao{300};
 
 QString Texto(const std::string& s) { return QString::fromStdString(s); }
 
@@ -85,6 +88,7 @@ Engine::~Engine() { Parar(); }
 void Engine::Iniciar() {
     if (FThread.isRunning()) return;
     FThread.setObjectName("engine");
+    TfAtualizadorAutomatico::DefinirJanela(&FJanelaAtualizador);
     moveToThread(&FThread);
     FThread.start();
     QMetaObject::invokeMethod(this, &Engine::CriarTimersIniciais, Qt::QueuedConnection);
@@ -111,6 +115,8 @@ void Engine::Parar() {
 }
 
 void Engine::Desligar() {
+    TfAtualizadorAutomatico::Encerrar();
+    TfAtualizadorAutomatico::DefinirJanela(nullptr);
     FSincronizacao.reset();
     for (auto& [nome, timer] : FTimers) delete timer;
     FTimers.clear();
@@ -135,6 +141,11 @@ void Engine::tmrIFoodSiteTimer() {
 // The query needs the columns of the schema upgrade.
 void Engine::TmrTocaPedidosTimer() {
     if (FEsquemaAtualizado && TemPedidosEmAprovacao(*FDM)) ToqueIfood();
+}
+
+// Once per start: the timer is off for good after this.
+void Engine::TimerAtualizacaoTimer() {
+    if (TfAtualizadorAutomatico::ExisteAtualizacao()) TfAtualizadorAutomatico::AtualizarVersao(true);
 }
 
 void Engine::ToqueIfood() {
@@ -260,6 +271,8 @@ void Engine::FormCreate() {
     GravarVersaoServidor(*FDM, versao);
     for (const char* area : {"Logs\\IFOOD\\", "Logs\\MOTOBOY\\"})
         DeleteFileOld(PastaSemCaixa(PastaTrabalho(), area), 10, "txt");
+    CriarTimer("TimerAtualizacao", TempoTimerAtualizacao, true, TDisciplina::UmaVez,
+               [this] { TimerAtualizacaoTimer(); });
     IniciarSincronizacao();
 }
 

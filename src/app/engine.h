@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "app/janela_atualizador_sinal.h"
 #include "app/painel_sinal.h"
 #include "common/funcoes_ifood.h"
 #include "db/dm.h"
@@ -93,6 +94,8 @@ public:
     IPainelLog* PainelVitrinet() { return &FPainelVitrinet; }
     TPainelSinal& SinalIfood() { return FPainelIfood; }
     TPainelSinal& SinalVitrinet() { return FPainelVitrinet; }
+    // The automatic updater's window, as the window or the console shows it.
+    TJanelaAtualizadorSinal& JanelaAtualizador() { return FJanelaAtualizador; }
 
     // Adds a timer whose handler runs on the engine thread under the engine's failure handling.
     // Callable from any thread; the timer belongs to the engine.
@@ -146,6 +149,7 @@ private:
     void FormCreate();
     void tmrIFoodSiteTimer();
     void TmrTocaPedidosTimer();
+    void TimerAtualizacaoTimer();
     void IniciarSincronizacao();
     // Runs the work under the failure handling once the engine is free.
     void Rodar(std::function<void()> trabalho);
@@ -164,6 +168,7 @@ private:
     bool FEsquemaAtualizado = false;  // the schema upgrade of this start went through
     TPainelSinal FPainelIfood;
     TPainelSinal FPainelVitrinet;
+    TJanelaAtualizadorSinal FJanelaAtualizador;
     std::map<std::string, TTimerMotor*> FTimers;
     bool FOcupado = false;
     QThread FThread;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -34,6 +35,9 @@ struct TResposta {
     std::string LinhaStatus;  // "HTTP/1.1 401 Unauthorized"
     std::string Corpo;
     std::vector<std::string> WWWAuthenticate;
+    // A download writes the body into this file instead of Corpo and reports its progress.
+    std::FILE* Destino = nullptr;
+    const TProgressoDownload* Progresso = nullptr;
 
     std::string TextoWWWAuthenticate() const {
         std::string texto;
@@ -63,8 +67,16 @@ std::string_view Aparado(std::string_view s) {
 }
 
 size_t ReceberCorpo(char* dados, size_t tamanho, size_t n, void* destino) {
-    static_cast<TResposta*>(destino)->Corpo.append(dados, tamanho * n);
+    auto& resposta = *static_cast<TResposta*>(destino);
+    // A short write makes libcurl fail the transfer.
+    if (resposta.Destino) return std::fwrite(dados, 1, tamanho * n, resposta.Destino);
+    resposta.Corpo.append(dados, tamanho * n);
     return tamanho * n;
+}
+
+int InformarProgresso(void* destino, curl_off_t total, curl_off_t recebidos, curl_off_t, curl_off_t) {
+    const auto& resposta = *static_cast<TResposta*>(destino);
+    return (*resposta.Progresso)(recebidos, total) ? 0 : 1;
 }
 
 size_t ReceberCabecalho(char* dados, size_t tamanho, size_t n, void* destino) {
@@ -178,6 +190,13 @@ void Executar(CURL* curl, bool usarSSL, const std::string& url, const TClienteHT
     // a slow but steady upload).
     Opcao(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     Opcao(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(tempoLeituraMs / 1000));
+    if (cliente.TempoConexaoMs > 0)
+        Opcao(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(cliente.TempoConexaoMs));
+    if (resposta.Progresso) {
+        Opcao(curl, CURLOPT_NOPROGRESS, 0L);
+        Opcao(curl, CURLOPT_XFERINFOFUNCTION, &InformarProgresso);
+        Opcao(curl, CURLOPT_XFERINFODATA, &resposta);
+    }
     if (usarSSL) {
         Opcao(curl, CURLOPT_SSLVERSION,
               static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
@@ -324,6 +343,40 @@ TRespostaHTTP TAPI::Postar(const std::string& corpo) {
     resposeCode = static_cast<int32_t>(resposta.Status);
     return {resposeCode, std::move(resposta.LinhaStatus), std::move(resposta.WWWAuthenticate),
             std::move(resposta.Corpo)};
+}
+
+bool TAPI::ConsumirDownload(const std::string& pFileName, const TProgressoDownload& progresso) {
+    FCredencial = false;
+    resposeCode = -1;
+    LinhaStatus.clear();
+    Retorno.str("");
+    Retorno.clear();
+    TResposta resposta;
+    resposta.Progresso = progresso ? &progresso : nullptr;
+    bool completo = false;
+    try {
+        std::unique_ptr<std::FILE, FecharArquivo> arquivo(std::fopen(pFileName.c_str(), "wb"));
+        if (!arquivo)
+            throw EFalhaHTTP("Não foi possível criar o arquivo " + pFileName + ": " + std::strerror(errno));
+        resposta.Destino = arquivo.get();
+        Executar(FCurl, FUsarSSL, URL, IdHTTP, "GET", {}, TempoLeituraMs, resposta);
+        if (std::fclose(arquivo.release()) != 0)
+            throw EFalhaHTTP("Não foi possível gravar o arquivo " + pFileName);
+        resposeCode = static_cast<int32_t>(resposta.Status);
+        LinhaStatus = resposta.LinhaStatus;
+        Log("URL: " + URLParaLog(URL) + " - Response Code: " + std::to_string(resposeCode));
+        completo = resposta.Status == 200;
+    } catch (const std::exception& e) {
+        resposeCode = -1;
+        LinhaStatus.clear();
+        Log(e.what() + Retorno.str());
+    }
+    if (!completo) {
+        std::error_code ec;
+        std::filesystem::remove(pFileName, ec);
+    }
+    Log("");
+    return completo;
 }
 
 std::string TAPI::ConsumirUpload(const std::string& pFileName) {

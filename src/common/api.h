@@ -11,6 +11,7 @@
 // roots plus the extra bundle of the setting [http] ca_file. Redirects are not followed. A call runs
 // whole on the caller's thread; one TAPI serves one caller at a time.
 #include <cstdint>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -44,7 +45,13 @@ struct TClienteHTTP {
     // Off: an answer with a status of 400 or more is a failure of the call (logged, empty result,
     // resposeCode −1). On: it is an ordinary answer, handled by its status like any other.
     bool RetornarErrosHTTP = false;
+    // The longest wait for the connection to the server to be made; 0 leaves libcurl's own.
+    int TempoConexaoMs = 0;
 };
+
+// Told how far a download has come: the bytes received and the total the server announced (0 while
+// unknown). Answering false cancels the download.
+using TProgressoDownload = std::function<bool(int64_t recebidos, int64_t total)>;
 
 // What the server answered to a request sent with TAPI::Postar.
 struct TRespostaHTTP {
@@ -76,6 +83,12 @@ public:
     // Posts the bytes of the file to URL with the request settings. The answer's text when the status
     // is 200, else empty. Logs only a failure and one empty line; resposeCode stays −1.
     std::string ConsumirUpload(const std::string& pFileName);
+
+    // Fetches URL by GET into the file, created anew, with the request settings, telling `progresso` (when
+    // given) how far it has come. True when the whole answer arrived with the status 200; otherwise the file
+    // is removed. Logs "URL: <URL> - Response Code: <status>" or the failure, and one empty line; the
+    // bytes received are never logged.
+    bool ConsumirDownload(const std::string& pFileName, const TProgressoDownload& progresso = {});
 
     // Posts `corpo` exactly as given (no line break added: a form body) to URL with the request
     // settings and answers what the server said, for a caller that looks at the status line and headers

@@ -116,6 +116,29 @@ mode_t ModoDaEntrada(zip_t* z, zip_uint64_t indice) {
     return 0644;
 }
 
+struct TPlano {
+    zip_uint64_t indice;
+    fs::path destino;
+    bool pasta;
+};
+
+// Where each entry goes under the folder; raises, before anything is written, when any could lead
+// elsewhere.
+std::vector<TPlano> Planejar(zip_t* z, const fs::path& arquivo, const fs::path& pasta) {
+    fs::path pastaReal = fs::weakly_canonical(pasta);
+    zip_int64_t total = zip_get_num_entries(z, 0);
+    std::vector<TPlano> plano;
+    for (zip_int64_t i = 0; i < total; ++i) {
+        auto indice = static_cast<zip_uint64_t>(i);
+        const char* nome = zip_get_name(z, indice, 0);
+        if (!nome) throw Falha(arquivo, ErroZip(z));
+        std::string texto(nome);
+        bool ehPasta = !texto.empty() && (texto.back() == '/' || texto.back() == '\\');
+        plano.push_back({indice, Destino(arquivo, pasta, pastaReal, texto), ehPasta});
+    }
+    return plano;
+}
+
 }  // namespace
 
 void AdicionarAoZip(const fs::path& arquivo, const std::vector<TEntradaZip>& entradas) {
@@ -137,26 +160,14 @@ void AdicionarAoZip(const fs::path& arquivo, const std::vector<TEntradaZip>& ent
     z.release();
 }
 
+void ConferirZip(const fs::path& arquivo, const fs::path& pasta) {
+    TZip z(Abrir(arquivo, ZIP_RDONLY));
+    Planejar(z.get(), arquivo, pasta);
+}
+
 void ExtrairZip(const fs::path& arquivo, const fs::path& pasta) {
     TZip z(Abrir(arquivo, ZIP_RDONLY));
-    fs::path pastaReal = fs::weakly_canonical(pasta);
-    zip_int64_t total = zip_get_num_entries(z.get(), 0);
-
-    struct TPlano {
-        zip_uint64_t indice;
-        fs::path destino;
-        bool pasta;
-    };
-    std::vector<TPlano> plano;
-    for (zip_int64_t i = 0; i < total; ++i) {
-        auto indice = static_cast<zip_uint64_t>(i);
-        const char* nome = zip_get_name(z.get(), indice, 0);
-        if (!nome) throw Falha(arquivo, ErroZip(z.get()));
-        std::string texto(nome);
-        bool ehPasta = !texto.empty() && (texto.back() == '/' || texto.back() == '\\');
-        plano.push_back({indice, Destino(arquivo, pasta, pastaReal, texto), ehPasta});
-    }
-
+    const std::vector<TPlano> plano = Planejar(z.get(), arquivo, pasta);
     fs::create_directories(pasta);
     for (const TPlano& p : plano) {
         if (p.pasta) {

@@ -19,6 +19,10 @@ void AdicionarAoZip(const std::filesystem::path& zip, const std::vector<TEntrada
 // Extracts every entry into the folder (created when missing), replacing existing files. All entry
 // names are checked first: an absolute name, a ".." part or a path that an existing link would lead out
 // of the folder refuses the whole archive, before anything is written. Raises on failure.
+// Checks every entry name as ExtrairZip would for that folder, and raises the same refusal; nothing is
+// written.
+void ConferirZip(const std::filesystem::path& zip, const std::filesystem::path& pasta);
+
 void ExtrairZip(const std::filesystem::path& zip, const std::filesystem::path& pasta);
 
 }  // namespace pedivia

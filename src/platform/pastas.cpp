@@ -6,9 +6,14 @@
 namespace pedivia {
 
 std::filesystem::path ArquivoPrograma() {
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::path() : exe;
+    // Read once: after an update has put a new program in its place, the running file's link reads
+    // "pedivia (deleted)", while the program file is still the one under the original name.
+    static const std::filesystem::path programa = [] {
+        std::error_code ec;
+        auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+        return ec ? std::filesystem::path() : exe;
+    }();
+    return programa;
 }
 
 std::filesystem::path PastaPrograma() {

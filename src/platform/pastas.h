@@ -6,7 +6,7 @@
 
 namespace pedivia {
 
-// The program file itself (the running executable).
+// The program file itself (the running executable), as it was named when the program started.
 std::filesystem::path ArquivoPrograma();
 
 // The folder of the program file, or PEDIVIA_HOME when it is set.

@@ -6,15 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/versao.h"
-
 namespace pedivia {
 
-namespace {
+// "PEDIVIA-VERSION:a.b.c.d", defined in marca_versao.cpp.
+extern const char MarcaVersao[];
 
-// Kept by the compiler and the linker although nothing reads it: it is there for file scans.
-__attribute__((used, retain, section(".pedivia_versao"))) const char MarcaVersao[] =
-    "PEDIVIA-VERSION:" PEDIVIA_VERSAO;
+namespace {
 
 // "a.b.c.d" at the start of the text, each part 1 to 9 digits; nothing otherwise.
 std::optional<std::array<uint32_t, 4>> LerQuatroPartes(std::string_view texto) {

@@ -10,8 +10,13 @@
 
 #include "apoio_app.h"
 #include "app/engine.h"
+#include "common/data_hora.h"
+#include "pasta_teste.h"
 #include "pasta_trabalho_teste.h"
 #include "pg_database.h"
+#include "platform/versao_programa.h"
+#include "release_teste.h"
+#include "sandbox_teste.h"
 
 namespace pedivia {
 namespace {
@@ -42,7 +47,7 @@ protected:
     std::filesystem::path Execucao() const { return Trabalho() / "run"; }
     std::string Log() const { return FTrabalho.LerLog(); }
 
-    std::unique_ptr<QProcess> Iniciar(QStringList argumentos) {
+    std::unique_ptr<QProcess> Iniciar(QStringList argumentos, const QString& executavel = Executavel) {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
         ambiente.insert("PEDIVIA_HOME", QString::fromStdString(Programa().string()));
@@ -51,8 +56,8 @@ protected:
         p->setProcessEnvironment(ambiente);
         p->setWorkingDirectory(QString::fromStdString(Trabalho().string()));
         p->setProcessChannelMode(QProcess::SeparateChannels);
-        p->start(Executavel, argumentos);
-        EXPECT_TRUE(p->waitForStarted(5000)) << Executavel.toStdString();
+        p->start(executavel, argumentos);
+        EXPECT_TRUE(p->waitForStarted(5000)) << executavel.toStdString();
         return p;
     }
 
@@ -157,6 +162,56 @@ TEST_F(ProcessoTeste, BancoInacessivelViraLinhaNoErroPadraoEOProgramaSegue) {
     EXPECT_EQ(teste::Ocorrencias(Log(), LinhaInicio), 0);
     EXPECT_NE(Log().find("Erro de banco de dados: "), std::string::npos);
     Encerrar(*p);
+}
+
+// The program in its own program folder finds a newer build published with pedivia-release on the
+// sandbox's update server, installs it in the background and, started again, is the new version, which
+// finds nothing newer.
+TEST_F(ProcessoTeste, AtualizaSeERecomecaNaVersaoNova) {
+    const std::filesystem::path programa = Programa() / "pedivia";
+    std::filesystem::copy_file(Executavel.toStdString(), programa);
+    const auto chaves = Trabalho() / "chaves";
+    ASSERT_EQ(teste::ExecutarRelease({"chaves", chaves.string()}), 0);
+    teste::TSandboxTeste sandbox({"--atualizacoes", (Trabalho() / "publicadas").string()});
+    ASSERT_EQ(
+        teste::ExecutarRelease({"publicar", "--programa", PEDIVIA_BINARY_DIR "/src/app/pedivia-seguinte",
+                                "--chave", (chaves / "chave_privada.pem").string(), "--destino",
+                                (Trabalho() / "publicadas").string()}),
+        0);
+    std::ofstream(Programa() / "pedivia.ini", std::ios::app)
+        << "\n[update]\nurl=" << sandbox.Valor("ATUALIZACAO")
+        << "\npublic_key=" << (chaves / "chave_publica.pem").string() << "\n";
+    const QString executavel = QString::fromStdString(programa.string());
+
+    auto antiga = Iniciar({"--headless"}, executavel);
+    QByteArray saida;
+    ASSERT_TRUE(EsperarSaida(*antiga, "[Atualização] Atualização concluída! Reinicie o sistema", saida, 120s))
+        << saida.toStdString() << "\n"
+        << teste::TPastaTeste::Ler(Trabalho() / "LOGS" / "ATUALIZACAO" /
+                                   (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"));
+    EXPECT_TRUE(saida.contains("[Atualização] Realizando download da atualização do sistema..."));
+    EXPECT_TRUE(saida.contains("[Atualização] Download da atualização: 100% de "));
+    // It goes on with its old code until it is started again.
+    EXPECT_TRUE(
+        saida.contains(QString::fromStdString("Pedivia " + GetFileVersion() + " em execução").toUtf8()));
+    Encerrar(*antiga);
+    EXPECT_EQ(LerVersaoArquivo(programa), LerVersaoArquivo(PEDIVIA_BINARY_DIR "/src/app/pedivia-seguinte"));
+    EXPECT_EQ(LerVersaoArquivo(Programa() / "pedivia.old"), LerVersaoArquivo(Executavel.toStdString()));
+
+    auto nova = Iniciar({"--headless"}, executavel);
+    QByteArray saidaNova;
+    EXPECT_TRUE(EsperarSaida(*nova, "Pedivia " PEDIVIA_VERSAO_SEGUINTE " em execução", saidaNova))
+        << saidaNova.toStdString();
+    EXPECT_TRUE(EsperarLog("Inicializando a aplicação - Pedivia: " PEDIVIA_VERSAO_SEGUINTE));
+    auto vezes = [&](const std::string& linha) {
+        int n = 0;
+        for (const auto& l : sandbox.Saida()) n += l.find(linha) != std::string::npos;
+        return n;
+    };
+    EXPECT_TRUE(teste::EsperarAte([&] { return vezes("GET /Pedivia/versao 200") == 2; }, 30s));
+    teste::Aguardar(1s);
+    EXPECT_EQ(vezes("GET /Pedivia/Pedivia.zip 200"), 1);
+    Encerrar(*nova);
 }
 
 // `--sincronizar`: one cycle on the terminal, after the schema upgrade that adds its columns.

@@ -1,9 +1,15 @@
 #include "common/api.h"
 
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 
@@ -423,6 +429,105 @@ TEST_F(APIUploadTest, ArquivoQueNaoAbreEhFalha) {
     ASSERT_EQ(log.size(), 2u);
     EXPECT_THAT(log[0], HasSubstr("sumiu.zip"));
     EXPECT_EQ(log[1], "");
+}
+
+class APIDownloadTest : public APITest {
+protected:
+    APIDownloadTest() { api.Method = TMethod::POST; }
+
+    std::string Destino() const { return (pasta.Pasta() / "Pedivia.zip").string(); }
+    static std::string Ler(const std::string& arquivo) {
+        std::ifstream in(arquivo, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+TEST_F(APIDownloadTest, GravaOsBytesNoArquivoEContaOProgresso) {
+    std::string bytes("PK\x03\x04\0\r\n\xc3\xa7", 10);
+    for (int i = 0; bytes.size() < 3'000'000; ++i) bytes += static_cast<char>(i * 13);
+    servidor.Responder("GET", "/Pedivia/Pedivia.zip", {200, bytes, "application/zip"});
+    std::ofstream(Destino()) << "arquivo anterior, mais longo que nada";
+    api.URL = servidor.Endereco("/Pedivia/Pedivia.zip");
+    std::vector<std::pair<int64_t, int64_t>> progresso;
+
+    ASSERT_TRUE(api.ConsumirDownload(Destino(), [&](int64_t recebidos, int64_t total) {
+        progresso.emplace_back(recebidos, total);
+        return true;
+    }));
+    EXPECT_EQ(api.resposeCode, 200);
+    EXPECT_TRUE(Ler(Destino()) == bytes);
+    EXPECT_EQ(servidor.UltimaRequisicao().Metodo, "GET");
+    ASSERT_FALSE(progresso.empty());
+    EXPECT_EQ(progresso.back(),
+              std::make_pair(static_cast<int64_t>(bytes.size()), static_cast<int64_t>(bytes.size())));
+    for (size_t i = 1; i < progresso.size(); ++i) EXPECT_GE(progresso[i].first, progresso[i - 1].first);
+    EXPECT_EQ(Log(), (TLinhas{LinhaURL("/Pedivia/Pedivia.zip", 200), ""}));
+}
+
+TEST_F(APIDownloadTest, FalhaNaoDeixaArquivo) {
+    servidor.Responder("GET", "/ausente", {404, "<h1>nada aqui</h1>", "text/html"});
+    servidor.Responder("GET", "/grande", {200, std::string(2'000'000, 'x'), "application/zip"});
+    TServidorFake http({.Protocolo = TProtocoloFake::HTTP});
+    http.Responder("GET", "/v", {200, "1.0.0.2"});
+    struct {
+        const char* nome;
+        std::string url;
+        TProgressoDownload progresso;
+        const char* falha;
+    } casos[] = {
+        {"status de erro", servidor.Endereco("/ausente"), {}, "404"},
+        {"cancelado pelo progresso", servidor.Endereco("/grande"),
+         [](int64_t recebidos, int64_t) { return recebidos < 100'000; }, ""},
+        {"servidor fechado", "http://127.0.0.1:1/v", {}, ""},
+    };
+    for (const auto& c : casos) {
+        std::ofstream(Destino()) << "resto";
+        api.URL = c.url;
+        EXPECT_FALSE(api.ConsumirDownload(Destino(), c.progresso)) << c.nome;
+        EXPECT_EQ(api.resposeCode, -1) << c.nome;
+        EXPECT_FALSE(std::filesystem::exists(Destino())) << c.nome;
+        TLinhas log = Log();
+        ASSERT_GE(log.size(), 2u) << c.nome;
+        EXPECT_THAT(log[log.size() - 2], HasSubstr(c.falha)) << c.nome;
+        EXPECT_THAT(log[log.size() - 2], Not(HasSubstr("nada aqui"))) << c.nome;
+    }
+    TAPI semSSL(false);
+    semSSL.URL = http.Endereco("/v");
+    EXPECT_TRUE(semSSL.ConsumirDownload(Destino()));
+    EXPECT_EQ(Ler(Destino()), "1.0.0.2");
+}
+
+// A listening socket whose queue is full and never accepted: a new connection is never made, so only
+// the connect time-out ends the wait.
+TEST_F(APITest, TempoDeConexaoEncerraATentativa) {
+    int ouvinte = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(ouvinte, 0);
+    sockaddr_in endereco{};
+    endereco.sin_family = AF_INET;
+    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(ouvinte, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco), 0);
+    ASSERT_EQ(::listen(ouvinte, 0), 0);
+    socklen_t tamanho = sizeof endereco;
+    ::getsockname(ouvinte, reinterpret_cast<sockaddr*>(&endereco), &tamanho);
+    std::vector<int> ocupantes;
+    for (int i = 0; i < 4; ++i) {
+        int s = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(s, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco);
+        ocupantes.push_back(s);
+    }
+
+    TAPI semSSL(false);
+    semSSL.Method = TMethod::GET;
+    semSSL.URL = "http://127.0.0.1:" + std::to_string(ntohs(endereco.sin_port)) + "/Pedivia/versao";
+    semSSL.IdHTTP.TempoConexaoMs = 500;
+    const auto inicio = std::chrono::steady_clock::now();
+    EXPECT_EQ(semSSL.Consumir(), "");
+    const auto duracao = std::chrono::steady_clock::now() - inicio;
+    EXPECT_EQ(semSSL.resposeCode, -1);
+    EXPECT_GE(duracao, std::chrono::milliseconds(450));
+    EXPECT_LT(duracao, std::chrono::seconds(10));
+    for (int s : ocupantes) ::close(s);
+    ::close(ouvinte);
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "common/arquivo_zip.h"
+
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -145,6 +147,38 @@ TEST_F(ArquivoZip, EntradaForaDaPastaRecusaOArquivoInteiro) {
         EXPECT_TRUE(Tudo("fora").empty()) << c.nome;
         EXPECT_FALSE(fs::exists("/tmp/pedivia_absoluto.txt"));
     }
+}
+
+TEST_F(ArquivoZip, ProgramaGuardaSeuBitDeExecucaoNaIdaEVolta) {
+    Escrever("origem/pedivia", "#!/bin/sh\n");
+    Escrever("origem/leia.txt", "texto");
+    fs::permissions("origem/pedivia", static_cast<fs::perms>(0755));
+    fs::permissions("origem/leia.txt", static_cast<fs::perms>(0644));
+    AdicionarAoZip("Pedivia.zip", {{"origem/pedivia", "pedivia"}, {"origem/leia.txt", "doc/leia.txt"}});
+    ExtrairZip("Pedivia.zip", "destino");
+    EXPECT_EQ(fs::status("destino/pedivia").permissions() & fs::perms::all, static_cast<fs::perms>(0755));
+    EXPECT_EQ(fs::status("destino/doc/leia.txt").permissions() & fs::perms::all,
+              static_cast<fs::perms>(0644));
+}
+
+TEST_F(ArquivoZip, ConferenciaRecusaComoAExtracaoSemGravarNada) {
+    fs::create_directories("fora");
+    fs::create_directories("destino");
+    fs::create_directory_symlink(Pasta() / "fora", "destino/link");
+    MontarZip("bom.zip", {{"pedivia", "x"}, {"sub/a.txt", "y"}});
+    EXPECT_NO_THROW(ConferirZip("bom.zip", "destino"));
+    for (const char* nome : {"../fora/x.txt", "/tmp/pedivia_absoluto.txt", "link/x.txt"}) {
+        MontarZip("mau.zip", {{"bom.txt", "ok"}, {nome, "mal"}});
+        try {
+            ConferirZip("mau.zip", "destino");
+            ADD_FAILURE() << nome << ": aceito";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("foi recusado e nada foi extraído"), std::string::npos)
+                << e.what();
+        }
+    }
+    EXPECT_EQ(Tudo("destino"), (std::vector<fs::path>{"destino/link"}));
+    EXPECT_TRUE(Tudo("fora").empty());
 }
 
 }  // namespace

@@ -104,6 +104,14 @@ void TSandboxTeste::Ler(int descritor) {
     FNovaLinha.notify_all();
 }
 
+std::string TSandboxTeste::Valor(const std::string& nome) const {
+    // The start-up lines may still be on their way.
+    EsperarSaida(nome + "=");
+    for (const auto& linha : Saida())
+        if (linha.rfind(nome + "=", 0) == 0) return linha.substr(nome.size() + 1);
+    return "";
+}
+
 std::vector<std::string> TSandboxTeste::Saida() const {
     std::lock_guard trava(FTrava);
     return FLinhas;

@@ -31,6 +31,9 @@ class TSandboxTeste {
     const std::filesystem::path& Pasta() const { return FPasta; }
     std::filesystem::path ArquivoCA() const { return FPasta / "ca.pem"; }
 
+    // The value of a "NAME=value" line printed at start ("ATUALIZACAO", "CA"), waiting a little for it;
+    // empty when there is none.
+    std::string Valor(const std::string& nome) const;
     // The lines printed so far.
     std::vector<std::string> Saida() const;
     // Waits until a printed line contains the text; false after the time limit.

@@ -14,6 +14,8 @@ std::string NomeFalha(TipoFalha tipo) {
             return "tempo";
         case TipoFalha::Fechar:
             return "fechar";
+        case TipoFalha::Cortar:
+            return "cortar";
     }
     return {};
 }
@@ -39,10 +41,14 @@ TFalha TFalha::DeJson(const Json& json) {
             f.tipo = TipoFalha::Tempo;
         else if (tipo == "fechar")
             f.tipo = TipoFalha::Fechar;
+        else if (tipo == "cortar")
+            f.tipo = TipoFalha::Cortar;
         else
-            throw std::invalid_argument("tipo de falha desconhecido: " + tipo + " (erro, tempo ou fechar)");
+            throw std::invalid_argument("tipo de falha desconhecido: " + tipo +
+                                        " (erro, tempo, fechar ou cortar)");
         f.status = json.value("status", 500);
         f.segundos = json.value("segundos", 35);
+        f.bytes = json.value("bytes", 0);
         f.vezes = json.value("vezes", 1);
     } catch (const Json::exception& e) {
         throw std::invalid_argument(std::string("falha malformada: ") + e.what());
@@ -52,6 +58,7 @@ TFalha TFalha::DeJson(const Json& json) {
     if (f.vezes < 1) throw std::invalid_argument("\"vezes\" deve ser ao menos 1");
     if (f.status < 100 || f.status > 599) throw std::invalid_argument("\"status\" inválido");
     if (f.segundos < 0) throw std::invalid_argument("\"segundos\" inválido");
+    if (f.bytes < 0) throw std::invalid_argument("\"bytes\" inválido");
     return f;
 }
 
@@ -59,6 +66,7 @@ Json TFalha::ComoJson() const {
     Json j = {{"caminho", caminho}, {"metodo", metodo}, {"tipo", NomeFalha(tipo)}, {"vezes", vezes}};
     if (tipo == TipoFalha::Erro) j["status"] = status;
     if (tipo == TipoFalha::Tempo) j["segundos"] = segundos;
+    if (tipo == TipoFalha::Cortar) j["bytes"] = bytes;
     return j;
 }
 

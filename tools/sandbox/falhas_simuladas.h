@@ -1,6 +1,6 @@
 #pragma once
 // Failures the tests ask for: the next N calls of a path answer an error status, hang past the client's
-// time-out, or lose their connection without an answer.
+// time-out, lose their connection without an answer, or have their answer's body cut short.
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -10,7 +10,7 @@
 
 namespace pedivia::sandbox {
 
-enum class TipoFalha { Erro, Tempo, Fechar };
+enum class TipoFalha { Erro, Tempo, Fechar, Cortar };
 
 struct TFalha {
     std::string caminho;  // exact path, or a prefix when it ends with "*"
@@ -18,11 +18,13 @@ struct TFalha {
     TipoFalha tipo = TipoFalha::Erro;
     int status = 500;   // for Erro
     int segundos = 35;  // for Tempo: longer than the program's 30-second read time-out
+    int bytes = 0;      // for Cortar: how much of the body is sent
     int vezes = 1;      // calls still to fail
 
     bool Atinge(std::string_view metodoRequisicao, std::string_view caminhoRequisicao) const;
 
-    // {"caminho", "metodo"?, "tipo": "erro"|"tempo"|"fechar", "status"?, "segundos"?, "vezes"?};
+    // {"caminho", "metodo"?, "tipo": "erro"|"tempo"|"fechar"|"cortar", "status"?, "segundos"?, "bytes"?,
+    // "vezes"?};
     // raises std::invalid_argument for a malformed rule.
     static TFalha DeJson(const nlohmann::ordered_json& json);
     nlohmann::ordered_json ComoJson() const;

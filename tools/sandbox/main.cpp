@@ -13,6 +13,7 @@
 #include "arquivo_estado.h"
 #include "certificados_sandbox.h"
 #include "opcoes_sandbox.h"
+#include "servico_atualizacao.h"
 #include "servico_cep.h"
 #include "servico_ifood.h"
 #include "servidor_sandbox.h"
@@ -77,12 +78,29 @@ int main(int argc, char** argv) {
         TServicoCep cep;
         servidor.Adicionar(ifood);
         servidor.Adicionar(cep);
+        // Releases are fetched over plain HTTP, from a server of their own.
+        TServidorSandbox servidorAtualizacao;
+        TServicoAtualizacao atualizacao(opcoes.atualizacoes);
+        servidorAtualizacao.Adicionar(atualizacao);
 
         const int porta = servidor.Abrir(opcoes.porta);
+        servidorAtualizacao.Abrir(opcoes.portaAtualizacao);
+        // Served on a thread of its own for as long as the main server serves.
+        struct TExecucaoParalela {
+            TServidorSandbox& servidor;
+            std::thread execucao{[this] { servidor.Executar(); }};
+            ~TExecucaoParalela() {
+                servidor.Parar();
+                execucao.join();
+            }
+        } execucaoAtualizacao{servidorAtualizacao};
+        servidorAtualizacao.EsperarExecucao();
         GravarPorta(opcoes.pasta, porta);
         std::cout << "PORTA=" << porta << '\n'
                   << "ENDERECO=" << servidor.Endereco() << '\n'
                   << "CA=" << std::filesystem::absolute(certificados.ArquivoCA()).string() << '\n'
+                  << "ATUALIZACAO=" << servidorAtualizacao.Endereco() << '\n'
+                  << "ATUALIZACOES=" << std::filesystem::absolute(atualizacao.Pasta()).string() << '\n'
                   << "MERCHANT_ID=" << opcoes.merchantId << '\n'
                   << "SEMENTE=" << semente << '\n'
                   << "ESTADO=" << (estado.Ativo() ? std::filesystem::absolute(estado.Arquivo()).string() : "")

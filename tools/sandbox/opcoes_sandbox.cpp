@@ -54,15 +54,21 @@ TOpcoesSandbox LerOpcoes(int argc, char** argv) {
             o.verificador = valor;
         else if (opcao == "--validade-token")
             o.validadeToken = Numero<int>(opcao, valor, 1);
+        else if (opcao == "--atualizacoes")
+            o.atualizacoes = std::string(valor);
+        else if (opcao == "--porta-atualizacao")
+            o.portaAtualizacao = Numero<int>(opcao, valor, 0);
         else
             throw EOpcaoInvalida(fmt::format("opção desconhecida: {}", opcao));
     }
     if (o.porta > 65535) throw EOpcaoInvalida("valor inválido para --porta");
+    if (o.portaAtualizacao > 65535) throw EOpcaoInvalida("valor inválido para --porta-atualizacao");
+    if (o.atualizacoes.empty()) o.atualizacoes = o.pasta / "atualizacoes";
     return o;
 }
 
 std::string TextoAjuda() {
-    return R"(pedivia-sandbox: simulador local dos serviços externos do Pedivia (iFood Merchant API, CEP)
+    return R"(pedivia-sandbox: simulador local dos serviços externos do Pedivia (iFood, CEP, atualização)
 
 Uso: pedivia-sandbox [opções]
   --pasta DIR                 certificados (ca.pem), chave dos tokens e o arquivo "porta" (padrão: sandbox)
@@ -77,6 +83,8 @@ Uso: pedivia-sandbox [opções]
   --codigo-autorizacao COD    vínculo pronto: código de autorização aceito sem o diálogo de vinculação
   --verificador VER           e o verificador que o acompanha
   --validade-token SEGUNDOS   validade dos tokens de acesso (padrão: 21600)
+  --atualizacoes DIR          pasta das versões publicadas com pedivia-release (padrão: DIR/atualizacoes)
+  --porta-atualizacao N       porta HTTP do servidor de atualização; 0 escolhe uma livre (padrão: 0)
 )";
 }
 

@@ -27,6 +27,10 @@ struct TOpcoesSandbox {
     std::string codigoAutorizacao = "SANDBOX-AUTORIZACAO";
     std::string verificador = "sandbox-verificador";
     int validadeToken = 21600;  // seconds
+    // The release folder of the plain-HTTP update server (as pedivia-release writes it); empty:
+    // "atualizacoes" under `pasta`. The server's port on 127.0.0.1, 0 for a free one.
+    std::filesystem::path atualizacoes;
+    int portaAtualizacao = 0;
     bool ajuda = false;
 };
 

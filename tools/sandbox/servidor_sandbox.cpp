@@ -4,8 +4,11 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <memory>
+#include <thread>
 
 #include "certificados_sandbox.h"
 #include "common/data_hora.h"
@@ -34,11 +37,33 @@ bool CaminhoDeControle(std::string_view caminho) {
     return caminho.substr(0, kPrefixoControle.size()) == kPrefixoControle;
 }
 
-// Drops the connection under the request without an answer: the client sees the peer go away.
-void FecharConexao(const httplib::Request& req) {
-    if (!req.ssl) return;
-    const int fd = SSL_get_fd(req.ssl);
-    if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+// Drops the connection under the request without an answer: the client sees the peer go away. Over
+// plain HTTP the socket is out of reach; the status line and headers go out and the body never comes.
+void FecharConexao(const httplib::Request& req, httplib::Response& res) {
+    if (req.ssl) {
+        const int fd = SSL_get_fd(req.ssl);
+        if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+        return;
+    }
+    res.status = 200;
+    res.set_content_provider(1, "application/octet-stream",
+                             [](size_t, size_t, httplib::DataSink&) { return false; });
+}
+
+// Sends the answer's headers as they are (the whole length announced) but only the first `bytes` bytes
+// of its body, then drops the connection: a download cut short.
+void CortarResposta(httplib::Response& res, size_t bytes) {
+    auto corpo = std::make_shared<std::string>(std::move(res.body));
+    res.body.clear();
+    const std::string tipo = res.get_header_value("Content-Type");
+    res.headers.erase("Content-Type");
+    const size_t enviados = std::min(bytes, corpo->size());
+    res.set_content_provider(corpo->size(), tipo.empty() ? "application/octet-stream" : tipo,
+                             [corpo, enviados](size_t inicio, size_t tamanho, httplib::DataSink& saida) {
+                                 if (inicio >= enviados) return false;
+                                 saida.write(corpo->data() + inicio, std::min(tamanho, enviados - inicio));
+                                 return true;
+                             });
 }
 
 std::string Consulta(const httplib::Request& req) {
@@ -66,8 +91,15 @@ Json CorpoJson(const httplib::Request& req) {
 
 TServidorSandbox::TServidorSandbox(const TCertificadosSandbox& certificados)
     : FHttp(std::make_unique<httplib::SSLServer>(
-          [&certificados](SSL_CTX& ctx) { return certificados.Configurar(ctx); })) {
+          [&certificados](SSL_CTX& ctx) { return certificados.Configurar(ctx); })),
+      FTLS(true) {
     if (!FHttp->is_valid()) throw std::runtime_error("não foi possível preparar o TLS do servidor");
+    Preparar();
+}
+
+TServidorSandbox::TServidorSandbox() : FHttp(std::make_unique<httplib::Server>()), FTLS(false) { Preparar(); }
+
+void TServidorSandbox::Preparar() {
     // Simulated time-outs hold a worker each; keep enough free for the other calls.
     FHttp->new_task_queue = [] { return new httplib::ThreadPool(32); };
     FHttp->set_tcp_nodelay(true);
@@ -108,7 +140,7 @@ void TServidorSandbox::Anotar(std::string nota) {
 }
 
 std::string TServidorSandbox::Endereco() const {
-    return fmt::format("https://127.0.0.1:{}/", FPorta);
+    return fmt::format("{}://127.0.0.1:{}/", FTLS ? "https" : "http", FPorta);
 }
 
 void TServidorSandbox::Rota(Metodo metodo, const std::string& padrao, Tratador tratador) {
@@ -123,9 +155,18 @@ void TServidorSandbox::Registrar(Metodo metodo, const std::string& padrao, Trata
     httplib::Server::Handler envolto = [this, tratador = std::move(tratador), controle](
                                            const httplib::Request& req, httplib::Response& res) {
         tNota.controle = controle;
-        if (!controle && AplicarFalha(req, res)) return;
+        const auto falha = controle ? std::nullopt : FFalhas.Consumir(req.method, req.path);
+        if (falha && falha->tipo != TipoFalha::Cortar) {
+            AplicarFalha(*falha, req, res);
+            return;
+        }
         try {
             tratador(req, res);
+            if (falha) {
+                tNota.falha = NomeFalha(falha->tipo);
+                CortarResposta(res, static_cast<size_t>(falha->bytes));
+                Anotar(fmt::format("falha simulada: corpo cortado após {} bytes", falha->bytes));
+            }
         } catch (const ERequisicaoInvalida& e) {
             ResponderErro(res, 400, "BadRequest", e.what());
             Anotar(e.what());
@@ -155,30 +196,30 @@ void TServidorSandbox::Adicionar(IServicoSandbox& servico) {
     servico.Registrar(*this);
 }
 
-bool TServidorSandbox::AplicarFalha(const httplib::Request& req, httplib::Response& res) {
-    auto falha = FFalhas.Consumir(req.method, req.path);
-    if (!falha) return false;
-    tNota.falha = NomeFalha(falha->tipo);
-    switch (falha->tipo) {
+void TServidorSandbox::AplicarFalha(const TFalha& falha, const httplib::Request& req,
+                                    httplib::Response& res) {
+    tNota.falha = NomeFalha(falha.tipo);
+    switch (falha.tipo) {
         case TipoFalha::Erro:
-            ResponderErro(res, falha->status, "SimulatedFailure", "falha simulada pelo sandbox");
+            ResponderErro(res, falha.status, "SimulatedFailure", "falha simulada pelo sandbox");
             Anotar("falha simulada");
-            return true;
+            return;
         case TipoFalha::Tempo:
             // Printed and recorded now: the client gives up long before the wait ends.
-            Anotar(fmt::format("falha simulada: sem resposta por {} s", falha->segundos));
+            Anotar(fmt::format("falha simulada: sem resposta por {} s", falha.segundos));
             Concluir(req, res);
             tNota.concluida = true;
-            Esperar(falha->segundos);
+            Esperar(falha.segundos);
             break;
         case TipoFalha::Fechar:
             Anotar("falha simulada: conexão fechada sem resposta");
             Concluir(req, res);
             tNota.concluida = true;
             break;
+        case TipoFalha::Cortar:
+            return;
     }
-    FecharConexao(req);
-    return true;
+    FecharConexao(req, res);
 }
 
 void TServidorSandbox::Esperar(int segundos) {
@@ -223,6 +264,10 @@ int TServidorSandbox::Abrir(int porta) {
 
 void TServidorSandbox::Executar() {
     FHttp->listen_after_bind();
+}
+
+void TServidorSandbox::EsperarExecucao() const {
+    while (!FHttp->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void TServidorSandbox::Parar() {

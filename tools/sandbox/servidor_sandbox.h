@@ -1,8 +1,9 @@
 #pragma once
-// The one HTTPS server on 127.0.0.1 that every simulated outside service registers its routes on. It
-// prints each request it receives (method, path, status), records the calls of the services for the
-// tests, applies the failures the tests ask for, and serves the general control routes under
-// "/_sandbox/" (recorded requests, failures, state).
+// The HTTPS server on 127.0.0.1 that every simulated outside service registers its routes on (and, for
+// the services that speak plain HTTP, a second server of the same kind without TLS). It prints each
+// request it receives (method, path, status), records the calls of the services for the tests, applies
+// the failures the tests ask for, and serves the general control routes under "/_sandbox/" (recorded
+// requests, failures, state).
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -17,7 +18,7 @@
 #include "falhas_simuladas.h"
 
 namespace httplib {
-class SSLServer;
+class Server;
 struct Request;
 struct Response;
 }  // namespace httplib
@@ -52,6 +53,8 @@ enum class Metodo { Get, Post, Put, Delete };
 class TServidorSandbox {
   public:
     explicit TServidorSandbox(const TCertificadosSandbox& certificados);
+    // The same server over plain HTTP, for a service that is reached without TLS (the update server).
+    TServidorSandbox();
     ~TServidorSandbox();
 
     // A route of a simulated service (a regular expression over the path, as cpp-httplib takes it):
@@ -66,11 +69,13 @@ class TServidorSandbox {
     int Abrir(int porta);
     // Serves until Parar.
     void Executar();
+    // Waits until Executar, started on another thread, serves (so that a Parar from then on ends it).
+    void EsperarExecucao() const;
     // Safe from any thread; interrupts simulated time-outs.
     void Parar();
 
     int Porta() const { return FPorta; }
-    // "https://127.0.0.1:<port>/": the base address of every simulated service.
+    // "https://127.0.0.1:<port>/" ("http://" without TLS): the base address of its simulated services.
     std::string Endereco() const;
 
     // One line on standard output, with the local time, whole and at once.
@@ -81,11 +86,13 @@ class TServidorSandbox {
   private:
     void RegistrarControleGeral();
     void Registrar(Metodo metodo, const std::string& padrao, Tratador tratador, bool controle);
-    bool AplicarFalha(const httplib::Request& req, httplib::Response& res);
+    void Preparar();
+    void AplicarFalha(const TFalha& falha, const httplib::Request& req, httplib::Response& res);
     void Esperar(int segundos);
     void Concluir(const httplib::Request& req, const httplib::Response& res);
 
-    std::unique_ptr<httplib::SSLServer> FHttp;
+    std::unique_ptr<httplib::Server> FHttp;
+    bool FTLS;
     std::vector<IServicoSandbox*> FServicos;
     TDiarioRequisicoes FDiario;
     TFalhasSimuladas FFalhas;

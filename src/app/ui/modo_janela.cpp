@@ -8,6 +8,7 @@
 #include "app/sinais_encerramento.h"
 #include "app/ui/dialogo_erro_banco.h"
 #include "app/ui/frm_principal.h"
+#include "app/ui/janela_atualizador.h"
 #include "app/ui/prompt_janela.h"
 #include "common/prompt.h"
 
@@ -23,6 +24,7 @@ int ExecutarComJanela(QApplication& app, Engine& engine, TInstanciaUnica& instan
     QObject::connect(&engine, &Engine::ErroBanco, &dialogoErroBanco, &TDialogoErroBanco::Exibir);
 
     TfrmPrincipal janela(engine);
+    TControleJanelaAtualizador atualizador(engine.JanelaAtualizador());
     QObject::connect(&instancia, &TInstanciaUnica::ArgumentosRecebidos, &janela,
                      [&janela] { janela.RestaurarDaBandeja(); });
     if (QScreen* tela = QGuiApplication::primaryScreen())
