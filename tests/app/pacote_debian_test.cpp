@@ -23,6 +23,7 @@
 #include "pasta_teste.h"
 #include "platform/versao.h"
 #include "platform/versao_programa.h"
+#include "release_teste.h"
 
 namespace pedivia {
 namespace {
@@ -381,6 +382,37 @@ TEST_F(PacoteServico, ComandoDaUnidadeImportaPedidosNasPastasDoUsuario) {
     // The signal file for the point of sale goes to the program folder, the user's settings folder.
     EXPECT_TRUE(fs::exists(Programa() / "Ifood.txt"));
     // SIGTERM, as systemctl stop sends it, ends it cleanly.
+    Encerrar();
+}
+
+TEST_F(PacoteServico, AtualizadorNaoMexeNoProgramaDoPacote) {
+    // A newer release on the update server, signed by a publisher the installation trusts: a packaged
+    // program is updated by its package, never by replacing /opt/pedivia/pedivia.
+    const fs::path chaves = FTrabalho.Pasta() / "chaves";
+    ASSERT_EQ(teste::ExecutarRelease({"chaves", chaves.string()}), 0);
+    ASSERT_EQ(
+        teste::ExecutarRelease({"publicar", "--programa", PEDIVIA_BINARY_DIR "/src/app/pedivia-seguinte",
+                                "--chave", (chaves / "chave_privada.pem").string(), "--destino",
+                                (PastaSandbox() / "atualizacoes").string()}),
+        0);
+    std::ofstream(Programa() / "pedivia.ini", std::ios::app)
+        << "\n[update]\nurl=" << FSandbox->Valor("ATUALIZACAO")
+        << "\npublic_key=" << (chaves / "chave_publica.pem").string() << "\n";
+    const fs::path programa = Pacote().raiz / "opt" / "pedivia" / "pedivia";
+    const std::string antes = TPastaTeste::Ler(programa);
+
+    QStringList comando = ComandoDaUnidade();
+    const QString lancador = comando.takeFirst();
+    IniciarComo(lancador, comando + QStringList{"--intervalo-ifood=1000"});
+    const fs::path log =
+        Trabalho() / "LOGS" / "ATUALIZACAO" / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt");
+    ASSERT_TRUE(Esperar([&] {
+        return TPastaTeste::Ler(log).find("nada foi atualizado") != std::string::npos;
+    })) << TPastaTeste::Ler(log)
+        << Saida();
+    EXPECT_EQ(TPastaTeste::Ler(programa), antes);
+    EXPECT_FALSE(fs::exists(Programa() / "Pedivia.zip"));
+    EXPECT_FALSE(fs::exists(Programa() / "pedivia"));
     Encerrar();
 }
 
