@@ -27,6 +27,9 @@ struct TOpcoesSandbox {
     std::string codigoAutorizacao = "SANDBOX-AUTORIZACAO";
     std::string verificador = "sandbox-verificador";
     int validadeToken = 21600;  // seconds
+    // The store's login and password that the older POS API's password grant accepts.
+    std::string usuarioPosApi = "sandbox-usuario";
+    std::string senhaPosApi = "sandbox-senha";
     // The release folder of the plain-HTTP update server (as pedivia-release writes it); empty:
     // "atualizacoes" under `pasta`. The server's port on 127.0.0.1, 0 for a free one.
     std::filesystem::path atualizacoes;
