@@ -19,7 +19,11 @@ TArgumentos LerArgumentos(const QStringList& argumentos) {
     TArgumentos lidos;
     lidos.todos = argumentos.mid(1);
     for (const QString& a : lidos.todos) {
-        if (a == "--headless")
+        if (a == "--help" || a == "-h")
+            lidos.ajuda = true;
+        else if (a == "--version")
+            lidos.versao = true;
+        else if (a == "--headless")
             lidos.headless = true;
         else if (a == "--reiniciar")
             lidos.reiniciar = true;
@@ -37,6 +41,25 @@ TArgumentos LerArgumentos(const QStringList& argumentos) {
             lidos.desconhecidos << a;
     }
     return lidos;
+}
+
+std::string TextoUso() {
+    return "Uso: pedivia [opções]\n"
+           "Integra os pedidos do iFood ao banco de dados do ponto de venda.\n"
+           "\n"
+           "  --headless             roda sem janela: as linhas dos painéis vão para a saída padrão\n"
+           "  --vincular-ifood       vincula a loja ao iFood no terminal e termina\n"
+           "  --sincronizar          roda um ciclo da sincronização entre lojas no terminal e termina\n"
+           "  --reiniciar            espera a execução anterior terminar (usado por \"Reiniciar\")\n"
+           "  --intervalo-ifood=MS   intervalo do ciclo do iFood em milissegundos (testes e demonstrações)\n"
+           "  --atraso-tarefas=MS    atraso das tarefas adiadas em milissegundos (testes e demonstrações)\n"
+           "  --intervalo-sincronizacao=MS\n"
+           "                         intervalo da sincronização entre lojas em milissegundos\n"
+           "  --version              mostra a versão e termina\n"
+           "  --help                 mostra esta ajuda e termina\n"
+           "\n"
+           "As configurações ficam na pasta do programa (config.ini, configuracao.ini, pedivia.ini ou\n"
+           "PEDIVIA_HOME); os logs e pedidos, na pasta em que o programa é iniciado.\n";
 }
 
 }  // namespace pedivia

@@ -4,10 +4,13 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 
 namespace pedivia {
 
 struct TArgumentos {
+    bool ajuda = false;          // --help: the usage on standard output, then exit
+    bool versao = false;         // --version: the version on standard output, then exit
     bool headless = false;       // --headless: the engine without windows
     bool reiniciar = false;      // --reiniciar: started by "Reiniciar"; waits for the old instance to end
     bool vincularIfood = false;  // --vincular-ifood: the iFood linking dialogue on the terminal, then exit
@@ -18,10 +21,13 @@ struct TArgumentos {
     std::optional<std::chrono::milliseconds> atrasoTarefas;
     // --intervalo-sincronizacao=MS: the interval between two synchronisation cycles.
     std::optional<std::chrono::milliseconds> intervaloSincronizacao;
-    QStringList todos;  // every argument after the program name, as handed to a running instance
-    QStringList desconhecidos;
+    QStringList todos;          // every argument after the program name, as handed to a running instance
+    QStringList desconhecidos;  // arguments that are no option of the program: the start is refused
 };
 
 TArgumentos LerArgumentos(const QStringList& argumentos);
+
+// What `pedivia --help` prints: how to call the program and its options.
+std::string TextoUso();
 
 }  // namespace pedivia

@@ -13,6 +13,8 @@
 
 namespace pedivia {
 
+using merchant::TEventoIlegivel;
+using merchant::TEventosPolling;
 using merchant::TItemPedidos;
 using merchant::TMerchantPedido;
 
@@ -62,39 +64,77 @@ void TCicloIfood::PedidoIFoodVersaoMerchant() {
 
     FEngate.MostrarStatus(FMerchantIntegracaoPedido->Statusloja());
 
-    const std::string eventos = FMerchantIntegracaoPedido->Polling();
-    if (!eventos.empty()) {
-        // An event list that cannot be read ends the cycle; every event of it comes back next time.
-        auto polling = TMerchantPolling::FromJsonString("{\"items\":" + eventos + "}");
-        if (polling)
-            for (const auto& evento : polling->FItems) TratarEvento(*evento);
+    FNaoIntegrados.IniciarCiclo();
+    bool listaCompleta = false;
+    try {
+        const std::string eventos = FMerchantIntegracaoPedido->Polling();
+        if (!eventos.empty()) {
+            // An answer that is no event list ends the cycle; every event of it comes back next time.
+            const TEventosPolling polling = LerEventosPolling(eventos);
+            for (const TEventoIlegivel& ilegivel : polling.ilegiveis)
+                GravarLog("TfrmPrincipal.PedidoIFoodVersaoMerchant: evento ilegível, não reconhecido: " +
+                              ilegivel.motivo + ": " + ilegivel.texto,
+                          AreaLogIfood);
+            for (const auto& evento : polling.lidos->FItems) TratarEvento(*evento);
+            // An unreadable event may belong to any order: those not seen cannot be taken as gone.
+            listaCompleta = polling.ilegiveis.empty();
+        } else {
+            listaCompleta = FMerchantIntegracaoPedido->UltimoStatus() == 204;
+        }
+    } catch (...) {
+        MostrarNaoIntegrados(false);
+        throw;
     }
+    MostrarNaoIntegrados(listaCompleta);
 
     VerificarPedido();
 }
 
+void TCicloIfood::MostrarNaoIntegrados(bool listaCompleta) {
+    FNaoIntegrados.ConcluirCiclo(listaCompleta);
+    const int quantidade = FNaoIntegrados.Quantidade();
+    const std::string motivo = FNaoIntegrados.MotivoMaisRecente();
+    if ((quantidade != FQuantidadeMostrada || motivo != FMotivoMostrado) &&
+        FEngate.MostrarPedidosNaoIntegrados)
+        FEngate.MostrarPedidosNaoIntegrados(quantidade, motivo);
+    FQuantidadeMostrada = quantidade;
+    FMotivoMostrado = motivo;
+    for (const std::string& aviso : FNaoIntegrados.NovosAvisos())
+        if (FEngate.AvisarPedidoNaoIntegrado) FEngate.AvisarPedidoNaoIntegrado(aviso);
+}
+
 void TCicloIfood::TratarEvento(const TItemPedidos& evento) {
     TMerchantIfood& importador = *FMerchantIntegracaoPedido;
+    const std::string& tipo = evento.FfullCode;
+    const bool pedidoNovo = tipo == "PLACED" || tipo == "CONFIRMED";
+    const bool cancelamento = tipo == "CANCELLED" || tipo == "CANCELLATION_REQUESTED";
+    FNaoIntegrados.Visto(evento.ForderId);
+    if (cancelamento) FNaoIntegrados.Encerrado(evento.ForderId);
+
     const std::string texto = importador.BuscarPedido(evento.ForderId);
     try {
-        FMerchantPedido = TMerchantPedido::FromJsonString(texto);
+        FMerchantPedido = LerPedidoMerchant(texto);
     } catch (const std::exception& e) {
         GravarLog(
             "TfrmPrincipal.PedidoIFoodVersaoMerchant: pedido " + evento.ForderId + " ilegível: " + e.what(),
             AreaLogIfood);
+        importador.ExibirLog("Pedido " + evento.ForderId +
+                             " ilegível, nova tentativa no próximo ciclo: " + e.what());
+        if (pedidoNovo)
+            FNaoIntegrados.Falhou(evento.ForderId, evento.ForderId,
+                                  std::string("o texto do pedido não pôde ser lido: ") + e.what());
         FMerchantPedido.reset();
         return;
     }
     if (!FMerchantPedido) {
         GravarLog("TfrmPrincipal.PedidoIFoodVersaoMerchant: pedido " + evento.ForderId + " não foi obtido",
                   AreaLogIfood);
+        if (pedidoNovo)
+            FNaoIntegrados.Falhou(evento.ForderId, evento.ForderId, "o pedido não pôde ser obtido do IFOOD");
         return;
     }
     TPedidoDoImportador emUso(importador, FMerchantPedido.get());
 
-    const std::string& tipo = evento.FfullCode;
-    const bool pedidoNovo = tipo == "PLACED" || tipo == "CONFIRMED";
-    const bool cancelamento = tipo == "CANCELLED" || tipo == "CANCELLATION_REQUESTED";
     bool venda = false;
     if (pedidoNovo) {
         venda = GarantirVenda(evento, texto);
@@ -119,12 +159,14 @@ bool TCicloIfood::GarantirVenda(const TItemPedidos& evento, const std::string& t
                                    "próximo ciclo";
         importador.ExibirLog(motivo);
         GravarLog(motivo, AreaLogIfood);
+        FNaoIntegrados.Falhou(evento.ForderId, evento.ForderId, "o pedido não pôde ser obtido do IFOOD");
         return false;
     }
 
     if (importador.VerificarPedidoIntegrado(evento.ForderId)) {
         // A PLACED event seen again (its acknowledgement was lost) says nothing about confirmation.
         if (evento.FfullCode == "CONFIRMED") importador.ConfirmarNaBase(evento.ForderId);
+        FNaoIntegrados.Integrado(evento.ForderId);
         return true;
     }
 
@@ -132,13 +174,16 @@ bool TCicloIfood::GarantirVenda(const TItemPedidos& evento, const std::string& t
     bool integrado = importador.Integrar();
     TFuncoesIFood::GravarArquivo(pedido.FDisplayId, texto, AreaLogIfood);
     if (!integrado && evento.FfullCode == "PLACED") integrado = importador.Integrar();
-    if (!integrado) {
+    if (integrado) {
+        FNaoIntegrados.Integrado(evento.ForderId);
+    } else {
         // Never refused on iFood: the order waits, unacknowledged, for the next cycle's attempt.
         const std::string motivo =
             "Pedido " + pedido.FDisplayId +
             " não integrado, nova tentativa no próximo ciclo: " + importador.Justificativa();
         importador.ExibirLog(motivo);
         GravarLog(motivo, AreaLogIfood);
+        FNaoIntegrados.Falhou(evento.ForderId, pedido.FDisplayId, importador.Justificativa());
     }
     return integrado;
 }
@@ -158,6 +203,7 @@ void TCicloIfood::TesteMerchant(std::string texto) {
         GravarLog("", AreaLogIfood);
         pedido = TMerchantPedido::FromJsonString(texto);
     }
+    if (pedido) ConferirValoresPedido(*pedido);
     if (pedido && !pedido->FItems.empty()) {
         TPedidoDoImportador emUso(importador, pedido.get());
         importador.Fconfirmado = false;

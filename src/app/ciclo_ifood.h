@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/pedidos_nao_integrados.h"
 #include "common/painel_log.h"
 #include "ifood/ifood_config.h"
 #include "ifood/merchant_ifood.h"
@@ -28,6 +29,11 @@ class TCicloIfood {
         std::function<void(std::function<void(TMerchantIfood&)>)> AgendarAcompanhamento;
         // Shows the store status in the status line.
         std::function<void(const std::string&)> MostrarStatus;
+        // Shows how many iFood orders have failed to import in three cycles in a row and why the newest
+        // failed (0 and an empty text when none); called when either changes.
+        std::function<void(int quantidade, const std::string& motivo)> MostrarPedidosNaoIntegrados;
+        // Announces, once, an order that has just joined those.
+        std::function<void(const std::string& aviso)> AvisarPedidoNaoIntegrado;
     };
 
     // The iFood start-up step: loads the iFood settings (the Merchant API generation, whatever was
@@ -35,9 +41,11 @@ class TCicloIfood {
     // settings cannot be loaded.
     TCicloIfood(TDM& dm, IPainelLog* memo, TEngate engate);
 
-    // One cycle. Does nothing at all while iFood is switched off. An event whose order cannot be
-    // fetched, read or imported is left unacknowledged, so it comes back in the next poll; failures
-    // that end the cycle (an unreadable event list, a database error) reach the caller.
+    // One cycle. Does nothing at all while iFood is switched off. The events are read one by one: one
+    // that cannot be read is logged and left unacknowledged, and so is an event whose order cannot be
+    // fetched, read or imported, so it comes back in the next poll; an order that keeps failing is
+    // shown (TEngate). Failures that end the cycle (an answer that is no event list, a database error)
+    // reach the caller.
     void PedidoIFoodVersaoMerchant();
 
     // Imports one order given as its JSON text (the manual test). A text whose dates cannot be read is
@@ -54,9 +62,14 @@ class TCicloIfood {
     void TratarEvento(const merchant::TItemPedidos& evento);
     // Imports the event's order when it is not a sale yet; true when it is a sale (or needs none) now.
     bool GarantirVenda(const merchant::TItemPedidos& evento, const std::string& texto);
+    // Ends the cycle's count of failing orders and shows what changed.
+    void MostrarNaoIntegrados(bool listaCompleta);
 
     IPainelLog* FMemo;
     TEngate FEngate;
+    TPedidosNaoIntegrados FNaoIntegrados;
+    int FQuantidadeMostrada = 0;
+    std::string FMotivoMostrado;
     std::unique_ptr<TIFoodConfig> FConfig;
     std::unique_ptr<TMerchantIfood> FMerchantIntegracaoPedido;
     std::unique_ptr<merchant::TMerchantPedido> FMerchantPedido;  // the order of the event being handled

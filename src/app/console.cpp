@@ -25,6 +25,19 @@ TConsole::TConsole(Engine& engine, TInstanciaUnica& instancia) {
         FStatusIfood = status;
         Escrever(stdout, "[Status Ifood] " + status.toStdString());
     });
+    connect(&engine, &Engine::EstadoBanco, this, [this](const QString& texto) {
+        const bool aguardando = !texto.isEmpty();
+        if (aguardando == FAguardandoBanco) return;
+        FAguardandoBanco = aguardando;
+        Escrever(stdout,
+                 "[Banco de dados] " + (aguardando ? texto.toStdString()
+                                                   : "Banco de dados disponível: inicialização concluída"));
+    });
+    connect(&engine, &Engine::PedidosNaoIntegradosIfood, this, [this](int quantidade, const QString& motivo) {
+        if (quantidade == FPedidosNaoIntegrados) return;
+        FPedidosNaoIntegrados = quantidade;
+        Escrever(stdout, "[Pedidos Ifood] " + TextoPedidosNaoIntegrados(quantidade, motivo.toStdString()));
+    });
     connect(&engine, &Engine::AberturaConcluida, this, [this] {
         Escrever(stdout, "Pedivia " + GetFileVersion() + " em execução sem janela; Ctrl+C ou SIGTERM encerra.");
     });

@@ -1,9 +1,10 @@
 #pragma once
 // The headless console: the engine without windows. Panel lines go to standard output prefixed by their
-// panel ("[Ifood] ", "[Tavu Web] "), a changed iFood store status as "[Status Ifood] ", questions are
-// asked and answered on the terminal, the database error dialog becomes a line on standard error, the
-// automatic updater's balloons and download progress become "[Atualização] " lines, and SIGTERM/SIGINT
-// end the program cleanly.
+// panel ("[Ifood] ", "[Tavu Web] "), a changed iFood store status as "[Status Ifood] ", a start-up that
+// begins or ends waiting for the database as "[Banco de dados] ", a change in the number of iFood
+// orders that keep failing to import as "[Pedidos Ifood] ", the automatic updater's balloons and
+// download progress as "[Atualização] " lines. Questions are asked and answered on the terminal, the
+// database error dialog becomes a line on standard error, and SIGTERM/SIGINT end the program cleanly.
 #include <QObject>
 #include <QString>
 
@@ -27,6 +28,8 @@ private:
     void MostrarAtualizador(Engine& engine);
 
     QString FStatusIfood;
+    bool FAguardandoBanco = false;
+    int FPedidosNaoIntegrados = 0;
     int FDecimoDownload = -1;  // the tenth of the download last shown
 };
 

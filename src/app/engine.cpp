@@ -11,6 +11,7 @@
 #include "app/tarefa_sincronizacao.h"
 #include "common/log_diario.h"
 #include "common/prompt.h"
+#include "common/texto.h"
 #include "db/database.h"
 #include "db/erro_banco.h"
 #include "ifood/ifood_vincular_app.h"
@@ -38,6 +39,12 @@ std::string GetFileVersion() {
     const auto inicio = versao.find_first_not_of(" \t");
     const auto fim = versao.find_last_not_of(" \t");
     return inicio == std::string::npos ? std::string() : versao.substr(inicio, fim - inicio + 1);
+}
+
+std::string TextoPedidosNaoIntegrados(int quantidade, const std::string& motivo) {
+    if (quantidade <= 0) return "Nenhum pedido do iFood aguardando integração";
+    if (quantidade == 1) return "1 pedido do iFood aguardando integração: " + motivo;
+    return std::to_string(quantidade) + " pedidos do iFood aguardando integração; o mais recente: " + motivo;
 }
 
 TTimerMotor::TTimerMotor(Engine& engine, std::string nome, std::chrono::milliseconds intervalo,
@@ -125,12 +132,15 @@ void Engine::Desligar() {
     FDM.reset();
 }
 
+// The iFood and pending-order timers start once the start-up has gone through.
 void Engine::CriarTimersIniciais() {
     CriarTimer("Timer3", FIntervalos.Timer3, true, TDisciplina::UmaVez, [this] { emit Minimizar(); });
-    CriarTimer("tmrIFoodSite", FIntervalos.tmrIFoodSite, true, TDisciplina::Periodico,
+    CriarTimer("tmrIFoodSite", FIntervalos.tmrIFoodSite, false, TDisciplina::Periodico,
                [this] { tmrIFoodSiteTimer(); });
-    CriarTimer("TmrTocaPedidos", FIntervalos.TmrTocaPedidos, true, TDisciplina::Periodico,
+    CriarTimer("TmrTocaPedidos", FIntervalos.TmrTocaPedidos, false, TDisciplina::Periodico,
                [this] { TmrTocaPedidosTimer(); });
+    CriarTimer("tmrInicializacao", FIntervalos.RetentativaInicio, false, TDisciplina::UmaVez,
+               [this] { TentarInicio(); });
 }
 
 // The FTP backup schedule check comes first here once the backup runs; then the iFood cycle.
@@ -225,37 +235,66 @@ bool Engine::Executar(const std::function<void()>& trabalho) {
 }
 
 void Engine::AbrirNoMotor() {
+    FormCreate();
+    Executar([this] { TentarInicio(); });
+    emit AberturaConcluida();
+}
+
+// The start-up steps, in their fixed order. The integrations add their own steps at their place in
+// this order: the iFood and e-commerce objects after the start-up entry's caption, the backup schedule
+// after the version stamp, the update check and the partner timers after the log pruning.
+void Engine::FormCreate() {
     if (FLerConfiguracao) {
-        Executar([this] {
+        FInicio.Adicionar("conexão com o banco de dados", [this] {
+            // The parameters are set before the connection opens, so the workers' copy is taken
+            // whether it opened or not.
+            auto copiarParametros = [this] {
+                std::lock_guard trava(FTravaParametros);
+                FParametrosConexao = FDM->conexao.Parametros();
+            };
             try {
                 FDM->DataModuleCreate();
             } catch (const EDatabaseError&) {
+                copiarParametros();
                 throw;
             } catch (const std::exception& e) {
                 // The settings could not be read: the connection keeps its initial parameters.
                 if (IPrompt* prompt = Prompt()) prompt->Erro(e.what());
             }
+            copiarParametros();
         });
-        std::lock_guard trava(FTravaParametros);
-        FParametrosConexao = FDM->conexao.Parametros();
     }
-    Executar([this] { FormCreate(); });
-    emit AberturaConcluida();
+    FInicio.Adicionar("atualização do banco de dados", [this] {
+        {
+            TDataBase banco(*FDM);
+            banco.ExecutarQuerys();
+        }
+        FEsquemaAtualizado = true;
+    });
+    FInicio.Adicionar("versão e início automático", [this] {
+        emit TextoVersao(Texto("Versão : " + GetFileVersion()));
+        emit LegendaIniciarAuto(TFuncoesIFood::ExisteInicializacao() ? "Inicio automatico"
+                                                                     : "iniciar automaticamente?");
+    });
+    FInicio.Adicionar("integração iFood", [this] { IniciarCicloIfood(); });
+    FInicio.Adicionar("título", [this] {
+        const std::string titulo = "Pedivia: " + GetFileVersion();
+        emit TituloJanela(Texto(titulo));
+        GravarLog("Inicializando a aplicação - " + titulo);
+    });
+    FInicio.Adicionar("versão no banco de dados", [this] { GravarVersaoServidor(*FDM, GetFileVersion()); });
+    FInicio.Adicionar("limpeza dos logs", [] {
+        for (const char* area : {"Logs\\IFOOD\\", "Logs\\MOTOBOY\\"})
+            DeleteFileOld(PastaSemCaixa(PastaTrabalho(), area), 10, "txt");
+    });
+    FInicio.Adicionar("verificação de atualização", [this] {
+        CriarTimer("TimerAtualizacao", TempoTimerAtualizacao, true, TDisciplina::UmaVez,
+                   [this] { TimerAtualizacaoTimer(); });
+    });
+    FInicio.Adicionar("sincronização entre lojas", [this] { IniciarSincronizacao(); });
 }
 
-// The start-up steps, in their fixed order; a step that raises skips the rest. The integrations add
-// their own steps at their place in this order: the iFood and e-commerce objects after the start-up
-// entry's caption, the backup schedule after the version stamp, the update check and the partner
-// timers after the log pruning.
-void Engine::FormCreate() {
-    {
-        TDataBase banco(*FDM);
-        banco.ExecutarQuerys();
-    }
-    FEsquemaAtualizado = true;
-    const std::string versao = GetFileVersion();
-    emit TextoVersao(Texto("Versão : " + versao));
-    emit LegendaIniciarAuto(TFuncoesIFood::ExisteInicializacao() ? "Inicio automatico" : "iniciar automaticamente?");
+void Engine::IniciarCicloIfood() {
     FCicloIfood = std::make_unique<TCicloIfood>(
         *FDM, PainelIfood(),
         TCicloIfood::TEngate{
@@ -264,16 +303,45 @@ void Engine::FormCreate() {
                     if (FCicloIfood) acompanhamento(FCicloIfood->Merchant());
                 });
             },
-            [this](const std::string& status) { emit StatusIfood(Texto(status)); }});
-    const std::string titulo = "Pedivia: " + versao;
-    emit TituloJanela(Texto(titulo));
-    GravarLog("Inicializando a aplicação - " + titulo);
-    GravarVersaoServidor(*FDM, versao);
-    for (const char* area : {"Logs\\IFOOD\\", "Logs\\MOTOBOY\\"})
-        DeleteFileOld(PastaSemCaixa(PastaTrabalho(), area), 10, "txt");
-    CriarTimer("TimerAtualizacao", TempoTimerAtualizacao, true, TDisciplina::UmaVez,
-               [this] { TimerAtualizacaoTimer(); });
-    IniciarSincronizacao();
+            [this](const std::string& status) { emit StatusIfood(Texto(TextoDeUmaLinha(status))); },
+            [this](int quantidade, const std::string& motivo) {
+                emit PedidosNaoIntegradosIfood(quantidade, Texto(TextoDeUmaLinha(motivo)));
+            },
+            [this](const std::string& aviso) { emit AvisoPedidoIfood(Texto(TextoDeUmaLinha(aviso))); }});
+}
+
+void Engine::TentarInicio() {
+    try {
+        FInicio.Continuar();
+    } catch (const EDatabaseError& e) {
+        AguardarBanco(e.what());
+        if (TTimerMotor* t = Timer("tmrInicializacao")) t->Ligar();
+        return;
+    } catch (const std::exception& e) {
+        // Not the database: logged once per reason, and tried again all the same.
+        if (e.what() != FUltimaFalhaInicio) GravarLog(std::string("Erro de integração: ") + e.what());
+        FUltimaFalhaInicio = e.what();
+        if (TTimerMotor* t = Timer("tmrInicializacao")) t->Ligar();
+        return;
+    }
+    if (FAguardandoBanco) {
+        FAguardandoBanco = false;
+        GravarLog("Banco de dados disponível: inicialização concluída");
+        emit EstadoBanco(QString());
+    }
+    for (const char* nome : {"tmrIFoodSite", "TmrTocaPedidos"})
+        if (TTimerMotor* t = Timer(nome)) t->Ligar();
+}
+
+// The dialog and the log hear of the wait once (and of a new reason); the status line at every try.
+void Engine::AguardarBanco(const std::string& motivo) {
+    if (!FAguardandoBanco) emit ErroBanco(QString::fromStdString(motivo));
+    if (!FAguardandoBanco || motivo != FUltimaFalhaInicio)
+        GravarLog(std::string("Erro de banco de dados: ") + motivo);
+    FAguardandoBanco = true;
+    FUltimaFalhaInicio = motivo;
+    std::string resumo = motivo.substr(0, motivo.find('\n'));
+    emit EstadoBanco(Texto("Aguardando o banco de dados: " + TextoDeUmaLinha(resumo)));
 }
 
 // The inter-store synchronisation runs beside the engine, on a thread and a connection of its own; it

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "app/inicializacao.h"
 #include "app/janela_atualizador_sinal.h"
 #include "app/painel_sinal.h"
 #include "common/funcoes_ifood.h"
@@ -26,6 +27,10 @@ namespace pedivia {
 // The program's four-part file version, as the window shows it and the database records it.
 std::string GetFileVersion();
 
+// The status line's words on the iFood orders that keep failing to import: how many, and why the
+// newest failed.
+std::string TextoPedidosNaoIntegrados(int quantidade, const std::string& motivo);
+
 // Intervals of the engine's own timers and of the deferred job; tests shorten them.
 struct TIntervalos {
     std::chrono::milliseconds Timer3{5000};
@@ -33,6 +38,8 @@ struct TIntervalos {
     std::chrono::milliseconds tmrIFoodSite{30000};
     std::chrono::milliseconds TmrTocaPedidos{10000};
     std::chrono::milliseconds tmrSincronizacao{300000};
+    // The wait before start-up steps that did not go through are tried again.
+    std::chrono::milliseconds RetentativaInicio{10000};
 };
 
 // How a timer treats itself around its handler.
@@ -79,8 +86,13 @@ public:
     // Starts the engine thread with the timers that run from the start.
     void Iniciar();
     // Opens the program on the engine thread: the data module's connection, then the start-up sequence.
-    // Emits AberturaConcluida when done, whether the start-up went through or stopped at a failure.
+    // Emits AberturaConcluida after the first attempt, whether the start-up went through or stopped at
+    // a failure. Steps that failed are tried again every RetentativaInicio until they go through (a
+    // database that is not ready yet: EstadoBanco); then the rest of the start-up follows in its order
+    // and the iFood and pending-order timers start.
     void Abrir();
+    // Whether every start-up step has gone through.
+    bool Iniciado() const { return FInicio.Concluida(); }
     // Finishes the work in progress, frees what the engine owns and ends its thread. Called on the
     // thread that created the engine; keeps that thread's events flowing while it waits.
     void Parar();
@@ -140,13 +152,26 @@ signals:
     void AberturaConcluida();
     // The iFood store status for the status line.
     void StatusIfood(const QString& status);
+    // While the start-up waits for the database: "Aguardando o banco de dados: <reason>", at every try;
+    // an empty text once it went through after waiting.
+    void EstadoBanco(const QString& texto);
+    // How many iFood orders have failed to import in three cycles in a row, and why the newest failed
+    // (0 and empty when none); when either changes.
+    void PedidosNaoIntegradosIfood(int quantidade, const QString& motivo);
+    // One of those orders, announced once (the tray balloon).
+    void AvisoPedidoIfood(const QString& aviso);
     // Play this sound file once.
     void TocarSom(const QString& arquivo);
 
 private:
     void CriarTimersIniciais();
     void AbrirNoMotor();
+    // The start-up steps, in their fixed order.
     void FormCreate();
+    // Runs the pending start-up steps; schedules another try when one fails.
+    void TentarInicio();
+    void AguardarBanco(const std::string& motivo);
+    void IniciarCicloIfood();
     void tmrIFoodSiteTimer();
     void TmrTocaPedidosTimer();
     void TimerAtualizacaoTimer();
@@ -166,6 +191,9 @@ private:
     std::unique_ptr<TCicloIfood> FCicloIfood;
     std::unique_ptr<TTarefaSincronizacao> FSincronizacao;
     bool FEsquemaAtualizado = false;  // the schema upgrade of this start went through
+    TInicializacao FInicio;
+    bool FAguardandoBanco = false;  // the start-up is waiting for the database
+    std::string FUltimaFalhaInicio;
     TPainelSinal FPainelIfood;
     TPainelSinal FPainelVitrinet;
     TJanelaAtualizadorSinal FJanelaAtualizador;

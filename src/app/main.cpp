@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "app/argumentos.h"
@@ -16,14 +17,55 @@
 #include "app/ui/tradutor_dialogos.h"
 #include "common/funcoes_ifood.h"
 
+namespace {
+
+constexpr const char* SemTela =
+    "pedivia: não há tela para abrir a janela (DISPLAY ou WAYLAND_DISPLAY não definido ou inacessível).\n"
+    "Para rodar sem janela: pedivia --headless\n";
+
+// Whether a window can be tried: a display is named, or Qt's platform is chosen (offscreen, say).
+bool TelaNomeada() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+// While the window's platform starts: a display that cannot be reached ends the program with the
+// message above instead of Qt's abort, and the platform plugin's own complaints stay out of the way.
+QtMessageHandler FTratadorAnterior = nullptr;
+void TratarMensagemDaPlataforma(QtMsgType tipo, const QMessageLogContext& contexto, const QString& mensagem) {
+    if (tipo == QtFatalMsg) {
+        std::fputs(SemTela, stderr);
+        std::_Exit(1);
+    }
+    if (contexto.category && QByteArray(contexto.category).startsWith("qt.qpa")) return;
+    if (FTratadorAnterior)
+        FTratadorAnterior(tipo, contexto, mensagem);
+    else
+        std::fprintf(stderr, "%s\n", mensagem.toLocal8Bit().constData());
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace pedivia;
 
     QStringList linha;
     for (int i = 0; i < argc; ++i) linha << QString::fromLocal8Bit(argv[i]);
     const TArgumentos argumentos = LerArgumentos(linha);
-    for (const QString& a : argumentos.desconhecidos)
-        std::fprintf(stderr, "pedivia: argumento desconhecido ignorado: %s\n", a.toLocal8Bit().constData());
+    if (!argumentos.desconhecidos.isEmpty()) {
+        for (const QString& a : argumentos.desconhecidos)
+            std::fprintf(stderr, "pedivia: opção desconhecida: %s\n", a.toLocal8Bit().constData());
+        std::fputs(TextoUso().c_str(), stderr);
+        return 2;
+    }
+    if (argumentos.ajuda) {
+        std::fputs(TextoUso().c_str(), stdout);
+        return 0;
+    }
+    if (argumentos.versao) {
+        std::printf("Pedivia %s\n", GetFileVersion().c_str());
+        return 0;
+    }
 
     // The linking dialogue is a short task of its own beside a running instance, which keeps its tokens
     // until it is restarted.
@@ -31,17 +73,27 @@ int main(int argc, char** argv) {
     if (argumentos.sincronizar) return SincronizarNoTerminal();
 
     std::unique_ptr<QCoreApplication> app;
-    if (argumentos.headless)
+    if (argumentos.headless) {
         app = std::make_unique<QCoreApplication>(argc, argv);
-    else
+    } else {
+        if (!TelaNomeada()) {
+            std::fputs(SemTela, stderr);
+            return 1;
+        }
+        FTratadorAnterior = qInstallMessageHandler(TratarMensagemDaPlataforma);
         app = std::make_unique<QApplication>(argc, argv);
+        qInstallMessageHandler(FTratadorAnterior);
+    }
     app->setApplicationName("Pedivia");
     app->setApplicationVersion(QString::fromStdString(GetFileVersion()));
 
     // A second start hands over to the running instance before anything else happens.
     TInstanciaUnica instancia;
-    if (instancia.Assumir(argumentos.todos, argumentos.reiniciar) == TInstanciaUnica::TResultado::OutraEmExecucao)
+    if (instancia.Assumir(argumentos.todos, argumentos.reiniciar) ==
+        TInstanciaUnica::TResultado::OutraEmExecucao) {
+        std::puts("Pedivia já está em execução");
         return 0;
+    }
 
     TTradutorDialogos tradutor;
     app->installTranslator(&tradutor);

@@ -27,6 +27,7 @@ void TPromptTerminal::Encerrar() {
 }
 
 std::optional<std::string> TPromptTerminal::LerLinha() {
+    if (FEntradaEncerrada) return std::nullopt;
     std::string linha;
     while (!FEncerrando) {
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {FInterromper[0], POLLIN, 0}};
@@ -34,7 +35,10 @@ std::optional<std::string> TPromptTerminal::LerLinha() {
         if (fds[1].revents) return std::nullopt;
         char c;
         const ssize_t n = read(STDIN_FILENO, &c, 1);
-        if (n <= 0) return std::nullopt;  // end of input: nobody answers
+        if (n <= 0) {  // end of input: nobody answers, now or later
+            FEntradaEncerrada = true;
+            return std::nullopt;
+        }
         if (c == '\n') return linha;
         if (c != '\r') linha += c;
     }

@@ -26,6 +26,8 @@ public:
     void Erro(std::string_view msg) override;
     // Nothing to open on a terminal: the address is shown for the user to open elsewhere.
     void AbrirEndereco(std::string_view endereco) override;
+    // Once the input has ended or the program is ending.
+    bool SemResposta() const override { return FEntradaEncerrada || FEncerrando; }
 
     void Encerrar();
 
@@ -38,6 +40,7 @@ private:
     std::mutex FSaida;
     int FInterromper[2] = {-1, -1};
     std::atomic<bool> FEncerrando{false};
+    std::atomic<bool> FEntradaEncerrada{false};
 };
 
 }  // namespace pedivia

@@ -305,10 +305,14 @@ std::string TAPI::Consumir() {
         switch (Method) {
             case TMethod::POST:
                 Executar(FCurl, FUsarSSL, URL, IdHTTP, "POST", {.Texto = &corpo}, TempoLeituraMs, resposta);
-                if (resposta.Status == 200)
+                if (resposta.Status == 200) {
                     resultado = resposta.Corpo;
-                else
-                    Log(resposta.TextoWWWAuthenticate());
+                } else if (resposta.WWWAuthenticate.empty()) {
+                    Log("");
+                } else {
+                    // One log line each: a log line holds one line.
+                    for (const std::string& linha : resposta.WWWAuthenticate) Log(linha);
+                }
                 break;
             case TMethod::GET:
                 Executar(FCurl, FUsarSSL, URL, IdHTTP, "GET", {}, TempoLeituraMs, resposta);

@@ -27,6 +27,12 @@ __int128 DividirLongeDoZero(__int128 numerador, __int128 denominador) {
     return negativo ? -q : q;
 }
 
+// The raw value of a result, when it fits.
+int64_t Caber(__int128 bruto) {
+    if (bruto > INT64_MAX || bruto < INT64_MIN) ValorForaDoLimite();
+    return static_cast<int64_t>(bruto);
+}
+
 constexpr int64_t Potencia10(int n) {
     int64_t p = 1;
     while (n-- > 0) p *= 10;
@@ -35,7 +41,16 @@ constexpr int64_t Potencia10(int n) {
 
 }  // namespace
 
-Currency Currency::DeDouble(double valor) { return DeBruto(static_cast<int64_t>(std::llround(valor * Escala))); }
+void ValorForaDoLimite() {
+    throw EValorForaDoLimite("valor fora do limite do tipo monetário");
+}
+
+Currency Currency::DeDouble(double valor) {
+    const double bruto = std::round(valor * Escala);
+    // 2^63 itself does not fit; every double below it does.
+    if (!(bruto >= -9223372036854775808.0 && bruto < 9223372036854775808.0)) ValorForaDoLimite();
+    return DeBruto(static_cast<int64_t>(bruto));
+}
 
 std::optional<Currency> Currency::DeTexto(std::string_view texto) {
     size_t i = 0;
@@ -124,11 +139,11 @@ Currency Currency::Arredondar(int casas, bool metadeParaPar) const {
     if (casas < 0) throw std::invalid_argument("Currency::Arredondar: casas negativas");
     int64_t passo = Potencia10(4 - casas);
     __int128 q = metadeParaPar ? DividirParaPar(FValor, passo) : DividirLongeDoZero(FValor, passo);
-    return DeBruto(static_cast<int64_t>(q * passo));
+    return DeBruto(Caber(q * passo));
 }
 
 Currency Currency::operator*(Currency o) const {
-    return DeBruto(static_cast<int64_t>(DividirParaPar(static_cast<__int128>(FValor) * o.FValor, Escala)));
+    return DeBruto(Caber(DividirParaPar(static_cast<__int128>(FValor) * o.FValor, Escala)));
 }
 
 Currency Currency::operator/(Currency o) const {
@@ -139,7 +154,7 @@ Currency Currency::operator/(Currency o) const {
         numerador = -numerador;
         denominador = -denominador;
     }
-    return DeBruto(static_cast<int64_t>(DividirParaPar(numerador, denominador)));
+    return DeBruto(Caber(DividirParaPar(numerador, denominador)));
 }
 
 }  // namespace pedivia

@@ -1,13 +1,23 @@
 #pragma once
 // Money: a fixed-point decimal with four places, held as a 64-bit count of ten-thousandths. Products of
-// amounts round to the nearest 0.0001 (halves to even); the database stores two places.
+// amounts round to the nearest 0.0001 (halves to even); the database stores two places. Arithmetic whose
+// result does not fit (about ±922 trillion) raises EValorForaDoLimite instead of wrapping around.
 #include <compare>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace pedivia {
+
+class EValorForaDoLimite : public std::overflow_error {
+public:
+    using std::overflow_error::overflow_error;
+};
+
+// Raises EValorForaDoLimite ("valor fora do limite do tipo monetário").
+[[noreturn]] void ValorForaDoLimite();
 
 class Currency {
 public:
@@ -21,7 +31,11 @@ public:
         c.FValor = dezMilesimos;
         return c;
     }
-    static constexpr Currency DeInteiro(int64_t unidades) { return DeBruto(unidades * Escala); }
+    static constexpr Currency DeInteiro(int64_t unidades) {
+        int64_t bruto = 0;
+        if (__builtin_mul_overflow(unidades, Escala, &bruto)) ValorForaDoLimite();
+        return DeBruto(bruto);
+    }
     // Nearest 0.0001 of a binary floating-point value.
     static Currency DeDouble(double valor);
     // A decimal text with a point or a comma as separator ("12.5", "-0,0350"); digits past the fourth
@@ -40,15 +54,27 @@ public:
 
     constexpr bool Zero() const { return FValor == 0; }
 
-    constexpr Currency operator-() const { return DeBruto(-FValor); }
-    constexpr Currency operator+(Currency o) const { return DeBruto(FValor + o.FValor); }
-    constexpr Currency operator-(Currency o) const { return DeBruto(FValor - o.FValor); }
+    constexpr Currency operator-() const { return DeBruto(0) - *this; }
+    constexpr Currency operator+(Currency o) const {
+        int64_t r = 0;
+        if (__builtin_add_overflow(FValor, o.FValor, &r)) ValorForaDoLimite();
+        return DeBruto(r);
+    }
+    constexpr Currency operator-(Currency o) const {
+        int64_t r = 0;
+        if (__builtin_sub_overflow(FValor, o.FValor, &r)) ValorForaDoLimite();
+        return DeBruto(r);
+    }
     Currency operator*(Currency o) const;
-    constexpr Currency operator*(int64_t n) const { return DeBruto(FValor * n); }
+    constexpr Currency operator*(int64_t n) const {
+        int64_t r = 0;
+        if (__builtin_mul_overflow(FValor, n, &r)) ValorForaDoLimite();
+        return DeBruto(r);
+    }
     // Quotient to the nearest 0.0001 (halves to even); the divisor must not be zero.
     Currency operator/(Currency o) const;
-    constexpr Currency& operator+=(Currency o) { FValor += o.FValor; return *this; }
-    constexpr Currency& operator-=(Currency o) { FValor -= o.FValor; return *this; }
+    constexpr Currency& operator+=(Currency o) { return *this = *this + o; }
+    constexpr Currency& operator-=(Currency o) { return *this = *this - o; }
 
     constexpr auto operator<=>(const Currency&) const = default;
 

@@ -108,13 +108,25 @@ std::optional<Currency> ComoMoeda(const Escalar& v) {
     return std::nullopt;
 }
 
-// Date-times are ISO 8601 text; a number is taken as a day count. Empty text is no date.
+// The day counts of 01/01/0001 and of the day after 31/12/9999: the calendar's range.
+constexpr double PrimeiroDia = -693593, DepoisDoUltimoDia = 2958466;
+
+// Date-times are ISO 8601 text; a number is taken as a day count within the calendar's years 1 to 9999
+// (1e300 is no date). Empty text is no date.
 std::optional<TDateTime> ComoDataHora(const Escalar& v) {
     if (v.tipo == Escalar::Texto) {
         if (v.texto.empty()) return TDateTime();
         return LerISO8601(v.texto);
     }
-    if (auto dias = ComoReal(v)) return TDateTime::DeDias(*dias);
+    const auto dias = ComoReal(v);
+    if (!dias || !(*dias >= PrimeiroDia && *dias < DepoisDoUltimoDia)) return std::nullopt;
+    return TDateTime::DeDias(*dias);
+}
+
+// "true" and "false" as texts, in any case.
+std::optional<bool> BooleanoDeTexto(const std::string& texto) {
+    if (IguaisSemCaixa(texto, "true")) return true;
+    if (IguaisSemCaixa(texto, "false")) return false;
     return std::nullopt;
 }
 
@@ -151,6 +163,8 @@ void Atribuir(const Campo& campo, const Escalar& v) {
                            *p = v.booleano;
                        else if (v.Numero())
                            *p = *ComoReal(v) != 0;
+                       else if (auto b = v.tipo == Escalar::Texto ? BooleanoDeTexto(v.texto) : std::nullopt)
+                           *p = *b;
                        else
                            NaoConverte(v, "boolean value", campo.nome);
                    },

@@ -8,8 +8,9 @@
 // the field empty. Nested objects become records, arrays lists of records, in order. A value that cannot
 // be converted to its field, or an array where an object belongs (or the reverse), fails the whole
 // reading. Money is read from the number's own text, so it is exact to four places; date-times come
-// from ISO 8601 text (a zone suffix converts to UTC; empty text is no date), date fields from day-count
-// numbers. Booleans take true/false or a number (zero is false); text fields take any scalar as its text.
+// from ISO 8601 text (a zone suffix converts to UTC; empty text is no date), or from day-count numbers
+// within the years 1 to 9999. Booleans take true/false, the texts "true"/"false" or a number (zero is
+// false); text fields take any scalar as its text.
 //
 // Writing: one key per field in CamposJson() order, named by the published name with its first letter
 // lowered; no white space; money as a plain decimal number, date-times as "yyyy-mm-ddThh:nn:ss.zzzZ"

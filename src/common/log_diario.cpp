@@ -34,7 +34,7 @@ void RegistrarFalha(const fs::path& pasta, TDateTime momento, std::string_view m
         fs::path pastaErro = PastaSemCaixa(pasta, "ERRO");
         fs::create_directories(pastaErro);
         Acrescentar(pastaErro / (FormatarDataHora("yyyy-mm-dd hh:nn:ss", momento) + ".txt"),
-                    std::string(erro) + " - " + std::string(msg));
+                    TextoDeUmaLinha(std::string(erro) + " - " + std::string(msg)));
     } catch (...) {
     }
 }
@@ -68,9 +68,16 @@ void GravarLog(std::string_view msg, std::string_view area) {
     try {
         pasta = PastaLog(area);
         fs::create_directories(pasta);
-        DeleteFileOld(pasta, 10, "txt");
-        DeleteFileOld(pasta, 10, "log");
-        std::string linha = msg.empty() ? "" : FormatarDataHora("yyyy-mm-dd hh:nn:ss", momento) + " - " + std::string(msg);
+        // An old file that cannot be deleted now is tried again with the next line; it must not cost
+        // this one.
+        try {
+            DeleteFileOld(pasta, 10, "txt");
+            DeleteFileOld(pasta, 10, "log");
+        } catch (...) {
+        }
+        std::string linha =
+            msg.empty() ? ""
+                        : FormatarDataHora("yyyy-mm-dd hh:nn:ss", momento) + " - " + TextoDeUmaLinha(msg);
         Acrescentar(pasta / (FormatarDataHora("yyyy-mm-dd", momento) + ".txt"), linha);
     } catch (const std::exception& e) {
         if (!pasta.empty()) RegistrarFalha(pasta, momento, msg, e.what());

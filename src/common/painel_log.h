@@ -13,7 +13,8 @@ public:
     virtual void InserirLinha(const std::string& linha) = 0;
 };
 
-// The panel line for a message: local time "dd/mm/yyyy hh:mm:ss", " : ", the message.
+// The panel line for a message: local time "dd/mm/yyyy hh:mm:ss", " : ", the message on its one line
+// (line breaks and control characters become blanks).
 std::string LinhaPainel(std::string_view msg);
 
 // Shows the message in the panel, when there is one.

@@ -12,7 +12,7 @@ public:
     virtual ~IPrompt() = default;
     // A Yes/No confirmation ("Sim"/"Não"); true for Yes. An empty caption is the standard one.
     virtual bool Confirmar(std::string_view msg, std::string_view titulo = {}) = 0;
-    // A one-line input box; nothing when cancelled.
+    // A one-line input box; nothing when cancelled, or when nobody answered (SemResposta).
     virtual std::optional<std::string> Perguntar(std::string_view titulo, std::string_view pergunta,
                                                  std::string_view padrao) = 0;
     // An information message with an OK button. An empty caption is the standard one.
@@ -22,6 +22,9 @@ public:
     // Opens a web address with the desktop's default handler (the browser). Without a desktop (the
     // terminal) nothing is opened: whoever asks has already shown the address.
     virtual void AbrirEndereco(std::string_view endereco) {}
+    // True once nobody can answer any more (the terminal's input has ended): a question that got
+    // nothing then was not cancelled by anyone, and must change nothing.
+    virtual bool SemResposta() const { return false; }
 };
 
 // The process-wide prompt, set by the window or the console at start; nullptr before that.

@@ -80,6 +80,22 @@ std::string PrimeirosCaracteres(std::string_view texto, size_t n) {
     return std::string(texto.substr(0, pos));
 }
 
+std::string TextoDeUmaLinha(std::string_view texto) {
+    std::string resultado;
+    resultado.reserve(texto.size());
+    for (size_t i = 0; i < texto.size();) {
+        const TCaractereUtf8 c = LerCaractereUtf8(texto, i);
+        const char32_t p = c.codigo;
+        const bool controle = p < 0x20 || p == 0x7F || (p >= 0x80 && p <= 0x9F) || p == 0x2028 || p == 0x2029;
+        if (controle)
+            resultado += ' ';
+        else
+            resultado.append(texto.substr(i, c.tamanho));
+        i += c.tamanho;
+    }
+    return resultado;
+}
+
 std::string MaiusculasAscii(std::string_view texto) {
     std::string r(texto);
     for (char& c : r)

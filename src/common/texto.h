@@ -28,6 +28,13 @@ std::string MaiusculasAscii(std::string_view texto);
 // Equal when the ASCII letters are taken without regard to case (keys, names, header fields).
 bool IguaisSemCaixa(std::string_view a, std::string_view b);
 
+// The text on one line: every line break and control character (C0 and C1 controls, DEL, the Unicode
+// line and paragraph separators; so also the escape that starts a terminal's control sequence) becomes a
+// blank, and so does a stray byte that a terminal could take for a C1 control. Texts that come from
+// outside (orders, answers) pass through this before they reach a panel, a log or the console, so they
+// can neither break a line nor forge one.
+std::string TextoDeUmaLinha(std::string_view texto);
+
 // The text with every accented Latin letter replaced by its base letter ("ã" → "a", "ç" → "c",
 // "Ç" → "C"); combining accent marks are dropped. Other characters, and bytes that are not valid
 // UTF-8, are kept as they are.

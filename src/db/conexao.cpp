@@ -2,16 +2,22 @@
 
 #include <libpq-fe.h>
 
-#include "db/erro_banco.h"
+#include "db/larguras_colunas.h"
 
 namespace pedivia {
 
 namespace {
 
-std::string MensagemConexao(PGconn* conn) {
-    std::string msg = conn ? PQerrorMessage(conn) : "sem memória para a conexão";
+constexpr const char* MensagemTransacaoPerdida =
+    "A transação foi perdida com a conexão ao banco de dados; nada dela foi gravado";
+
+std::string SemQuebraFinal(std::string msg) {
     while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
     return msg;
+}
+
+std::string MensagemConexao(PGconn* conn) {
+    return SemQuebraFinal(conn ? PQerrorMessage(conn) : "sem memória para a conexão");
 }
 
 // The server's notices ("already exists, skipping" of the schema upgrade) are not errors; libpq would
@@ -20,11 +26,34 @@ void IgnorarAviso(void*, const char*) {}
 
 }  // namespace
 
+EDatabaseError ErroDoComando(const PGresult* res, PGconn* conn) {
+    const char* estado = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    const char* primaria = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    std::string msg;
+    if (primaria) {
+        const char* gravidade = PQresultErrorField(res, PG_DIAG_SEVERITY);
+        msg = std::string(gravidade ? gravidade : "ERROR") + ":  " + primaria;
+    } else {
+        // A failure of the client side (a lost connection): its first line says what happened.
+        msg = SemQuebraFinal(res ? PQresultErrorMessage(res) : PQerrorMessage(conn));
+        if (msg.empty() && conn) msg = SemQuebraFinal(PQerrorMessage(conn));
+        const size_t quebra = msg.find('\n');
+        if (quebra != std::string::npos) msg = SemQuebraFinal(msg.substr(0, quebra));
+    }
+    return EDatabaseError(msg, estado ? estado : "");
+}
+
+TConexao::TConexao() : FLarguras(std::make_unique<TLargurasColunas>(*this)) {}
+
+TConexao::TConexao(TParametrosConexao parametros)
+    : FParametros(std::move(parametros)), FLarguras(std::make_unique<TLargurasColunas>(*this)) {}
+
 TConexao::~TConexao() { Fechar(); }
 
 void TConexao::DefinirParametros(TParametrosConexao parametros) {
     Fechar();
     FParametros = std::move(parametros);
+    FLarguras->Esquecer();
 }
 
 void TConexao::Abrir() {
@@ -45,22 +74,28 @@ void TConexao::Abrir() {
     }
     PQsetNoticeProcessor(conn, IgnorarAviso, nullptr);
     FConn = conn;
-    FEmTransacao = false;
+}
+
+void TConexao::Desconectar() {
+    if (FConn) PQfinish(FConn);
+    FConn = nullptr;
 }
 
 void TConexao::Fechar() {
-    if (FConn) PQfinish(FConn);
-    FConn = nullptr;
+    Desconectar();
     FEmTransacao = false;
+    FTransacaoPerdida = false;
 }
 
 bool TConexao::Conectado() const { return FConn && PQstatus(FConn) == CONNECTION_OK; }
 
 PGconn* TConexao::Garantir() {
+    if (FTransacaoPerdida) throw EDatabaseError(MensagemTransacaoPerdida, "08006");
     if (!Conectado()) {
         if (FEmTransacao) {
-            Fechar();
-            throw EDatabaseError("A conexão com o banco de dados caiu durante uma transação", "08006");
+            Desconectar();
+            FTransacaoPerdida = true;
+            throw EDatabaseError(MensagemTransacaoPerdida, "08006");
         }
         Abrir();
     }
@@ -69,8 +104,8 @@ PGconn* TConexao::Garantir() {
 
 void TConexao::VerificarSaude() {
     if (FConn && PQstatus(FConn) != CONNECTION_OK) {
-        PQfinish(FConn);
-        FConn = nullptr;
+        Desconectar();
+        if (FEmTransacao) FTransacaoPerdida = true;
     }
 }
 
@@ -80,37 +115,48 @@ void TConexao::Executar(const std::string& sql) {
     PGresult* res = PQexec(conn, sql.c_str());
     ExecStatusType st = PQresultStatus(res);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-        std::string msg = PQresultErrorMessage(res);
-        const char* estado = PQresultErrorField(res, PG_DIAG_SQLSTATE);
-        std::string sqlstate = estado ? estado : "";
+        EDatabaseError erro = ErroDoComando(res, conn);
         PQclear(res);
         VerificarSaude();
-        while (!msg.empty() && msg.back() == '\n') msg.pop_back();
-        throw EDatabaseError(msg, sqlstate);
+        throw erro;
     }
     PQclear(res);
 }
 
 void TConexao::IniciarTransacao() {
+    // A lost transaction is over as far as the server is concerned; the new one starts clean.
+    FEmTransacao = false;
+    FTransacaoPerdida = false;
     Executar("BEGIN");
     FEmTransacao = true;
 }
 
 void TConexao::Confirmar() {
-    FEmTransacao = false;
-    // The server answers COMMIT of a transaction that a failed statement aborted with a silent ROLLBACK;
-    // that must not pass for a commit.
-    if (FConn && PQtransactionStatus(FConn) == PQTRANS_INERROR) {
-        Executar("ROLLBACK");
-        throw EDatabaseError("A transação foi desfeita: um comando dela falhou", "25P02");
+    if (!FEmTransacao) throw EDatabaseError("Nenhuma transação aberta para confirmar", "25000");
+    try {
+        // Raises, while the transaction is still marked open, when its connection is gone: a new
+        // connection must not take the COMMIT.
+        PGconn* conn = Garantir();
+        // The server answers COMMIT of a transaction that a failed statement aborted with a silent
+        // ROLLBACK; that must not pass for a commit.
+        if (PQtransactionStatus(conn) == PQTRANS_INERROR) {
+            Executar("ROLLBACK");
+            throw EDatabaseError("A transação foi desfeita: um comando dela falhou", "25P02");
+        }
+        Executar("COMMIT");
+    } catch (...) {
+        FEmTransacao = false;
+        FTransacaoPerdida = false;
+        throw;
     }
-    Executar("COMMIT");
+    FEmTransacao = false;
 }
 
 void TConexao::Desfazer() {
-    bool estava = FEmTransacao;
+    const bool aberta = FEmTransacao && !FTransacaoPerdida;
     FEmTransacao = false;
-    if (estava && Conectado()) Executar("ROLLBACK");
+    FTransacaoPerdida = false;
+    if (aberta && Conectado()) Executar("ROLLBACK");
 }
 
 void TConexao::CriarSavepoint(const std::string& nome) { Executar("SAVEPOINT " + nome); }

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "common/log_diario.h"
+#include "db/larguras_colunas.h"
 
 namespace pedivia {
 
@@ -110,6 +111,8 @@ void TDataBase::ExecutarQuerys() {
     CriarCamposMateriais();
     CriarCamposCategorias();
     CriarTabelaEventosVitrinet();
+    // Some columns have just been widened: the writers' text fitting reads the widths again.
+    FDM.conexao.Larguras().Esquecer();
 }
 
 void TDataBase::RodaExec(const std::string& sql) {

@@ -63,7 +63,19 @@ void TDM::DataModuleCreate() {
         servidor = ConfigServerBD();
         banco = ConfigNomeBD();
     } else {
-        servidor = LerServidorXml(PastaSemCaixa(PastaPrograma(), "CONF\\SERVER.XML").string());
+        // Whoever reads the failure must learn where config.ini was looked for, not only that the
+        // fallback is missing as well.
+        const std::filesystem::path ini = PastaSemCaixa(PastaPrograma(), "config.ini");
+        const std::string semIni = std::filesystem::exists(ini)
+                                       ? "O arquivo config.ini da pasta do programa " +
+                                             PastaPrograma().string() + " não tem a seção [BANCO_DADOS]"
+                                       : "Não há config.ini na pasta do programa " + PastaPrograma().string();
+        try {
+            servidor = LerServidorXml(PastaSemCaixa(PastaPrograma(), "CONF\\SERVER.XML").string());
+        } catch (const std::exception& e) {
+            throw std::runtime_error(semIni +
+                                     ", e CONF/SERVER.XML, que o substitui, não pôde ser usado: " + e.what());
+        }
         banco = "TAVU";
     }
     TParametrosConexao p;

@@ -21,7 +21,8 @@ public:
 
     // Chooses server and database from the local settings, sets the parameters and opens the connection.
     // Raises std::runtime_error when "CONF/SERVER.XML" is needed and cannot be read (parameters stay as
-    // they were), EDatabaseError when the connection cannot be opened (later statements try again).
+    // they were; the message names config.ini and the folder it was looked for in), EDatabaseError when
+    // the connection cannot be opened (later statements try again).
     void DataModuleCreate();
 
     bool ConfigBdExiste() const;

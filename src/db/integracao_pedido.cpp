@@ -4,6 +4,7 @@
 #include "common/texto.h"
 #include "db/chave_nova.h"
 #include "db/dm.h"
+#include "db/larguras_colunas.h"
 
 namespace pedivia {
 
@@ -90,7 +91,9 @@ void TIntegracaoPedido::PrepararInsercao() {
     q.ParamByName("DESCONTO_IFOOD").AsString(desconto_ifood);
     q.ParamByName("DESCONTO_TOTAL").AsCurrency(desconto_total);
     q.ParamByName("OBSERVACAO_IFOOD")
-        .AsString(MaiusculasAscii(PrimeirosCaracteres(observacao_ifood, TamanhoObservacao)));
+        .AsString(AjustarTextoAColuna(
+            FDM.conexao, "venda", "observacao_ifood",
+            MaiusculasAscii(PrimeirosCaracteres(observacao_ifood, TamanhoObservacao)), FDir));
     q.ParamByName("IFOOD_STATUS").AsInteger(ifood_status);
     q.ParamByName("CANAL").AsInteger(canal);
     q.ParamByName("ID_IFOOD_NOVO").AsString(id_ifood_novo);
@@ -102,7 +105,8 @@ void TIntegracaoPedido::PrepararInsercao() {
     q.ParamByName("TROCO_NOVO").AsCurrency(TROCO_NOVO);
     q.ParamByName("CONFIRMOU_IFOOD").AsBoolean(confirmou_ifood);
     q.ParamByName("DELIVERYDATETIME").AsString(DeliveryDateTime);
-    q.ParamByName("NOME_LOJA").AsString(Nome_loja);
+    q.ParamByName("NOME_LOJA")
+        .AsString(AjustarTextoAColuna(FDM.conexao, "venda", "nome_loja", Nome_loja, FDir));
     q.ParamByName("MERCHANT_ID").AsString(Merchant_id);
     if (data_agendamento.Vazio())
         q.ParamByName("DATA_AGENDAMENTO").Clear(TipoParametro::Data);

@@ -4,6 +4,7 @@
 #include "common/texto.h"
 #include "db/chave_nova.h"
 #include "db/dm.h"
+#include "db/larguras_colunas.h"
 #include "db/pedido_buscar_cod_cidade.h"
 #include "db/savepoint.h"
 
@@ -31,23 +32,28 @@ int64_t TPedidoCliente::NovoId() {
 
 void TPedidoCliente::Preparar(const std::string& sql) {
     TQuery& q = FDM.Cliente;
+    // Names and address parts are cut to their columns; the telephone (the matching key), the tax
+    // number and the postal code are identifiers and go as they are.
+    auto livre = [this](const char* coluna, const std::string& texto) {
+        return AjustarTextoAColuna(FDM.conexao, "clientes", coluna, MaiusculasAscii(texto));
+    };
     q.SQL(sql);
     q.ParamByName("id").AsLargeInt(id);
     q.ParamByName("id_empresa").AsInteger(id_empresa);
-    q.ParamByName("nome_fantasia").AsString(MaiusculasAscii(nome_fantasia));
-    q.ParamByName("razao").AsString(MaiusculasAscii(razao));
+    q.ParamByName("nome_fantasia").AsString(livre("cli_002", nome_fantasia));
+    q.ParamByName("razao").AsString(livre("cli_003", razao));
     q.ParamByName("telefone").AsString(telefone);
     q.ParamByName("CPF").AsString(cpf);
-    q.ParamByName("COMPLEMENTO").AsString(MaiusculasAscii(complemento));
-    q.ParamByName("LOGRADOURO").AsString(MaiusculasAscii(logradouro));
+    q.ParamByName("COMPLEMENTO").AsString(livre("cli_009", complemento));
+    q.ParamByName("LOGRADOURO").AsString(livre("cep_004", logradouro));
     q.ParamByName("ID_BAIRRO").AsInteger(id_bairro);
-    q.ParamByName("BAIRRO").AsString(MaiusculasAscii(bairro));
+    q.ParamByName("BAIRRO").AsString(livre("cep_003", bairro));
     q.ParamByName("ID_CIDADE").AsInteger(id_cidade);
     q.ParamByName("CEP").AsString(cep);
-    q.ParamByName("CIDADE_DESC").AsString(MaiusculasAscii(cidade_desc));
-    q.ParamByName("UF").AsString(MaiusculasAscii(uf));
-    q.ParamByName("NUMERO").AsString(MaiusculasAscii(numero));
-    q.ParamByName("REFERENCIA").AsString(MaiusculasAscii(referencia));
+    q.ParamByName("CIDADE_DESC").AsString(livre("cidade_desc", cidade_desc));
+    q.ParamByName("UF").AsString(livre("uf", uf));
+    q.ParamByName("NUMERO").AsString(livre("cli_008", numero));
+    q.ParamByName("REFERENCIA").AsString(livre("cli_007", referencia));
     // The column is a BIGINT: the whole 64-bit id is kept.
     q.ParamByName("ID_IFOOD").AsLargeInt(id_ifood);
 }

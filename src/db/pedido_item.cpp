@@ -6,6 +6,7 @@
 #include "common/texto.h"
 #include "db/chave_nova.h"
 #include "db/dm.h"
+#include "db/larguras_colunas.h"
 #include "db/savepoint.h"
 
 namespace pedivia {
@@ -81,7 +82,9 @@ bool TPedidoItem::ConsistirProdutos() {
                 q.SQL(inserir);
                 q.ParamByName("ID").AsLargeInt(chave);
                 q.ParamByName("ID_EMPRESA").AsInteger(1);
-                q.ParamByName("DESCRICAO").AsString(MaiusculasAscii(descricao));
+                q.ParamByName("DESCRICAO")
+                    .AsString(AjustarTextoAColuna(FDM.conexao, "materiais", "mat_003",
+                                                  MaiusculasAscii(descricao), FDir));
                 q.ParamByName("CODIGO").AsString(ExternalId);
                 q.ParamByName("PRECO").AsCurrency(valor_unitario);
                 q.ExecSQL();
@@ -118,7 +121,7 @@ bool TPedidoItem::GravarPedidoItem() {
         q.ParamByName("ITE_013").AsInteger(ite_013);
         q.ParamByName("SIT_001").AsInteger(sit_001);
         q.ParamByName("ITEM_NAO_VINCULADO").AsBoolean(item_nao_vinculado);
-        q.ParamByName("OBS").AsString(obs);
+        q.ParamByName("OBS").AsString(AjustarTextoAColuna(FDM.conexao, "vendaitem", "ite_006", obs, FDir));
         q.ParamByName("TIPO_PRODUTO").AsInteger(Tipo_produto);
         q.ParamByName("ITEM_FRACIONADO").AsInteger(item_fracionado);
         if (touch_pai >= 1)

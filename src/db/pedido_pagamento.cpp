@@ -14,10 +14,10 @@ int32_t TPedidoPagamento::FormaPagamentoPadrao() {
 }
 
 void TPedidoPagamento::GerarPagamento() {
-    if (id_formapgto == 0) id_formapgto = FormaPagamentoPadrao();
     TQuery& q = FDM.vendaPagamento;
     try {
         FUnidade.GarantirTransacao();
+        if (id_formapgto == 0) id_formapgto = FormaPagamentoPadrao();
         q.SQL(FSQL.InserirVendaPagamento());
         q.ParamByName("ID_VENDA").AsInteger(id_venda);
         q.ParamByName("ID_EMPRESA").AsInteger(id_empresa);

@@ -40,13 +40,13 @@ unsigned OidDe(TipoParametro t) {
 bool InicioNome(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool ParteNome(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
-std::string Mensagem(PGresult* res, PGconn* conn) {
-    std::string msg = res ? PQresultErrorMessage(res) : PQerrorMessage(conn);
-    while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
-    return msg;
-}
-
 }  // namespace
+
+TParametro& TParametro::AsString(std::string_view v) {
+    std::string texto(v);
+    std::replace(texto.begin(), texto.end(), '\0', ' ');
+    return Definir(TipoParametro::Texto, std::move(texto));
+}
 
 TParametro& TParametro::AsFloat(double v) {
     char buf[64];
@@ -235,12 +235,10 @@ void TQuery::Executar(bool comLinhas) {
                                  nullptr, nullptr, 0);
     ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-        std::string msg = Mensagem(res, conn);
-        const char* estado = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
-        std::string sqlstate = estado ? estado : "";
+        EDatabaseError erro = ErroDoComando(res, conn);
         if (res) PQclear(res);
         FConexao.VerificarSaude();
-        throw EDatabaseError(msg, sqlstate);
+        throw erro;
     }
     const char* afetadas = PQcmdTuples(res);
     FLinhasAfetadas = (afetadas && *afetadas) ? std::atoll(afetadas) : 0;

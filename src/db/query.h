@@ -23,7 +23,8 @@ enum class TipoParametro { Texto, Inteiro, Inteiro64, Moeda, Booleano, Real, Dat
 
 class TParametro {
 public:
-    TParametro& AsString(std::string_view v) { return Definir(TipoParametro::Texto, std::string(v)); }
+    // A NUL in the text becomes a blank: libpq would end the value there and store it cut short.
+    TParametro& AsString(std::string_view v);
     TParametro& AsInteger(int32_t v) { return Definir(TipoParametro::Inteiro, std::to_string(v)); }
     TParametro& AsLargeInt(int64_t v) { return Definir(TipoParametro::Inteiro64, std::to_string(v)); }
     TParametro& AsCurrency(Currency v) { return Definir(TipoParametro::Moeda, v.ComoTexto()); }

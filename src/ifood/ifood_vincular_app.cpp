@@ -47,7 +47,12 @@ void TIfoodVincularAPP::GerarUserCode() {
     if (prompt->Confirmar("Deseja acessar portal do parceiro? (" + codigo->FUserCode + ")", "Confirma"))
         prompt->AbrirEndereco(codigo->FVerificationUrlComplete);
 
-    FConfig.authorizationCode = prompt->Perguntar("Atenção", "Informe o AuthorizationCode", "").value_or("");
+    const auto autorizacao = prompt->Perguntar("Atenção", "Informe o AuthorizationCode", "");
+    // Nobody there to answer (the terminal's input is closed): the stored link stays as it was.
+    if (!autorizacao && prompt->SemResposta())
+        throw std::runtime_error(
+            "TIfoodVincularAPP.GerarUserCode: nenhuma resposta ao AuthorizationCode; nada foi alterado");
+    FConfig.authorizationCode = autorizacao.value_or("");
     FConfig.refreshToken.clear();
     FConfig.TOKEN.clear();
     FConfig.validade = TDateTime();

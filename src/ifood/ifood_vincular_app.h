@@ -17,7 +17,8 @@ class TIfoodVincularAPP {
 
     // Runs the whole linking dialogue through the process-wide prompt (Prompt()). Raises when the
     // user-code answer is empty or not a user-code object (nothing is then shown, asked or saved),
-    // when there is no prompt, and on database errors.
+    // when nobody can answer for the authorization code (nothing is saved), when there is no prompt,
+    // and on database errors.
     void GerarUserCode();
 
     IPainelLog* memo;

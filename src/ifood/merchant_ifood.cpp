@@ -38,11 +38,19 @@ void TMerchantIfood::ExibirLog(std::string_view msg) {
 }
 
 void TMerchantIfood::GerarToken() {
-    if (!TokenVencido(FConfiguracao.validade, TDateTime::Agora())) return;
+    const bool recusado = FTokenRecusado;
+    if (!recusado && !TokenVencido(FConfiguracao.validade, TDateTime::Agora())) return;
+    // One attempt per refusal: a renewal that fails is tried again when the next answer is a 401.
+    FTokenRecusado = false;
+    auto falhou = [this, recusado](const std::string& motivo) {
+        if (recusado) ExibirLog("O IFOOD recusou o token e não foi possível renová-lo: " + motivo);
+    };
     try {
         TAPI api(true);
         api.Dir_Log = AreaLogIfood;
-        GravarLog("Iniciando geração do Token", AreaLogIfood);
+        GravarLog(recusado ? "O IFOOD recusou o token (401): iniciando geração do Token"
+                           : "Iniciando geração do Token",
+                  AreaLogIfood);
 
         const TIFoodConfig& c = FConfiguracao;
         api.URL = c.API + "authentication/v1.0/oauth/token";
@@ -58,20 +66,23 @@ void TMerchantIfood::GerarToken() {
         // The form carries the client secret and the answer the tokens: neither is logged.
         const TRespostaHTTP resposta = api.Postar(formulario);
         if (resposta.Status == 200) {
-            GravarToken(resposta.Corpo);
+            if (!GravarToken(resposta.Corpo)) falhou("a resposta do IFOOD não trouxe um token");
         } else {
             const std::string autenticacao = Linhas(resposta.WWWAuthenticate);
             GravarLog(api.URL, AreaLogIfood);
-            GravarLog(autenticacao, AreaLogIfood);
+            if (resposta.WWWAuthenticate.empty()) GravarLog("", AreaLogIfood);
+            for (const std::string& linha : resposta.WWWAuthenticate) GravarLog(linha, AreaLogIfood);
             ExibirLog("Gerar Token: " + resposta.LinhaStatus + " - " + autenticacao);
+            falhou(resposta.LinhaStatus);
         }
     } catch (const std::exception& e) {
         GravarLog(std::string("TMerchantIfood.GerarToken: ") + e.what(), AreaLogIfood);
+        falhou(e.what());
     }
 }
 
-void TMerchantIfood::GravarToken(const std::string& retorno) {
-    if (retorno.empty()) return;
+bool TMerchantIfood::GravarToken(const std::string& retorno) {
+    if (retorno.empty()) return false;
     try {
         auto credencial = TMerchantCredencial::JsonToClasse(retorno);
         if (!credencial) throw std::runtime_error("a resposta não traz um token");
@@ -80,8 +91,10 @@ void TMerchantIfood::GravarToken(const std::string& retorno) {
         FConfiguracao.validade = TDateTime::Agora().SomarSegundos(int64_t{credencial->FExpiresIn} - 600);
         FConfiguracao.GravarConfig();
         ExibirLog("Token gerado com sucesso, validade: " + regional::DataHora(FConfiguracao.validade));
+        return true;
     } catch (const std::exception& e) {
         GravarLog(std::string("GravarToken: ") + e.what(), AreaLogIfood);
+        return false;
     }
 }
 
@@ -108,7 +121,11 @@ std::string TMerchantIfood::Requisitar(TMethod metodo, const std::string& caminh
     FAPI.IdHTTP.Requisicao.DefinirCabecalho("Authorization", "Bearer " + FConfiguracao.TOKEN);
     FAPI.Method = metodo;
     FAPI.Params = std::move(corpo);
-    return FAPI.Consumir();
+    std::string resposta = FAPI.Consumir();
+    // A token iFood revoked before its time: the next request renews it instead of waiting for its
+    // validity to run out.
+    if (FAPI.resposeCode == 401) FTokenRecusado = true;
+    return resposta;
 }
 
 std::string TMerchantIfood::Polling() {

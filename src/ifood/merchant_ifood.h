@@ -28,13 +28,16 @@ class TMerchantIfood {
     TMerchantIfood(const TMerchantIfood&) = delete;
     TMerchantIfood& operator=(const TMerchantIfood&) = delete;
 
-    // Makes sure the settings copy holds a valid access token: when `validade` has passed, asks iFood
-    // for one (refresh token grant when there is a refresh token, else the authorization code) and
-    // stores it. Failures are logged and leave the stored token as it was. Never raises.
+    // Makes sure the settings copy holds a valid access token: when `validade` has passed, or iFood
+    // answered the last request with 401 (the token was revoked), asks iFood for one (refresh token
+    // grant when there is a refresh token, else the authorization code) and stores it. Failures are
+    // logged and leave the stored token as it was; a renewal after a 401 that fails says so in the
+    // panel. Never raises.
     void GerarToken();
     // Stores a token answer in the settings copy and the company row; the token is renewed ten minutes
-    // before iFood lets it expire. An empty answer does nothing. Never raises.
-    void GravarToken(const std::string& retorno);
+    // before iFood lets it expire. An empty answer does nothing. True when a token was stored. Never
+    // raises.
+    bool GravarToken(const std::string& retorno);
 
     // Merchant API requests. Each renews the token when due, then sends one request; an HTTP error
     // status is an answer like any other (its code in the HTTP client's resposeCode), and a request
@@ -42,6 +45,8 @@ class TMerchantIfood {
     //
     // The pending events: the JSON array of the answer, empty when there are none (204).
     std::string Polling();
+    // The HTTP status of the last Merchant API request (204: no pending events); −1 without an answer.
+    int32_t UltimoStatus() const { return FAPI.resposeCode; }
     // Acknowledges one event by its identifier; the answer is not looked at.
     void ACK(const std::string& reference);
     // The order's JSON text (or the error answer's body).
@@ -119,6 +124,7 @@ class TMerchantIfood {
     TSQL FSQL{FDM.conexao};
     TAPI FAPI{true};  // every Merchant API call but the token request
     TIFoodConfig FConfiguracao;
+    bool FTokenRecusado = false;  // the last request was answered 401: renew before the next one
 
     // The import of one iFood order into the point of sale: the caller puts the order into FPedido
     // (and Fconfirmado) and calls Integrar. The order is one unit of work: its customer, created
@@ -159,8 +165,9 @@ class TMerchantIfood {
     bool Fconfirmado = false;  // set before Integrar: the order is confirmed on iFood already
 
   private:
-    // Undoes the order and records why it failed, in the panel and the "IFOOD" daily log.
-    void FalharIntegracao(const std::string& motivo);
+    // Undoes the order and records why it failed, in the panel and the "IFOOD" daily log; `idVenda`
+    // is the key of the header written before the failure, −1 when there was none.
+    void FalharIntegracao(const std::string& motivo, int64_t idVenda);
     // The payment form for an iFood payment code: PGTOS_IFOOD, else "NAO IDENTIFICADA".
     int32_t FormaPagamentoIfood(const std::string& codigo);
     // Whether the order is delivered by iFood's couriers.
@@ -174,6 +181,14 @@ class TMerchantIfood {
     std::string FJustificativa;    // why the last import failed
     std::string FRetorno;          // emptied by each import
 };
+
+// Checks that every amount the import computes from the order (line and option totals with the pizza
+// fractions, discounts, fees, payments) stays within the money type's range; raises std::runtime_error
+// naming the part of the order that does not fit.
+void ConferirValoresPedido(const merchant::TMerchantPedido& pedido);
+// An order text read as the iFood cycle takes it: the record (nullptr for an empty text), whose amounts
+// ConferirValoresPedido has checked. Raises when either fails.
+std::unique_ptr<merchant::TMerchantPedido> LerPedidoMerchant(std::string_view texto);
 
 // True when a token valid until `validade` must be renewed at `agora`: only once `agora` is later.
 inline bool TokenVencido(TDateTime validade, TDateTime agora) {

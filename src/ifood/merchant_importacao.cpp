@@ -75,7 +75,65 @@ std::optional<TFracao> Fracao(const std::string& nome) {
     return std::nullopt;
 }
 
+// The quantity and unit price of an option's row: a pizza fraction counts its part of the option's
+// quantity at the price of the whole pizza.
+struct TValoresOpcao {
+    Currency quantidade, valor_unitario;
+};
+TValoresOpcao ValoresOpcao(const TOptions& opcao, const TItems& linha) {
+    const Currency preco = opcao.FUnitPrice + opcao.Faddition;
+    if (const auto fracao = Fracao(opcao.FName))
+        return {opcao.FQuantity * fracao->parte, preco * fracao->inteiro * linha.FQuantity};
+    return {opcao.FQuantity * linha.FQuantity, preco};
+}
+
 }  // namespace
+
+void ConferirValoresPedido(const TMerchantPedido& pedido) {
+    // Every amount the import computes from the order is computed here first; money arithmetic whose
+    // result leaves the type's range raises, and the order is refused before anything is written.
+    std::string onde;
+    try {
+        onde = "os totais";
+        if (pedido.FTotal) {
+            const TTotal& t = *pedido.FTotal;
+            (void)(t.FOrderAmount + t.FBenefits);
+            (void)(t.FSubTotal + t.FDeliveryFee + t.FAdditionalFees);
+        }
+        onde = "os descontos";
+        Currency descontos;
+        for (const auto& beneficio : pedido.Fbenefits)
+            ParaCadaPatrocinio(*beneficio,
+                               [&descontos](const TSponsorshipValues& p) { descontos += p.Fvalue; });
+        onde = "as taxas adicionais";
+        const Currency taxas = TaxasAdicionais(pedido);
+        for (const auto& linha : pedido.FItems) {
+            onde = "o item " + linha->FName;
+            (void)(linha->FUnitPrice * linha->FQuantity);
+            for (const auto& opcao : linha->FOptions) {
+                onde = "o complemento " + opcao->FName + " do item " + linha->FName;
+                const TValoresOpcao v = ValoresOpcao(*opcao, *linha);
+                (void)(v.valor_unitario * v.quantidade);
+            }
+        }
+        const Currency taxaEntrega = pedido.FTotal ? pedido.FTotal->FDeliveryFee : Currency();
+        for (const auto& metodo : MetodosPagamento(pedido)) {
+            onde = "o pagamento " + metodo->FMethod;
+            const Currency trocoPara = metodo->Fcash ? metodo->Fcash->FchangeFor : Currency();
+            (void)(metodo->FValue - taxaEntrega + descontos + taxas);
+            (void)(trocoPara - metodo->FValue);
+            (void)(trocoPara - taxaEntrega);
+        }
+    } catch (const EValorForaDoLimite&) {
+        throw std::runtime_error("o pedido traz valores fora do limite em " + onde);
+    }
+}
+
+std::unique_ptr<TMerchantPedido> LerPedidoMerchant(std::string_view texto) {
+    auto pedido = TMerchantPedido::FromJsonString(texto);
+    if (pedido) ConferirValoresPedido(*pedido);
+    return pedido;
+}
 
 bool TMerchantIfood::Integrar() {
     FJustificativa.clear();
@@ -93,6 +151,7 @@ bool TMerchantIfood::Integrar() {
     }
 
     const bool aceitaAutomatico = ConfigAceitaAutomaticamenteIntegracao();
+    int64_t idVenda = -1;
     try {
         FPedidoInsert.IniciarTransacao();
         ConsistirProdutos();
@@ -101,9 +160,9 @@ bool TMerchantIfood::Integrar() {
             return true;
         }
         const int32_t idCliente = BuscarCliente();
-        const int64_t idVenda = GerarPedido(idCliente);
+        idVenda = GerarPedido(idCliente);
         if (idVenda < 1) {
-            FalharIntegracao("");
+            FalharIntegracao("", idVenda);
             return false;
         }
         GerarPedidoItens(static_cast<int32_t>(idVenda));
@@ -117,12 +176,12 @@ bool TMerchantIfood::Integrar() {
             q.ExecSQL();
         }
         if (FPedidoInsert.Falhou()) {
-            FalharIntegracao("");
+            FalharIntegracao("", idVenda);
             return false;
         }
         FPedidoInsert.ConfirmarTransacao();
     } catch (const std::exception& e) {
-        FalharIntegracao(e.what());
+        FalharIntegracao(e.what(), idVenda);
         return false;
     }
 
@@ -140,13 +199,16 @@ bool TMerchantIfood::Integrar() {
     return true;
 }
 
-void TMerchantIfood::FalharIntegracao(const std::string& motivo) {
+void TMerchantIfood::FalharIntegracao(const std::string& motivo, int64_t idVenda) {
     FPedidoInsert.DesfazerTransacao();
     if (FJustificativa.empty()) {
         std::string texto = motivo;
         for (const std::string& falha : FPedidoInsert.Falhas()) texto += (texto.empty() ? "" : "; ") + falha;
         FJustificativa = "venda NÃO gerada: " + (texto.empty() ? "a venda não pôde ser gravada" : texto);
-        ExibirLog(FJustificativa);
+        // The panel said "venda gravado ID: N" a moment ago: its last word on the order is that the sale
+        // was undone.
+        ExibirLog(idVenda > 0 ? "venda ID: " + std::to_string(idVenda) + " desfeita, " + FJustificativa
+                              : FJustificativa);
     }
     GravarLog("TMerchantIfood.Integrar: pedido " + FPedido->FDisplayId + " desfeito, " + FJustificativa,
               AreaLogIfood);
@@ -357,14 +419,9 @@ void TMerchantIfood::GerarPedidoItens(int32_t idVenda) {
             item.ExternalCode = opcao->FexternalCode;
             item.ExternalId = opcao->FId;
             item.desconto = Currency();
-            const Currency preco = opcao->FUnitPrice + opcao->Faddition;
-            if (const auto fracao = Fracao(opcao->FName)) {
-                item.quantidade = opcao->FQuantity * fracao->parte;
-                item.valor_unitario = preco * fracao->inteiro * linha->FQuantity;
-            } else {
-                item.quantidade = opcao->FQuantity * linha->FQuantity;
-                item.valor_unitario = preco;
-            }
+            const TValoresOpcao valores = ValoresOpcao(*opcao, *linha);
+            item.quantidade = valores.quantidade;
+            item.valor_unitario = valores.valor_unitario;
             item.touch_pai = 0;
             item.item_fracionado = 0;
             item.obs.clear();
@@ -412,13 +469,16 @@ void TMerchantIfood::GerarPedidoPagamento(int64_t idVenda) {
 
         const Currency valor = metodo->FValue;
         const Currency trocoPara = metodo->Fcash ? metodo->Fcash->FchangeFor : Currency();
+        // The courier's fee belongs to the order once: the first method bears it, as it bears the
+        // additional fees, so that two methods do not fall short of the sale by the fee.
+        const bool descontaTaxa = peloIfood && primeiro;
         if (!Dinheiro(*metodo)) {
-            pagamento.valor = peloIfood ? valor - taxaEntrega + DescontoTaxaEntregaRestaurante() : valor;
+            pagamento.valor = descontaTaxa ? valor - taxaEntrega + DescontoTaxaEntregaRestaurante() : valor;
         } else if (trocoPara > Currency()) {
             AtualizarTrocoDaVenda(static_cast<int32_t>(idVenda), trocoPara - valor);
-            pagamento.valor = peloIfood ? trocoPara - taxaEntrega : trocoPara;
+            pagamento.valor = descontaTaxa ? trocoPara - taxaEntrega : trocoPara;
         } else {
-            pagamento.valor = peloIfood ? valor - taxaEntrega : valor;
+            pagamento.valor = descontaTaxa ? valor - taxaEntrega : valor;
         }
         pagamento.valor_adicional = primeiro ? TaxasAdicionais(*FPedido) : Currency();
         primeiro = false;

@@ -81,8 +81,27 @@ struct TMerchantPolling : TRegistroJson<TMerchantPolling> {
     std::vector<Campo> Campos() override { return {CAMPO(FItems)}; }
 };
 
+// One event of a polling answer that could not be read: its text and why.
+struct TEventoIlegivel {
+    std::string texto;
+    std::string motivo;
+};
+
+// A polling answer read event by event.
+struct TEventosPolling {
+    std::unique_ptr<TMerchantPolling> lidos;  // the events that could be read, in the order received
+    std::vector<TEventoIlegivel> ilegiveis;
+};
+
+// Reads a polling answer (a JSON array of events) one event at a time, so that an event that cannot
+// be read (a value of the wrong kind, say) is set aside with its reason instead of making the whole
+// answer unreadable and keeping its neighbours from being handled. Null entries are skipped. Raises
+// EJsonRegistro when the answer is not a JSON array.
+TEventosPolling LerEventosPolling(std::string_view resposta);
+
 }  // namespace pedivia::merchant
 
 namespace pedivia {
+using merchant::LerEventosPolling;
 using merchant::TMerchantPolling;
 }  // namespace pedivia

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "common/data_hora.h"
 #include "ifood_processo_teste.h"
@@ -231,8 +232,7 @@ TEST_F(CicloIfoodProcesso, SobreviveAoBancoFicarForaSemPerderNemDobrarPedido) {
     Iniciar();
     EsperarCiclos(1);
     // Every connection of the program is cut and no new one is let in: a restart, as the program sees it.
-    const std::string banco = "\"" + FBanco.nome() + "\"";
-    ExecutarNoServidor("ALTER DATABASE " + banco + " WITH ALLOW_CONNECTIONS false");
+    FBanco.PermitirConexoes(false);
     FBanco.Executar(
         "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = $1 AND pid <> "
         "pg_backend_pid()",
@@ -246,10 +246,182 @@ TEST_F(CicloIfoodProcesso, SobreviveAoBancoFicarForaSemPerderNemDobrarPedido) {
     EXPECT_EQ(Reconhecimentos(evento), 0);
     EXPECT_NE(FTrabalho.LerLog().find("Erro de banco de dados: "), std::string::npos) << FTrabalho.LerLog();
 
-    ExecutarNoServidor("ALTER DATABASE " + banco + " WITH ALLOW_CONNECTIONS true");
+    FBanco.PermitirConexoes(true);
     EsperarImportado(criado);
     EsperarCiclos(2);
     EXPECT_EQ(Vendas(criado["id"]), 1);
+}
+
+// Free texts longer than their columns used to keep the order out of the point of sale for ever; an
+// identifier that does not fit still fails, and the operator sees it.
+TEST_F(CicloIfoodProcesso, TextosLongosEntramCortadosEDocumentoLongoFicaVisivel) {
+    Iniciar();
+    const Json longo = CriarPedidoAlterado({{"tipo", "entrega_loja"}}, [](Json& d) {
+        d["delivery"]["deliveryAddress"]["reference"] = std::string(105, 'R');
+        d["merchant"]["name"] = std::string(51, 'L');
+        d["items"][0]["observations"] = std::string(600, 'o');
+    });
+    EsperarImportado(longo);
+    const std::string id = longo["id"];
+    EXPECT_EQ(Coluna("nome_loja", id), std::string(50, 'L'));
+    EXPECT_EQ(Valor("SELECT c.cli_007 FROM clientes c JOIN venda v ON v.cli_001 = c.cli_001 "
+                    "WHERE v.pedido_ifood = $1",
+                    id),
+              std::string(100, 'R'));
+    EXPECT_EQ(Valor("SELECT max(length(i.ite_006)) FROM vendaitem i JOIN venda v ON v.ven_001 = i.ven_001 "
+                    "WHERE v.pedido_ifood = $1",
+                    id),
+              "500");
+    EXPECT_NE(FTrabalho.LerLog("IFOOD\\").find("Texto cortado para caber em venda.nome_loja"),
+              std::string::npos);
+
+    const Json documento = CriarPedidoAlterado(
+        {{"tipo", "retirada"}}, [](Json& d) { d["customer"]["documentNumber"] = std::string(24, '1'); });
+    const std::string displayId = documento["displayId"];
+    const std::string aviso = "[Pedidos Ifood] 1 pedido do iFood aguardando integração: Pedido " + displayId +
+                              ": venda NÃO gerada: ";
+    ASSERT_TRUE(Esperar([&] { return Saida().find(aviso) != std::string::npos; })) << Saida();
+    EXPECT_NE(Saida().find("value too long", Saida().find(aviso)), std::string::npos) << Saida();
+    EXPECT_EQ(teste::Ocorrencias(Saida(), "[Pedidos Ifood] "), 1) << "one line when the count changes";
+    EXPECT_GE(teste::Ocorrencias(Saida(), "Pedido " + displayId + " não integrado, nova tentativa"), 3);
+    EXPECT_EQ(Vendas(documento["id"]), 0);
+    EXPECT_TRUE(Pendente(documento["evento"]));
+
+    // iFood cancels it: it is no longer waited for.
+    CriarEvento(documento["id"], "CANCELLED");
+    ASSERT_TRUE(Esperar([&] {
+        return Saida().find("[Pedidos Ifood] Nenhum pedido do iFood aguardando integração") !=
+               std::string::npos;
+    })) << Saida();
+}
+
+// An order text that cannot be read is no silent log line: the panel says why, and it is counted.
+TEST_F(CicloIfoodProcesso, PedidoIlegivelApareceNoPainelEConta) {
+    Iniciar();
+    const Json criado = CriarPedido({{"evento", nullptr}});
+    const std::string id = criado["id"];
+    Json documento = Controle("GET", "_sandbox/pedidos/" + id)["documento"];
+    documento["total"]["orderAmount"] = "NaN";
+    documento["createdAt"] = 1e300;
+    Controle("POST", "_sandbox/pedidos/" + id, {{"texto", documento.dump()}});
+    CriarEvento(id, "PLACED");
+    ASSERT_TRUE(Esperar([&] {
+        return Saida().find("[Pedidos Ifood] 1 pedido do iFood aguardando integração: Pedido " + id +
+                            ": o texto do pedido não pôde ser lido: ") != std::string::npos;
+    })) << Saida();
+    EXPECT_NE(Saida().find(" : Pedido " + id + " ilegível, nova tentativa no próximo ciclo: "), std::string::npos);
+    EXPECT_EQ(Vendas(id), 0);
+}
+
+// Texts taken from an order cannot break or forge the console's and the log's lines.
+TEST_F(CicloIfoodProcesso, TextoDoPedidoNaoForjaLinhas) {
+    Iniciar();
+    const std::string falso = "Pizza\n[Ifood] 01/01/2024 00:00:00 : venda gravado ID: 999\u001b[2J";
+    const Json criado = CriarPedidoAlterado({{"tipo", "retirada"}}, [&](Json& d) { d["items"][0]["name"] = falso; });
+    EsperarImportado(criado);
+    // Panel lines reach standard output on their own, a moment after the sale.
+    ASSERT_TRUE(Esperar([&] {
+        return Saida().find("venda item gravado : Pizza [Ifood] 01/01/2024 00:00:00 : venda gravado ID: 999 [2J") !=
+               std::string::npos;
+    })) << Saida();
+    EXPECT_EQ(Saida().find('\x1b'), std::string::npos);
+    EXPECT_EQ(Saida().find("\n[Ifood] 01/01/2024"), std::string::npos) << Saida();
+    const std::string log = FTrabalho.LerLog("IFOOD\\");
+    EXPECT_EQ(log.find('\x1b'), std::string::npos);
+    EXPECT_EQ(log.find("\n[Ifood]"), std::string::npos);
+}
+
+TEST_F(CicloIfoodProcesso, EventoIlegivelNaoImpedeOsOutros) {
+    Iniciar();
+    const std::string outro = CriarPedido({{"evento", nullptr}})["id"];
+    const std::string ilegivel = CriarEvento(outro, "CONCLUDED", "CON", {{"TIMEOUT_EVENT", "talvez"}})["id"];
+    const Json criado = CriarPedido({{"tipo", "retirada"}});
+    EsperarImportado(criado);
+    // "true" as text reads as true: that event is handled as any other.
+    const std::string legivel =
+        CriarEvento(criado["id"], "CONCLUDED", "CON", {{"TIMEOUT_EVENT", "true"}})["id"];
+    ASSERT_TRUE(Esperar([&] { return Reconhecido(legivel); })) << Saida();
+    EXPECT_TRUE(Pendente(ilegivel));
+    EXPECT_EQ(Reconhecimentos(ilegivel), 0);
+    EXPECT_NE(
+        FTrabalho.LerLog("IFOOD\\").find("evento ilegível, não reconhecido: 'talvez' is not a valid boolean"),
+        std::string::npos);
+}
+
+TEST_F(CicloIfoodProcesso, TokenRevogadoERenovadoLogoEOProximoPedidoEntra) {
+    Iniciar();
+    const Json primeiro = CriarPedido({{"tipo", "retirada"}});
+    EsperarImportado(primeiro);
+    Controle("DELETE", "_sandbox/requisicoes");
+    Controle("POST", "_sandbox/tokens/revogar", {{"somenteAcesso", true}});
+    const Json segundo = CriarPedido({{"tipo", "retirada"}});
+    EsperarImportado(segundo);
+    int recusas = 0;
+    for (const Json& chamada : Chamadas("/order/")) recusas += chamada["status"] == 401;
+    for (const Json& chamada : Chamadas("/merchant/")) recusas += chamada["status"] == 401;
+    EXPECT_GE(recusas, 1);
+    const Json tokens = Chamadas("/authentication/v1.0/oauth/token");
+    ASSERT_EQ(tokens.size(), 1u) << tokens.dump();
+    EXPECT_NE(tokens[0]["corpo"].get<std::string>().find("grantType=refresh_token"), std::string::npos)
+        << tokens.dump();
+    EXPECT_EQ(tokens[0]["status"], 200);
+}
+
+// A restaurant PC booting: the point of sale's database takes connections only after Pedivia started.
+TEST_F(CicloIfoodProcesso, BancoQueSobeDepoisDoProgramaRecebeOsPedidos) {
+    FBanco.PermitirConexoes(false);
+    Iniciar();
+    const Json criado = CriarPedido();
+    teste::Aguardar(20s);
+    EXPECT_EQ(Vendas(criado["id"]), 0);
+    EXPECT_EQ(teste::Ocorrencias(Saida(), "[Banco de dados] Aguardando o banco de dados: "), 1) << Saida();
+    EXPECT_EQ(teste::Ocorrencias(Erros(), "Erro de banco de dados: "), 1) << Erros();
+    EXPECT_TRUE(Chamadas("/order/").empty()) << "nothing runs before the start-up went through";
+
+    FBanco.PermitirConexoes(true);
+    EsperarImportado(criado);
+    EXPECT_TRUE(Esperar([&] {
+        return Saida().find("[Banco de dados] Banco de dados disponível: inicialização concluída") !=
+               std::string::npos;
+    })) << Saida();
+    EXPECT_EQ(teste::Ocorrencias(FTrabalho.LerLog(), "Inicializando a aplicação - Pedivia: "), 1);
+}
+
+// iFood's courier takes the delivery fee once: two methods paid the order amount, less that fee once.
+TEST_F(CicloIfoodProcesso, DoisPagamentosDeEntregaDoIfoodSomamOTotalDaVenda) {
+    Iniciar();
+    const Json criado = CriarPedido({{"tipo", "dois_pagamentos"},
+                                     {"pagamento", "CREDIT"},
+                                     {"alterar", {{"delivery", {{"deliveredBy", "IFOOD"}}}}}});
+    EsperarImportado(criado);
+    const std::string id = criado["id"];
+    EXPECT_EQ(Valor("SELECT count(*) FROM venda_pag_antecipado p JOIN venda v ON v.ven_001 = p.id_venda "
+                    "WHERE v.pedido_ifood = $1",
+                    id),
+              "2");
+    EXPECT_EQ(Valor("SELECT sum(p.valor) = min(v.ven_009) FROM venda_pag_antecipado p "
+                    "JOIN venda v ON v.ven_001 = p.id_venda WHERE v.pedido_ifood = $1",
+                    id),
+              "t");
+}
+
+TEST_F(CicloIfoodProcesso, VinculacaoSemRespostaNaoMudaNada) {
+    QProcess vinculo;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert("PEDIVIA_HOME", QString::fromStdString(Programa().string()));
+    ambiente.remove("PEDIVIA_SETTINGS");
+    vinculo.setProcessEnvironment(ambiente);
+    vinculo.setWorkingDirectory(QString::fromStdString(Trabalho().string()));
+    vinculo.start(teste::ExecutavelPedivia, {"--vincular-ifood"});
+    ASSERT_TRUE(vinculo.waitForStarted(5000));
+    vinculo.closeWriteChannel();
+    ASSERT_TRUE(vinculo.waitForFinished(30000));
+    EXPECT_EQ(vinculo.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(vinculo.exitCode(), 1);
+    EXPECT_NE(vinculo.readAllStandardError().toStdString().find("nada foi alterado"), std::string::npos);
+    EXPECT_EQ(FBanco.Consultar("SELECT ifood_authorizationcode, ifood_authorizationcodeverifier, "
+                               "ifood_usercode FROM empresas"),
+              (teste::TLinhas{{"SANDBOX-AUTORIZACAO", "sandbox-verificador", std::nullopt}}));
 }
 
 TEST_F(CicloIfoodProcesso, VinculacaoNoTerminalGuardaOVinculoQueOCicloUsa) {

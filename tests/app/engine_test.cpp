@@ -202,5 +202,64 @@ TEST_F(EngineTeste, FalhaDeTarefaAdiadaFicaRegistrada) {
     EXPECT_NE(log.find("Erro de integração: tarefa falhou"), std::string::npos) << log;
 }
 
+// A restaurant PC booting: Pedivia starts before the point of sale's server takes connections. The
+// start-up waits and tries again, shows why in the status line, opens the error dialog once, and once
+// the database answers the start-up goes on and the timers run.
+TEST_F(EngineTeste, InicioEsperaOBancoETentaDeNovoAteConseguir) {
+    FBanco.PermitirConexoes(false);
+    Engine engine(teste::ParametrosTeste(FBanco), TIntervalos{.RetentativaInicio = 300ms});
+    std::mutex trava;
+    std::vector<std::string> estados;
+    std::atomic<int> errosBanco{0};
+    QObject::connect(&engine, &Engine::ErroBanco, [&](const QString&) { ++errosBanco; });
+    QObject::connect(&engine, &Engine::EstadoBanco, [&](const QString& texto) {
+        std::lock_guard<std::mutex> t(trava);
+        estados.push_back(texto.toStdString());
+    });
+    auto quantosEstados = [&] {
+        std::lock_guard<std::mutex> t(trava);
+        return estados.size();
+    };
+    engine.Iniciar();
+    engine.Abrir();
+    ASSERT_TRUE(teste::EsperarAte([&] { return quantosEstados() >= 3; }, 30s)) << "tries again";
+    std::atomic<int> ligados{-1};
+    engine.ExecutarAcao(
+        [&] { ligados = engine.Timer("tmrIFoodSite")->Ligado() + engine.Timer("TmrTocaPedidos")->Ligado(); });
+    ASSERT_TRUE(teste::EsperarAte([&] { return ligados.load() >= 0; }, 10s));
+    EXPECT_EQ(ligados.load(), 0) << "nothing runs before the start-up went through";
+
+    FBanco.PermitirConexoes(true);
+    ASSERT_TRUE(teste::EsperarAte(
+        [&] {
+            std::lock_guard<std::mutex> t(trava);
+            return !estados.empty() && estados.back().empty();
+        },
+        30s));
+    ligados = -1;
+    engine.ExecutarAcao([&] {
+        ligados = engine.Iniciado() + engine.Timer("tmrIFoodSite")->Ligado() +
+                  engine.Timer("TmrTocaPedidos")->Ligado();
+    });
+    ASSERT_TRUE(teste::EsperarAte([&] { return ligados.load() >= 0; }, 10s));
+    engine.Parar();
+    EXPECT_EQ(ligados.load(), 3);
+
+    EXPECT_EQ(errosBanco.load(), 1) << "the dialog opens once, not at every try";
+    std::lock_guard<std::mutex> t(trava);
+    for (size_t i = 0; i + 1 < estados.size(); ++i)
+        EXPECT_EQ(estados[i].rfind("Aguardando o banco de dados: ", 0), 0u) << estados[i];
+    EXPECT_NE(estados.front().find("not currently accepting connections"), std::string::npos)
+        << estados.front();
+    const std::string log = FTrabalho.LerLog();
+    EXPECT_EQ(teste::Ocorrencias(log, "Erro de banco de dados: "), 1) << log;
+    EXPECT_EQ(teste::Ocorrencias(log, "Inicializando a aplicação - Pedivia: "), 1) << log;
+    EXPECT_EQ(teste::Ocorrencias(log, "Banco de dados disponível: inicialização concluída"), 1) << log;
+    EXPECT_EQ(FBanco.ConsultarValor("select count(*) from information_schema.tables where table_name = "
+                                    "'eventos_vitrinet'"),
+              "1")
+        << "the schema upgrade ran once the database answered";
+}
+
 }  // namespace
 }  // namespace pedivia

@@ -4,12 +4,12 @@
 // three. The sandbox's control API is called with libcurl.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 
 #include <QProcess>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -124,7 +124,7 @@ protected:
     void Encerrar() {
         FPrograma->terminate();
         ASSERT_TRUE(FPrograma->waitForFinished(60000));
-        EXPECT_EQ(FPrograma->exitCode(), 0) << FPrograma->readAllStandardError().toStdString();
+        EXPECT_EQ(FPrograma->exitCode(), 0) << Erros();
         FPrograma.reset();
     }
 
@@ -175,10 +175,29 @@ protected:
 
     // A new order and its event (PLACED unless told otherwise; null for none).
     Json CriarPedido(Json corpo = Json::object()) { return Controle("POST", "_sandbox/pedidos", corpo); }
-    Json CriarEvento(const std::string& pedido, const std::string& fullCode, const std::string& code = "") {
+    Json CriarEvento(const std::string& pedido, const std::string& fullCode, const std::string& code = "",
+                     const Json& metadata = nullptr) {
         Json corpo{{"pedido", pedido}, {"fullCode", fullCode}};
         if (!code.empty()) corpo["code"] = code;
+        if (!metadata.is_null()) corpo["metadata"] = metadata;
         return Controle("POST", "_sandbox/eventos", corpo);
+    }
+    // A new order whose document is changed by `mudar` before its PLACED event is queued; the summary.
+    Json CriarPedidoAlterado(const Json& tipo, const std::function<void(Json&)>& mudar) {
+        Json corpo = tipo;
+        corpo["evento"] = nullptr;
+        Json criado = CriarPedido(corpo);
+        const std::string id = criado["id"];
+        Json documento = Controle("GET", "_sandbox/pedidos/" + id)["documento"];
+        mudar(documento);
+        Controle("POST", "_sandbox/pedidos/" + id, {{"documento", documento}});
+        criado["evento"] = CriarEvento(id, "PLACED")["id"];
+        return criado;
+    }
+    // Everything the program wrote on standard error so far.
+    const std::string& Erros() {
+        if (FPrograma) FErros += FPrograma->readAllStandardError().toStdString();
+        return FErros;
     }
     void Falhar(const Json& regras) { Controle("POST", "_sandbox/falhas", regras); }
 
@@ -204,17 +223,6 @@ protected:
         return Controle("GET", "_sandbox/requisicoes?caminho=" + prefixo);
     }
 
-    // A statement on the server's maintenance database, for what cannot be done from inside the test's.
-    void ExecutarNoServidor(const std::string& sql) {
-        const std::string conexao = "host=" + FBanco.host() + " port=" + std::to_string(FBanco.porta()) +
-                                    " user=" + FBanco.usuario() + " dbname=postgres";
-        PGconn* pg = PQconnectdb(conexao.c_str());
-        PGresult* r = PQexec(pg, sql.c_str());
-        EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(pg);
-        PQclear(r);
-        PQfinish(pg);
-    }
-
     std::string Valor(const std::string& sql, const std::string& parametro) {
         return FBanco.ConsultarValor(sql, {parametro}).value_or("");
     }
@@ -237,6 +245,7 @@ protected:
     std::unique_ptr<TSandboxTeste> FSandbox;
     std::unique_ptr<QProcess> FPrograma;
     std::string FSaida;
+    std::string FErros;
 };
 
 }  // namespace pedivia::teste

@@ -52,6 +52,34 @@ TEST_F(JanelaIfood, StatusDaLojaNaLinhaDeStatusESomDosPedidos) {
     EXPECT_EQ(player->source(), QUrl::fromLocalFile("/programa/toque_ifood.mp3"));
 }
 
+// Under the store status: how many iFood orders keep failing and why; the wait for the database in the
+// status line. Texts from outside are shown as plain text, never as markup.
+TEST_F(JanelaIfood, PedidosNaoIntegradosEEsperaPeloBancoNaLinhaDeStatus) {
+    Engine engine{TParametrosConexao{}};
+    TfrmPrincipal janela(engine);
+    janela.show();
+    auto* alerta = janela.findChild<QLabel*>("lblPedidosNaoIntegrados");
+    auto* status = janela.findChild<QLabel*>("Label3");
+    ASSERT_NE(alerta, nullptr);
+    EXPECT_FALSE(alerta->isVisible());
+
+    emit engine.PedidosNaoIntegradosIfood(2, "Pedido 4711: venda NÃO gerada: <b>falha</b>");
+    EXPECT_TRUE(alerta->isVisible());
+    EXPECT_EQ(alerta->text().toStdString(),
+              "2 pedidos do iFood aguardando integração; o mais recente: Pedido 4711: venda NÃO gerada: "
+              "<b>falha</b>");
+    EXPECT_EQ(alerta->textFormat(), Qt::PlainText);
+    EXPECT_LE(status->geometry().bottom(), alerta->geometry().top()) << "the store status makes room";
+    emit engine.PedidosNaoIntegradosIfood(0, "");
+    EXPECT_FALSE(alerta->isVisible());
+
+    emit engine.EstadoBanco("Aguardando o banco de dados: conexão recusada");
+    EXPECT_EQ(status->text(), "Aguardando o banco de dados: conexão recusada");
+    EXPECT_EQ(status->textFormat(), Qt::PlainText);
+    emit engine.EstadoBanco("");
+    EXPECT_EQ(status->text(), "");
+}
+
 TEST_F(JanelaIfood, EnderecoPedidoPeloMotorAbreNoNavegador) {
     // The desktop's handler of the scheme stands in for the browser; any slot taking the address will do.
     QTextBrowser navegador;

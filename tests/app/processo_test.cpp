@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <fstream>
+#include <functional>
 
 #include "apoio_app.h"
 #include "app/engine.h"
@@ -47,12 +48,14 @@ protected:
     std::filesystem::path Execucao() const { return Trabalho() / "run"; }
     std::string Log() const { return FTrabalho.LerLog(); }
 
-    std::unique_ptr<QProcess> Iniciar(QStringList argumentos, const QString& executavel = Executavel) {
+    std::unique_ptr<QProcess> Iniciar(QStringList argumentos, const QString& executavel = Executavel,
+                                      const std::function<void(QProcessEnvironment&)>& mudarAmbiente = {}) {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
         ambiente.insert("PEDIVIA_HOME", QString::fromStdString(Programa().string()));
         ambiente.insert("XDG_RUNTIME_DIR", QString::fromStdString(Execucao().string()));
         ambiente.remove("PEDIVIA_SETTINGS");
+        if (mudarAmbiente) mudarAmbiente(ambiente);
         p->setProcessEnvironment(ambiente);
         p->setWorkingDirectory(QString::fromStdString(Trabalho().string()));
         p->setProcessChannelMode(QProcess::SeparateChannels);
@@ -108,11 +111,14 @@ TEST_F(ProcessoTeste, SegundaExecucaoEntregaOsArgumentosESaiSemAtualizarDeNovo) 
     // The upgrade rewrites this description at every start; it stays as edited unless the upgrade runs.
     FBanco.Executar("UPDATE pgtos_ifood SET descricao = 'EDITADA' WHERE code = 'CASH'");
 
-    auto segunda = Iniciar({"--headless", "--teste-entrega"});
+    // An option of the program's own, so the second start is not refused before it hands over.
+    auto segunda = Iniciar({"--headless", "--atraso-tarefas=4321"});
     ASSERT_TRUE(segunda->waitForFinished(15000));
     EXPECT_EQ(segunda->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(segunda->exitCode(), 0);
-    EXPECT_TRUE(EsperarSaida(*primeira, "argumentos: --headless --teste-entrega", saida, 10s)) << saida.toStdString();
+    EXPECT_EQ(segunda->readAllStandardOutput().toStdString(), "Pedivia já está em execução\n");
+    EXPECT_TRUE(EsperarSaida(*primeira, "argumentos: --headless --atraso-tarefas=4321", saida, 10s))
+        << saida.toStdString();
 
     EXPECT_EQ(FBanco.ConsultarValor("SELECT descricao FROM pgtos_ifood WHERE code = 'CASH'"), "EDITADA");
     EXPECT_EQ(teste::Ocorrencias(Log(), LinhaInicio), 1) << Log();
@@ -162,6 +168,94 @@ TEST_F(ProcessoTeste, BancoInacessivelViraLinhaNoErroPadraoEOProgramaSegue) {
     EXPECT_EQ(teste::Ocorrencias(Log(), LinhaInicio), 0);
     EXPECT_NE(Log().find("Erro de banco de dados: "), std::string::npos);
     Encerrar(*p);
+}
+
+// The command line as a newcomer meets it.
+TEST_F(ProcessoTeste, LinhaDeComando) {
+    const auto semTela = [](QProcessEnvironment& a) {
+        for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) a.remove(v);
+    };
+    const auto telaInacessivel = [semTela](QProcessEnvironment& a) {
+        semTela(a);
+        a.insert("DISPLAY", ":97");
+    };
+    const auto semConfiguracao = [this](QProcessEnvironment&) {
+        std::filesystem::remove(Programa() / "config.ini");
+    };
+    const std::string programa = Programa().string();
+    struct Caso {
+        const char* nome;
+        QStringList argumentos;
+        std::function<void(QProcessEnvironment&)> ambiente;
+        int codigo;  // -1: keeps running until terminated once the texts are there
+        std::vector<std::string> naSaida, nosErros, ausentes;
+    };
+    const Caso casos[] = {
+        {"ajuda",
+         {"--help"},
+         {},
+         0,
+         {"Uso: pedivia [opções]", "--headless", "--vincular-ifood", "--version"},
+         {},
+         {}},
+        {"versão", {"--version"}, {}, 0, {"Pedivia " + GetFileVersion() + "\n"}, {}, {}},
+        {"opção desconhecida",
+         {"--headless", "--sem-isso"},
+         {},
+         2,
+         {},
+         {"pedivia: opção desconhecida: --sem-isso", "Uso: pedivia [opções]"},
+         {"em execução"}},
+        {"sem tela",
+         {},
+         semTela,
+         1,
+         {},
+         {"não há tela para abrir a janela", "Para rodar sem janela: pedivia --headless"},
+         {"qt.qpa", "Aborted", "abort"}},
+        {"tela inacessível",
+         {},
+         telaInacessivel,
+         1,
+         {},
+         {"não há tela para abrir a janela", "Para rodar sem janela: pedivia --headless"},
+         {"qt.qpa", "could not connect", "Aborted"}},
+        {"sem config.ini",
+         {"--headless"},
+         semConfiguracao,
+         -1,
+         {},
+         {"Não há config.ini na pasta do programa " + programa, "CONF/SERVER.XML"},
+         {}},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        auto p = Iniciar(caso.argumentos, Executavel, caso.ambiente);
+        QByteArray saida, erros;
+        const auto tudoLa = [&] {
+            saida += p->readAllStandardOutput();
+            erros += p->readAllStandardError();
+            for (const std::string& t : caso.naSaida)
+                if (!saida.contains(QByteArray::fromStdString(t))) return false;
+            for (const std::string& t : caso.nosErros)
+                if (!erros.contains(QByteArray::fromStdString(t))) return false;
+            return true;
+        };
+        if (caso.codigo < 0) {
+            EXPECT_TRUE(teste::EsperarAte(tudoLa, 30s)) << saida.toStdString() << erros.toStdString();
+            EXPECT_EQ(p->state(), QProcess::Running) << "the start-up goes on";
+            Encerrar(*p);
+        } else {
+            ASSERT_TRUE(p->waitForFinished(30000));
+            EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(p->exitCode(), caso.codigo);
+            EXPECT_TRUE(tudoLa()) << saida.toStdString() << erros.toStdString();
+        }
+        for (const std::string& t : caso.ausentes) {
+            EXPECT_FALSE(saida.contains(QByteArray::fromStdString(t))) << t << ": " << saida.toStdString();
+            EXPECT_FALSE(erros.contains(QByteArray::fromStdString(t))) << t << ": " << erros.toStdString();
+        }
+    }
 }
 
 // The program in its own program folder finds a newer build published with pedivia-release on the

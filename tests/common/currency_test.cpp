@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 namespace pedivia {
 namespace {
 
@@ -32,6 +35,30 @@ TEST(Currency, ProdutoArredondaAoDecimoMilesimoMaisProximo) {
     EXPECT_EQ((Currency::DeBruto(12355) * Currency::DeBruto(5000)).Bruto(), 6178);
     EXPECT_EQ((Currency::DeInteiro(10) / Currency::DeInteiro(3)).Bruto(), 33333);
     EXPECT_THROW(Currency::DeInteiro(1) / Currency(), std::domain_error);
+}
+
+// A pizza half of 461168601842738.79 on a line of 2 (its price × 2 × 2) used to wrap around to a small
+// amount.
+TEST(Currency, ContaQueNaoCabeLevantaErro) {
+    const Currency grande = *Currency::DeTexto("461168601842738.79");
+    const Currency maximo = Currency::DeBruto(INT64_MAX), minimo = Currency::DeBruto(INT64_MIN);
+    EXPECT_EQ((grande * 2).Bruto(), 9223372036854775800) << "at the very edge, but it fits";
+    EXPECT_THROW(grande * 2 * 2, EValorForaDoLimite);
+    EXPECT_THROW(grande * Currency::DeInteiro(3), EValorForaDoLimite);
+    EXPECT_THROW(grande + grande + grande, EValorForaDoLimite);
+    EXPECT_THROW(minimo - Currency::DeBruto(1), EValorForaDoLimite);
+    EXPECT_THROW(-minimo, EValorForaDoLimite);
+    EXPECT_THROW(Currency::DeInteiro(INT64_MAX / 1000), EValorForaDoLimite);
+    EXPECT_THROW(Currency::DeDouble(1e300), EValorForaDoLimite);
+    EXPECT_THROW(Currency::DeDouble(std::nan("")), EValorForaDoLimite);
+    EXPECT_THROW(maximo / Currency::DeBruto(5000), EValorForaDoLimite);
+    Currency soma = maximo;
+    EXPECT_THROW(soma += Currency::DeBruto(1), EValorForaDoLimite);
+    EXPECT_EQ(soma, maximo);
+    // What fits is computed as before.
+    EXPECT_EQ((grande + Currency::DeBruto(1)).Bruto(), grande.Bruto() + 1);
+    EXPECT_EQ((maximo - maximo).Bruto(), 0);
+    EXPECT_EQ((-maximo).Bruto(), -INT64_MAX);
 }
 
 TEST(Currency, FormataEArredonda) {

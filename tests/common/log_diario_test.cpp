@@ -1,6 +1,10 @@
 #include "common/log_diario.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <ctime>
@@ -167,6 +171,63 @@ TEST_F(LogDiario, LinhaQueNaoPodeSerGravadaFicaNaPastaErro) {
     EXPECT_TRUE(std::regex_match(arquivos[0].filename().string(),
                                  std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.txt")));
     EXPECT_NE(Ler(arquivos[0]).find("perdida"), std::string::npos);
+}
+
+// A text taken from an order cannot start a line of its own, nor send escape sequences to whoever
+// reads the log in a terminal.
+TEST_F(LogDiario, MensagemFicaEmUmaLinha) {
+    GravarLog("pedido 1\r\n2024-05-10 10:00:00 - pedido falso\x1b[2J", "IFOOD\\");
+    EXPECT_TRUE(std::regex_match(
+        Ler(Pasta() / "LOGS" / "IFOOD" / (Hoje() + ".txt")),
+        std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d - pedido 1  2024-05-10 10:00:00 - "
+                   "pedido falso \\[2J\r\n")));
+}
+
+// Makes the file impossible to delete for this process: the immutable flag when the process may set
+// it (root), else a folder without write permission. False when neither works here.
+bool Proteger(const fs::path& arquivo) {
+    const int fd = ::open(arquivo.c_str(), O_RDONLY);
+    if (fd >= 0) {
+        int atributos = 0;
+        const bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &atributos) == 0 &&
+                        (atributos |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &atributos) == 0);
+        ::close(fd);
+        if (ok) return true;
+    }
+    if (::geteuid() == 0) return false;
+    fs::permissions(arquivo.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+    return true;
+}
+
+void Desproteger(const fs::path& arquivo) {
+    std::error_code ec;
+    fs::permissions(arquivo.parent_path(), fs::perms::owner_all, ec);
+    const int fd = ::open(arquivo.c_str(), O_RDONLY);
+    if (fd < 0) return;
+    int atributos = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &atributos) == 0) {
+        atributos &= ~FS_IMMUTABLE_FL;
+        ::ioctl(fd, FS_IOC_SETFLAGS, &atributos);
+    }
+    ::close(fd);
+}
+
+TEST_F(LogDiario, ArquivoVelhoQueNaoSeApagaNaoImpedeALinha) {
+    const fs::path pasta = Pasta() / "LOGS" / "IFOOD";
+    Escrever(pasta / (Hoje() + ".txt"), "");
+    const fs::path velho = pasta / "velho.txt";
+    Escrever(velho, "x");
+    DefinirModificacao(velho, std::time(nullptr) - 11 * 86400);
+    if (!Proteger(velho)) GTEST_SKIP() << "nada impede este processo de apagar um arquivo aqui";
+    GravarLog("segue", "IFOOD\\");
+    GravarLog("e segue", "IFOOD\\");
+    const bool ficou = fs::exists(velho);
+    Desproteger(velho);
+    EXPECT_TRUE(ficou);
+    const std::string texto = Ler(pasta / (Hoje() + ".txt"));
+    EXPECT_NE(texto.find(" - segue\r\n"), std::string::npos) << texto;
+    EXPECT_NE(texto.find(" - e segue\r\n"), std::string::npos) << texto;
+    EXPECT_FALSE(fs::exists(pasta / "ERRO"));
 }
 
 TEST_F(LogDiario, FalhaDoRegistroDeErroTambemNaoEscapa) {

@@ -287,6 +287,25 @@ TEST_F(SandboxTest, ChamadasMerchantExigemTokenValido) {
     EXPECT_EQ(Get(caminhos[0], {"Authorization: Bearer " + Token()}).status, 200);
 }
 
+// iFood revoking a token before its time: the access token is refused, its refresh token still renews.
+TEST_F(SandboxTest, RevogarSoOsTokensDeAcessoMantemARenovacao) {
+    const Json emitido = Formulario("authentication/v1.0/oauth/token", kTokenPronto).ComoJson();
+    const std::string acesso = emitido["accessToken"], renovacao = emitido["refreshToken"];
+    EXPECT_EQ(Get("order/v1.0/events:polling", {"Authorization: Bearer " + acesso}).status, 204);
+    EXPECT_EQ(Post("_sandbox/tokens/revogar", R"({"somenteAcesso": true})").status, 204);
+    EXPECT_EQ(Get("order/v1.0/events:polling", {"Authorization: Bearer " + acesso}).status, 401);
+    const TResposta renovado = Formulario(
+        "authentication/v1.0/oauth/token",
+        "grantType=refresh_token&clientId=sandbox-client&clientSecret=sandbox-secret&authorizationCode=&"
+        "authorizationCodeVerifier=&refreshToken=" +
+            renovacao);
+    ASSERT_EQ(renovado.status, 200) << renovado.corpo;
+    EXPECT_EQ(Get("order/v1.0/events:polling",
+                  {"Authorization: Bearer " + renovado.ComoJson()["accessToken"].get<std::string>()})
+                  .status,
+              204);
+}
+
 TEST_F(SandboxTest, ServicoDeToken) {
     struct Caso {
         std::string nome, corpo;

@@ -52,6 +52,33 @@ TEST(Texto, CaracteresUtf8) {
     EXPECT_EQ(PrimeirosCaracteres("ab", 5), "ab");
 }
 
+TEST(Texto, UmaLinhaSemQuebrasNemControles) {
+    struct Caso {
+        const char* nome;
+        std::string texto, esperado;
+    };
+    const Caso casos[] = {
+        {"quebras", "linha 1\r\nlinha 2\nlinha 3", "linha 1  linha 2 linha 3"},
+        {"tabulacao e DEL",
+         "a\tb\x7f"
+         "c",
+         "a b c"},
+        {"sequencia ANSI", "\x1b[31mvermelho\x1b[0m", " [31mvermelho [0m"},
+        {"controle C1 em UTF-8",
+         "a\xC2\x9B"
+         "2Jb",
+         "a 2Jb"},
+        {"byte C1 solto",
+         "a\x9B"
+         "b",
+         "a b"},
+        {"separadores Unicode", "a\u2028b\u2029c", "a b c"},
+        {"NUL", std::string("a\0b", 3), "a b"},
+        {"texto comum intacto", "Ação Única – R$ 10,00 \u00e9 🍕", "Ação Única – R$ 10,00 é 🍕"},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(TextoDeUmaLinha(c.texto), c.esperado) << c.nome;
+}
+
 TEST(Texto, CaixaSoDasLetrasAscii) {
     EXPECT_EQ(MaiusculasAscii("ação única, rua 7"), "AçãO úNICA, RUA 7");
     EXPECT_TRUE(IguaisSemCaixa("Content-Type", "content-type"));

@@ -185,7 +185,8 @@ TEST_F(PedidoItemTest, LogLinesGoToTheOwnersArea) {
 
 TEST_F(PedidoItemTest, FailedLineIsLoggedWithItsStatementAndReportedToTheChannel) {
     PreencherLinha("401", "1", "5");
-    item.obs = std::string(501, 'o');  // longer than ITE_006 takes
+    item.obs = "sem cebola";
+    item.ite_008 = "NN";  // a code longer than ITE_008 takes: codes are never cut
     EXPECT_FALSE(item.GravarPedidoItem());
     EXPECT_EQ(item.obs, "");
     EXPECT_EQ(Contar("vendaitem"), 0);
@@ -203,7 +204,7 @@ TEST_F(PedidoItemTest, FailedLineIsLoggedWithItsStatementAndReportedToTheChannel
 
 TEST_F(PedidoItemTest, FailedProductCreationIsLoggedAndAnswersFalse) {
     PreencherLinha("novo", "1", "5");
-    item.descricao = std::string(121, 'p');  // longer than MAT_003 takes
+    item.ExternalId = std::string(61, 'n');  // a product code longer than MAT_004 takes: never cut
     EXPECT_FALSE(item.ConsistirProdutos());
     EXPECT_EQ(Contar("materiais"), 2);
     EXPECT_FALSE(pedido.Falhou());

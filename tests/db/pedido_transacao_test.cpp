@@ -65,7 +65,7 @@ protected:
                     item.valor_unitario = Currency::DeInteiro(20);
                     item.sit_001 = 4;
                     item.item_nao_vinculado = item.ConsistirProdutos();
-                    if (falha == Falha::Linha && i == 0) item.obs = std::string(501, 'o');
+                    item.ite_008 = falha == Falha::Linha && i == 0 ? "NN" : "N";  // a code: never cut
                     item.GravarPedidoItem();
                 }
                 TPedidoPagamento& pagamento = pedido.Pagamento;
@@ -158,8 +158,8 @@ TEST_F(PedidoTransacaoTest, ProductThatCannotBeCreatedLeavesTheLineOnProductZero
     TPedidoItem& item = pedido.Item;
     item.id_venda = static_cast<int32_t>(venda);
     item.sequencia = 1;
-    item.ExternalCode = item.ExternalId = "novo";
-    item.descricao = std::string(121, 'p');  // longer than MAT_003 takes
+    item.ExternalCode = item.ExternalId = std::string(61, 'n');  // longer than MAT_004 takes: never cut
+    item.descricao = "PRODUTO NOVO";
     item.quantidade = Currency::DeInteiro(1);
     EXPECT_FALSE(item.ConsistirProdutos());
     EXPECT_TRUE(item.GravarPedidoItem());

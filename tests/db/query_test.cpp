@@ -229,10 +229,82 @@ TEST_F(QueryTest, ConnectionLostInsideATransactionIsNotSilentlyReopened) {
     const int32_t pid = PidDoServidor();
     DerrubarConexao(pid);
     EXPECT_THROW(PidDoServidor(), EDatabaseError);
-    // The transaction's earlier work is gone: the next statement must say so instead of carrying on.
+    // The transaction's earlier work is gone: every later statement says so instead of carrying on
+    // alone on a new connection, until the transaction is undone.
+    EXPECT_THROW(PidDoServidor(), EDatabaseError);
     EXPECT_THROW(PidDoServidor(), EDatabaseError);
     EXPECT_FALSE(conexao.EmTransacao());
+    EXPECT_TRUE(conexao.TransacaoPerdida());
+    EXPECT_THROW(conexao.Confirmar(), EDatabaseError);
+    EXPECT_FALSE(conexao.TransacaoPerdida());
     EXPECT_NE(PidDoServidor(), pid);
+}
+
+// The bug this guards against: a lookup whose failure the caller swallowed was the first to meet the
+// dropped connection, and the commit then went to a brand-new connection and reported success.
+TEST_F(QueryTest, LostTransactionIsNeverReportedAsACommit) {
+    conexao.IniciarTransacao();
+    qry.SQL("insert into clientes(cli_001) values(7)");
+    qry.ExecSQL();
+    DerrubarConexao(PidDoServidor());
+    try {
+        PidDoServidor();  // a product or city lookup that logs its failure and goes on
+    } catch (const EDatabaseError&) {
+    }
+    qry.SQL("insert into clientes(cli_001) values(8)");
+    EXPECT_THROW(qry.ExecSQL(), EDatabaseError);
+    EXPECT_THROW(conexao.Confirmar(), EDatabaseError);
+    EXPECT_FALSE(conexao.EmTransacao());
+    EXPECT_EQ(banco.ConsultarValor("select count(*) from clientes"), "0");
+    // Afterwards the connection serves again, one statement at a time.
+    qry.ExecSQL();
+    EXPECT_EQ(banco.ConsultarValor("select count(*) from clientes"), "1");
+}
+
+TEST_F(QueryTest, UndoingALostTransactionLetsTheConnectionServeAgain) {
+    conexao.IniciarTransacao();
+    DerrubarConexao(PidDoServidor());
+    EXPECT_THROW(PidDoServidor(), EDatabaseError);
+    EXPECT_TRUE(conexao.TransacaoPerdida());
+    conexao.Desfazer();
+    EXPECT_FALSE(conexao.TransacaoPerdida());
+    EXPECT_GT(PidDoServidor(), 0);
+    EXPECT_THROW(conexao.Confirmar(), EDatabaseError);  // nothing open to commit
+}
+
+// The server's DETAIL line echoes the failing row (a customer's document, a token) and spans lines.
+TEST_F(QueryTest, ErrorsCarryThePrimaryMessageOnly) {
+    banco.Executar("create table segredo (id int primary key, token text not null)");
+    qry.SQL("insert into segredo (id, token) values (1, 'token-secreto-123')");
+    qry.ExecSQL();
+    qry.SQL("insert into segredo (id, token) values (1, 'token-secreto-456')");
+    try {
+        qry.ExecSQL();
+        FAIL() << "a duplicate key must fail";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "ERROR:  duplicate key value violates unique constraint \"segredo_pkey\"");
+        EXPECT_TRUE(e.ChaveDuplicada());
+    }
+    qry.SQL("update segredo set token = null where token = :T");
+    qry.ParamByName("T").AsString("token-secreto-123");
+    try {
+        qry.ExecSQL();
+        FAIL() << "a NULL token must fail";
+    } catch (const EDatabaseError& e) {
+        const std::string msg = e.what();
+        EXPECT_EQ(msg.find("token-secreto"), std::string::npos) << msg;
+        EXPECT_EQ(msg.find('\n'), std::string::npos) << msg;
+        EXPECT_EQ(msg.rfind("ERROR:  null value in column \"token\"", 0), 0u) << msg;
+    }
+}
+
+TEST_F(QueryTest, NulInATextIsStoredAsABlank) {
+    qry.SQL("select :T as t, length(:T) as n");
+    qry.ParamByName("T").AsString(std::string("rua\0fim", 7));
+    qry.Open();
+    EXPECT_EQ(qry.FieldByName("t").AsString(), "rua fim");
+    EXPECT_EQ(qry.FieldByName("n").AsInteger(), 7);
 }
 
 }  // namespace

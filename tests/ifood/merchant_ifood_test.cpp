@@ -279,5 +279,60 @@ TEST_F(TokenTest, GravarTokenSemRefreshEsvaziaOGuardado) {
     ConferirSemSegredos();
 }
 
+// A token iFood revoked before its validity ran out: without the renewal the store would be cut off
+// for up to six hours.
+TEST_F(TokenTest, RespostaQuatrocentosEUmRenovaOTokenNaProximaRequisicao) {
+    Armazenar("refresh-guardado", "autorizacao-guardada", "2999-01-01 00:00:00");
+    constexpr const char* Eventos = "/order/v1.0/events:polling";
+    servidor.Responder("GET", Eventos, TRespostaFake{401, R"({"message":"token revogado"})"});
+    TMerchantIfood cliente(dm, &painel);
+    cliente.Polling();
+    ASSERT_EQ(servidor.QuantidadeRequisicoes(), 1u) << "a valid token is not renewed beforehand";
+
+    servidor.Responder("POST", CaminhoToken, TRespostaFake{200, RespostaToken(21600)});
+    servidor.Responder("GET", Eventos, TRespostaFake{204, ""});
+    cliente.Polling();
+    cliente.Polling();
+    const auto requisicoes = servidor.Requisicoes();
+    ASSERT_EQ(requisicoes.size(), 4u);
+    EXPECT_EQ(requisicoes[1].Caminho, CaminhoToken);
+    const auto campos = CamposDoFormulario(requisicoes[1].Corpo);
+    EXPECT_EQ(campos[0], (std::pair<std::string, std::string>{"grantType", "refresh_token"}));
+    EXPECT_EQ(campos[5], (std::pair<std::string, std::string>{"refreshToken", "refresh-guardado"}));
+    EXPECT_EQ(requisicoes[2].Cabecalho("Authorization"), "Bearer " + TokenNovo);
+    EXPECT_EQ(requisicoes[3].Caminho, Eventos) << "renewed once: the next request uses the new token";
+    EXPECT_EQ(Coluna("ifood_token"), TokenNovo);
+    ConferirSemSegredos();
+}
+
+TEST_F(TokenTest, RenovacaoDepoisDeQuatrocentosEUmQueFalhaApareceNoPainel) {
+    Armazenar("refresh-guardado", "autorizacao-guardada", "2999-01-01 00:00:00");
+    servidor.Responder("GET", "/order/v1.0/events:polling", TRespostaFake{401, ""});
+    servidor.Responder("POST", CaminhoToken,
+                       TRespostaFake{401,
+                                     R"({"error":"invalid_grant"})",
+                                     "application/json",
+                                     {{"WWW-Authenticate", R"(Bearer error="invalid_grant")"}}});
+    TMerchantIfood cliente(dm, &painel);
+    cliente.Polling();
+    EXPECT_EQ(painel.Linhas.size(), 1u) << "only the polling's own line";
+    cliente.Polling();
+    const auto mensagens = painel.Mensagens();
+    EXPECT_NE(std::find_if(mensagens.begin(), mensagens.end(),
+                           [](const std::string& m) {
+                               return m.rfind("O IFOOD recusou o token e não foi possível renová-lo: ", 0) ==
+                                      0;
+                           }),
+              mensagens.end())
+        << ::testing::PrintToString(mensagens);
+    EXPECT_EQ(Coluna("ifood_token"), "token-antigo");
+    // Each refusal leads to one more attempt.
+    cliente.Polling();
+    size_t pedidosDeToken = 0;
+    for (const auto& r : servidor.Requisicoes()) pedidosDeToken += r.Caminho == CaminhoToken;
+    EXPECT_EQ(pedidosDeToken, 2u);
+    ConferirSemSegredos();
+}
+
 }  // namespace
 }  // namespace pedivia

@@ -378,6 +378,20 @@ INSTANTIATE_TEST_SUITE_P(
                           "payments":{"methods":[{"value":53,"method":"CREDIT","type":"ONLINE"}]}})",
                       {{"17", "47.00", "0.00", "ONLINE"}},
                       "0.00"},
+        // Seen at a restaurant: 52.94 credit + 79.43 cash with a fee of 6.99 fell short by the fee.
+        CasoPagamento{"dois_pagamentos_entregue_pelo_ifood_a_taxa_so_no_primeiro",
+                      R"({"delivery":{"deliveredBy":"IFOOD"},"total":{"deliveryFee":6.99},
+                          "payments":{"methods":[{"value":52.94,"method":"CREDIT","type":"OFFLINE"},
+                          {"value":79.43,"method":"CASH","type":"OFFLINE"}]}})",
+                      {{"2", "45.95", "0.00", "OFFLINE"}, {"1", "79.43", "0.00", "OFFLINE"}},
+                      "0.00"},
+        CasoPagamento{"dois_pagamentos_entregue_pelo_ifood_desconto_da_loja_so_no_primeiro",
+                      R"({"delivery":{"deliveredBy":"IFOOD"},"benefits":[{"value":2,"target":"DELIVERY_FEE",
+                          "sponsorshipValues":[{"name":"MERCHANT","value":2}]}],
+                          "payments":{"methods":[{"value":30,"method":"CASH","type":"OFFLINE"},
+                          {"value":23,"method":"CREDIT","type":"ONLINE"}]}})",
+                      {{"1", "22.00", "0.00", "OFFLINE"}, {"17", "23.00", "0.00", "ONLINE"}},
+                      "0.00"},
         CasoPagamento{"taxas_adicionais_so_no_primeiro",
                       R"({"additionalFees":[{"type":"SMALL_ORDER_FEE","value":0.99}],"payments":{"methods":[
                           {"value":30,"method":"CREDIT","type":"OFFLINE"},
@@ -542,6 +556,7 @@ struct CasoFalha {
     const char* tabela;  // the table whose inserts (or updates) fail
     const char* evento;  // INSERT or UPDATE
     const char* patch;   // the order
+    bool cabecalhoGravado;  // the sale's header was written before the failure undid it
 };
 
 void PrintTo(const CasoFalha& caso, std::ostream* os) {
@@ -567,7 +582,8 @@ TEST_P(FalhaNoMeio, NadaFicaEOPedidoEntraDepoisUmaVez) {
     const std::string motivo = cliente->Justificativa();
     EXPECT_EQ(motivo.rfind("venda NÃO gerada: ", 0), 0u) << motivo;
     EXPECT_NE(motivo.find(std::string("falha de teste em ") + caso.tabela), std::string::npos) << motivo;
-    EXPECT_EQ(painel.Mensagens().back(), motivo);
+    // A header written before the failure is not left as the panel's last word: the sale was undone.
+    EXPECT_EQ(painel.Mensagens().back(), caso.cabecalhoGravado ? "venda ID: 1 desfeita, " + motivo : motivo);
     for (const char* tabela : {"venda", "vendaitem", "venda_pag_antecipado", "clientes", "materiais"})
         EXPECT_EQ(Contar(tabela), 0) << tabela;
     EXPECT_TRUE(Confirmacoes().empty()) << "a failed order is not confirmed on iFood";
@@ -595,11 +611,57 @@ constexpr const char* DinheiroComTroco =
     R"({"payments":{"methods":[{"value":45,"method":"CASH","type":"OFFLINE","cash":{"changeFor":50}}]}})";
 
 INSTANTIATE_TEST_SUITE_P(Importacao, FalhaNoMeio,
-                         ::testing::Values(CasoFalha{"pagamento", "venda_pag_antecipado", "INSERT", "{}"},
-                                           CasoFalha{"item", "vendaitem", "INSERT", "{}"},
-                                           CasoFalha{"cabecalho", "venda", "INSERT", "{}"},
-                                           CasoFalha{"cliente", "clientes", "INSERT", "{}"},
-                                           CasoFalha{"troco", "venda", "UPDATE", DinheiroComTroco}));
+                         ::testing::Values(CasoFalha{"pagamento", "venda_pag_antecipado", "INSERT", "{}",
+                                                     true},
+                                           CasoFalha{"item", "vendaitem", "INSERT", "{}", true},
+                                           CasoFalha{"cabecalho", "venda", "INSERT", "{}", false},
+                                           CasoFalha{"cliente", "clientes", "INSERT", "{}", true},
+                                           CasoFalha{"troco", "venda", "UPDATE", DinheiroComTroco, true}));
+
+// A pizza half of 461168601842738.79 on a line of 2 used to be written at 0.00 through an overflow.
+TEST(ValoresDoPedido, ValorQueNaoCabeFalhaALeituraDoPedido) {
+    struct Caso {
+        const char* nome;
+        const char* patch;
+        const char* onde;
+    };
+    const Caso casos[] = {
+        {"meia pizza", R"({"items":[{"id":"l1","name":"Pizza","quantity":2,"unitPrice":10,"options":[
+              {"id":"o1","name":"1/2 Calabresa","quantity":1,"unitPrice":461168601842738.79,"price":0}]}]})",
+         "o complemento 1/2 Calabresa do item Pizza"},
+        {"complemento", R"({"items":[{"id":"l1","name":"Pizza","quantity":3,"unitPrice":10,"options":[
+              {"id":"o1","name":"Borda","quantity":1,"unitPrice":461168601842738.79,"price":0}]}]})",
+         "o complemento Borda do item Pizza"},
+        {"item", R"({"items":[{"id":"l1","name":"Pizza","quantity":100000,"unitPrice":100000000000000}]})",
+         "o item Pizza"},
+        {"pagamento", R"({"payments":{"methods":[{"value":-922337203685477,"method":"CASH","type":"OFFLINE",
+              "cash":{"changeFor":922337203685477}}]}})",
+         "o pagamento CASH"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        try {
+            LerPedidoMerchant(Pedido(caso.patch).dump());
+            ADD_FAILURE() << "read without complaint";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("o pedido traz valores fora do limite em ") + caso.onde);
+        }
+    }
+    EXPECT_NE(LerPedidoMerchant(PedidoBase().dump()), nullptr);
+    EXPECT_THROW(LerPedidoMerchant(Pedido(R"({"createdAt":1e300})").dump()), EJsonRegistro);
+}
+
+// Should such an order reach the import anyway, nothing of it is written.
+TEST_F(ImportacaoTest, ValorQueNaoCabeNaoGravaNada) {
+    EXPECT_FALSE(Importar(Pedido(R"({"items":[{"id":"l1","name":"Pizza","externalCode":"301","quantity":2,
+        "unitPrice":10,"options":[{"id":"o1","name":"1/2 Calabresa","quantity":1,
+        "unitPrice":461168601842738.79}]}]})")));
+    EXPECT_NE(cliente->Justificativa().find("valor fora do limite do tipo monetário"), std::string::npos)
+        << cliente->Justificativa();
+    for (const char* tabela : {"venda", "vendaitem", "venda_pag_antecipado", "clientes", "materiais"})
+        EXPECT_EQ(Contar(tabela), 0) << tabela;
+}
 
 TEST_F(ImportacaoTest, PedidoSemClienteNaoGeraVenda) {
     EXPECT_FALSE(Importar(Pedido(R"({"customer":null})")));

@@ -297,6 +297,32 @@ TEST(PollingMerchant, EventosEmbrulhados) {
     EXPECT_EQ(meta.FCANCELLATION_OCCURRENCE->FRESTAURANT->FPAYMENT_TYPE, "NONE");
 }
 
+// One event whose text cannot be read must not keep the others of the same answer from being handled.
+TEST(PollingMerchant, EventoIlegivelFicaDeLadoEOsOutrosSaoLidos) {
+    const std::string lista =
+        R"([{"id":"ev-1","fullCode":"CANCELLED","orderId":"ord-1","metadata":{"TIMEOUT_EVENT":"talvez"}},)"
+        R"(null,)"
+        R"({"id":"ev-2","code":"PLC","fullCode":"PLACED","orderId":"ord-2"},)"
+        R"({"id":"ev-3","fullCode":"CANCELLED","orderId":"ord-3","metadata":{"TIMEOUT_EVENT":"true"}},)"
+        R"({"id":"ev-4","createdAt":1e300},)"
+        R"("não é evento"])";
+    const TEventosPolling lido = LerEventosPolling(lista);
+    ASSERT_EQ(lido.lidos->FItems.size(), 2u);
+    EXPECT_EQ(lido.lidos->FItems[0]->FId, "ev-2");
+    EXPECT_EQ(lido.lidos->FItems[1]->FId, "ev-3");
+    ASSERT_TRUE(lido.lidos->FItems[1]->FMetaData);
+    EXPECT_TRUE(lido.lidos->FItems[1]->FMetaData->FTIMEOUT_EVENT) << "\"true\" as text is true";
+    ASSERT_EQ(lido.ilegiveis.size(), 3u);
+    EXPECT_NE(lido.ilegiveis[0].texto.find("ev-1"), std::string::npos);
+    EXPECT_NE(lido.ilegiveis[0].motivo.find("'talvez' is not a valid boolean value"), std::string::npos);
+    EXPECT_NE(lido.ilegiveis[1].motivo.find("is not a valid date and time"), std::string::npos);
+    EXPECT_EQ(lido.ilegiveis[2].motivo, "The input value is not a valid Object");
+
+    for (const char* naoLista : {"{\"id\":\"ev-1\"}", "[{\"id\":", "\xff\xfe[]"})
+        EXPECT_THROW(LerEventosPolling(naoLista), EJsonRegistro) << naoLista;
+    EXPECT_TRUE(LerEventosPolling("[]").lidos->FItems.empty());
+}
+
 TEST(PollingMerchant, ListaVaziaEmbrulhada) {
     auto polling = TMerchantPolling::FromJsonString(R"({"items":[]})");
     ASSERT_NE(polling, nullptr);

@@ -164,6 +164,12 @@ TValor TBancoTeste::ConsultarValor(const std::string& sql, const std::vector<TVa
     return linhas.front().front();
 }
 
+void TBancoTeste::PermitirConexoes(bool permitir) {
+    ExecutarAdmin(FHost, FPorta, FUsuario,
+                  "ALTER DATABASE " + Identificador(FConexao, FNome) + " WITH ALLOW_CONNECTIONS " +
+                      (permitir ? "true" : "false"));
+}
+
 bool TBancoTeste::EsperarBloqueio() const {
     // A connection of its own: the activity view stays the same for the length of a transaction.
     std::unique_ptr<PGconn, decltype(&PQfinish)> monitor(Conectar(FHost, FPorta, FUsuario, FNome), &PQfinish);

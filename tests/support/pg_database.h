@@ -39,6 +39,10 @@ public:
     // The first column of the first row; throws when the statement returns no row.
     TValor ConsultarValor(const std::string& sql, const std::vector<TValor>& parametros = {});
 
+    // Lets new connections into the database or turns them away, as a server that is not up yet
+    // would; the connections already open (this object's among them) stay. Throws on any error.
+    void PermitirConexoes(bool permitir);
+
     // Waits until a statement on this database waits for a lock held by another transaction (a test
     // holding an uncommitted row that the code under test must wait for); false after ten seconds.
     bool EsperarBloqueio() const;

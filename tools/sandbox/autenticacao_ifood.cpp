@@ -101,8 +101,12 @@ void TAutenticacaoIfood::Registrar(TServidorSandbox& servidor) {
                           ResponderJson(res, 200, Resumo()["vinculos"]);
                       });
     servidor.Controle(Metodo::Post, "/_sandbox/tokens/revogar",
-                      [this](const httplib::Request&, httplib::Response& res) {
-                          FTokens.Revogar();
+                      [this](const httplib::Request& req, httplib::Response& res) {
+                          const Json corpo = CorpoJson(req);
+                          if (corpo.is_object() && corpo.value("somenteAcesso", false))
+                              FTokens.RevogarAcessos();
+                          else
+                              FTokens.Revogar();
                           FAoMudar();
                           res.status = 204;
                       });
@@ -240,7 +244,9 @@ Json TAutenticacaoIfood::Exportar() const {
                             {"verificador", v.verificador},
                             {"codigoAutorizacao", v.codigoAutorizacao},
                             {"criadoEm", v.criadoEm}});
-    return {{"vinculos", vinculos}, {"tokensRevogadosAte", FTokens.RevogadosAte()}};
+    return {{"vinculos", vinculos},
+            {"tokensRevogadosAte", FTokens.RevogadosAte()},
+            {"acessosRevogadosAte", FTokens.AcessosRevogadosAte()}};
 }
 
 void TAutenticacaoIfood::Importar(const Json& estado) {
@@ -251,6 +257,7 @@ void TAutenticacaoIfood::Importar(const Json& estado) {
         FVinculos.push_back({v.value("userCode", ""), v.value("verificador", ""),
                              v.value("codigoAutorizacao", ""), v.value("criadoEm", "")});
     FTokens.DefinirRevogadosAte(estado.value("tokensRevogadosAte", int64_t{0}));
+    FTokens.DefinirAcessosRevogadosAte(estado.value("acessosRevogadosAte", int64_t{0}));
 }
 
 Json TAutenticacaoIfood::Resumo() const {

@@ -132,12 +132,18 @@ std::optional<std::string> TTokensSandbox::Validar(std::string_view token, TipoT
     if (!carga.is_object() || carga.value("token_use", "") != NomeTipo(tipo)) return std::nullopt;
     const int64_t agora = AgoraMs();
     if (carga.value("exp", int64_t{0}) * 1000 <= agora) return std::nullopt;
-    if (carga.value("issued_at_ms", int64_t{0}) <= FRevogadosAte) return std::nullopt;
+    const int64_t emitido = carga.value("issued_at_ms", int64_t{0});
+    if (emitido <= FRevogadosAte) return std::nullopt;
+    if (tipo == TipoToken::Acesso && emitido <= FAcessosRevogadosAte) return std::nullopt;
     return carga.value("sub", "");
 }
 
 void TTokensSandbox::Revogar() {
     FRevogadosAte = AgoraMs();
+}
+
+void TTokensSandbox::RevogarAcessos() {
+    FAcessosRevogadosAte = AgoraMs();
 }
 
 }  // namespace pedivia::sandbox

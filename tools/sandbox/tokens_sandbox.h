@@ -23,14 +23,20 @@ class TTokensSandbox {
 
     // Every token issued until now stops being valid.
     void Revogar();
+    // Only the access tokens issued until now stop being valid; refresh tokens still renew them, as
+    // when iFood revokes a token before its time.
+    void RevogarAcessos();
     int64_t RevogadosAte() const { return FRevogadosAte; }
     void DefinirRevogadosAte(int64_t milissegundos) { FRevogadosAte = milissegundos; }
+    int64_t AcessosRevogadosAte() const { return FAcessosRevogadosAte; }
+    void DefinirAcessosRevogadosAte(int64_t milissegundos) { FAcessosRevogadosAte = milissegundos; }
 
-  private:
+private:
     std::string Assinar(std::string_view dados) const;
 
     std::string FChave;
-    std::atomic<int64_t> FRevogadosAte{0};  // milliseconds since 1970, UTC
+    std::atomic<int64_t> FRevogadosAte{0};         // milliseconds since 1970, UTC
+    std::atomic<int64_t> FAcessosRevogadosAte{0};  // the same, for access tokens only
 };
 
 }  // namespace pedivia::sandbox

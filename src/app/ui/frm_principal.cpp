@@ -34,6 +34,7 @@ constexpr int AlturaRodapeMenu = 27;
 constexpr int TagMenu = 5;
 constexpr int TagSublinhado = 50;
 constexpr int RaioPaineis = 12;
+constexpr int AlturaAlerta = 22;
 
 // The form's colours, as the point-of-sale's tools number them (0xBBGGRR).
 constexpr QRgb CorDelphi(unsigned bgr) { return qRgb(bgr & 0xff, (bgr >> 8) & 0xff, (bgr >> 16) & 0xff); }
@@ -42,6 +43,7 @@ const QColor CorEscura = QColor::fromRgb(CorDelphi(3610921));
 const QColor CorRodape = QColor::fromRgb(CorDelphi(4737096));
 const QColor CorPrata(0xc0, 0xc0, 0xc0);
 const QColor CorMarcador(0x2e, 0xcc, 0x71);
+const QColor CorAlerta(0xc0, 0x39, 0x2b);
 
 const char* const EnderecoFornecedor = "www.pedivia.com.br";
 
@@ -98,11 +100,21 @@ TfrmPrincipal::TfrmPrincipal(Engine& engine, QWidget* parent) : QWidget(parent),
                             QRect(0, PnlPrincipal->height() - AlturaStatus, largura, AlturaStatus));
     // It lies on the rounded bottom corners of the main panel, in the same colour.
     pnlStatusIFood->setStyleSheet("QFrame#pnlStatusIFood { background: transparent; }");
+    // Both show texts from outside (iFood, the database, orders): plain text, never markup.
     Label3 = new QLabel(pnlStatusIFood);
     Label3->setObjectName("Label3");
+    Label3->setTextFormat(Qt::PlainText);
     Label3->setFont(Fonte("Tahoma", 21, true));
     Label3->setAlignment(Qt::AlignCenter);
     Label3->setGeometry(pnlStatusIFood->rect());
+    lblPedidosNaoIntegrados = new QLabel(pnlStatusIFood);
+    lblPedidosNaoIntegrados->setObjectName("lblPedidosNaoIntegrados");
+    lblPedidosNaoIntegrados->setTextFormat(Qt::PlainText);
+    lblPedidosNaoIntegrados->setFont(Fonte("Tahoma", 13, true));
+    lblPedidosNaoIntegrados->setStyleSheet(QString("color: %1;").arg(CorAlerta.name()));
+    lblPedidosNaoIntegrados->setAlignment(Qt::AlignCenter);
+    lblPedidosNaoIntegrados->setGeometry(0, AlturaStatus - AlturaAlerta - 4, largura, AlturaAlerta);
+    lblPedidosNaoIntegrados->hide();
 
     CriarMenu();
     CriarBandeja();
@@ -116,7 +128,26 @@ TfrmPrincipal::TfrmPrincipal(Engine& engine, QWidget* parent) : QWidget(parent),
     connect(&FEngine, &Engine::LegendaIniciarAuto, btnIniciarAuto, &QPushButton::setText);
     connect(&FEngine, &Engine::Minimizar, this, &TfrmPrincipal::MinimizarParaBandeja);
     connect(&FEngine, &Engine::StatusIfood, Label3, &QLabel::setText);
+    connect(&FEngine, &Engine::EstadoBanco, Label3, &QLabel::setText);
+    connect(&FEngine, &Engine::PedidosNaoIntegradosIfood, this, &TfrmPrincipal::MostrarPedidosNaoIntegrados);
+    connect(&FEngine, &Engine::AvisoPedidoIfood, this, &TfrmPrincipal::AvisarPedidoNaoIntegrado);
     connect(&FEngine, &Engine::TocarSom, this, &TfrmPrincipal::ToqueIfood);
+}
+
+void TfrmPrincipal::MostrarPedidosNaoIntegrados(int quantidade, const QString& motivo) {
+    const bool alerta = quantidade > 0;
+    lblPedidosNaoIntegrados->setText(
+        alerta ? QString::fromStdString(TextoPedidosNaoIntegrados(quantidade, motivo.toStdString()))
+               : QString());
+    lblPedidosNaoIntegrados->setVisible(alerta);
+    // The store status moves up to make room for the alert below it.
+    Label3->setGeometry(0, 0, pnlStatusIFood->width(),
+                        alerta ? pnlStatusIFood->height() - AlturaAlerta - 4 : pnlStatusIFood->height());
+}
+
+void TfrmPrincipal::AvisarPedidoNaoIntegrado(const QString& aviso) {
+    if (TrayIcon1->isVisible() && QSystemTrayIcon::supportsMessages())
+        TrayIcon1->showMessage("Pedido do iFood não integrado", aviso, QSystemTrayIcon::Warning, 15000);
 }
 
 void TfrmPrincipal::ToqueIfood(const QString& arquivo) {

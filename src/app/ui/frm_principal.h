@@ -53,6 +53,10 @@ private:
     void CriarBandeja();
     // Plays the pending-order sound once; the next call opens the file anew.
     void ToqueIfood(const QString& arquivo);
+    // The alert under the store status: how many iFood orders keep failing to import, and why.
+    void MostrarPedidosNaoIntegrados(int quantidade, const QString& motivo);
+    // A balloon of the notification-area icon for an order that joined them, when the icon shows.
+    void AvisarPedidoNaoIntegrado(const QString& aviso);
     void FecharMenu();
     static void InserirLinha(QPlainTextEdit* memo, const QString& linha);
 
@@ -71,6 +75,7 @@ private:
     QPlainTextEdit* memoLogSite = nullptr;
     QFrame* pnlStatusIFood = nullptr;
     QLabel* Label3 = nullptr;
+    QLabel* lblPedidosNaoIntegrados = nullptr;
     QFrame* SubMCadastros = nullptr;
     QPushButton* btnVincularApp = nullptr;
     QPushButton* btnIniciarAuto = nullptr;
