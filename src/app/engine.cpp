@@ -298,9 +298,9 @@ void Engine::IniciarCicloIfood() {
     FCicloIfood = std::make_unique<TCicloIfood>(
         *FDM, PainelIfood(),
         TCicloIfood::TEngate{
-            [this](std::function<void(TMerchantIfood&)> acompanhamento) {
+            [this](TClienteIfood::TAcompanhamento acompanhamento) {
                 AgendarTarefa([this, acompanhamento = std::move(acompanhamento)] {
-                    if (FCicloIfood) acompanhamento(FCicloIfood->Merchant());
+                    if (FCicloIfood) acompanhamento(FCicloIfood->Cliente());
                 });
             },
             [this](const std::string& status) { emit StatusIfood(Texto(TextoDeUmaLinha(status))); },

@@ -238,6 +238,47 @@ void TClienteIfood::ConfirmarPedidoIntegrado(int32_t pIdVenda) {
     q.ExecSQL();
 }
 
+int64_t TClienteIfood::GravarVenda(bool aceitaAutomatico) {
+    int64_t idVenda = -1;
+    std::string motivo;
+    try {
+        FPedidoInsert.IniciarTransacao();
+        ConsistirProdutos();
+        if (PedidoSemItensSelecionados()) {
+            FPedidoInsert.ConfirmarTransacao();
+            return 0;
+        }
+        const int32_t idCliente = BuscarCliente();
+        idVenda = GerarPedido(idCliente);
+        if (idVenda >= 1) {
+            GerarPedidoItens(static_cast<int32_t>(idVenda));
+            GerarPedidoPagamento(idVenda);
+            ConfirmarPedidoIntegrado(static_cast<int32_t>(idVenda));
+            if (aceitaAutomatico) MarcarAceiteAutomatico(idVenda);
+            if (!FPedidoInsert.Falhou()) {
+                FPedidoInsert.ConfirmarTransacao();
+                return idVenda;
+            }
+        }
+    } catch (const std::exception& e) {
+        motivo = e.what();
+    }
+    FPedidoInsert.DesfazerTransacao();
+    for (const std::string& falha : FPedidoInsert.Falhas()) motivo += (motivo.empty() ? "" : "; ") + falha;
+    throw EImportacaoIfood(motivo.empty() ? "a venda não pôde ser gravada" : motivo, idVenda);
+}
+
+void TClienteIfood::RegistrarImportacaoDesfeita(const std::string& justificativa, int64_t idVenda,
+                                                const std::string& numero, bool noPainel) {
+    // The panel said "venda gravado ID: N" a moment ago: its last word on the order is that the sale was
+    // undone.
+    if (noPainel)
+        ExibirLog(idVenda > 0 ? "venda ID: " + std::to_string(idVenda) + " desfeita, " + justificativa
+                              : justificativa);
+    GravarLog(std::string(NomeClasse()) + ".Integrar: pedido " + numero + " desfeito, " + justificativa,
+              FAreaLog);
+}
+
 void TClienteIfood::MarcarAceiteAutomatico(int64_t idVenda) {
     FPedidoInsert.GarantirTransacao();
     TQuery q(FDM.conexao);

@@ -7,6 +7,7 @@
 // Everything runs on the engine thread, one call at a time.
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,14 @@
 #include "ifood/ifood_config.h"
 
 namespace pedivia {
+
+// An order whose import failed and was undone: why, and the key of the sale header written before the
+// failure (−1 when none was).
+class EImportacaoIfood : public std::runtime_error {
+public:
+    EImportacaoIfood(const std::string& motivo, int64_t idVenda) : std::runtime_error(motivo), idVenda(idVenda) {}
+    int64_t idVenda;
+};
 
 class TClienteIfood {
 public:
@@ -61,6 +70,8 @@ public:
     bool VerificarSolicitacaoCancelamento(const std::string& reference, const std::string& ShortReference);
     // Deletes the sale of an order with its advance payments and lines, all of it or nothing.
     void ExcluirVendaDB(const std::string& reference);
+    // Marks the written sale as whole (pedido_integracao_finalizou), inside the order's transaction.
+    void ConfirmarPedidoIntegrado(int32_t pIdVenda);
 
     // A progress line in the client's log panel, when there is one. It only hands the line on.
     void ExibirLog(std::string_view msg);
@@ -136,12 +147,30 @@ protected:
     void NotificarVendas(const std::string& selecao,
                          const std::function<int32_t(const std::string&)>& notificar);
 
-    // Pieces of an order's import.
-    //
+    // An order's import. The steps of the generation, on its current order and the sale writer, which
+    // GravarVenda runs in this order:
+    virtual bool ConsistirProdutos() = 0;
+    // Whether the order's first line is "Sem itens selecionados": no sale is written for it.
+    virtual bool PedidoSemItensSelecionados() const = 0;
+    virtual int32_t BuscarCliente() = 0;
+    // The new sale's key; −1 when the header could not be written.
+    virtual int64_t GerarPedido(int64_t idCliente) = 0;
+    virtual void GerarPedidoItens(int32_t idVenda) = 0;
+    virtual void GerarPedidoPagamento(int64_t idVenda) = 0;
+
+    // Writes the current order as one unit of work: its created products, customer, sale, lines,
+    // options, payments and the sale's own updates (whole, and with automatic acceptance to be printed
+    // and confirmed) are committed together. The sale's key; 0 for an order that needs no sale. When
+    // anything fails the whole order is undone and EImportacaoIfood raised with the reason: the error
+    // and the writes that failed.
+    int64_t GravarVenda(bool aceitaAutomatico);
+    // Tells that the order was undone: the justification in the panel (when `noPainel`; after "venda ID:
+    // N desfeita, " when its header had been written) and in the daily log.
+    void RegistrarImportacaoDesfeita(const std::string& justificativa, int64_t idVenda, const std::string& numero,
+                                     bool noPainel = true);
+
     // The payment form for an iFood payment code: PGTOS_IFOOD, else "NAO IDENTIFICADA".
     int32_t FormaPagamentoIfood(const std::string& codigo);
-    // Marks the written sale as whole (pedido_integracao_finalizou), inside the order's transaction.
-    void ConfirmarPedidoIntegrado(int32_t pIdVenda);
     // Marks the sale for automatic printing and confirmed, inside the order's transaction.
     void MarcarAceiteAutomatico(int64_t idVenda);
     // What follows a committed sale on the point of sale's side: the order file of today's day folder

@@ -51,12 +51,13 @@ public:
     // acceptance) only once the sale is committed.
     bool Integrar();
     // The steps of Integrar, in its order, on FPedido and the sale writer.
-    bool ConsistirProdutos();
-    int32_t BuscarCliente();
-    // The new sale's key; raises when the header cannot be written.
-    int64_t GerarPedido(int64_t idCliente);
-    void GerarPedidoItens(int32_t idVenda);
-    void GerarPedidoPagamento(int64_t idVenda);
+    bool ConsistirProdutos() override;
+    bool PedidoSemItensSelecionados() const override;
+    int32_t BuscarCliente() override;
+    // The new sale's key; −1 when the header could not be written, which makes Integrar raise.
+    int64_t GerarPedido(int64_t idCliente) override;
+    void GerarPedidoItens(int32_t idVenda) override;
+    void GerarPedidoPagamento(int64_t idVenda) override;
     // The store's share of the discounts; also sets FTotalDescontoIFood and FDescontoIFOOD.
     Currency DescontoPedido();
     // Refuses the current order on iFood (integration first, then the cancellation request) and files

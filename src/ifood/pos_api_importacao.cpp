@@ -36,12 +36,6 @@ Currency TaxasAdicionais(const TPosAPIPedido& pedido) {
     return pedido.FadditionalFees ? pedido.FadditionalFees->Ftotal : Currency();
 }
 
-std::string Falhas(const std::vector<std::string>& falhas) {
-    std::string texto;
-    for (const std::string& falha : falhas) texto += (texto.empty() ? "" : "; ") + falha;
-    return texto;
-}
-
 }  // namespace
 
 bool TPosAPIIFood::Integrar() {
@@ -56,28 +50,13 @@ bool TPosAPIIFood::Integrar() {
     }
 
     const bool aceitaAutomatico = ConfigAceitaAutomaticamenteIntegracao();
-    int64_t idVenda = -1;
     try {
-        FPedidoInsert.IniciarTransacao();
-        ConsistirProdutos();
-        if (pedido.FItems.front()->FName == SemItensSelecionados) {
-            FPedidoInsert.ConfirmarTransacao();
-            return true;
-        }
-        const int32_t idCliente = BuscarCliente();
-        idVenda = GerarPedido(idCliente);
-        GerarPedidoItens(static_cast<int32_t>(idVenda));
-        GerarPedidoPagamento(idVenda);
-        ConfirmarPedidoIntegrado(static_cast<int32_t>(idVenda));
-        if (aceitaAutomatico) MarcarAceiteAutomatico(idVenda);
-        if (FPedidoInsert.Falhou()) throw std::runtime_error(Falhas(FPedidoInsert.Falhas()));
-        FPedidoInsert.ConfirmarTransacao();
-    } catch (const std::exception& e) {
-        FPedidoInsert.DesfazerTransacao();
-        const std::string motivo = std::string("venda NÃO gerada: ") + e.what();
-        ExibirLog(idVenda > 0 ? "venda ID: " + std::to_string(idVenda) + " desfeita, " + motivo : motivo);
-        GravarLog("TPosAPIIFood.Integrar: pedido " + pedido.FShortReference + " desfeito, " + motivo, FAreaLog);
-        throw std::runtime_error(motivo);
+        if (GravarVenda(aceitaAutomatico) == 0) return true;
+    } catch (const EImportacaoIfood& e) {
+        // Unlike the Merchant road, the failure leaves the import: the caller decides.
+        const std::string justificativa = std::string("venda NÃO gerada: ") + e.what();
+        RegistrarImportacaoDesfeita(justificativa, e.idVenda, pedido.FShortReference);
+        throw std::runtime_error(justificativa);
     }
 
     // The sale is kept from here on: iFood hears of it now, and what follows cannot undo it.
@@ -86,6 +65,10 @@ bool TPosAPIIFood::Integrar() {
     ArquivarPedidoIntegrado(pedido.FShortReference);
     ExibirLog("");
     return true;
+}
+
+bool TPosAPIIFood::PedidoSemItensSelecionados() const {
+    return !FPedido->FItems.empty() && FPedido->FItems.front()->FName == SemItensSelecionados;
 }
 
 bool TPosAPIIFood::ConsistirProdutos() {
@@ -189,11 +172,6 @@ int64_t TPosAPIIFood::GerarPedido(int64_t idCliente) {
 
     const int64_t id = venda.GravarPedido();
     ExibirLog("venda gravado ID: " + std::to_string(id));
-    // Unlike the Merchant road, a header that cannot be written is an error of the import.
-    if (id < 1) {
-        const std::string falhas = Falhas(FPedidoInsert.Falhas());
-        throw std::runtime_error(falhas.empty() ? "a venda não pôde ser gravada" : falhas);
-    }
     return id;
 }
 

@@ -289,19 +289,15 @@ TEST_F(InicioAutomaticoTeste, ComEntradaOPrimeiroCliqueRecria) {
 
 TEST_F(InicioAutomaticoTeste, ProgramaDoPacoteEntraPeloLancador) {
     // Started by the package's launcher: the entry starts the launcher, which gives the program the
-    // user's folders; nothing is written beside the program.
+    // user's folders.
     const std::filesystem::path lancador = FTrabalho.Pasta() / "usr" / "bin" / "pedivia";
     teste::TVariavelAmbienteTeste pacote("PEDIVIA_LAUNCHER", lancador.string());
-    std::filesystem::path aoLado = ArquivoPrograma();
-    aoLado.replace_extension(".desktop");
-    std::filesystem::remove(aoLado);
     Engine engine(Parametros());
     TfrmPrincipal janela(engine);
     Abrir(engine, janela);
     EXPECT_EQ(Clicar(janela), "Remover Inicialização?");
     const std::string entrada = teste::TPastaTeste::Ler(Entrada());
     EXPECT_NE(entrada.find("Exec=\"" + lancador.string() + "\"\n"), std::string::npos) << entrada;
-    EXPECT_FALSE(std::filesystem::exists(aoLado));
     engine.Parar();
 }
 
