@@ -78,7 +78,8 @@ void TClienteIfood::GerarToken() {
         GravarLog(std::string(NomeClasse()) + ".GerarToken: " + e.what(), FAreaLog);
         falha = e.what();
     }
-    if (recusado && !falha.empty()) ExibirLog("O IFOOD recusou o token e não foi possível renová-lo: " + falha);
+    if (recusado && !falha.empty())
+        ExibirLog("O IFOOD recusou o token e não foi possível renová-lo: " + falha);
 }
 
 void TClienteIfood::GuardarToken(const std::string& token, int32_t expiraEm) {
@@ -110,7 +111,8 @@ void TClienteIfood::Cabecalho() {
     FAPI.IdHTTP.RetornarErrosHTTP = true;
 }
 
-std::string TClienteIfood::Requisitar(TMethod metodo, const std::string& caminho, std::vector<std::string> corpo) {
+std::string TClienteIfood::Requisitar(TMethod metodo, const std::string& caminho,
+                                      std::vector<std::string> corpo) {
     GerarToken();
     FAPI.URL = FConfiguracao.API + caminho;
     Cabecalho();
@@ -204,8 +206,8 @@ void TClienteIfood::ExcluirVendaDB(const std::string& reference) {
     TUnidadePedido unidade(FDM.conexao);
     unidade.Iniciar();
     for (const char* exclusao :
-         {"DELETE FROM VENDA_PAG_ANTECIPADO WHERE ID_VENDA = :ID", "DELETE FROM VENDAITEM WHERE VEN_001 = :ID",
-          "DELETE FROM VENDA WHERE VEN_001 = :ID"}) {
+         {"DELETE FROM VENDA_PAG_ANTECIPADO WHERE ID_VENDA = :ID",
+          "DELETE FROM VENDAITEM WHERE VEN_001 = :ID", "DELETE FROM VENDA WHERE VEN_001 = :ID"}) {
         TQuery excluir(FDM.conexao);
         excluir.SQL(exclusao);
         excluir.ParamByName("ID").AsLargeInt(id);
@@ -295,7 +297,8 @@ void TClienteIfood::ArquivarPedidoIntegrado(const std::string& numero) {
     }
     const std::filesystem::path sinal = PastaSemCaixa(PastaPrograma(), "Ifood.txt");
     if (!(std::ofstream(sinal, std::ios::binary | std::ios::trunc) << "Orvalhis\r\n"))
-        GravarLog(std::string(NomeClasse()) + ".Integrar: Não foi possível gravar " + sinal.string(), FAreaLog);
+        GravarLog(std::string(NomeClasse()) + ".Integrar: Não foi possível gravar " + sinal.string(),
+                  FAreaLog);
 }
 
 void TClienteIfood::ArquivarPedidoRecusado(const std::string& numero) {

@@ -27,7 +27,8 @@ namespace pedivia {
 // failure (−1 when none was).
 class EImportacaoIfood : public std::runtime_error {
 public:
-    EImportacaoIfood(const std::string& motivo, int64_t idVenda) : std::runtime_error(motivo), idVenda(idVenda) {}
+    EImportacaoIfood(const std::string& motivo, int64_t idVenda)
+        : std::runtime_error(motivo), idVenda(idVenda) {}
     int64_t idVenda;
 };
 
@@ -166,8 +167,8 @@ protected:
     int64_t GravarVenda(bool aceitaAutomatico);
     // Tells that the order was undone: the justification in the panel (when `noPainel`; after "venda ID:
     // N desfeita, " when its header had been written) and in the daily log.
-    void RegistrarImportacaoDesfeita(const std::string& justificativa, int64_t idVenda, const std::string& numero,
-                                     bool noPainel = true);
+    void RegistrarImportacaoDesfeita(const std::string& justificativa, int64_t idVenda,
+                                     const std::string& numero, bool noPainel = true);
 
     // The payment form for an iFood payment code: PGTOS_IFOOD, else "NAO IDENTIFICADA".
     int32_t FormaPagamentoIfood(const std::string& codigo);

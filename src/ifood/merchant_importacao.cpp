@@ -23,7 +23,6 @@ using namespace merchant;
 
 namespace {
 
-
 template <class T>
 const T& Exigir(const std::unique_ptr<T>& registro, const char* oQue) {
     if (!registro) throw std::runtime_error(std::string("o pedido não traz ") + oQue);

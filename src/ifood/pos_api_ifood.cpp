@@ -115,8 +115,9 @@ void TPosAPIIFood::ConfirmarCancelamentoNegado(const std::string& reference) {
 
 void TPosAPIIFood::CancelarPedido(const std::string& reference, const std::string& codigo,
                                   const std::string& descricao) {
-    Requisitar(TMethod::POST, Pedido("v2.0", reference, "cancellationRequested"),
-               {"{\"cancellationCode\":" + TextoJson(codigo) + ", \"details\":" + TextoJson(descricao) + "}"});
+    Requisitar(
+        TMethod::POST, Pedido("v2.0", reference, "cancellationRequested"),
+        {"{\"cancellationCode\":" + TextoJson(codigo) + ", \"details\":" + TextoJson(descricao) + "}"});
     ExibirLog("Solicitação de cancelamento no IFOOD referencia: " + reference);
 }
 

@@ -41,7 +41,8 @@ public:
     void ConfirmarCancelamento(const std::string& reference) override;
     void ConfirmarCancelamentoNegado(const std::string& reference);
     // Asks iFood to cancel the order with a cancellation code and its details.
-    void CancelarPedido(const std::string& reference, const std::string& codigo, const std::string& descricao);
+    void CancelarPedido(const std::string& reference, const std::string& codigo,
+                        const std::string& descricao);
 
     // Imports FPedido into the point of sale as one unit of work: its customer, created products,
     // sale, lines, options, payments and the sale's own updates are kept together or not at all. True
@@ -86,10 +87,10 @@ private:
     bool EntregaPeloIfood() const;
 
     std::unique_ptr<posapi::TPosAPIPedido> FPedidoLido;  // the order LerPedido read
-    Currency FTotalDesconto;       // the store-paid discount of the current order
-    Currency FTotalDescontoIFood;  // the iFood-paid discount of the current order
-    std::string FDescontoIFOOD;    // "1" when iFood pays part of the discount, else "0"
-    std::string FRetorno;          // emptied by each import
+    Currency FTotalDesconto;                             // the store-paid discount of the current order
+    Currency FTotalDescontoIFood;                        // the iFood-paid discount of the current order
+    std::string FDescontoIFOOD;                          // "1" when iFood pays part of the discount, else "0"
+    std::string FRetorno;                                // emptied by each import
 };
 
 }  // namespace pedivia

@@ -88,7 +88,8 @@ bool TPosAPIIFood::ConsistirProdutos() {
         ExibirLog("Consistindo produto " + linha->FName + " código " + linha->FExternalCode);
         for (const auto& opcao : linha->FSubItems) {
             ExibirLog("Consistindo produto " + opcao->FName + " código " + opcao->FExternalCode);
-            opcao->Fitem_nao_vinculado = consistir(opcao->FName, opcao->FId, opcao->FExternalCode, opcao->FPrice);
+            opcao->Fitem_nao_vinculado =
+                consistir(opcao->FName, opcao->FId, opcao->FExternalCode, opcao->FPrice);
         }
     }
     return true;
@@ -104,7 +105,8 @@ int32_t TPosAPIIFood::BuscarCliente() {
     cliente.razao = comprador.FName;
     cliente.telefone = comprador.FPhone;
     cliente.cpf = comprador.FTaxPayerIdentificationNumber;
-    const TDeliveryAddress& endereco = FPedido->FDeliveryAddress ? *FPedido->FDeliveryAddress : EnderecoVazio();
+    const TDeliveryAddress& endereco =
+        FPedido->FDeliveryAddress ? *FPedido->FDeliveryAddress : EnderecoVazio();
     cliente.complemento = endereco.Fcomplement;
     cliente.logradouro = endereco.FStreetName;
     cliente.id_bairro = -1;
@@ -269,7 +271,8 @@ void TPosAPIIFood::GerarPedidoPagamento(int64_t idVenda) {
         pagamento.id_empresa = 1;
         pagamento.id_formapgto = FormaPagamentoIfood(forma->FPrepaid ? "IFOOD_ONLINE" : forma->FCode);
         // Cash is the note the buyer pays with; without change asked for, the amount itself.
-        Currency valor = Dinheiro(*forma) && forma->FChangeFor > Currency() ? forma->FChangeFor : forma->FValue;
+        Currency valor =
+            Dinheiro(*forma) && forma->FChangeFor > Currency() ? forma->FChangeFor : forma->FValue;
         // The courier's fee belongs to the order once: the first payment bears it, as it bears the
         // additional fees.
         if (peloIfood && primeiro) valor = valor - taxaEntrega;

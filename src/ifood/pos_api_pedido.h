@@ -44,10 +44,17 @@ struct TSubItems : TRegistroJson<TSubItems> {
     std::string FExternalCode;
     bool Fitem_nao_vinculado = false;  // set by the import, not by iFood
     std::vector<Campo> Campos() override {
-        return {CAMPO(FAddition),   CAMPO(FDiscount),     CAMPO(FId),
-                CAMPO(FName),       CAMPO(FPrice),        CAMPO(FQuantity),
-                CAMPO(FTotalPrice), CAMPO(FSubItems),     CAMPO(Fobservations),
-                CAMPO(FExternalCode), CAMPO(Fitem_nao_vinculado)};
+        return {CAMPO(FAddition),
+                CAMPO(FDiscount),
+                CAMPO(FId),
+                CAMPO(FName),
+                CAMPO(FPrice),
+                CAMPO(FQuantity),
+                CAMPO(FTotalPrice),
+                CAMPO(FSubItems),
+                CAMPO(Fobservations),
+                CAMPO(FExternalCode),
+                CAMPO(Fitem_nao_vinculado)};
     }
 };
 
@@ -66,9 +73,18 @@ struct TItems : TRegistroJson<TItems> {
     std::string Fobservations;
     bool Fitem_nao_vinculado = false;  // set by the import, not by iFood
     std::vector<Campo> Campos() override {
-        return {CAMPO(FAddition),      CAMPO(FDiscount),   CAMPO(FExternalCode), CAMPO(FExternalId),
-                CAMPO(FId),            CAMPO(FName),       CAMPO(FPrice),        CAMPO(FQuantity),
-                CAMPO(FSubItemsPrice), CAMPO(FTotalPrice), CAMPO(FSubItems),     CAMPO(Fobservations),
+        return {CAMPO(FAddition),
+                CAMPO(FDiscount),
+                CAMPO(FExternalCode),
+                CAMPO(FExternalId),
+                CAMPO(FId),
+                CAMPO(FName),
+                CAMPO(FPrice),
+                CAMPO(FQuantity),
+                CAMPO(FSubItemsPrice),
+                CAMPO(FTotalPrice),
+                CAMPO(FSubItems),
+                CAMPO(Fobservations),
                 CAMPO(Fitem_nao_vinculado)};
     }
 };
@@ -83,7 +99,7 @@ struct TPayments : TRegistroJson<TPayments> {
     std::string Ftransaction;
     std::string Fissuer;
     std::vector<Campo> Campos() override {
-        return {CAMPO(FChangeFor), CAMPO(FCode),      CAMPO(FName),         CAMPO(FPrepaid),
+        return {CAMPO(FChangeFor), CAMPO(FCode),      CAMPO(FName),        CAMPO(FPrepaid),
                 CAMPO(FValue),     CAMPO(Fcollector), CAMPO(Ftransaction), CAMPO(Fissuer)};
     }
 };
@@ -150,7 +166,7 @@ struct TPosAPIPedido : TRegistroJson<TPosAPIPedido> {
     Lista<TPayments> FPayments;
     TDateTime FPreparationStartDateTime;
     int32_t FPreparationTimeInSeconds = 0;
-    std::string FReference;       // the order in every order address; stored as PEDIDO_IFOOD
+    std::string FReference;  // the order in every order address; stored as PEDIDO_IFOOD
     bool FScheduled = false;
     std::string FShortReference;  // the short number people see; stored as ID_IFOOD_NOVO
     Currency FSubTotal;           // the sum of the lines

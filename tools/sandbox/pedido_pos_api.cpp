@@ -49,7 +49,9 @@ Json Pagamento(const Json& metodo) {
             if (tipo == m.metodo) nome = m.nome;
     const Json cartao = Membro(metodo, "card");
     return {{"name", nome},
-            {"code", online ? "IFOOD_ONLINE" : tipo == "CASH" ? "CASH" : "IFOOD_" + tipo},
+            {"code", online           ? "IFOOD_ONLINE"
+                     : tipo == "CASH" ? "CASH"
+                                      : "IFOOD_" + tipo},
             {"value", Membro(metodo, "value")},
             {"prepaid", online},
             {"changeFor", Numero(Membro(metodo, "cash"), "changeFor")},
@@ -123,10 +125,11 @@ Json DocumentoPosApi(const Json& m) {
         entregaEm = Membro(Membro(m, "indoor"), "deliveryDateTime");
 
     Json itens = Json::array();
-    for (const Json& linha : Membro(m, "items").is_array() ? m["items"] : Json::array()) itens.push_back(Item(linha));
+    for (const Json& linha : Membro(m, "items").is_array() ? m["items"] : Json::array())
+        itens.push_back(Item(linha));
     Json pagamentos = Json::array();
-    for (const Json& metodo : Membro(Membro(m, "payments"), "methods").is_array() ? m["payments"]["methods"]
-                                                                                    : Json::array())
+    for (const Json& metodo :
+         Membro(Membro(m, "payments"), "methods").is_array() ? m["payments"]["methods"] : Json::array())
         pagamentos.push_back(Pagamento(metodo));
     Json beneficios = Json::array();
     for (const Json& b : Membro(m, "benefits").is_array() ? m["benefits"] : Json::array())
@@ -157,12 +160,15 @@ Json DocumentoPosApi(const Json& m) {
               {"benefits", std::move(beneficios)}};
     if (!Membro(telefone, "localizer").is_null()) p["localizer"] = {{"id", telefone["localizer"]}};
     if (delivery.is_object()) p["deliveryAddress"] = Membro(delivery, "deliveryAddress");
-    p["deliveryMethod"] = {{"id", "DEFAULT"},
-                           {"mode", delivery.is_object() ? "DELIVERY" : tipo == "TAKEOUT" ? "TAKEOUT" : "INDOOR"},
-                           {"deliveredBy", delivery.is_object() ? Membro(delivery, "deliveredBy") : Json("MERCHANT")},
-                           {"minTime", 30},
-                           {"maxTime", 50},
-                           {"value", static_cast<int>(std::lround(Numero(total, "deliveryFee")))}};
+    p["deliveryMethod"] = {
+        {"id", "DEFAULT"},
+        {"mode", delivery.is_object() ? "DELIVERY"
+                 : tipo == "TAKEOUT"  ? "TAKEOUT"
+                                      : "INDOOR"},
+        {"deliveredBy", delivery.is_object() ? Membro(delivery, "deliveredBy") : Json("MERCHANT")},
+        {"minTime", 30},
+        {"maxTime", 50},
+        {"value", static_cast<int>(std::lround(Numero(total, "deliveryFee")))}};
     if (Membro(m, "additionalFees").is_array()) {
         Json valores = Json::array();
         for (const Json& taxa : m["additionalFees"])

@@ -49,9 +49,10 @@ void TServicoIfood::RegistrarPosApi(TServidorSandbox& servidor) {
     rota(Metodo::Get, R"(/v3\.0/orders/([^/]+))", &TServicoIfood::BuscarPedidoPosApi);
     rota(Metodo::Post, R"(/v1\.0/orders/([^/]+)/statuses/(integration|confirmation|dispatch))",
          &TServicoIfood::MudarEstadoPosApi);
-    rota(Metodo::Post,
-         R"(/v2\.0/orders/([^/]+)/statuses/(readyToDeliver|consumerCancellationAccepted|consumerCancellationDenied|cancellationRequested))",
-         &TServicoIfood::MudarEstadoPosApi);
+    rota(
+        Metodo::Post,
+        R"(/v2\.0/orders/([^/]+)/statuses/(readyToDeliver|consumerCancellationAccepted|consumerCancellationDenied|cancellationRequested))",
+        &TServicoIfood::MudarEstadoPosApi);
 }
 
 void TServicoIfood::PollingPosApi(const httplib::Request& req, httplib::Response& res) {
@@ -87,7 +88,8 @@ void TServicoIfood::MudarEstadoPosApi(const httplib::Request& req, httplib::Resp
     if (estado == "cancellationRequested") {
         corpo = CorpoJson(req);
         if (!corpo.is_object() || !corpo.contains("cancellationCode") ||
-            !corpo["cancellationCode"].is_string() || !corpo.contains("details") || !corpo["details"].is_string())
+            !corpo["cancellationCode"].is_string() || !corpo.contains("details") ||
+            !corpo["details"].is_string())
             throw ERequisicaoInvalida("o corpo deve ser {\"cancellationCode\": texto, \"details\": texto}");
     } else if (!req.body.empty()) {
         corpo = Json::parse(req.body, nullptr, false);
@@ -97,8 +99,10 @@ void TServicoIfood::MudarEstadoPosApi(const httplib::Request& req, httplib::Resp
     TPedidoSandbox* pedido = Pedido(req.matches[1]);
     if (!pedido) return ResponderErro(res, 404, "NotFound", "Order not found");
     const std::string anterior = pedido->estado;
-    pedido->acoes.push_back(
-        {{"acao", estado}, {"momento", EscreverISO8601(TDateTime::AgoraUTC())}, {"corpo", corpo}, {"estadoAnterior", anterior}});
+    pedido->acoes.push_back({{"acao", estado},
+                             {"momento", EscreverISO8601(TDateTime::AgoraUTC())},
+                             {"corpo", corpo},
+                             {"estadoAnterior", anterior}});
     AplicarMudanca(*pedido, std::string(AcaoDe(estado)), anterior,
                    corpo.is_object() ? corpo.value("cancellationCode", "") : "",
                    corpo.is_object() ? corpo.value("details", "") : "");
