@@ -183,12 +183,14 @@ bool TCicloIfood::GarantirVenda(const TItemPedidos& evento, const std::string& t
     std::string justificativa;
     bool integrado = importador.IntegrarPedido(confirmado, justificativa);
     TFuncoesIFood::GravarArquivo(numero, texto, AreaLogIfood);
-    if (!integrado && evento.FfullCode == "PLACED") integrado = importador.IntegrarPedido(confirmado, justificativa);
+    if (!integrado && evento.FfullCode == "PLACED")
+        integrado = importador.IntegrarPedido(confirmado, justificativa);
     if (integrado) {
         FNaoIntegrados.Integrado(evento.ForderId);
     } else {
         // Never refused on iFood: the order waits, unacknowledged, for the next cycle's attempt.
-        const std::string motivo = "Pedido " + numero + " não integrado, nova tentativa no próximo ciclo: " + justificativa;
+        const std::string motivo =
+            "Pedido " + numero + " não integrado, nova tentativa no próximo ciclo: " + justificativa;
         importador.ExibirLog(motivo);
         GravarLog(motivo, AreaLogIfood);
         FNaoIntegrados.Falhou(evento.ForderId, numero, justificativa);

@@ -150,7 +150,8 @@ void TAutenticacaoIfood::TokenPosApi(const httplib::Request& req, httplib::Respo
     TServidorSandbox::Anotar(fmt::format("grant_type={} client_id={}", grant, clientId));
     if (clientId != FConfig.clientId || req.get_param_value("client_secret") != FConfig.clientSecret)
         return Recusar(res, 401, "invalid_client", "client_id ou client_secret incorretos");
-    if (grant != "password") return Recusar(res, 400, "unsupported_grant_type", "grant_type deve ser password");
+    if (grant != "password")
+        return Recusar(res, 400, "unsupported_grant_type", "grant_type deve ser password");
     if (req.get_param_value("username") != FConfig.usuarioPosApi ||
         req.get_param_value("password") != FConfig.senhaPosApi)
         return Recusar(res, 401, "invalid_grant", "username ou password incorretos");

@@ -11,8 +11,9 @@ namespace {
 
 bool CampoSecreto(std::string_view nome) {
     static constexpr std::array<std::string_view, 8> kSecretos = {
-        "clientSecret", "authorizationCode", "authorizationCodeVerifier", "refreshToken",
-        "accessToken",  "client_secret",     "password",                  "access_token"};
+        "clientSecret", "authorizationCode", "authorizationCodeVerifier",
+        "refreshToken", "accessToken",       "client_secret",
+        "password",     "access_token"};
     return std::any_of(kSecretos.begin(), kSecretos.end(),
                        [&](std::string_view s) { return IguaisSemCaixa(s, nome); });
 }

@@ -238,8 +238,9 @@ void TServicoIfood::MudarEstado(const httplib::Request& req, httplib::Response& 
     TServidorSandbox::Anotar(fmt::format("pedido {}: {} -> {}", pedido->displayId, anterior, pedido->estado));
 }
 
-void TServicoIfood::AplicarMudanca(TPedidoSandbox& pedido, const std::string& acao, const std::string& anterior,
-                                   const std::string& codigo, const std::string& motivo) {
+void TServicoIfood::AplicarMudanca(TPedidoSandbox& pedido, const std::string& acao,
+                                   const std::string& anterior, const std::string& codigo,
+                                   const std::string& motivo) {
     if (acao == "confirm") {
         NovoEvento(pedido, "CONFIRMED");
     } else if (acao == "integration") {
@@ -518,7 +519,8 @@ void TServicoIfood::Restaurar(const Json& estado) {
                               {},
                               p.value("acoes", Json::array())};
         if (p.contains("texto") && p["texto"].is_string()) pedido.texto = p["texto"].get<std::string>();
-        if (p.contains("ajustePosApi") && p["ajustePosApi"].is_object()) pedido.ajustePosApi = p["ajustePosApi"];
+        if (p.contains("ajustePosApi") && p["ajustePosApi"].is_object())
+            pedido.ajustePosApi = p["ajustePosApi"];
         FIndice[pedido.id] = FPedidos.size();
         FPedidos.push_back(std::move(pedido));
     }
