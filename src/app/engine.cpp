@@ -12,8 +12,11 @@
 #include "common/log_diario.h"
 #include "common/prompt.h"
 #include "common/texto.h"
+#include "dashboard/envio_dashboard.h"
 #include "db/database.h"
 #include "db/erro_banco.h"
+#include "ecommerce/config_ecommerce.h"
+#include "ecommerce/integracao_ecommerce.h"
 #include "ifood/ifood_vincular_app.h"
 #include "ifood/pedidos_pendentes.h"
 #include "platform/pastas.h"
@@ -127,7 +130,10 @@ void Engine::Desligar() {
     FSincronizacao.reset();
     for (auto& [nome, timer] : FTimers) delete timer;
     FTimers.clear();
+    FEnvioDashboard.reset();
     FCicloIfood.reset();
+    FEcommerce.reset();
+    FECommerceConf.reset();
     FFuncao.reset();
     FDM.reset();
 }
@@ -277,6 +283,10 @@ void Engine::FormCreate() {
                                                                      : "iniciar automaticamente?");
     });
     FInicio.Adicionar("integração iFood", [this] { IniciarCicloIfood(); });
+    FInicio.Adicionar("integração e-commerce", [this] {
+        FEcommerce = std::make_unique<TIntegracaoEcommerce>(*FDM, PainelVitrinet());
+        FECommerceConf = std::make_unique<TConfigECommerce>(*FDM);
+    });
     FInicio.Adicionar("título", [this] {
         const std::string titulo = "Pedivia: " + GetFileVersion();
         emit TituloJanela(Texto(titulo));
@@ -292,6 +302,7 @@ void Engine::FormCreate() {
                    [this] { TimerAtualizacaoTimer(); });
     });
     FInicio.Adicionar("sincronização entre lojas", [this] { IniciarSincronizacao(); });
+    FInicio.Adicionar("envio ao painel", [this] { IniciarEnvioDashboard(); });
 }
 
 void Engine::IniciarCicloIfood() {
@@ -349,6 +360,16 @@ void Engine::AguardarBanco(const std::string& motivo) {
 void Engine::IniciarSincronizacao() {
     FSincronizacao = std::make_unique<TTarefaSincronizacao>(ParametrosConexao(), FIntervalos.tmrSincronizacao);
     FSincronizacao->Iniciar();
+}
+
+// The dashboard uploads run on their worker, so the timer's turn on the engine only starts one.
+void Engine::IniciarEnvioDashboard() {
+    const TAgendaDashboard agenda = LerAgendaDashboard(*FDM);
+    if (!agenda.Ativo) return;
+    FEnvioDashboard = std::make_unique<TEnvioDashboard>(ParametrosConexao(), agenda.ComProdutos);
+    const std::chrono::milliseconds intervalo = FIntervalos.TmrEnviarVendas.value_or(agenda.Intervalo);
+    CriarTimer("TmrEnviarVendas", intervalo, true, TDisciplina::Periodico,
+               [this] { FEnvioDashboard->Disparar(); });
 }
 
 void Engine::IniciarAutomaticamente(const std::string& legendaAtual) {

@@ -37,6 +37,8 @@ struct TIntervalos {
     std::chrono::milliseconds TarefaAdiada{5000};
     std::chrono::milliseconds tmrIFoodSite{30000};
     std::chrono::milliseconds TmrTocaPedidos{10000};
+    // Replaces the dashboard upload's interval of EMPRESAS.TEMPO_ENVIAR_VENDA.
+    std::optional<std::chrono::milliseconds> TmrEnviarVendas;
     std::chrono::milliseconds tmrSincronizacao{300000};
     // The wait before start-up steps that did not go through are tried again.
     std::chrono::milliseconds RetentativaInicio{10000};
@@ -50,6 +52,9 @@ enum class TDisciplina {
 
 class Engine;
 class TCicloIfood;
+class TConfigECommerce;
+class TEnvioDashboard;
+class TIntegracaoEcommerce;
 class TTarefaSincronizacao;
 
 // One timer of the engine. Created, switched and fired on the engine thread only.
@@ -174,6 +179,7 @@ private:
     void IniciarCicloIfood();
     void tmrIFoodSiteTimer();
     void TmrTocaPedidosTimer();
+    void IniciarEnvioDashboard();
     void TimerAtualizacaoTimer();
     void IniciarSincronizacao();
     // Runs the work under the failure handling once the engine is free.
@@ -189,6 +195,11 @@ private:
     bool FLerConfiguracao;
     std::unique_ptr<TFuncoesIFood> FFuncao;
     std::unique_ptr<TCicloIfood> FCicloIfood;
+    // The e-commerce start-up step's objects; nothing of the engine starts an import with them.
+    std::unique_ptr<TIntegracaoEcommerce> FEcommerce;
+    std::unique_ptr<TConfigECommerce> FECommerceConf;
+    // The periodic dashboard upload, while the switch is on; its worker has a connection of its own.
+    std::unique_ptr<TEnvioDashboard> FEnvioDashboard;
     std::unique_ptr<TTarefaSincronizacao> FSincronizacao;
     bool FEsquemaAtualizado = false;  // the schema upgrade of this start went through
     TInicializacao FInicio;

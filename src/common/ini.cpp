@@ -9,17 +9,6 @@
 
 namespace pedivia {
 
-namespace {
-
-std::string Aparar(std::string_view s) {
-    size_t i = 0, f = s.size();
-    while (i < f && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r')) ++i;
-    while (f > i && (s[f - 1] == ' ' || s[f - 1] == '\t' || s[f - 1] == '\r')) --f;
-    return std::string(s.substr(i, f - i));
-}
-
-}  // namespace
-
 TIniFile::TIniFile(std::filesystem::path arquivo) : FArquivo(std::move(arquivo)) {
     std::ifstream in(FArquivo, std::ios::binary);
     std::string linha, secao;

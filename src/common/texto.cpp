@@ -103,6 +103,13 @@ std::string MaiusculasAscii(std::string_view texto) {
     return r;
 }
 
+std::string Aparar(std::string_view texto) {
+    auto branco = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    while (!texto.empty() && branco(texto.front())) texto.remove_prefix(1);
+    while (!texto.empty() && branco(texto.back())) texto.remove_suffix(1);
+    return std::string(texto);
+}
+
 bool IguaisSemCaixa(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {

@@ -25,6 +25,9 @@ std::string PrimeirosCaracteres(std::string_view texto, size_t n);
 // point of sale's upper-case columns expect.
 std::string MaiusculasAscii(std::string_view texto);
 
+// The text without the blanks and control characters (code 32 and below) at either end.
+std::string Aparar(std::string_view texto);
+
 // Equal when the ASCII letters are taken without regard to case (keys, names, header fields).
 bool IguaisSemCaixa(std::string_view a, std::string_view b);
 

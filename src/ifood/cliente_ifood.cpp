@@ -5,7 +5,6 @@
 #include <fstream>
 
 #include "common/formato_regional.h"
-#include "common/ini.h"
 #include "common/log_diario.h"
 #include "db/query.h"
 #include "db/unidade_pedido.h"
@@ -34,14 +33,6 @@ int64_t NumeroInteiro(const std::string& texto) {
     const char* fim = texto.data() + texto.size();
     auto [resto, erro] = std::from_chars(texto.data(), fim, numero);
     return erro == std::errc() && resto == fim && !texto.empty() ? numero : 0;
-}
-
-std::optional<TFracao> Fracao(const std::string& nome) {
-    const std::string inicio = nome.substr(0, 3);
-    if (inicio == "1/2") return TFracao{Currency::DeBruto(5000), 2};
-    if (inicio == "1/3") return TFracao{Currency::DeBruto(3330), 3};
-    if (inicio == "1/4") return TFracao{Currency::DeBruto(2500), 4};
-    return std::nullopt;
 }
 
 TClienteIfood::TClienteIfood(TDM& dm, IPainelLog* memo, std::string areaLog)
@@ -89,7 +80,7 @@ void TClienteIfood::GuardarToken(const std::string& token, int32_t expiraEm) {
     ExibirLog("Token gerado com sucesso, validade: " + regional::DataHora(FConfiguracao.validade));
 }
 
-void TClienteIfood::RegistrarRecusaToken(const std::string& url, const TRespostaHTTP& resposta) {
+void TClienteIfood::RegistrarRecusaToken(const std::string& url, const TResultadoHTTP& resposta) {
     GravarLog(url, FAreaLog);
     if (resposta.WWWAuthenticate.empty()) GravarLog("", FAreaLog);
     for (const std::string& linha : resposta.WWWAuthenticate) GravarLog(linha, FAreaLog);
@@ -127,8 +118,7 @@ std::string TClienteIfood::Requisitar(TMethod metodo, const std::string& caminho
 }
 
 bool TClienteIfood::ConfigAceitaAutomaticamenteIntegracao() const {
-    return TIniFile(PastaSemCaixa(PastaPrograma(), "configuracao.ini"))
-        .LerBooleano("GERAL", "INTEGRACAO_ACEITA_AUTOMATICO", false);
+    return pedivia::ConfigAceitaAutomaticamenteIntegracao();
 }
 
 void TClienteIfood::NotificarVendas(const std::string& selecao,

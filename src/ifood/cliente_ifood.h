@@ -132,7 +132,7 @@ protected:
     void GuardarToken(const std::string& token, int32_t expiraEm);
     // A token request that iFood refused: its address and WWW-Authenticate lines to the log, and the
     // answer in the panel.
-    void RegistrarRecusaToken(const std::string& url, const TRespostaHTTP& resposta);
+    void RegistrarRecusaToken(const std::string& url, const TResultadoHTTP& resposta);
     // The name of the client in its log lines ("TMerchantIfood").
     virtual const char* NomeClasse() const = 0;
 
@@ -197,14 +197,6 @@ inline bool TokenVencido(TDateTime validade, TDateTime agora) {
 
 // The text as a whole number; 0 when it is not one.
 int64_t NumeroInteiro(const std::string& texto);
-
-// A pizza fraction named at the start of an option ("1/2", "1/3", "1/4"): the part of the option's
-// quantity it counts for (a third counts 0.333) and the pieces of the whole pizza.
-struct TFracao {
-    Currency parte;
-    int64_t inteiro;
-};
-std::optional<TFracao> Fracao(const std::string& nome);
 
 // The first line's name of an order that brings no products, for which no sale is written.
 inline constexpr const char* SemItensSelecionados = "Sem itens selecionados";

@@ -6,6 +6,7 @@
 #include "common/formulario_url.h"
 #include "common/json_registro.h"
 #include "common/log_diario.h"
+#include "db/dm.h"
 #include "ifood/ifood_comum.h"
 #include "ifood/merchant_credencial.h"
 #include "ifood/merchant_status.h"
@@ -37,7 +38,7 @@ std::string TMerchantIfood::SolicitarToken() {
         {"refreshToken", c.refreshToken},
     });
     // The form carries the client secret and the answer the tokens: neither is logged.
-    const TRespostaHTTP resposta = api.Postar(formulario);
+    const TResultadoHTTP resposta = api.Postar(formulario);
     if (resposta.Status == 200)
         return GravarToken(resposta.Corpo) ? "" : "a resposta do IFOOD não trouxe um token";
     RegistrarRecusaToken(api.URL, resposta);

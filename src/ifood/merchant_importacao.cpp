@@ -3,7 +3,6 @@
 #include <charconv>
 #include <exception>
 #include <fstream>
-#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -11,6 +10,7 @@
 #include "common/log_diario.h"
 #include "common/texto.h"
 #include "db/dm.h"
+#include "db/fracao_pizza.h"
 #include "db/query.h"
 #include "ifood/ifood_comum.h"
 #include "ifood/merchant_ifood.h"
@@ -58,7 +58,7 @@ struct TValoresOpcao {
 };
 TValoresOpcao ValoresOpcao(const TOptions& opcao, const TItems& linha) {
     const Currency preco = opcao.FUnitPrice + opcao.Faddition;
-    if (const auto fracao = Fracao(opcao.FName))
+    if (const auto fracao = FracaoPizza(opcao.FName))
         return {opcao.FQuantity * fracao->parte, preco * fracao->inteiro * linha.FQuantity};
     return {opcao.FQuantity * linha.FQuantity, preco};
 }

@@ -38,7 +38,7 @@ std::string TPosAPIIFood::SolicitarToken() {
     });
     // The form carries the client secret and the store's password, the answer the token: neither is
     // logged.
-    const TRespostaHTTP resposta = api.Postar(formulario);
+    const TResultadoHTTP resposta = api.Postar(formulario);
     if (resposta.Status == 200)
         return GravarToken(resposta.Corpo) ? "" : "a resposta do IFOOD não trouxe um token";
     RegistrarRecusaToken(api.URL, resposta);

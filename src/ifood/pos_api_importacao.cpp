@@ -7,6 +7,7 @@
 #include "common/funcoes_ifood.h"
 #include "common/log_diario.h"
 #include "common/texto.h"
+#include "db/fracao_pizza.h"
 #include "ifood/ifood_comum.h"
 #include "ifood/pos_api_ifood.h"
 
@@ -237,7 +238,7 @@ void TPosAPIIFood::GerarPedidoItens(int32_t idVenda) {
             item.ExternalCode = opcao->FExternalCode;
             item.ExternalId = opcao->FId;
             item.desconto = Currency();
-            if (const auto fracao = Fracao(opcao->FName)) {
+            if (const auto fracao = FracaoPizza(opcao->FName)) {
                 item.quantidade = opcao->FQuantity * fracao->parte;
                 item.valor_unitario = opcao->FTotalPrice * fracao->inteiro;
             } else {

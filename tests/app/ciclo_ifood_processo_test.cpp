@@ -464,5 +464,23 @@ TEST_F(CicloIfoodProcesso, VinculacaoNoTerminalGuardaOVinculoQueOCicloUsa) {
     EsperarImportado(criado);
 }
 
+// The dashboard upload waits for the dashboard on its worker: iFood orders keep coming in meanwhile.
+TEST_F(CicloIfoodProcesso, EnvioAoDashboardNaoAtrasaOIfood) {
+    FBanco.Executar("UPDATE empresas SET integracao_ativo = true WHERE emp_001 = 1");
+    FBanco.Executar(
+        "INSERT INTO venda (ven_001, emp_001, ven_004, ven_009, sit_001, id_caixa_abertura) "
+        "SELECT 900, 1, now(), 10, 1, max(id_caixa) FROM caixa");
+    Falhar({{"caminho", "/dashboard/_capturaVendas.php"}, {"tipo", "tempo"}, {"segundos", 15}});
+    Iniciar({"--intervalo-vendas=200"});
+    ASSERT_TRUE(Esperar([&] { return Chamadas("/dashboard/_capturaVendas.php").size() == 1; })) << Saida();
+
+    const Json criado = CriarPedido({{"tipo", "entrega_loja"}});
+    const std::string id = criado["id"];
+    // Imported while the upload still waits for its answer (its status is written after it).
+    ASSERT_TRUE(Esperar([&] { return Vendas(id) == 1; }, 12s)) << Saida();
+    EXPECT_EQ(FBanco.ConsultarValor("SELECT status_integracao FROM venda WHERE ven_001 = 900"), std::nullopt);
+    EXPECT_EQ(Chamadas("/dashboard/_capturaVendas.php").size(), 1u);
+}
+
 }  // namespace
 }  // namespace pedivia

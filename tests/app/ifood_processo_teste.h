@@ -90,7 +90,9 @@ protected:
             << "\npassword=\n\n[http]\nca_file=" << FSandbox->ArquivoCA().string()
             << "\n\n[ifood]\napi=" << FSandbox->Endereco()
             << "\nclient_id=sandbox-client\nclient_secret=sandbox-secret\n\n[postal_code]\nurl="
-            << FSandbox->Endereco() << "ws/\n";
+            << FSandbox->Endereco()
+            << "ws/\n\n[dashboard]\nurl=" << FSandbox->Endereco().substr(0, FSandbox->Endereco().size() - 1)
+            << "\n";
     }
 
     // The program's environment: its program folder, a runtime folder of the test's own.
@@ -106,8 +108,9 @@ protected:
     }
 
     // The built program headless, its cycle every second and its deferred jobs after a fifth of one.
-    void Iniciar() {
-        IniciarComo(ExecutavelPedivia, {"--headless", "--intervalo-ifood=1000", "--atraso-tarefas=200"});
+    void Iniciar(const QStringList& extras = {}) {
+        IniciarComo(ExecutavelPedivia,
+                    QStringList{"--headless", "--intervalo-ifood=1000", "--atraso-tarefas=200"} + extras);
     }
 
     // Starts `executavel` in the working folder with Ambiente() and waits for its start line.

@@ -13,6 +13,7 @@
 #include "common/funcoes_ifood.h"
 #include "common/ini.h"
 #include "common/texto.h"
+#include "db/fracao_pizza.h"
 #include "ifood/ifood_comum.h"
 #include "ifood/pos_api_ifood.h"
 
@@ -195,7 +196,7 @@ TEST_F(PosApiImportacao, PizzaEmMetadesEAgendamento) {
     for (const auto& linha : Pedido().FItems) {
         for (const auto& opcao : linha->FSubItems) {
             ++sequencia;
-            const auto fracao = Fracao(opcao->FName);
+            const auto fracao = FracaoPizza(opcao->FName);
             if (!fracao) continue;
             ++fracoes;
             // A piece of the pizza at the whole pizza's price (its total times the pieces).

@@ -1,5 +1,6 @@
 #include "sandbox_teste.h"
 
+#include <curl/curl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -134,6 +135,43 @@ int TSandboxTeste::Parar() {
     FPid = -1;
     if (FLeitor.joinable()) FLeitor.join();
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+
+size_t GuardarResposta(char* dados, size_t tamanho, size_t n, void* destino) {
+    static_cast<std::string*>(destino)->append(dados, tamanho * n);
+    return tamanho * n;
+}
+
+}  // namespace
+
+std::string TSandboxTeste::Controle(const std::string& metodo, const std::string& caminho,
+                                    const std::string& corpo) const {
+    CURL* curl = curl_easy_init();
+    if (!curl) throw std::runtime_error("libcurl não iniciou");
+    const std::string url = FEndereco + caminho;
+    const std::string ca = ArquivoCA().string();
+    std::string resposta;
+    curl_slist* cabecalhos = curl_slist_append(nullptr, "Content-Type: application/json");
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, metodo.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, cabecalhos);
+    if (!corpo.empty()) curl_easy_setopt(curl, CURLOPT_POSTFIELDS, corpo.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &GuardarResposta);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &resposta);
+    const CURLcode r = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(cabecalhos);
+    curl_easy_cleanup(curl);
+    if (r != CURLE_OK) throw std::runtime_error(metodo + " " + caminho + ": " + curl_easy_strerror(r));
+    if (status >= 300)
+        throw std::runtime_error(metodo + " " + caminho + ": " + std::to_string(status) + " " + resposta);
+    return resposta;
 }
 
 }  // namespace pedivia::teste

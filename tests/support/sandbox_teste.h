@@ -40,6 +40,11 @@ class TSandboxTeste {
     bool EsperarSaida(const std::string& texto,
                       std::chrono::milliseconds limite = std::chrono::seconds(5)) const;
 
+    // One call to the sandbox's control API ("_sandbox/site/pedidos"), with a JSON body unless empty;
+    // throws std::runtime_error when the call fails or the status is not below 300.
+    std::string Controle(const std::string& metodo, const std::string& caminho,
+                         const std::string& corpo = "") const;
+
     // Sends SIGTERM and waits; answers the exit status (-1 when it did not exit normally). Called by the
     // destructor when the test did not.
     int Parar();

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <sstream>
 #include <stdexcept>
 
 #include "common/currency.h"
 #include "dados_ficticios.h"
+#include "sequencia_aleatoria.h"
 
 namespace pedivia::sandbox {
 
@@ -161,32 +161,16 @@ std::string TGeradorPedidosIfood::NovoIdEvento() {
     return FormatarUuid(alto, FAleatorioEventos());
 }
 
-namespace {
-
-std::string Gravar(const std::mt19937_64& sequencia) {
-    std::ostringstream texto;
-    texto << sequencia;
-    return texto.str();
-}
-
-void Ler(const std::string& texto, std::mt19937_64& sequencia) {
-    std::istringstream entrada(texto);
-    std::mt19937_64 lida;
-    if (entrada >> lida) sequencia = lida;
-}
-
-}  // namespace
-
 Json TGeradorPedidosIfood::Exportar() const {
-    return {{"sequencia", Gravar(FAleatorio)},
-            {"sequenciaEventos", Gravar(FAleatorioEventos)},
+    return {{"sequencia", GravarSequencia(FAleatorio)},
+            {"sequenciaEventos", GravarSequencia(FAleatorioEventos)},
             {"proximoNumero", FProximoNumero}};
 }
 
 void TGeradorPedidosIfood::Importar(const Json& estado) {
     if (!estado.is_object()) return;
-    Ler(estado.value("sequencia", ""), FAleatorio);
-    Ler(estado.value("sequenciaEventos", ""), FAleatorioEventos);
+    LerSequencia(estado.value("sequencia", ""), FAleatorio);
+    LerSequencia(estado.value("sequenciaEventos", ""), FAleatorioEventos);
     FProximoNumero = estado.value("proximoNumero", FProximoNumero);
 }
 

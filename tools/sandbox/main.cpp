@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +16,9 @@
 #include "opcoes_sandbox.h"
 #include "servico_atualizacao.h"
 #include "servico_cep.h"
+#include "servico_dashboard.h"
 #include "servico_ifood.h"
+#include "servico_site.h"
 #include "servidor_sandbox.h"
 #include "tokens_sandbox.h"
 
@@ -68,7 +71,7 @@ int main(int argc, char** argv) {
         TArquivoEstado estado(opcoes.estado);
         const uint64_t semente = opcoes.semente ? *opcoes.semente : SementeAleatoria();
 
-        TServidorSandbox servidor(certificados);
+        TServidorSandbox servidor(certificados, std::chrono::milliseconds(opcoes.atrasoMs));
         TServicoIfood ifood({opcoes.merchantId,
                              opcoes.nomeLoja,
                              semente,
@@ -77,10 +80,14 @@ int main(int argc, char** argv) {
                               opcoes.senhaPosApi}},
                             tokens, estado);
         TServicoCep cep;
+        TServicoSite site({opcoes.emailLoja, opcoes.prefixoToken, semente}, estado);
+        TServicoDashboard dashboard({opcoes.emailLoja, opcoes.prefixoToken});
         servidor.Adicionar(ifood);
         servidor.Adicionar(cep);
+        servidor.Adicionar(site);
+        servidor.Adicionar(dashboard);
         // Releases are fetched over plain HTTP, from a server of their own.
-        TServidorSandbox servidorAtualizacao;
+        TServidorSandbox servidorAtualizacao(std::chrono::milliseconds(opcoes.atrasoMs));
         TServicoAtualizacao atualizacao(opcoes.atualizacoes);
         servidorAtualizacao.Adicionar(atualizacao);
 
@@ -103,6 +110,8 @@ int main(int argc, char** argv) {
                   << "ATUALIZACAO=" << servidorAtualizacao.Endereco() << '\n'
                   << "ATUALIZACOES=" << std::filesystem::absolute(atualizacao.Pasta()).string() << '\n'
                   << "MERCHANT_ID=" << opcoes.merchantId << '\n'
+                  << "SITE=" << servidor.Endereco() << "gerente1" << '\n'
+                  << "DASHBOARD=" << servidor.Endereco().substr(0, servidor.Endereco().size() - 1) << '\n'
                   << "SEMENTE=" << semente << '\n'
                   << "ESTADO=" << (estado.Ativo() ? std::filesystem::absolute(estado.Arquivo()).string() : "")
                   << '\n'
@@ -111,6 +120,7 @@ int main(int argc, char** argv) {
                                    (certificados.CriouCA() ? " (nova CA criada)" : ""));
 
         if (opcoes.pedidosACada > 0) ifood.GerarPeriodicamente(opcoes.pedidosACada);
+        if (opcoes.pedidosSiteACada > 0) site.GerarPeriodicamente(opcoes.pedidosSiteACada);
         std::thread esperaSinal([&] {
             int sinal = 0;
             sigwait(&sinais, &sinal);

@@ -58,6 +58,14 @@ TOpcoesSandbox LerOpcoes(int argc, char** argv) {
             o.usuarioPosApi = valor;
         else if (opcao == "--senha-pos-api")
             o.senhaPosApi = valor;
+        else if (opcao == "--atraso-ms")
+            o.atrasoMs = Numero<int>(opcao, valor, 0);
+        else if (opcao == "--email-loja")
+            o.emailLoja = valor;
+        else if (opcao == "--prefixo-token")
+            o.prefixoToken = valor;
+        else if (opcao == "--pedidos-site-a-cada")
+            o.pedidosSiteACada = Numero<int>(opcao, valor, 0);
         else if (opcao == "--atualizacoes")
             o.atualizacoes = std::string(valor);
         else if (opcao == "--porta-atualizacao")
@@ -72,7 +80,8 @@ TOpcoesSandbox LerOpcoes(int argc, char** argv) {
 }
 
 std::string TextoAjuda() {
-    return R"(pedivia-sandbox: simulador local dos serviços externos do Pedivia (iFood, CEP, atualização)
+    return R"(pedivia-sandbox: simulador local dos serviços externos do Pedivia (iFood, CEP, atualização, site
+de e-commerce, dashboard)
 
 Uso: pedivia-sandbox [opções]
   --pasta DIR                 certificados (ca.pem), chave dos tokens e o arquivo "porta" (padrão: sandbox)
@@ -89,6 +98,11 @@ Uso: pedivia-sandbox [opções]
   --validade-token SEGUNDOS   validade dos tokens de acesso (padrão: 21600)
   --usuario-pos-api USUARIO   login da loja aceito pela API POS antiga (padrão: sandbox-usuario)
   --senha-pos-api SENHA       e a senha que o acompanha (padrão: sandbox-senha)
+  --atraso-ms MS              segura cada resposta por MS milissegundos, como num link real (padrão: 0)
+  --email-loja EMAIL          e-mail da loja no site de e-commerce e no dashboard
+                              (padrão: contato@bellanapoli.com.br)
+  --prefixo-token TEXTO       prefixo do token da loja (o token é o MD5 do prefixo e do e-mail)
+  --pedidos-site-a-cada S     gera um pedido do site a cada intervalo; 0 só sob pedido (padrão: 0)
   --atualizacoes DIR          pasta das versões publicadas com pedivia-release (padrão: DIR/atualizacoes)
   --porta-atualizacao N       porta HTTP do servidor de atualização; 0 escolhe uma livre (padrão: 0)
 )";

@@ -30,6 +30,11 @@ struct TOpcoesSandbox {
     // The store's login and password that the older POS API's password grant accepts.
     std::string usuarioPosApi = "sandbox-usuario";
     std::string senhaPosApi = "sandbox-senha";
+    int atrasoMs = 0;           // every answer held back this long, as over a real link
+    // The store on the e-commerce site and the dashboard: its e-mail and the token prefix it shares.
+    std::string emailLoja = "contato@bellanapoli.com.br";
+    std::string prefixoToken = "Sbx7Q2pL9w";
+    int pedidosSiteACada = 0;  // seconds between generated site orders; 0: only on request
     // The release folder of the plain-HTTP update server (as pedivia-release writes it); empty:
     // "atualizacoes" under `pasta`. The server's port on 127.0.0.1, 0 for a free one.
     std::filesystem::path atualizacoes;

@@ -101,18 +101,6 @@ Json StatusInicial() {
                          {"message", mensagem("Loja aberta", "Recebendo pedidos normalmente")}}});
 }
 
-// A member of a control request, of the expected JSON type.
-template <class T>
-T Membro(const Json& objeto, const char* nome, T padrao) {
-    auto it = objeto.find(nome);
-    if (it == objeto.end() || it->is_null()) return padrao;
-    try {
-        return it->get<T>();
-    } catch (const Json::exception&) {
-        throw ERequisicaoInvalida(fmt::format("\"{}\" tem o tipo errado", nome));
-    }
-}
-
 }  // namespace
 
 TServicoIfood::TServicoIfood(TConfigIfood config, TTokensSandbox& tokens, TArquivoEstado& estado)
