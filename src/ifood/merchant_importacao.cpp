@@ -1,8 +1,6 @@
 // The import of one iFood order into the point of sale (TMerchantIfood.Integrar and its steps).
 #include <algorithm>
-#include <charconv>
 #include <exception>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -14,8 +12,6 @@
 #include "db/query.h"
 #include "ifood/ifood_comum.h"
 #include "ifood/merchant_ifood.h"
-#include "ifood/pedidos_pendentes.h"
-#include "platform/pastas.h"
 
 namespace pedivia {
 

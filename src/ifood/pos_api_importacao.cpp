@@ -5,7 +5,6 @@
 
 #include "common/formato_regional.h"
 #include "common/funcoes_ifood.h"
-#include "common/log_diario.h"
 #include "common/texto.h"
 #include "db/fracao_pizza.h"
 #include "ifood/ifood_comum.h"
