@@ -8,8 +8,10 @@
 
 #include "app/atualizador_automatico.h"
 #include "app/ciclo_ifood.h"
+#include "app/gatilhos_backup.h"
 #include "app/tarefa_sincronizacao.h"
 #include "common/log_diario.h"
+#include "common/painel_log.h"
 #include "common/prompt.h"
 #include "common/texto.h"
 #include "dashboard/envio_dashboard.h"
@@ -125,6 +127,8 @@ void Engine::Parar() {
 }
 
 void Engine::Desligar() {
+    // A backup in progress is stopped; its outcome, posted back, finds no triggers and is dropped.
+    FGatilhosBackup.reset();
     TfAtualizadorAutomatico::Encerrar();
     TfAtualizadorAutomatico::DefinirJanela(nullptr);
     FSincronizacao.reset();
@@ -138,20 +142,59 @@ void Engine::Desligar() {
     FDM.reset();
 }
 
-// The iFood and pending-order timers start once the start-up has gone through.
+// The iFood, pending-order and Dropbox trigger timers start once the start-up has gone through.
 void Engine::CriarTimersIniciais() {
     CriarTimer("Timer3", FIntervalos.Timer3, true, TDisciplina::UmaVez, [this] { emit Minimizar(); });
     CriarTimer("tmrIFoodSite", FIntervalos.tmrIFoodSite, false, TDisciplina::Periodico,
                [this] { tmrIFoodSiteTimer(); });
     CriarTimer("TmrTocaPedidos", FIntervalos.TmrTocaPedidos, false, TDisciplina::Periodico,
                [this] { TmrTocaPedidosTimer(); });
+    CriarTimer("tmrEnvioBkpFtp", FIntervalos.tmrEnvioBkpFtp, false, TDisciplina::Periodico, [this] {
+        if (FGatilhosBackup) FGatilhosBackup->BackupDropBox(false);
+    });
     CriarTimer("tmrInicializacao", FIntervalos.RetentativaInicio, false, TDisciplina::UmaVez,
                [this] { TentarInicio(); });
 }
 
-// The FTP backup schedule check comes first here once the backup runs; then the iFood cycle.
+// The FTP backup schedule check first (it only hands a due backup to the worker), then the iFood cycle.
 void Engine::tmrIFoodSiteTimer() {
+    if (FGatilhosBackup) FGatilhosBackup->BkpFTP();
     if (FCicloIfood) FCicloIfood->PedidoIFoodVersaoMerchant();
+}
+
+// The backup start-up step: the triggers, with their worker, and the FTP schedule. The triggers exist
+// once the schedule was read, so a retried step never leaves a second set behind.
+void Engine::IniciarBackups() {
+    TGatilhosBackup::TEngate engate;
+    engate.NoMotor = [this](std::function<void()> fim) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, fim = std::move(fim)]() mutable {
+                if (FGatilhosBackup) Rodar(std::move(fim));
+            },
+            Qt::QueuedConnection);
+    };
+    auto gatilhos = std::make_unique<TGatilhosBackup>(*FDM, PainelIfood(), std::move(engate));
+    try {
+        gatilhos->LerHorarioBackup();
+    } catch (const EDatabaseError&) {
+        throw;  // the step is tried again with the rest of the start-up
+    } catch (const std::exception& e) {
+        // The schedule is read once per run, so trying again would only hold the orders back with it.
+        const std::string aviso =
+            "Erro de integração: horario_bkp inválido, nenhum backup FTP nesta execução: ";
+        GravarLog(aviso + e.what());
+    }
+    FGatilhosBackup = std::move(gatilhos);
+}
+
+void Engine::FazerBackupDropBox() {
+    if (!FGatilhosBackup) {
+        // The start-up has not reached the backups yet: the database is still being waited for.
+        ExibirLog(PainelIfood(), "Backup DropBox não iniciado: a inicialização ainda não foi concluída");
+        return;
+    }
+    FGatilhosBackup->BackupDropBox(true);
 }
 
 // The query needs the columns of the schema upgrade.
@@ -293,6 +336,7 @@ void Engine::FormCreate() {
         GravarLog("Inicializando a aplicação - " + titulo);
     });
     FInicio.Adicionar("versão no banco de dados", [this] { GravarVersaoServidor(*FDM, GetFileVersion()); });
+    FInicio.Adicionar("agenda dos backups", [this] { IniciarBackups(); });
     FInicio.Adicionar("limpeza dos logs", [] {
         for (const char* area : {"Logs\\IFOOD\\", "Logs\\MOTOBOY\\"})
             DeleteFileOld(PastaSemCaixa(PastaTrabalho(), area), 10, "txt");
@@ -340,7 +384,7 @@ void Engine::TentarInicio() {
         GravarLog("Banco de dados disponível: inicialização concluída");
         emit EstadoBanco(QString());
     }
-    for (const char* nome : {"tmrIFoodSite", "TmrTocaPedidos"})
+    for (const char* nome : {"tmrIFoodSite", "TmrTocaPedidos", "tmrEnvioBkpFtp"})
         if (TTimerMotor* t = Timer(nome)) t->Ligar();
 }
 

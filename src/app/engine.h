@@ -37,6 +37,7 @@ struct TIntervalos {
     std::chrono::milliseconds TarefaAdiada{5000};
     std::chrono::milliseconds tmrIFoodSite{30000};
     std::chrono::milliseconds TmrTocaPedidos{10000};
+    std::chrono::milliseconds tmrEnvioBkpFtp{10000};
     // Replaces the dashboard upload's interval of EMPRESAS.TEMPO_ENVIAR_VENDA.
     std::optional<std::chrono::milliseconds> TmrEnviarVendas;
     std::chrono::milliseconds tmrSincronizacao{300000};
@@ -54,6 +55,7 @@ class Engine;
 class TCicloIfood;
 class TConfigECommerce;
 class TEnvioDashboard;
+class TGatilhosBackup;
 class TIntegracaoEcommerce;
 class TTarefaSincronizacao;
 
@@ -138,6 +140,8 @@ public:
     // Plays the pending-order sound once, when its file exists (the window plays it; headless is
     // silent).
     void ToqueIfood();
+    // "Fazer Backup DropBox": a Dropbox backup now, whether or not a register was closed.
+    void FazerBackupDropBox();
 
     // Runs one piece of work under the failure handling: an exception is logged (a database error is
     // also reported through ErroBanco) and goes no further. Answers false, without running it, when
@@ -179,6 +183,7 @@ private:
     void IniciarCicloIfood();
     void tmrIFoodSiteTimer();
     void TmrTocaPedidosTimer();
+    void IniciarBackups();
     void IniciarEnvioDashboard();
     void TimerAtualizacaoTimer();
     void IniciarSincronizacao();
@@ -195,6 +200,7 @@ private:
     bool FLerConfiguracao;
     std::unique_ptr<TFuncoesIFood> FFuncao;
     std::unique_ptr<TCicloIfood> FCicloIfood;
+    std::unique_ptr<TGatilhosBackup> FGatilhosBackup;
     // The e-commerce start-up step's objects; nothing of the engine starts an import with them.
     std::unique_ptr<TIntegracaoEcommerce> FEcommerce;
     std::unique_ptr<TConfigECommerce> FECommerceConf;

@@ -43,4 +43,8 @@ std::string TextoDeUmaLinha(std::string_view texto);
 // UTF-8, are kept as they are.
 std::string RemoverAcentos(std::string_view texto);
 
+// RemoverAcentos, then every other character outside printable ASCII (32 to 126) becomes a blank:
+// a plain ASCII name for remote folders and other peers that take nothing else.
+std::string TiraAcentos(std::string_view texto);
+
 }  // namespace pedivia

@@ -464,6 +464,105 @@ TEST_F(CicloIfoodProcesso, VinculacaoNoTerminalGuardaOVinculoQueOCicloUsa) {
     EsperarImportado(criado);
 }
 
+// The running program with both backups configured against the sandbox (its Dropbox and its FTP
+// server), the FTP schedule at this minute and the next, and a table whose lock the test holds, so
+// that pg_dump waits for as long as the test wants.
+class BackupProcesso : public CicloIfoodProcesso {
+protected:
+    void SetUp() override {
+        CicloIfoodProcesso::SetUp();
+        IniciarSandbox(0, {"--ftp-pasta", Ftp().string(), "--ftp-senha", "ftp-secreta"});
+        EscreverConfiguracao();
+        std::ofstream(Programa() / "pedivia.ini", std::ios::app)
+            << "\n[backup]\nftp_database=" << FBanco.nome()
+            << "\n\n[ftp]\nserver=127.0.0.1\nport=" << std::stoi(FSandbox->Valor("FTP_PORTA"))
+            << "\nuser=pedivia\npassword=ftp-secreta\n\n[dropbox]\napp_key=sandboxdropbox1"
+            << "\napp_secret=sandboxsegredo1\nrefresh_token=sandbox-dropbox-refresh-token\napi="
+            << FSandbox->Endereco() << "\ncontent=" << FSandbox->Endereco() << "\n";
+        const auto agora = TDateTime::Agora();
+        FBanco.Executar(
+            "UPDATE empresas SET emp_003 = 'Pizzaria São João', horario_bkp = $1",
+            {R"({"hora1":{"hora":")" + FormatarDataHora("hh:nn", agora) +
+             R"(","ativo":1},"hora2":{"hora":")" + FormatarDataHora("hh:nn", agora.SomarMinutos(1)) +
+             R"(","ativo":1},"hora3":{"hora":"","ativo":0}})"});
+        FBanco.Executar("CREATE TABLE trava_backup (x integer)");
+        const std::string conexao = "host=" + FBanco.host() + " port=" + std::to_string(FBanco.porta()) +
+                                    " user=" + FBanco.usuario() + " dbname=" + FBanco.nome();
+        FTrava.reset(PQconnectdb(conexao.c_str()));
+        PQclear(PQexec(FTrava.get(), "BEGIN; LOCK TABLE trava_backup IN ACCESS EXCLUSIVE MODE"));
+    }
+
+    std::filesystem::path Ftp() const { return Trabalho() / "ftp"; }
+    void LiberarTrava() { PQclear(PQexec(FTrava.get(), "COMMIT")); }
+    // How many pg_dump sessions are on the test's database, and how many of them wait for a lock.
+    int PgDump(bool esperando) {
+        return std::stoi(Valor(std::string("SELECT count(*) FROM pg_stat_activity WHERE application_name = "
+                                           "'pg_dump' AND datname = $1") +
+                                   (esperando ? " AND wait_event_type = 'Lock'" : ""),
+                               FBanco.nome()));
+    }
+
+    std::unique_ptr<PGconn, decltype(&PQfinish)> FTrava{nullptr, &PQfinish};
+};
+
+// A backup takes as long as it takes beside the iFood cycle: while pg_dump waits orders are imported;
+// then the archive reaches the FTP server and, once a register is closed, Dropbox; no secret is in
+// anything the program wrote.
+TEST_F(BackupProcesso, BackupLentoNaoAtrasaOIfood) {
+    Iniciar();
+    ASSERT_TRUE(Esperar([&] { return PgDump(true) > 0; }, 60s)) << Saida();
+    const Json criado = CriarPedido({{"tipo", "entrega_loja"}});
+    EsperarImportado(criado);
+    EXPECT_GT(PgDump(true), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(Ftp()));
+
+    LiberarTrava();
+    const auto pastaLoja = Ftp() / "Pizzaria_Sao_Joao";
+    ASSERT_TRUE(Esperar(
+        [&] { return std::filesystem::exists(pastaLoja) && !std::filesystem::is_empty(pastaLoja); }, 60s))
+        << Saida() << FTrabalho.LerLog("BKP\\");
+    EXPECT_TRUE(
+        Esperar([&] { return FTrabalho.LerLog("BKP\\").find("BKP Finalizado") != std::string::npos; }, 30s));
+
+    FBanco.Executar(
+        "INSERT INTO caixa (emp_001, id_situacao, id_usuario, data_abertura, data_fechamento) "
+        "VALUES (1, 5, 2, now() - interval '8 hours', now())");
+    const auto dropbox = PastaSandbox() / "dropbox" / "Pizzaria_Sao_Joao";
+    ASSERT_TRUE(
+        Esperar([&] { return std::filesystem::exists(dropbox) && !std::filesystem::is_empty(dropbox); }, 60s))
+        << Saida() << FTrabalho.LerLog("BKP_FTP\\") << FTrabalho.LerLog();
+    EXPECT_EQ(
+        Valor("SELECT count(*) FROM caixa WHERE integrado AND data_fechamento IS NOT NULL AND emp_001 = $1",
+              "1"),
+        "1");
+    Encerrar();
+
+    std::string escrito = Saida();
+    for (auto it = std::filesystem::recursive_directory_iterator(Trabalho() / "LOGS");
+         it != std::filesystem::recursive_directory_iterator(); ++it)
+        if (it->is_regular_file()) escrito += LerTexto(it->path());
+    escrito += LerTexto(Trabalho() / "DropBox.ini");
+    for (const char* segredo : {"ftp-secreta", "sandboxsegredo1", "sandbox-dropbox-refresh-token"})
+        EXPECT_EQ(escrito.find(segredo), std::string::npos) << segredo;
+    EXPECT_EQ(Controle("GET", "_sandbox/requisicoes?caminho=/oauth2/token")[0]["consulta"], "");
+}
+
+// Ending the program while pg_dump runs ends pg_dump with it, and the log says the backup did not
+// complete.
+TEST_F(BackupProcesso, EncerrarDuranteOBackupEncerraOPgDump) {
+    Iniciar();
+    ASSERT_TRUE(Esperar([&] { return PgDump(true) > 0; }, 60s)) << Saida();
+    Encerrar();
+    EXPECT_TRUE(Esperar([&] { return PgDump(false) == 0; }, 30s));
+    LiberarTrava();
+    const std::string log = FTrabalho.LerLog("BKP\\");
+    EXPECT_NE(log.find(" - falha no BKP: o BKP foi interrompido pelo encerramento do programa"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("BKP Finalizado"), std::string::npos) << log;
+    EXPECT_TRUE(std::filesystem::is_empty(Ftp()));
+}
+
 // The dashboard upload waits for the dashboard on its worker: iFood orders keep coming in meanwhile.
 TEST_F(CicloIfoodProcesso, EnvioAoDashboardNaoAtrasaOIfood) {
     FBanco.Executar("UPDATE empresas SET integracao_ativo = true WHERE emp_001 = 1");

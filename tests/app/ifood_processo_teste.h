@@ -72,13 +72,13 @@ protected:
 
     // The sandbox keeps its keys and its state in a folder of the test, so that one started again (on
     // the port of the one before) takes up its orders and still accepts the program's token.
-    void IniciarSandbox(int porta = 0) {
+    void IniciarSandbox(int porta = 0, const std::vector<std::string>& outros = {}) {
         FSandbox.reset();
         std::filesystem::create_directories(PastaSandbox());
-        FSandbox = std::make_unique<TSandboxTeste>(
-            std::vector<std::string>{"--porta", std::to_string(porta), "--estado",
-                                     (PastaSandbox() / "estado.json").string()},
-            PastaSandbox());
+        std::vector<std::string> argumentos{"--porta", std::to_string(porta), "--estado",
+                                            (PastaSandbox() / "estado.json").string()};
+        argumentos.insert(argumentos.end(), outros.begin(), outros.end());
+        FSandbox = std::make_unique<TSandboxTeste>(argumentos, PastaSandbox());
     }
 
     void EscreverConfiguracao() {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <random>
 #include <thread>
 
@@ -17,8 +18,10 @@
 #include "servico_atualizacao.h"
 #include "servico_cep.h"
 #include "servico_dashboard.h"
+#include "servico_dropbox.h"
 #include "servico_ifood.h"
 #include "servico_site.h"
+#include "servidor_ftp_sandbox.h"
 #include "servidor_sandbox.h"
 #include "tokens_sandbox.h"
 
@@ -80,12 +83,21 @@ int main(int argc, char** argv) {
                               opcoes.senhaPosApi}},
                             tokens, estado);
         TServicoCep cep;
+        TServicoDropbox dropbox({opcoes.dropboxAppKey, opcoes.dropboxAppSecret, opcoes.dropboxRefreshToken,
+                                 opcoes.dropboxValidadeToken},
+                                tokens, opcoes.pasta / "dropbox");
         TServicoSite site({opcoes.emailLoja, opcoes.prefixoToken, semente}, estado);
         TServicoDashboard dashboard({opcoes.emailLoja, opcoes.prefixoToken});
         servidor.Adicionar(ifood);
         servidor.Adicionar(cep);
+        servidor.Adicionar(dropbox);
         servidor.Adicionar(site);
         servidor.Adicionar(dashboard);
+        std::unique_ptr<TServidorFtpSandbox> ftp;
+        if (!opcoes.ftpPasta.empty())
+            ftp = std::make_unique<TServidorFtpSandbox>(TConfigFtp{opcoes.ftpPasta, opcoes.ftpPorta,
+                                                                   opcoes.ftpUsuario, opcoes.ftpSenha,
+                                                                   opcoes.ftpListagemComPasta});
         // Releases are fetched over plain HTTP, from a server of their own.
         TServidorSandbox servidorAtualizacao(std::chrono::milliseconds(opcoes.atrasoMs));
         TServicoAtualizacao atualizacao(opcoes.atualizacoes);
@@ -115,7 +127,11 @@ int main(int argc, char** argv) {
                   << "SEMENTE=" << semente << '\n'
                   << "ESTADO=" << (estado.Ativo() ? std::filesystem::absolute(estado.Arquivo()).string() : "")
                   << '\n'
-                  << std::flush;
+                  << "DROPBOX=" << std::filesystem::absolute(opcoes.pasta / "dropbox").string() << '\n';
+        if (ftp)
+            std::cout << "FTP_PORTA=" << ftp->Porta() << '\n'
+                      << "FTP_PASTA=" << std::filesystem::absolute(opcoes.ftpPasta).string() << '\n';
+        std::cout << std::flush;
         TServidorSandbox::Imprimir("pedivia-sandbox ouvindo em " + servidor.Endereco() +
                                    (certificados.CriouCA() ? " (nova CA criada)" : ""));
 

@@ -30,7 +30,18 @@ struct TOpcoesSandbox {
     // The store's login and password that the older POS API's password grant accepts.
     std::string usuarioPosApi = "sandbox-usuario";
     std::string senhaPosApi = "sandbox-senha";
-    int atrasoMs = 0;           // every answer held back this long, as over a real link
+    // Dropbox: the application's credentials and the lifetime of its access tokens.
+    std::string dropboxAppKey = "sandboxdropbox1";
+    std::string dropboxAppSecret = "sandboxsegredo1";
+    std::string dropboxRefreshToken = "sandbox-dropbox-refresh-token";
+    int dropboxValidadeToken = 14400;  // seconds
+    // FTP: started only when a folder is given.
+    std::filesystem::path ftpPasta;
+    int ftpPorta = 0;
+    std::string ftpUsuario = "pedivia";
+    std::string ftpSenha = "sandbox-ftp";
+    bool ftpListagemComPasta = false;
+    int atrasoMs = 0;  // every answer held back this long, as over a real link
     // The store on the e-commerce site and the dashboard: its e-mail and the token prefix it shares.
     std::string emailLoja = "contato@bellanapoli.com.br";
     std::string prefixoToken = "Sbx7Q2pL9w";

@@ -248,12 +248,16 @@ void TServidorSandbox::Concluir(const httplib::Request& req, const httplib::Resp
     r.momento = EscreverISO8601(TDateTime::AgoraUTC());
     r.metodo = req.method;
     r.caminho = req.path;
-    r.consulta = MascararFormulario(Consulta(req));
+    r.consulta = MascararFormulario(Consulta(req));  // credentials may come in the address too
     r.autorizacao = MascararAutorizacao(req.get_header_value("Authorization"));
     r.tipoConteudo = req.get_header_value("Content-Type");
     const std::string corpo = req.body.substr(0, kCorpoMaximo);
-    r.corpo = r.tipoConteudo.find("x-www-form-urlencoded") != std::string::npos ? MascararFormulario(corpo)
-                                                                                : MascararJson(corpo);
+    if (r.tipoConteudo.find("x-www-form-urlencoded") != std::string::npos)
+        r.corpo = MascararFormulario(corpo);
+    else if (r.tipoConteudo.find("application/octet-stream") != std::string::npos)
+        r.corpo = fmt::format("({} bytes)", req.body.size());  // a file, not text
+    else
+        r.corpo = MascararJson(corpo);
     r.status = semResposta ? 0 : res.status;
     r.falha = tNota.falha;
     FDiario.Registrar(std::move(r));

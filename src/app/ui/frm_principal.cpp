@@ -266,12 +266,14 @@ void TfrmPrincipal::CriarMenu() {
     SubMCadastros->resize(LarguraMenu, AlturaMenu + (itens - ItensMenu) * AlturaItemMenu);
 
     // Items whose work the engine does not carry yet stay visible but cannot be used.
-    for (QPushButton* item : {SpeedButton1, SpeedButton2, btnBackup}) item->setEnabled(false);
+    for (QPushButton* item : {SpeedButton1, SpeedButton2}) item->setEnabled(false);
 
     connect(btnVincularApp, &QPushButton::clicked, this,
             [this] { FEngine.ExecutarAcao([&engine = FEngine] { engine.VincularApp(); }); });
     connect(SpeedButton115, &QPushButton::clicked, this,
             [this] { FEngine.ExecutarAcao([&engine = FEngine] { engine.TesteIntegracaoIFood(); }); });
+    connect(btnBackup, &QPushButton::clicked, this,
+            [this] { FEngine.ExecutarAcao([&engine = FEngine] { engine.FazerBackupDropBox(); }); });
     connect(btnSincronizacao, &QPushButton::clicked, this, &TfrmPrincipal::ConfiguracaoSincronizacao);
 
     connect(btnIniciarAuto, &QPushButton::clicked, this, [this] {
