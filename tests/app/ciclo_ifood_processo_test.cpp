@@ -2,9 +2,12 @@
 // point-of-sale database with the demo restaurant. The cycle runs every second and deferred jobs wait
 // a fifth of a second, so each case sees several cycles.
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 
 #include "common/data_hora.h"
 #include "ifood_processo_teste.h"
