@@ -432,11 +432,6 @@ void TServicoIfood::AlterarPedido(TPedidoSandbox& pedido, const Json& alteracao)
         if (!alteracao["alterar"].is_object()) throw ERequisicaoInvalida("\"alterar\" deve ser um objeto");
         pedido.documento.merge_patch(alteracao["alterar"]);
     }
-    if (alteracao.contains("alterarPosApi")) {
-        if (!alteracao["alterarPosApi"].is_object())
-            throw ERequisicaoInvalida("\"alterarPosApi\" deve ser um objeto");
-        pedido.ajustePosApi.merge_patch(alteracao["alterarPosApi"]);
-    }
     if (alteracao.contains("texto")) {
         const Json& texto = alteracao["texto"];
         if (texto.is_null())
@@ -463,8 +458,7 @@ Json TServicoIfood::PedidoCompleto(const TPedidoSandbox& pedido) const {
             {"criadoEm", pedido.criadoEm},
             {"acoes", pedido.acoes},
             {"texto", pedido.texto ? Json(*pedido.texto) : Json()},
-            {"documento", pedido.documento},
-            {"ajustePosApi", pedido.ajustePosApi}};
+            {"documento", pedido.documento}};
 }
 
 Json TServicoIfood::Resumo() {
@@ -507,8 +501,6 @@ void TServicoIfood::Restaurar(const Json& estado) {
                               {},
                               p.value("acoes", Json::array())};
         if (p.contains("texto") && p["texto"].is_string()) pedido.texto = p["texto"].get<std::string>();
-        if (p.contains("ajustePosApi") && p["ajustePosApi"].is_object())
-            pedido.ajustePosApi = p["ajustePosApi"];
         FIndice[pedido.id] = FPedidos.size();
         FPedidos.push_back(std::move(pedido));
     }

@@ -53,7 +53,6 @@ class TServicoIfood : public IServicoSandbox {
         Json documento;
         std::optional<std::string> texto;  // served instead of the document when set
         Json acoes = Json::array();
-        Json ajustePosApi = Json::object();  // a merge patch of the order as the POS API shows it
     };
 
     void Polling(const httplib::Request& req, httplib::Response& res);

@@ -75,9 +75,7 @@ void TServicoIfood::BuscarPedidoPosApi(const httplib::Request& req, httplib::Res
         res.status = 200;
         res.set_content(*pedido->texto, "application/json");
     } else {
-        Json documento = DocumentoPosApi(pedido->documento);
-        documento.merge_patch(pedido->ajustePosApi);
-        ResponderJson(res, 200, documento);
+        ResponderJson(res, 200, DocumentoPosApi(pedido->documento));
     }
     TServidorSandbox::Anotar("pedido " + pedido->displayId + " (API POS)");
 }
