@@ -353,9 +353,9 @@ void Engine::IniciarCicloIfood() {
     FCicloIfood = std::make_unique<TCicloIfood>(
         *FDM, PainelIfood(),
         TCicloIfood::TEngate{
-            [this](std::function<void(TMerchantIfood&)> acompanhamento) {
+            [this](TClienteIfood::TAcompanhamento acompanhamento) {
                 AgendarTarefa([this, acompanhamento = std::move(acompanhamento)] {
-                    if (FCicloIfood) acompanhamento(FCicloIfood->Merchant());
+                    if (FCicloIfood) acompanhamento(FCicloIfood->Cliente());
                 });
             },
             [this](const std::string& status) { emit StatusIfood(Texto(TextoDeUmaLinha(status))); },
@@ -422,8 +422,10 @@ void Engine::IniciarAutomaticamente(const std::string& legendaAtual) {
         emit LegendaIniciarAuto("Iniciar automaticamente?");
         return;
     }
-    FFuncao->CreateShortcut(ArquivoPrograma());
-    TFuncoesIFood::CriarInicializacao(ArquivoPrograma());
+    const std::filesystem::path lancador = LancadorPrograma();
+    // An installed package brings its desktop launcher, and its program folder is not the user's.
+    if (lancador == ArquivoPrograma()) FFuncao->CreateShortcut(lancador);
+    TFuncoesIFood::CriarInicializacao(lancador);
     emit LegendaIniciarAuto(LegendaRemover);
 }
 

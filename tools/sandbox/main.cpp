@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
                              opcoes.nomeLoja,
                              semente,
                              {opcoes.clientId, opcoes.clientSecret, opcoes.codigoAutorizacao,
-                              opcoes.verificador, opcoes.validadeToken}},
+                              opcoes.verificador, opcoes.validadeToken, opcoes.usuarioPosApi,
+                              opcoes.senhaPosApi}},
                             tokens, estado);
         TServicoCep cep;
         TServicoDropbox dropbox({opcoes.dropboxAppKey, opcoes.dropboxAppSecret, opcoes.dropboxRefreshToken,

@@ -54,6 +54,10 @@ TOpcoesSandbox LerOpcoes(int argc, char** argv) {
             o.verificador = valor;
         else if (opcao == "--validade-token")
             o.validadeToken = Numero<int>(opcao, valor, 1);
+        else if (opcao == "--usuario-pos-api")
+            o.usuarioPosApi = valor;
+        else if (opcao == "--senha-pos-api")
+            o.senhaPosApi = valor;
         else if (opcao == "--dropbox-app-key")
             o.dropboxAppKey = valor;
         else if (opcao == "--dropbox-app-secret")
@@ -113,6 +117,8 @@ Uso: pedivia-sandbox [opções]
   --codigo-autorizacao COD    vínculo pronto: código de autorização aceito sem o diálogo de vinculação
   --verificador VER           e o verificador que o acompanha
   --validade-token SEGUNDOS   validade dos tokens de acesso (padrão: 21600)
+  --usuario-pos-api USUARIO   login da loja aceito pela API POS antiga (padrão: sandbox-usuario)
+  --senha-pos-api SENHA       e a senha que o acompanha (padrão: sandbox-senha)
   --dropbox-app-key CHAVE     credenciais aceitas pelo DropBox (padrão: sandboxdropbox1)
   --dropbox-app-secret SEGREDO  (padrão: sandboxsegredo1)
   --dropbox-refresh-token TOKEN (padrão: sandbox-dropbox-refresh-token)

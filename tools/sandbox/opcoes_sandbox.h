@@ -27,6 +27,9 @@ struct TOpcoesSandbox {
     std::string codigoAutorizacao = "SANDBOX-AUTORIZACAO";
     std::string verificador = "sandbox-verificador";
     int validadeToken = 21600;  // seconds
+    // The store's login and password that the older POS API's password grant accepts.
+    std::string usuarioPosApi = "sandbox-usuario";
+    std::string senhaPosApi = "sandbox-senha";
     // Dropbox: the application's credentials and the lifetime of its access tokens.
     std::string dropboxAppKey = "sandboxdropbox1";
     std::string dropboxAppSecret = "sandboxsegredo1";
