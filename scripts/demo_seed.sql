@@ -13,11 +13,14 @@ INSERT INTO cidades (cid_001, cid_002, cid_003, cid_004) VALUES
   (5, 'RIO DE JANEIRO', '3304557',   'RJ'),
   (6, 'BELO HORIZONTE', '31.062.00', 'MG');
 
+-- ecommerce_id1 … ecommerce_id5: the payment forms (below) of the e-commerce site's payment codes.
 INSERT INTO empresas (emp_001, emp_002, emp_003, emp_004, emp_005, emp_006, emp_007, emp_008, emp_009,
-                      cid_001, emp_010, emp_012, emp_014, ecommerce_ativo, integracao_ativo)
+                      cid_001, emp_010, emp_012, emp_014, ecommerce_ativo, integracao_ativo,
+                      ecommerce_id1, ecommerce_id2, ecommerce_id3, ecommerce_id4, ecommerce_id5)
 VALUES (1, 'CANTINA BELLA NAPOLI COMERCIO DE ALIMENTOS LTDA', 'Cantina Bella Napoli', '12.345.678/0001-95',
         '123.456.789.110', 'Rua Augusta', '1508', 'Consolação', '01304001',
-        1, 'SP', '(11) 3251-0000', 'contato@bellanapoli.com.br', false, false);
+        1, 'SP', '(11) 3251-0000', 'contato@bellanapoli.com.br', true, false,
+        '1', '2', '3', '4', '8');
 
 INSERT INTO usuarios (usu_001, emp_001, usu_002, usu_003, sit_001) VALUES
   (1, 1, 'ADMINISTRADOR',     'admin',      1),

@@ -18,7 +18,14 @@ std::optional<std::chrono::milliseconds> Milissegundos(const QString& argumento,
 TArgumentos LerArgumentos(const QStringList& argumentos) {
     TArgumentos lidos;
     lidos.todos = argumentos.mid(1);
+    // The option whose value is the next argument.
+    std::optional<QString>* valor = nullptr;
     for (const QString& a : lidos.todos) {
+        if (valor) {
+            *valor = a;
+            valor = nullptr;
+            continue;
+        }
         if (a == "--help" || a == "-h")
             lidos.ajuda = true;
         else if (a == "--version")
@@ -29,6 +36,18 @@ TArgumentos LerArgumentos(const QStringList& argumentos) {
             lidos.reiniciar = true;
         else if (a == "--vincular-ifood")
             lidos.vincularIfood = true;
+        else if (a == "--ecommerce-importar")
+            lidos.ecommerceImportar = true;
+        else if (a == "--enviar-vendas")
+            lidos.enviarVendas = true;
+        else if (a == "--enviar-produtos")
+            lidos.enviarProdutos = true;
+        else if (a == "--manual")
+            lidos.manual = true;
+        else if (a == "--de")
+            valor = &lidos.de;
+        else if (a == "--ate")
+            valor = &lidos.ate;
         else if (a == "--sincronizar")
             lidos.sincronizar = true;
         else if (auto ms = Milissegundos(a, "--intervalo-ifood"))
@@ -39,11 +58,14 @@ TArgumentos LerArgumentos(const QStringList& argumentos) {
             lidos.intervaloVitrinet = ms;
         else if (auto ms = Milissegundos(a, "--intervalo-eventos-vitrinet"))
             lidos.intervaloEventosVitrinet = ms;
+        else if (auto ms = Milissegundos(a, "--intervalo-vendas"))
+            lidos.intervaloVendas = ms;
         else if (auto ms = Milissegundos(a, "--intervalo-sincronizacao"))
             lidos.intervaloSincronizacao = ms;
         else
             lidos.desconhecidos << a;
     }
+    if (valor) lidos.desconhecidos << lidos.todos.last();
     return lidos;
 }
 
@@ -54,9 +76,18 @@ std::string TextoUso() {
            "  --headless             roda sem janela: as linhas dos painéis vão para a saída padrão\n"
            "  --vincular-ifood       vincula a loja ao iFood no terminal e termina\n"
            "  --sincronizar          roda um ciclo da sincronização entre lojas no terminal e termina\n"
+           "  --ecommerce-importar   importa os pedidos do site no terminal e termina\n"
+           "  --enviar-vendas [--manual] [--de AAAA-MM-DD --ate AAAA-MM-DD]\n"
+           "                         envia as vendas ao painel no terminal e termina\n"
+           "  --enviar-produtos      envia os produtos e categorias ao painel no terminal e termina\n"
            "  --reiniciar            espera a execução anterior terminar (usado por \"Reiniciar\")\n"
            "  --intervalo-ifood=MS   intervalo do ciclo do iFood em milissegundos (testes e demonstrações)\n"
            "  --atraso-tarefas=MS    atraso das tarefas adiadas em milissegundos (testes e demonstrações)\n"
+           "  --intervalo-vitrinet=MS\n"
+           "                         intervalo da importação do Tavu Web em milissegundos\n"
+           "  --intervalo-eventos-vitrinet=MS\n"
+           "                         intervalo da fila de comandos do Tavu Web em milissegundos\n"
+           "  --intervalo-vendas=MS  intervalo do envio de vendas ao painel em milissegundos\n"
            "  --intervalo-sincronizacao=MS\n"
            "                         intervalo da sincronização entre lojas em milissegundos\n"
            "  --version              mostra a versão e termina\n"

@@ -14,6 +14,13 @@ struct TArgumentos {
     bool headless = false;       // --headless: the engine without windows
     bool reiniciar = false;      // --reiniciar: started by "Reiniciar"; waits for the old instance to end
     bool vincularIfood = false;  // --vincular-ifood: the iFood linking dialogue on the terminal, then exit
+    bool ecommerceImportar = false;  // --ecommerce-importar: one e-commerce import on the terminal, then exit
+    // --enviar-vendas [--manual] [--de AAAA-MM-DD --ate AAAA-MM-DD] and --enviar-produtos: one dashboard
+    // upload on the terminal, then exit.
+    bool enviarVendas = false;
+    bool enviarProdutos = false;
+    bool manual = false;
+    std::optional<QString> de, ate;
     bool sincronizar = false;    // --sincronizar: one inter-store synchronisation cycle on the terminal, then exit
     // --intervalo-ifood=MS and --atraso-tarefas=MS: the iFood cycle's interval and the deferred jobs'
     // delay, shortened for tests and demonstrations.
@@ -23,6 +30,8 @@ struct TArgumentos {
     // queue intervals, likewise.
     std::optional<std::chrono::milliseconds> intervaloVitrinet;
     std::optional<std::chrono::milliseconds> intervaloEventosVitrinet;
+    // --intervalo-vendas=MS: the dashboard upload's interval instead of EMPRESAS.TEMPO_ENVIAR_VENDA.
+    std::optional<std::chrono::milliseconds> intervaloVendas;
     // --intervalo-sincronizacao=MS: the interval between two synchronisation cycles.
     std::optional<std::chrono::milliseconds> intervaloSincronizacao;
     QStringList todos;          // every argument after the program name, as handed to a running instance

@@ -84,23 +84,9 @@ int ExecutarSemJanela(QCoreApplication& app, Engine& engine, TInstanciaUnica& in
     return codigo;
 }
 
-namespace {
-
-// The iFood panel of the linking dialogue, on the terminal.
-class TPainelTerminal : public IPainelLog {
-public:
-    explicit TPainelTerminal(TPromptTerminal& terminal) : FTerminal(terminal) {}
-    void InserirLinha(const std::string& linha) override { FTerminal.Escrever(stdout, "[Ifood] " + linha); }
-
-private:
-    TPromptTerminal& FTerminal;
-};
-
-}  // namespace
-
 int VincularIfoodNoTerminal() {
     TPromptTerminal terminal;
-    TPainelTerminal painel(terminal);
+    TPainelTerminal painel(terminal, "[Ifood] ");
     DefinirPrompt(&terminal);
     int codigo = 0;
     try {

@@ -9,12 +9,17 @@
 #include "app/atualizador_automatico.h"
 #include "app/ciclo_ifood.h"
 #include "app/ciclo_vitrinet.h"
+#include "app/gatilhos_backup.h"
 #include "app/tarefa_sincronizacao.h"
 #include "common/log_diario.h"
+#include "common/painel_log.h"
 #include "common/prompt.h"
 #include "common/texto.h"
+#include "dashboard/envio_dashboard.h"
 #include "db/database.h"
 #include "db/erro_banco.h"
+#include "ecommerce/config_ecommerce.h"
+#include "ecommerce/integracao_ecommerce.h"
 #include "ifood/ifood_vincular_app.h"
 #include "ifood/pedidos_pendentes.h"
 #include "platform/pastas.h"
@@ -123,31 +128,75 @@ void Engine::Parar() {
 }
 
 void Engine::Desligar() {
+    // A backup in progress is stopped; its outcome, posted back, finds no triggers and is dropped.
+    FGatilhosBackup.reset();
     TfAtualizadorAutomatico::Encerrar();
     TfAtualizadorAutomatico::DefinirJanela(nullptr);
     FSincronizacao.reset();
     for (auto& [nome, timer] : FTimers) delete timer;
     FTimers.clear();
+    FEnvioDashboard.reset();
     FCicloIfood.reset();
     FCicloVitrinet.reset();
+    FEcommerce.reset();
+    FECommerceConf.reset();
     FFuncao.reset();
     FDM.reset();
 }
 
-// The iFood and pending-order timers start once the start-up has gone through.
+// The iFood, pending-order and Dropbox trigger timers start once the start-up has gone through.
 void Engine::CriarTimersIniciais() {
     CriarTimer("Timer3", FIntervalos.Timer3, true, TDisciplina::UmaVez, [this] { emit Minimizar(); });
     CriarTimer("tmrIFoodSite", FIntervalos.tmrIFoodSite, false, TDisciplina::Periodico,
                [this] { tmrIFoodSiteTimer(); });
     CriarTimer("TmrTocaPedidos", FIntervalos.TmrTocaPedidos, false, TDisciplina::Periodico,
                [this] { TmrTocaPedidosTimer(); });
+    CriarTimer("tmrEnvioBkpFtp", FIntervalos.tmrEnvioBkpFtp, false, TDisciplina::Periodico, [this] {
+        if (FGatilhosBackup) FGatilhosBackup->BackupDropBox(false);
+    });
     CriarTimer("tmrInicializacao", FIntervalos.RetentativaInicio, false, TDisciplina::UmaVez,
                [this] { TentarInicio(); });
 }
 
-// The FTP backup schedule check comes first here once the backup runs; then the iFood cycle.
+// The FTP backup schedule check first (it only hands a due backup to the worker), then the iFood cycle.
 void Engine::tmrIFoodSiteTimer() {
+    if (FGatilhosBackup) FGatilhosBackup->BkpFTP();
     if (FCicloIfood) FCicloIfood->PedidoIFoodVersaoMerchant();
+}
+
+// The backup start-up step: the triggers, with their worker, and the FTP schedule. The triggers exist
+// once the schedule was read, so a retried step never leaves a second set behind.
+void Engine::IniciarBackups() {
+    TGatilhosBackup::TEngate engate;
+    engate.NoMotor = [this](std::function<void()> fim) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, fim = std::move(fim)]() mutable {
+                if (FGatilhosBackup) Rodar(std::move(fim));
+            },
+            Qt::QueuedConnection);
+    };
+    auto gatilhos = std::make_unique<TGatilhosBackup>(*FDM, PainelIfood(), std::move(engate));
+    try {
+        gatilhos->LerHorarioBackup();
+    } catch (const EDatabaseError&) {
+        throw;  // the step is tried again with the rest of the start-up
+    } catch (const std::exception& e) {
+        // The schedule is read once per run, so trying again would only hold the orders back with it.
+        const std::string aviso =
+            "Erro de integração: horario_bkp inválido, nenhum backup FTP nesta execução: ";
+        GravarLog(aviso + e.what());
+    }
+    FGatilhosBackup = std::move(gatilhos);
+}
+
+void Engine::FazerBackupDropBox() {
+    if (!FGatilhosBackup) {
+        // The start-up has not reached the backups yet: the database is still being waited for.
+        ExibirLog(PainelIfood(), "Backup DropBox não iniciado: a inicialização ainda não foi concluída");
+        return;
+    }
+    FGatilhosBackup->BackupDropBox(true);
 }
 
 // The query needs the columns of the schema upgrade.
@@ -279,12 +328,17 @@ void Engine::FormCreate() {
                                                                      : "iniciar automaticamente?");
     });
     FInicio.Adicionar("integração iFood", [this] { IniciarCicloIfood(); });
+    FInicio.Adicionar("integração e-commerce", [this] {
+        FEcommerce = std::make_unique<TIntegracaoEcommerce>(*FDM, PainelVitrinet());
+        FECommerceConf = std::make_unique<TConfigECommerce>(*FDM);
+    });
     FInicio.Adicionar("título", [this] {
         const std::string titulo = "Pedivia: " + GetFileVersion();
         emit TituloJanela(Texto(titulo));
         GravarLog("Inicializando a aplicação - " + titulo);
     });
     FInicio.Adicionar("versão no banco de dados", [this] { GravarVersaoServidor(*FDM, GetFileVersion()); });
+    FInicio.Adicionar("agenda dos backups", [this] { IniciarBackups(); });
     FInicio.Adicionar("limpeza dos logs", [] {
         for (const char* area : {"Logs\\IFOOD\\", "Logs\\MOTOBOY\\"})
             DeleteFileOld(PastaSemCaixa(PastaTrabalho(), area), 10, "txt");
@@ -295,15 +349,16 @@ void Engine::FormCreate() {
     });
     FInicio.Adicionar("integração Tavu Web", [this] { IniciarVitrinet(); });
     FInicio.Adicionar("sincronização entre lojas", [this] { IniciarSincronizacao(); });
+    FInicio.Adicionar("envio ao painel", [this] { IniciarEnvioDashboard(); });
 }
 
 void Engine::IniciarCicloIfood() {
     FCicloIfood = std::make_unique<TCicloIfood>(
         *FDM, PainelIfood(),
         TCicloIfood::TEngate{
-            [this](std::function<void(TMerchantIfood&)> acompanhamento) {
+            [this](TClienteIfood::TAcompanhamento acompanhamento) {
                 AgendarTarefa([this, acompanhamento = std::move(acompanhamento)] {
-                    if (FCicloIfood) acompanhamento(FCicloIfood->Merchant());
+                    if (FCicloIfood) acompanhamento(FCicloIfood->Cliente());
                 });
             },
             [this](const std::string& status) { emit StatusIfood(Texto(TextoDeUmaLinha(status))); },
@@ -332,7 +387,7 @@ void Engine::TentarInicio() {
         GravarLog("Banco de dados disponível: inicialização concluída");
         emit EstadoBanco(QString());
     }
-    for (const char* nome : {"tmrIFoodSite", "TmrTocaPedidos"})
+    for (const char* nome : {"tmrIFoodSite", "TmrTocaPedidos", "tmrEnvioBkpFtp"})
         if (TTimerMotor* t = Timer(nome)) t->Ligar();
 }
 
@@ -385,14 +440,26 @@ void Engine::IniciarSincronizacao() {
     FSincronizacao->Iniciar();
 }
 
+// The dashboard uploads run on their worker, so the timer's turn on the engine only starts one.
+void Engine::IniciarEnvioDashboard() {
+    const TAgendaDashboard agenda = LerAgendaDashboard(*FDM);
+    if (!agenda.Ativo) return;
+    FEnvioDashboard = std::make_unique<TEnvioDashboard>(ParametrosConexao(), agenda.ComProdutos);
+    const std::chrono::milliseconds intervalo = FIntervalos.TmrEnviarVendas.value_or(agenda.Intervalo);
+    CriarTimer("TmrEnviarVendas", intervalo, true, TDisciplina::Periodico,
+               [this] { FEnvioDashboard->Disparar(); });
+}
+
 void Engine::IniciarAutomaticamente(const std::string& legendaAtual) {
     if (legendaAtual == LegendaRemover) {
         TFuncoesIFood::RemoverInicializacao();
         emit LegendaIniciarAuto("Iniciar automaticamente?");
         return;
     }
-    FFuncao->CreateShortcut(ArquivoPrograma());
-    TFuncoesIFood::CriarInicializacao(ArquivoPrograma());
+    const std::filesystem::path lancador = LancadorPrograma();
+    // An installed package brings its desktop launcher, and its program folder is not the user's.
+    if (lancador == ArquivoPrograma()) FFuncao->CreateShortcut(lancador);
+    TFuncoesIFood::CriarInicializacao(lancador);
     emit LegendaIniciarAuto(LegendaRemover);
 }
 

@@ -39,6 +39,9 @@ struct TIntervalos {
     std::chrono::milliseconds TmrTocaPedidos{10000};
     std::chrono::milliseconds TmrVitrinet{20000};
     std::chrono::milliseconds TmrVitrinet_Eventos{5000};
+    std::chrono::milliseconds tmrEnvioBkpFtp{10000};
+    // Replaces the dashboard upload's interval of EMPRESAS.TEMPO_ENVIAR_VENDA.
+    std::optional<std::chrono::milliseconds> TmrEnviarVendas;
     std::chrono::milliseconds tmrSincronizacao{300000};
     // The wait before start-up steps that did not go through are tried again.
     std::chrono::milliseconds RetentativaInicio{10000};
@@ -53,6 +56,10 @@ enum class TDisciplina {
 class Engine;
 class TCicloIfood;
 class TCicloVitrinet;
+class TConfigECommerce;
+class TEnvioDashboard;
+class TGatilhosBackup;
+class TIntegracaoEcommerce;
 class TTarefaSincronizacao;
 
 // One timer of the engine. Created, switched and fired on the engine thread only.
@@ -141,6 +148,8 @@ public:
     // "Teste Eventos": one pass over the partner's command queue, then the 5-second queue timer runs
     // from here on, also when the integration is switched off.
     void TesteEnvento();
+    // "Fazer Backup DropBox": a Dropbox backup now, whether or not a register was closed.
+    void FazerBackupDropBox();
 
     // Runs one piece of work under the failure handling: an exception is logged (a database error is
     // also reported through ErroBanco) and goes no further. Answers false, without running it, when
@@ -184,6 +193,8 @@ private:
     void TmrTocaPedidosTimer();
     // The partner start-up step: its two timers, running when the integration is switched on.
     void IniciarVitrinet();
+    void IniciarBackups();
+    void IniciarEnvioDashboard();
     void TimerAtualizacaoTimer();
     void IniciarSincronizacao();
     // Runs the work under the failure handling once the engine is free.
@@ -200,6 +211,12 @@ private:
     std::unique_ptr<TFuncoesIFood> FFuncao;
     std::unique_ptr<TCicloIfood> FCicloIfood;
     std::unique_ptr<TCicloVitrinet> FCicloVitrinet;
+    std::unique_ptr<TGatilhosBackup> FGatilhosBackup;
+    // The e-commerce start-up step's objects; nothing of the engine starts an import with them.
+    std::unique_ptr<TIntegracaoEcommerce> FEcommerce;
+    std::unique_ptr<TConfigECommerce> FECommerceConf;
+    // The periodic dashboard upload, while the switch is on; its worker has a connection of its own.
+    std::unique_ptr<TEnvioDashboard> FEnvioDashboard;
     std::unique_ptr<TTarefaSincronizacao> FSincronizacao;
     bool FEsquemaAtualizado = false;  // the schema upgrade of this start went through
     TInicializacao FInicio;

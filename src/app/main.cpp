@@ -1,14 +1,19 @@
 // Pedivia: the integration service beside the point-of-sale. `pedivia` shows the window, `pedivia
 // --headless` runs the same engine on the terminal, `pedivia --vincular-ifood` links the store to iFood
-// on the terminal, `pedivia --sincronizar` runs one inter-store synchronisation cycle on the terminal.
+// on the terminal, `pedivia --ecommerce-importar` imports the e-commerce site's new orders once,
+// `pedivia --enviar-vendas` and `--enviar-produtos` run one dashboard upload, `pedivia --sincronizar`
+// runs one inter-store synchronisation cycle on the terminal.
 #include <QApplication>
 #include <QCoreApplication>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/argumentos.h"
+#include "app/comandos_terminal.h"
 #include "app/console.h"
 #include "app/engine.h"
 #include "app/instancia_unica.h"
@@ -44,6 +49,11 @@ void TratarMensagemDaPlataforma(QtMsgType tipo, const QMessageLogContext& contex
         std::fprintf(stderr, "%s\n", mensagem.toLocal8Bit().constData());
 }
 
+std::optional<std::string> TextoOpcional(const std::optional<QString>& valor) {
+    if (!valor) return std::nullopt;
+    return valor->toStdString();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,9 +77,15 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // The linking dialogue is a short task of its own beside a running instance, which keeps its tokens
-    // until it is restarted.
+    // The linking dialogue, the e-commerce import, the dashboard uploads and the synchronisation cycle are
+    // short tasks of their own beside a running instance (which keeps its iFood tokens until it is
+    // restarted).
     if (argumentos.vincularIfood) return VincularIfoodNoTerminal();
+    if (argumentos.ecommerceImportar) return ImportarEcommerceNoTerminal();
+    if (argumentos.enviarVendas)
+        return EnviarVendasNoTerminal(argumentos.manual, TextoOpcional(argumentos.de),
+                                      TextoOpcional(argumentos.ate));
+    if (argumentos.enviarProdutos) return EnviarProdutosNoTerminal();
     if (argumentos.sincronizar) return SincronizarNoTerminal();
 
     std::unique_ptr<QCoreApplication> app;
@@ -105,6 +121,7 @@ int main(int argc, char** argv) {
     if (argumentos.intervaloVitrinet) intervalos.TmrVitrinet = *argumentos.intervaloVitrinet;
     if (argumentos.intervaloEventosVitrinet)
         intervalos.TmrVitrinet_Eventos = *argumentos.intervaloEventosVitrinet;
+    intervalos.TmrEnviarVendas = argumentos.intervaloVendas;
     if (argumentos.intervaloSincronizacao) intervalos.tmrSincronizacao = *argumentos.intervaloSincronizacao;
     Engine engine(intervalos);
     if (argumentos.headless) return ExecutarSemJanela(*app, engine, instancia);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "common/painel_log.h"
 #include "common/prompt.h"
 
 namespace pedivia {
@@ -41,6 +42,18 @@ private:
     int FInterromper[2] = {-1, -1};
     std::atomic<bool> FEncerrando{false};
     std::atomic<bool> FEntradaEncerrada{false};
+};
+
+// A log panel on the terminal: each line on standard output after the panel's prefix ("[Ifood] ").
+class TPainelTerminal : public IPainelLog {
+public:
+    TPainelTerminal(TPromptTerminal& terminal, std::string prefixo)
+        : FTerminal(terminal), FPrefixo(std::move(prefixo)) {}
+    void InserirLinha(const std::string& linha) override { FTerminal.Escrever(stdout, FPrefixo + linha); }
+
+private:
+    TPromptTerminal& FTerminal;
+    std::string FPrefixo;
 };
 
 }  // namespace pedivia

@@ -9,9 +9,9 @@
 //
 // TLS is 1.2 only; the server certificate and host name are verified against the system's trusted
 // roots plus the extra bundle of the setting [http] ca_file. Redirects are not followed. A call runs
-// whole on the caller's thread; one TAPI serves one caller at a time.
+// whole on the caller's thread, over that thread's transport (TTransporteHTTP), which keeps the
+// connection to each service open for the next call; one TAPI serves one caller at a time.
 #include <cstdint>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -19,27 +19,14 @@
 #include <vector>
 
 #include "common/painel_log.h"
+#include "common/transporte_http.h"
 
 namespace pedivia {
 
 enum class TMethod { POST, GET, PUT };
 
-// The request settings of the next calls; they stay as set between calls, so a caller that shares a
-// TAPI between operations sets them each time.
-struct TRequisicaoHTTP {
-    std::string ContentType;  // "application/json"; empty sends no Content-Type
-    std::string CharSet;      // appended to ContentType as "; charset=…" when both are set
-    std::string Accept;       // empty leaves the client's default
-    // Further headers, sent in this order ("Authorization" → "Bearer …"). A value may not hold a line break.
-    std::vector<std::pair<std::string, std::string>> CabecalhosExtras;
-
-    // Replaces the value of a header of CabecalhosExtras (name without regard to case), or appends it.
-    void DefinirCabecalho(std::string_view nome, std::string_view valor);
-    // Removes a header from CabecalhosExtras, when there.
-    void RemoverCabecalho(std::string_view nome);
-};
-
-// The client behind TAPI, as its callers configure it.
+// The client behind TAPI, as its callers configure it. The request settings stay as set between calls,
+// so a caller that shares a TAPI between operations sets them each time.
 struct TClienteHTTP {
     TRequisicaoHTTP Requisicao;
     // Off: an answer with a status of 400 or more is a failure of the call (logged, empty result,
@@ -47,18 +34,6 @@ struct TClienteHTTP {
     bool RetornarErrosHTTP = false;
     // The longest wait for the connection to the server to be made; 0 leaves libcurl's own.
     int TempoConexaoMs = 0;
-};
-
-// Told how far a download has come: the bytes received and the total the server announced (0 while
-// unknown). Answering false cancels the download.
-using TProgressoDownload = std::function<bool(int64_t recebidos, int64_t total)>;
-
-// What the server answered to a request sent with TAPI::Postar.
-struct TRespostaHTTP {
-    int32_t Status = 0;
-    std::string LinhaStatus;                   // "HTTP/1.1 401 Unauthorized"
-    std::vector<std::string> WWWAuthenticate;  // the lines of that header, in order
-    std::string Corpo;                         // as received, accents kept
 };
 
 class TAPI {
@@ -93,10 +68,11 @@ public:
     // Posts `corpo` exactly as given (no line break added: a form body) to URL with the request
     // settings and answers what the server said, for a caller that looks at the status line and headers
     // itself. Unlike Consumir it logs nothing and raises on every failure (network, TLS, timeout, and an
-    // answer of 400 or more unless IdHTTP.RetornarErrosHTTP); resposeCode is kept as Consumir keeps it.
-    TRespostaHTTP Postar(const std::string& corpo);
+    // answer of 400 or more unless IdHTTP.RetornarErrosHTTP), so the answer's Erro is always empty;
+    // resposeCode is kept as Consumir keeps it.
+    TResultadoHTTP Postar(const std::string& corpo);
     // The same for any method: `corpo` goes exactly as given with POST and PUT, and GET sends none.
-    TRespostaHTTP Requisitar(TMethod metodo, const std::string& corpo = {});
+    TResultadoHTTP Requisitar(TMethod metodo, const std::string& corpo = {});
 
     // Marks the next call as one whose answer carries credentials (tokens, passwords): its answer text
     // is not logged. The mark holds for the next call (Consumir or ConsumirUpload) only, so each such
@@ -120,10 +96,13 @@ public:
 
 private:
     void Log(std::string_view msg) const;
+    // Sends one request with the request settings (`pedido` brings the method, the body and where the
+    // answer goes). Raises on a failure and, unless IdHTTP returns them, on an answer of 400 or more,
+    // with `resposta` holding what arrived.
+    void Enviar(TPedidoHTTP pedido, TResultadoHTTP& resposta) const;
 
     bool FUsarSSL;
     bool FCredencial = false;
-    void* FCurl;  // libcurl's easy handle, kept for the helper's life so connections are reused
 };
 
 // The address as it may be logged: the value of every query key "token" written as asterisks.

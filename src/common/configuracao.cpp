@@ -24,6 +24,11 @@ constexpr Padrao Padroes[] = {
     {"postal_code", "url", "https://viacep.com.br/ws/"},
     {"dashboard", "url", ""},
     {"platform", "autostart_dir", ""},
+    {"backup", "ftp_database", "LOJAMESTRE"},
+    {"ftp", "port", "21"},
+    {"ftp", "connect_timeout", "1200"},
+    {"dropbox", "api", "https://api.dropboxapi.com"},
+    {"dropbox", "content", "https://content.dropboxapi.com"},
 };
 
 }  // namespace

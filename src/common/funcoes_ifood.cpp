@@ -270,9 +270,13 @@ int TFuncoesIFood::CriarZipFile(const fs::path& FZipFile, const fs::path& AFileN
     // The settings go along when present: an installation may have its connection in CONF/SERVER.XML
     // instead, and its backups must not fail for want of a config.ini.
     for (const char* nome : {"config.ini", "configuracao.ini"}) {
-        fs::path ajuste = PastaSemCaixa(PastaTrabalho(), nome);
-        std::error_code ec;
-        if (fs::is_regular_file(ajuste, ec)) entradas.push_back({ajuste, nome});
+        for (const fs::path& pasta : {PastaTrabalho(), PastaPrograma()}) {
+            fs::path ajuste = PastaSemCaixa(pasta, nome);
+            std::error_code ec;
+            if (!fs::is_regular_file(ajuste, ec)) continue;
+            entradas.push_back({ajuste, nome});
+            break;
+        }
     }
     AdicionarAoZip(Resolver(FZipFile), entradas);
     return 1;
@@ -291,8 +295,13 @@ bool TFuncoesIFood::ExecutarEEsperar(const std::string& NomeArquivo) const {
 }
 
 bool TFuncoesIFood::ExecutarEEsperar(const std::vector<std::string>& argumentos, int* codigoSaida) const {
+    return ExecutarEEsperar(argumentos, TOpcoesProcesso{}, codigoSaida);
+}
+
+bool TFuncoesIFood::ExecutarEEsperar(const std::vector<std::string>& argumentos,
+                                     const TOpcoesProcesso& opcoes, int* codigoSaida) const {
     try {
-        int codigo = ExecutarProcessoEEsperar(argumentos);
+        int codigo = ExecutarProcessoEEsperar(argumentos, opcoes);
         if (codigoSaida) *codigoSaida = codigo;
         return true;
     } catch (const std::system_error&) {

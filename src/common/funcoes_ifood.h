@@ -16,6 +16,7 @@
 
 #include "common/currency.h"
 #include "common/registro.h"
+#include "platform/processo.h"
 
 namespace pedivia {
 
@@ -79,8 +80,10 @@ class TFuncoesIFood {
                                             std::string_view pPesquisar) const;
     // A ".desktop" launcher beside the target, named after it: it starts the target from its folder.
     void CreateShortcut(const std::filesystem::path& FileName) const;
-    // Adds the file, then "config.ini" and "configuracao.ini" of the working folder when they exist,
-    // each under its bare name and deflated, to the archive (created when missing). Raises on failure.
+    // Adds the file, then "config.ini" and "configuracao.ini", each under its bare name and deflated, to
+    // the archive (created when missing). Each settings file is taken from the working folder, or from
+    // the program folder (where the program reads it) when the working folder has none; one found in
+    // neither is left out. Raises on failure.
     int CriarZipFile(const std::filesystem::path& FZipFile, const std::filesystem::path& AFileName) const;
     // Extracts every entry into the folder, replacing existing files. Raises "Não encontrei: " + path for
     // a missing archive; an archive with an entry that would land outside the folder (an absolute path,
@@ -90,6 +93,9 @@ class TFuncoesIFood {
     // status goes to `codigoSaida` when given.
     bool ExecutarEEsperar(const std::string& NomeArquivo) const;
     bool ExecutarEEsperar(const std::vector<std::string>& argumentos, int* codigoSaida = nullptr) const;
+    // The same with the child's own environment variables, output file and stop (TOpcoesProcesso).
+    bool ExecutarEEsperar(const std::vector<std::string>& argumentos, const TOpcoesProcesso& opcoes,
+                          int* codigoSaida) const;
 
     // Writes every published field of the record as a key of the section: integers in decimal, Booleans
     // "1"/"0", money, floating-point values and dates (as day counts) with the decimal comma, texts as

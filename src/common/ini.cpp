@@ -2,23 +2,14 @@
 
 #include "common/texto.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <stdexcept>
 
 namespace pedivia {
-
-namespace {
-
-std::string Aparar(std::string_view s) {
-    size_t i = 0, f = s.size();
-    while (i < f && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r')) ++i;
-    while (f > i && (s[f - 1] == ' ' || s[f - 1] == '\t' || s[f - 1] == '\r')) --f;
-    return std::string(s.substr(i, f - i));
-}
-
-}  // namespace
 
 TIniFile::TIniFile(std::filesystem::path arquivo) : FArquivo(std::move(arquivo)) {
     std::ifstream in(FArquivo, std::ios::binary);
@@ -124,10 +115,17 @@ void TIniFile::Salvar(bool somenteDono) const {
     if (FArquivo.has_parent_path()) std::filesystem::create_directories(FArquivo.parent_path());
     std::filesystem::path temporario = FArquivo;
     temporario += ".tmp";
+    if (somenteDono) {
+        // Created private from its first moment, so nobody can open it before its content is written.
+        std::error_code ec;
+        std::filesystem::remove(temporario, ec);
+        const int fd = ::open(temporario.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd < 0) throw std::runtime_error("Não foi possível gravar " + FArquivo.string());
+        ::close(fd);
+    }
     {
         std::ofstream out(temporario, std::ios::binary | std::ios::trunc);
         if (!out) throw std::runtime_error("Não foi possível gravar " + FArquivo.string());
-        if (somenteDono) ::chmod(temporario.c_str(), S_IRUSR | S_IWUSR);
         for (const Linha& l : FLinhas) out << l.texto << "\r\n";
         if (!out.flush()) throw std::runtime_error("Não foi possível gravar " + FArquivo.string());
     }

@@ -1,8 +1,12 @@
 #include "common/log_diario.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <fstream>
+#include <cerrno>
+#include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -21,22 +25,60 @@ std::mutex& TravaLog() {
     return trava;
 }
 
-void Acrescentar(const fs::path& arquivo, std::string_view linha) {
-    std::ofstream out(arquivo, std::ios::binary | std::ios::app);
-    if (!out) throw std::runtime_error("Não foi possível abrir " + arquivo.string());
-    out << linha << "\r\n";
-    if (!out.flush()) throw std::runtime_error("Não foi possível gravar " + arquivo.string());
+// Appends the text in one write; false when the file's folder does not exist, raises on other failures.
+bool AcrescentarSeHouverPasta(const fs::path& arquivo, std::string_view texto) {
+    const int descritor = ::open(arquivo.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (descritor < 0) {
+        if (errno == ENOENT) return false;
+        throw std::runtime_error("Não foi possível abrir " + arquivo.string() + ": " + std::strerror(errno));
+    }
+    size_t gravados = 0;
+    while (gravados < texto.size()) {
+        const ssize_t n = ::write(descritor, texto.data() + gravados, texto.size() - gravados);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int erro = errno;
+            ::close(descritor);
+            throw std::runtime_error("Não foi possível gravar " + arquivo.string() + ": " +
+                                     std::strerror(erro));
+        }
+        gravados += static_cast<size_t>(n);
+    }
+    if (::close(descritor) != 0)
+        throw std::runtime_error("Não foi possível gravar " + arquivo.string() + ": " + std::strerror(errno));
+    return true;
 }
 
-// One attempt to leave a trace of a line that could not be written; never raises.
-void RegistrarFalha(const fs::path& pasta, TDateTime momento, std::string_view msg, std::string_view erro) noexcept {
+// One attempt to leave a trace of a line that could not be written in the area's folder (found again
+// when `pasta` is empty); never raises.
+void RegistrarFalha(const fs::path& pasta, std::string_view area, TDateTime momento, std::string_view msg,
+                    std::string_view erro) noexcept {
     try {
-        fs::path pastaErro = PastaSemCaixa(pasta, "ERRO");
+        fs::path pastaErro = PastaSemCaixa(pasta.empty() ? PastaLog(area) : pasta, "ERRO");
         fs::create_directories(pastaErro);
-        Acrescentar(pastaErro / (FormatarDataHora("yyyy-mm-dd hh:nn:ss", momento) + ".txt"),
-                    TextoDeUmaLinha(std::string(erro) + " - " + std::string(msg)));
+        AcrescentarSeHouverPasta(pastaErro / (FormatarDataHora("yyyy-mm-dd hh:nn:ss", momento) + ".txt"),
+                                 TextoDeUmaLinha(std::string(erro) + " - " + std::string(msg)) + "\r\n");
     } catch (...) {
     }
+}
+
+// What the writer keeps of an area of one working folder between lines: where its folder is, and the
+// day it was last pruned. Pruning and finding the folder happen at the area's first line of each day;
+// the other lines cost one open, one write and one close.
+struct TAreaLog {
+    fs::path Pasta;
+    TDateTime Podada;
+};
+
+std::map<std::pair<fs::path, std::string>, TAreaLog>& AreasLog() {
+    static std::map<std::pair<fs::path, std::string>, TAreaLog> areas;
+    return areas;
+}
+
+fs::path PrepararPasta(std::string_view area) {
+    fs::path pasta = PastaLog(area);
+    fs::create_directories(pasta);
+    return pasta;
 }
 
 }  // namespace
@@ -66,21 +108,33 @@ void GravarLog(std::string_view msg, std::string_view area) {
     TDateTime momento = TDateTime::Agora();
     fs::path pasta;
     try {
-        pasta = PastaLog(area);
-        fs::create_directories(pasta);
-        // An old file that cannot be deleted now is tried again with the next line; it must not cost
-        // this one.
-        try {
-            DeleteFileOld(pasta, 10, "txt");
-            DeleteFileOld(pasta, 10, "log");
-        } catch (...) {
+        TAreaLog& estado = AreasLog()[{PastaTrabalho(), std::string(area)}];
+        const TDateTime hoje = momento.SoData();
+        if (estado.Pasta.empty() || estado.Podada != hoje) {
+            estado.Pasta = PrepararPasta(area);
+            // An old file that cannot be deleted now is tried again with the next line; it must not cost
+            // this one.
+            try {
+                DeleteFileOld(estado.Pasta, 10, "txt");
+                DeleteFileOld(estado.Pasta, 10, "log");
+                estado.Podada = hoje;
+            } catch (...) {
+            }
         }
+        pasta = estado.Pasta;
         std::string linha =
             msg.empty() ? ""
                         : FormatarDataHora("yyyy-mm-dd hh:nn:ss", momento) + " - " + TextoDeUmaLinha(msg);
-        Acrescentar(pasta / (FormatarDataHora("yyyy-mm-dd", momento) + ".txt"), linha);
+        linha += "\r\n";
+        const std::string nome = FormatarDataHora("yyyy-mm-dd", momento) + ".txt";
+        if (!AcrescentarSeHouverPasta(pasta / nome, linha)) {
+            // The folder went away since the day's first line.
+            estado.Pasta = pasta = PrepararPasta(area);
+            if (!AcrescentarSeHouverPasta(pasta / nome, linha))
+                throw std::runtime_error("Não foi possível abrir " + (pasta / nome).string());
+        }
     } catch (const std::exception& e) {
-        if (!pasta.empty()) RegistrarFalha(pasta, momento, msg, e.what());
+        RegistrarFalha(pasta, area, momento, msg, e.what());
     } catch (...) {
     }
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The daily logs: one text file per day and area under "LOGS" of the working folder. A line is the
 // local time "yyyy-mm-dd hh:mm:ss", " - " and the message, kept on its one line (line breaks and control
-// characters become blanks). Files older than ten days are pruned on every write; an old file that
-// cannot be deleted is left for a later line. Writing never raises: a line that cannot be written is
-// recorded once under the area's "ERRO" folder, and lost when even that fails.
+// characters become blanks). The day's first line of an area prunes its folder of files ten days old or
+// older, so none survives it; the day's other lines only append (an old file that cannot be deleted is
+// tried again with the next line). Writing never raises: a line that cannot be written is recorded once
+// under the area's "ERRO" folder, and lost when even that fails.
 #include <filesystem>
 #include <string_view>
 

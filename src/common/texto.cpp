@@ -70,6 +70,18 @@ std::string RemoverAcentos(std::string_view texto) {
     return resultado;
 }
 
+std::string TiraAcentos(std::string_view texto) {
+    const std::string semAcentos = RemoverAcentos(texto);
+    std::string resultado;
+    resultado.reserve(semAcentos.size());
+    for (size_t i = 0; i < semAcentos.size();) {
+        const TCaractereUtf8 c = LerCaractereUtf8(semAcentos, i);
+        resultado += (c.valido && c.codigo >= 32 && c.codigo <= 126) ? static_cast<char>(c.codigo) : ' ';
+        i += c.tamanho;
+    }
+    return resultado;
+}
+
 std::string PrimeirosCaracteres(std::string_view texto, size_t n) {
     size_t pos = 0;
     for (size_t contados = 0; pos < texto.size() && contados < n; ++contados) {
@@ -101,6 +113,13 @@ std::string MaiusculasAscii(std::string_view texto) {
     for (char& c : r)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return r;
+}
+
+std::string Aparar(std::string_view texto) {
+    auto branco = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    while (!texto.empty() && branco(texto.front())) texto.remove_prefix(1);
+    while (!texto.empty() && branco(texto.back())) texto.remove_suffix(1);
+    return std::string(texto);
 }
 
 bool IguaisSemCaixa(std::string_view a, std::string_view b) {

@@ -25,6 +25,9 @@ std::string PrimeirosCaracteres(std::string_view texto, size_t n);
 // point of sale's upper-case columns expect.
 std::string MaiusculasAscii(std::string_view texto);
 
+// The text without the blanks and control characters (code 32 and below) at either end.
+std::string Aparar(std::string_view texto);
+
 // Equal when the ASCII letters are taken without regard to case (keys, names, header fields).
 bool IguaisSemCaixa(std::string_view a, std::string_view b);
 
@@ -39,5 +42,9 @@ std::string TextoDeUmaLinha(std::string_view texto);
 // "Ç" → "C"); combining accent marks are dropped. Other characters, and bytes that are not valid
 // UTF-8, are kept as they are.
 std::string RemoverAcentos(std::string_view texto);
+
+// RemoverAcentos, then every other character outside printable ASCII (32 to 126) becomes a blank:
+// a plain ASCII name for remote folders and other peers that take nothing else.
+std::string TiraAcentos(std::string_view texto);
 
 }  // namespace pedivia

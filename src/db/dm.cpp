@@ -47,6 +47,11 @@ std::string LerServidorXml(const std::string& arquivo) {
     return "";
 }
 
+bool ConfigAceitaAutomaticamenteIntegracao() {
+    return TIniFile(PastaSemCaixa(PastaPrograma(), "configuracao.ini"))
+        .LerBooleano("GERAL", "INTEGRACAO_ACEITA_AUTOMATICO", false);
+}
+
 TDM::TDM() : conexao(ParametrosIniciais()) {}
 
 TDM::TDM(TParametrosConexao parametros) : conexao(std::move(parametros)) {}

@@ -43,6 +43,10 @@ public:
     TQuery FDQuery3{conexao};
 };
 
+// The automatic-acceptance switch of the order channels: [GERAL] INTEGRACAO_ACEITA_AUTOMATICO=1 of
+// "configuracao.ini" in the program folder. Read afresh on every call.
+bool ConfigAceitaAutomaticamenteIntegracao();
+
 // The "SERVER" field of the first row of an XML data packet ("CONF/SERVER.XML"); raises when the file
 // cannot be read or holds no row.
 std::string LerServidorXml(const std::string& arquivo);

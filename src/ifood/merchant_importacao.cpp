@@ -1,9 +1,6 @@
 // The import of one iFood order into the point of sale (TMerchantIfood.Integrar and its steps).
 #include <algorithm>
-#include <charconv>
 #include <exception>
-#include <fstream>
-#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -11,11 +8,10 @@
 #include "common/log_diario.h"
 #include "common/texto.h"
 #include "db/dm.h"
+#include "db/fracao_pizza.h"
 #include "db/query.h"
 #include "ifood/ifood_comum.h"
 #include "ifood/merchant_ifood.h"
-#include "ifood/pedidos_pendentes.h"
-#include "platform/pastas.h"
 
 namespace pedivia {
 
@@ -23,21 +19,10 @@ using namespace merchant;
 
 namespace {
 
-constexpr const char* SemItensSelecionados = "Sem itens selecionados";
-constexpr const char* FormaNaoIdentificada = "NAO IDENTIFICADA";
-
 template <class T>
 const T& Exigir(const std::unique_ptr<T>& registro, const char* oQue) {
     if (!registro) throw std::runtime_error(std::string("o pedido não traz ") + oQue);
     return *registro;
-}
-
-// The text as a whole number; 0 when it is not one.
-int64_t NumeroInteiro(const std::string& texto) {
-    int64_t numero = 0;
-    const char* fim = texto.data() + texto.size();
-    auto [resto, erro] = std::from_chars(texto.data(), fim, numero);
-    return erro == std::errc() && resto == fim && !texto.empty() ? numero : 0;
 }
 
 bool Dinheiro(const TMethods& metodo) {
@@ -62,19 +47,6 @@ const Lista<TMethods>& MetodosPagamento(const TMerchantPedido& pedido) {
     return pedido.FPayments ? pedido.FPayments->FMethods : nenhum;
 }
 
-// Pizza fractions: a half, a third or a quarter of the line's pizza. A third counts as 0.333.
-struct TFracao {
-    Currency parte;   // of the option's quantity
-    int64_t inteiro;  // pieces of the whole, for the unit price
-};
-std::optional<TFracao> Fracao(const std::string& nome) {
-    const std::string inicio = nome.substr(0, 3);
-    if (inicio == "1/2") return TFracao{Currency::DeBruto(5000), 2};
-    if (inicio == "1/3") return TFracao{Currency::DeBruto(3330), 3};
-    if (inicio == "1/4") return TFracao{Currency::DeBruto(2500), 4};
-    return std::nullopt;
-}
-
 // The quantity and unit price of an option's row: a pizza fraction counts its part of the option's
 // quantity at the price of the whole pizza.
 struct TValoresOpcao {
@@ -82,7 +54,7 @@ struct TValoresOpcao {
 };
 TValoresOpcao ValoresOpcao(const TOptions& opcao, const TItems& linha) {
     const Currency preco = opcao.FUnitPrice + opcao.Faddition;
-    if (const auto fracao = Fracao(opcao.FName))
+    if (const auto fracao = FracaoPizza(opcao.FName))
         return {opcao.FQuantity * fracao->parte, preco * fracao->inteiro * linha.FQuantity};
     return {opcao.FQuantity * linha.FQuantity, preco};
 }
@@ -151,67 +123,29 @@ bool TMerchantIfood::Integrar() {
     }
 
     const bool aceitaAutomatico = ConfigAceitaAutomaticamenteIntegracao();
-    int64_t idVenda = -1;
     try {
-        FPedidoInsert.IniciarTransacao();
-        ConsistirProdutos();
-        if (pedido.FItems.front()->FName == SemItensSelecionados) {
-            FPedidoInsert.ConfirmarTransacao();
-            return true;
-        }
-        const int32_t idCliente = BuscarCliente();
-        idVenda = GerarPedido(idCliente);
-        if (idVenda < 1) {
-            FalharIntegracao("", idVenda);
-            return false;
-        }
-        GerarPedidoItens(static_cast<int32_t>(idVenda));
-        GerarPedidoPagamento(idVenda);
-        ConfirmarPedidoIntegrado(static_cast<int32_t>(idVenda));
-        if (aceitaAutomatico) {
-            FPedidoInsert.GarantirTransacao();
-            TQuery q(FDM.conexao);
-            q.SQL("UPDATE VENDA SET IMPRIMIR_AUTOMATICO = TRUE, CONFIRMOU_IFOOD = TRUE WHERE VEN_001 = " +
-                  std::to_string(idVenda));
-            q.ExecSQL();
-        }
-        if (FPedidoInsert.Falhou()) {
-            FalharIntegracao("", idVenda);
-            return false;
-        }
-        FPedidoInsert.ConfirmarTransacao();
-    } catch (const std::exception& e) {
-        FalharIntegracao(e.what(), idVenda);
+        if (GravarVenda(aceitaAutomatico) == 0) return true;
+    } catch (const EImportacaoIfood& e) {
+        FalharIntegracao(e.what(), e.idVenda);
         return false;
     }
 
     // The sale is kept from here on: what follows cannot undo it, so its failures are only logged.
     if (aceitaAutomatico) ConfimarPedido(pedido.FId);
-    try {
-        MoverArquivoPedido(pedido.FDisplayId, "Integrados");
-    } catch (const std::exception& e) {
-        GravarLog(std::string("TMerchantIfood.Integrar: ") + e.what(), AreaLogIfood);
-    }
-    const std::filesystem::path sinal = PastaSemCaixa(PastaPrograma(), "Ifood.txt");
-    if (!(std::ofstream(sinal, std::ios::binary | std::ios::trunc) << "Orvalhis\r\n"))
-        GravarLog("TMerchantIfood.Integrar: Não foi possível gravar " + sinal.string(), AreaLogIfood);
+    ArquivarPedidoIntegrado(pedido.FDisplayId);
     ExibirLog("");
     return true;
 }
 
+bool TMerchantIfood::PedidoSemItensSelecionados() const {
+    return !FPedido->FItems.empty() && FPedido->FItems.front()->FName == SemItensSelecionados;
+}
+
 void TMerchantIfood::FalharIntegracao(const std::string& motivo, int64_t idVenda) {
-    FPedidoInsert.DesfazerTransacao();
-    if (FJustificativa.empty()) {
-        std::string texto = motivo;
-        for (const std::string& falha : FPedidoInsert.Falhas()) texto += (texto.empty() ? "" : "; ") + falha;
-        FJustificativa = "venda NÃO gerada: " + (texto.empty() ? "a venda não pôde ser gravada" : texto);
-        // The panel said "venda gravado ID: N" a moment ago: its last word on the order is that the sale
-        // was undone.
-        ExibirLog(idVenda > 0 ? "venda ID: " + std::to_string(idVenda) + " desfeita, " + FJustificativa
-                              : FJustificativa);
-    }
-    GravarLog("TMerchantIfood.Integrar: pedido " + FPedido->FDisplayId + " desfeito, " + FJustificativa,
-              AreaLogIfood);
+    // A header that could not be built has said why already.
+    const bool mostrar = FJustificativa.empty();
+    if (mostrar) FJustificativa = "venda NÃO gerada: " + motivo;
+    RegistrarImportacaoDesfeita(FJustificativa, idVenda, FPedido->FDisplayId, mostrar);
 }
 
 bool TMerchantIfood::ConsistirProdutos() {
@@ -434,22 +368,6 @@ void TMerchantIfood::GerarPedidoItens(int32_t idVenda) {
     }
 }
 
-int32_t TMerchantIfood::FormaPagamentoIfood(const std::string& codigo) {
-    auto buscar = [this](const std::string& c) {
-        TQuery q(FDM.conexao);
-        q.SQL("SELECT ID_FORMA FROM PGTOS_IFOOD WHERE CODE = :CODE");
-        q.ParamByName("CODE").AsString(c);
-        q.Open();
-        if (!q.Eof()) return q.FieldByName("ID_FORMA").AsInteger();
-        q.SQL("SELECT FOR_001 FROM FORMAPGTO WHERE FOR_002 = :FORMA");
-        q.ParamByName("FORMA").AsString(FormaNaoIdentificada);
-        q.Open();
-        return q.Eof() ? 0 : q.FieldByName("FOR_001").AsInteger();
-    };
-    const int32_t forma = buscar(codigo);
-    return forma > 0 ? forma : buscar(FormaNaoIdentificada);
-}
-
 bool TMerchantIfood::EntregaPeloIfood() const {
     return FPedido->FDelivery && FPedido->FDelivery->FDeliveredBy == "IFOOD";
 }
@@ -491,14 +409,6 @@ void TMerchantIfood::GerarPedidoPagamento(int64_t idVenda) {
     }
 }
 
-void TMerchantIfood::ConfirmarPedidoIntegrado(int32_t pIdVenda) {
-    if (pIdVenda <= 0) return;
-    FPedidoInsert.GarantirTransacao();
-    TQuery q(FDM.conexao);
-    q.SQL("UPDATE VENDA SET pedido_integracao_finalizou = true WHERE VEN_001 = " + std::to_string(pIdVenda));
-    q.ExecSQL();
-}
-
 void TMerchantIfood::AtualizarTrocoDaVenda(int32_t pidVenda, Currency AValue) {
     FPedidoInsert.GarantirTransacao();
     TQuery q(FDM.conexao);
@@ -507,24 +417,6 @@ void TMerchantIfood::AtualizarTrocoDaVenda(int32_t pidVenda, Currency AValue) {
     q.ParamByName("TROCO_NOVO").AsFloat(AValue.ComoDouble());
     q.ParamByName("VEN_001").AsInteger(pidVenda);
     q.ExecSQL();
-}
-
-TDateTime TMerchantIfood::GetTimeInDate(TDateTime Data) {
-    return Data.SoData();
-}
-
-TDateTime TMerchantIfood::GetTimeInDateTime(TDateTime Data) {
-    // The date stays with the time: a time of day alone would be empty at midnight, read as no time.
-    return TDateTime::DeMilissegundos(Data.Milissegundos() - Data.Milissegundos() % 1000);
-}
-
-bool TMerchantIfood::ConfirmarNaBase(const std::string& reference) {
-    if (!VerificarPedidoIntegrado(reference)) return false;
-    TQuery& q = FDM.venda;
-    q.SQL(FSQL.UpdatePedidoConnfirmado());
-    q.ParamByName("PEDIDO_IFOOD").AsString(reference);
-    q.ExecSQL();
-    return true;
 }
 
 }  // namespace pedivia

@@ -7,7 +7,7 @@ TRespostaVitrinet TRestVitrinet::Executar(TMethod metodo, const std::string& url
     FAPI.IdHTTP.Requisicao = {};
     FAPI.IdHTTP.Requisicao.DefinirCabecalho("X-API-KEY", chave);
     FAPI.IdHTTP.RetornarErrosHTTP = true;
-    TRespostaHTTP resposta;
+    TResultadoHTTP resposta;
     try {
         resposta = FAPI.Requisitar(metodo);
     } catch (const std::exception& e) {

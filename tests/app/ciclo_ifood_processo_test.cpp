@@ -1,239 +1,25 @@
 // The iFood cycle end to end: the real program headless, the real pedivia-sandbox as iFood and a real
 // point-of-sale database with the demo restaurant. The cycle runs every second and deferred jobs wait
 // a fifth of a second, so each case sees several cycles.
-#include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
-#include <QProcess>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
-#include <sstream>
 
-#include "conexao_teste.h"
-#include "apoio_app.h"
 #include "common/data_hora.h"
-#include "db/database.h"
-#include "db/dm.h"
-#include "pasta_trabalho_teste.h"
-#include "pg_database.h"
-#include "sandbox_teste.h"
+#include "ifood_processo_teste.h"
 
 namespace pedivia {
 namespace {
 
 using namespace std::chrono_literals;
-using Json = nlohmann::json;
-using teste::TBancoTeste;
-using teste::TSandboxTeste;
+using teste::Json;
+using teste::LerTexto;
 
-const QString Executavel = PEDIVIA_BINARY_DIR "/src/app/pedivia";
-const std::filesystem::path SementeDemo = PEDIVIA_FIXTURES "/../../scripts/demo_seed.sql";
-constexpr const char* Merchant = "6b1f0a52-3c1e-4d8a-9f27-5e2c8d4b7a10";
-
-std::string LerTexto(const std::filesystem::path& arquivo) {
-    std::ifstream entrada(arquivo, std::ios::binary);
-    std::stringstream texto;
-    texto << entrada.rdbuf();
-    return texto.str();
-}
-
-size_t GuardarCorpo(char* dados, size_t tamanho, size_t n, void* destino) {
-    static_cast<std::string*>(destino)->append(dados, tamanho * n);
-    return tamanho * n;
-}
-
-class CicloIfoodProcesso : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        teste::AppTeste();
-        FBanco.Executar(LerTexto(SementeDemo));
-        // The iFood columns come with the upgrade; the program reads the switch once, at start.
-        TDM dm(teste::ParametrosTeste(FBanco));
-        TDataBase(dm).ExecutarQuerys();
-        FBanco.Executar(std::string("UPDATE empresas SET ifood_ativo = true, ifood_merchantid = '") +
-                        Merchant +
-                        "', ifood_authorizationcode = 'SANDBOX-AUTORIZACAO', "
-                        "ifood_authorizationcodeverifier = 'sandbox-verificador' WHERE emp_001 = 1");
-        IniciarSandbox();
-        EscreverConfiguracao();
-    }
-
-    void TearDown() override {
-        if (FPrograma) Encerrar();
-    }
-
-    std::filesystem::path Trabalho() const { return FTrabalho.Pasta(); }
-    std::filesystem::path PastaSandbox() const { return Trabalho() / "sandbox"; }
-
-    // The sandbox keeps its keys and its state in a folder of the test, so that one started again (on
-    // the port of the one before) takes up its orders and still accepts the program's token.
-    void IniciarSandbox(int porta = 0) {
-        FSandbox.reset();
-        std::filesystem::create_directories(PastaSandbox());
-        FSandbox = std::make_unique<TSandboxTeste>(
-            std::vector<std::string>{"--porta", std::to_string(porta), "--estado",
-                                     (PastaSandbox() / "estado.json").string()},
-            PastaSandbox());
-    }
-    std::filesystem::path Programa() const { return Trabalho() / "programa"; }
-
-    void EscreverConfiguracao() {
-        std::filesystem::create_directories(Programa());
-        std::ofstream(Programa() / "config.ini")
-            << "[BANCO_DADOS]\nSERVER=" << FBanco.host() << "\nNOMEBD=" << FBanco.nome() << "\n";
-        std::ofstream(Programa() / "pedivia.ini")
-            << "[database]\nport=" << FBanco.porta()
-            << "\npassword=\n\n[http]\nca_file=" << FSandbox->ArquivoCA().string()
-            << "\n\n[ifood]\napi=" << FSandbox->Endereco()
-            << "\nclient_id=sandbox-client\nclient_secret=sandbox-secret\n\n[postal_code]\nurl="
-            << FSandbox->Endereco() << "ws/\n";
-    }
-
-    void Iniciar() {
-        const auto execucao = Trabalho() / "run";
-        std::filesystem::create_directories(execucao);
-        std::filesystem::permissions(execucao, std::filesystem::perms::owner_all);
-        FPrograma = std::make_unique<QProcess>();
-        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-        ambiente.insert("PEDIVIA_HOME", QString::fromStdString(Programa().string()));
-        ambiente.insert("XDG_RUNTIME_DIR", QString::fromStdString(execucao.string()));
-        ambiente.remove("PEDIVIA_SETTINGS");
-        FPrograma->setProcessEnvironment(ambiente);
-        FPrograma->setWorkingDirectory(QString::fromStdString(Trabalho().string()));
-        FPrograma->start(Executavel, {"--headless", "--intervalo-ifood=1000", "--atraso-tarefas=200"});
-        ASSERT_TRUE(FPrograma->waitForStarted(5000));
-        ASSERT_TRUE(Esperar([&] { return Saida().find("em execução") != std::string::npos; })) << Saida();
-    }
-
-    void Encerrar() {
-        FPrograma->terminate();
-        ASSERT_TRUE(FPrograma->waitForFinished(60000));
-        EXPECT_EQ(FPrograma->exitCode(), 0) << Erros();
-        FPrograma.reset();
-    }
-
-    // Everything the program printed so far.
-    const std::string& Saida() {
-        if (FPrograma) FSaida += FPrograma->readAllStandardOutput().toStdString();
-        return FSaida;
-    }
-
-    bool Esperar(const std::function<bool()>& condicao, std::chrono::milliseconds limite = 30s) {
-        return teste::EsperarAte(condicao, limite);
-    }
-
-    // Polls the program made so far.
-    int Polls() { return teste::Ocorrencias(Saida(), "Buscando pedidos IFOOD"); }
-    // Lets `n` more cycles run.
-    void EsperarCiclos(int n, std::chrono::milliseconds limite = 30s) {
-        const int alvo = Polls() + n;
-        ASSERT_TRUE(Esperar([&] { return Polls() >= alvo; }, limite)) << Saida();
-    }
-
-    // One call to the sandbox's control API; the answer's JSON, null for an empty body.
-    Json Controle(const std::string& metodo, const std::string& caminho, const Json& corpo = nullptr) {
-        CURL* curl = curl_easy_init();
-        const std::string url = FSandbox->Endereco() + caminho;
-        const std::string ca = FSandbox->ArquivoCA().string();
-        const std::string texto = corpo.is_null() ? "" : corpo.dump();
-        std::string resposta;
-        curl_slist* cabecalhos = curl_slist_append(nullptr, "Content-Type: application/json");
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, metodo.c_str());
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, cabecalhos);
-        if (metodo != "GET" && metodo != "DELETE") {
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, texto.c_str());
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(texto.size()));
-        }
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, GuardarCorpo);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &resposta);
-        const CURLcode erro = curl_easy_perform(curl);
-        curl_slist_free_all(cabecalhos);
-        curl_easy_cleanup(curl);
-        EXPECT_EQ(erro, CURLE_OK) << metodo << " " << caminho;
-        return resposta.empty() ? Json() : Json::parse(resposta);
-    }
-
-    // A new order and its event (PLACED unless told otherwise; null for none).
-    Json CriarPedido(Json corpo = Json::object()) { return Controle("POST", "_sandbox/pedidos", corpo); }
-    Json CriarEvento(const std::string& pedido, const std::string& fullCode, const std::string& code = "",
-                     const Json& metadata = nullptr) {
-        Json corpo{{"pedido", pedido}, {"fullCode", fullCode}};
-        if (!code.empty()) corpo["code"] = code;
-        if (!metadata.is_null()) corpo["metadata"] = metadata;
-        return Controle("POST", "_sandbox/eventos", corpo);
-    }
-    // A new order whose document is changed by `mudar` before its PLACED event is queued; the summary.
-    Json CriarPedidoAlterado(const Json& tipo, const std::function<void(Json&)>& mudar) {
-        Json corpo = tipo;
-        corpo["evento"] = nullptr;
-        Json criado = CriarPedido(corpo);
-        const std::string id = criado["id"];
-        Json documento = Controle("GET", "_sandbox/pedidos/" + id)["documento"];
-        mudar(documento);
-        Controle("POST", "_sandbox/pedidos/" + id, {{"documento", documento}});
-        criado["evento"] = CriarEvento(id, "PLACED")["id"];
-        return criado;
-    }
-    // Everything the program wrote on standard error so far.
-    const std::string& Erros() {
-        if (FPrograma) FErros += FPrograma->readAllStandardError().toStdString();
-        return FErros;
-    }
-    void Falhar(const Json& regras) { Controle("POST", "_sandbox/falhas", regras); }
-
-    // Whether the event is in the sandbox's list "pendentes" or "reconhecidos".
-    bool NaLista(const std::string& lista, const std::string& evento) {
-        const Json eventos = Controle("GET", "_sandbox/eventos");
-        for (const Json& e : eventos[lista])
-            if (e["id"] == evento) return true;
-        return false;
-    }
-    bool Reconhecido(const std::string& evento) { return NaLista("reconhecidos", evento); }
-    bool Pendente(const std::string& evento) { return NaLista("pendentes", evento); }
-    // The acknowledgement requests that named the event.
-    int Reconhecimentos(const std::string& evento) {
-        int n = 0;
-        for (const Json& r :
-             Controle("GET", "_sandbox/requisicoes?caminho=/order/v1.0/events/acknowledgment"))
-            if (r["corpo"].get<std::string>().find(evento) != std::string::npos) ++n;
-        return n;
-    }
-    // The calls of the Merchant API the sandbox received (its control API aside).
-    Json Chamadas(const std::string& prefixo = "/") {
-        return Controle("GET", "_sandbox/requisicoes?caminho=" + prefixo);
-    }
-
-    std::string Valor(const std::string& sql, const std::string& parametro) {
-        return FBanco.ConsultarValor(sql, {parametro}).value_or("");
-    }
-    int Vendas(const std::string& pedido) {
-        return std::stoi(Valor("SELECT count(*) FROM venda WHERE pedido_ifood = $1", pedido));
-    }
-    std::string Coluna(const std::string& coluna, const std::string& pedido) {
-        return Valor("SELECT " + coluna + " FROM venda WHERE pedido_ifood = $1", pedido);
-    }
-
-    // Waits for the order of `criado` to be one sale with its PLACED event acknowledged.
-    void EsperarImportado(const Json& criado, std::chrono::milliseconds limite = 30s) {
-        const std::string id = criado["id"];
-        const std::string evento = criado["evento"];
-        ASSERT_TRUE(Esperar([&] { return Vendas(id) == 1 && Reconhecido(evento); }, limite)) << Saida();
-    }
-
-    teste::TPastaTrabalhoTeste FTrabalho;
-    TBancoTeste FBanco;
-    std::unique_ptr<TSandboxTeste> FSandbox;
-    std::unique_ptr<QProcess> FPrograma;
-    std::string FSaida;
-    std::string FErros;
-};
+class CicloIfoodProcesso : public teste::TIfoodProcessoTeste {};
 
 TEST_F(CicloIfoodProcesso, PedidoNovoViraUmaVendaUmArquivoEReconhecimentos) {
     Iniciar();
@@ -629,7 +415,7 @@ TEST_F(CicloIfoodProcesso, VinculacaoSemRespostaNaoMudaNada) {
     ambiente.remove("PEDIVIA_SETTINGS");
     vinculo.setProcessEnvironment(ambiente);
     vinculo.setWorkingDirectory(QString::fromStdString(Trabalho().string()));
-    vinculo.start(Executavel, {"--vincular-ifood"});
+    vinculo.start(teste::ExecutavelPedivia, {"--vincular-ifood"});
     ASSERT_TRUE(vinculo.waitForStarted(5000));
     vinculo.closeWriteChannel();
     ASSERT_TRUE(vinculo.waitForFinished(30000));
@@ -650,7 +436,7 @@ TEST_F(CicloIfoodProcesso, VinculacaoNoTerminalGuardaOVinculoQueOCicloUsa) {
     ambiente.remove("PEDIVIA_SETTINGS");
     vinculo.setProcessEnvironment(ambiente);
     vinculo.setWorkingDirectory(QString::fromStdString(Trabalho().string()));
-    vinculo.start(Executavel, {"--vincular-ifood"});
+    vinculo.start(teste::ExecutavelPedivia, {"--vincular-ifood"});
     ASSERT_TRUE(vinculo.waitForStarted(5000));
     std::string saida;
     auto esperar = [&](const std::string& texto) {
@@ -679,6 +465,123 @@ TEST_F(CicloIfoodProcesso, VinculacaoNoTerminalGuardaOVinculoQueOCicloUsa) {
     Iniciar();
     const Json criado = CriarPedido();
     EsperarImportado(criado);
+}
+
+// The running program with both backups configured against the sandbox (its Dropbox and its FTP
+// server), the FTP schedule at this minute and the next, and a table whose lock the test holds, so
+// that pg_dump waits for as long as the test wants.
+class BackupProcesso : public CicloIfoodProcesso {
+protected:
+    void SetUp() override {
+        CicloIfoodProcesso::SetUp();
+        IniciarSandbox(0, {"--ftp-pasta", Ftp().string(), "--ftp-senha", "ftp-secreta"});
+        EscreverConfiguracao();
+        std::ofstream(Programa() / "pedivia.ini", std::ios::app)
+            << "\n[backup]\nftp_database=" << FBanco.nome()
+            << "\n\n[ftp]\nserver=127.0.0.1\nport=" << std::stoi(FSandbox->Valor("FTP_PORTA"))
+            << "\nuser=pedivia\npassword=ftp-secreta\n\n[dropbox]\napp_key=sandboxdropbox1"
+            << "\napp_secret=sandboxsegredo1\nrefresh_token=sandbox-dropbox-refresh-token\napi="
+            << FSandbox->Endereco() << "\ncontent=" << FSandbox->Endereco() << "\n";
+        const auto agora = TDateTime::Agora();
+        FBanco.Executar(
+            "UPDATE empresas SET emp_003 = 'Pizzaria São João', horario_bkp = $1",
+            {R"({"hora1":{"hora":")" + FormatarDataHora("hh:nn", agora) +
+             R"(","ativo":1},"hora2":{"hora":")" + FormatarDataHora("hh:nn", agora.SomarMinutos(1)) +
+             R"(","ativo":1},"hora3":{"hora":"","ativo":0}})"});
+        FBanco.Executar("CREATE TABLE trava_backup (x integer)");
+        const std::string conexao = "host=" + FBanco.host() + " port=" + std::to_string(FBanco.porta()) +
+                                    " user=" + FBanco.usuario() + " dbname=" + FBanco.nome();
+        FTrava.reset(PQconnectdb(conexao.c_str()));
+        PQclear(PQexec(FTrava.get(), "BEGIN; LOCK TABLE trava_backup IN ACCESS EXCLUSIVE MODE"));
+    }
+
+    std::filesystem::path Ftp() const { return Trabalho() / "ftp"; }
+    void LiberarTrava() { PQclear(PQexec(FTrava.get(), "COMMIT")); }
+    // How many pg_dump sessions are on the test's database, and how many of them wait for a lock.
+    int PgDump(bool esperando) {
+        return std::stoi(Valor(std::string("SELECT count(*) FROM pg_stat_activity WHERE application_name = "
+                                           "'pg_dump' AND datname = $1") +
+                                   (esperando ? " AND wait_event_type = 'Lock'" : ""),
+                               FBanco.nome()));
+    }
+
+    std::unique_ptr<PGconn, decltype(&PQfinish)> FTrava{nullptr, &PQfinish};
+};
+
+// A backup takes as long as it takes beside the iFood cycle: while pg_dump waits orders are imported;
+// then the archive reaches the FTP server and, once a register is closed, Dropbox; no secret is in
+// anything the program wrote.
+TEST_F(BackupProcesso, BackupLentoNaoAtrasaOIfood) {
+    Iniciar();
+    ASSERT_TRUE(Esperar([&] { return PgDump(true) > 0; }, 60s)) << Saida();
+    const Json criado = CriarPedido({{"tipo", "entrega_loja"}});
+    EsperarImportado(criado);
+    EXPECT_GT(PgDump(true), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(Ftp()));
+
+    LiberarTrava();
+    const auto pastaLoja = Ftp() / "Pizzaria_Sao_Joao";
+    ASSERT_TRUE(Esperar(
+        [&] { return std::filesystem::exists(pastaLoja) && !std::filesystem::is_empty(pastaLoja); }, 60s))
+        << Saida() << FTrabalho.LerLog("BKP\\");
+    EXPECT_TRUE(
+        Esperar([&] { return FTrabalho.LerLog("BKP\\").find("BKP Finalizado") != std::string::npos; }, 30s));
+
+    FBanco.Executar(
+        "INSERT INTO caixa (emp_001, id_situacao, id_usuario, data_abertura, data_fechamento) "
+        "VALUES (1, 5, 2, now() - interval '8 hours', now())");
+    const auto dropbox = PastaSandbox() / "dropbox" / "Pizzaria_Sao_Joao";
+    ASSERT_TRUE(
+        Esperar([&] { return std::filesystem::exists(dropbox) && !std::filesystem::is_empty(dropbox); }, 60s))
+        << Saida() << FTrabalho.LerLog("BKP_FTP\\") << FTrabalho.LerLog();
+    EXPECT_EQ(
+        Valor("SELECT count(*) FROM caixa WHERE integrado AND data_fechamento IS NOT NULL AND emp_001 = $1",
+              "1"),
+        "1");
+    Encerrar();
+
+    std::string escrito = Saida();
+    for (auto it = std::filesystem::recursive_directory_iterator(Trabalho() / "LOGS");
+         it != std::filesystem::recursive_directory_iterator(); ++it)
+        if (it->is_regular_file()) escrito += LerTexto(it->path());
+    escrito += LerTexto(Trabalho() / "DropBox.ini");
+    for (const char* segredo : {"ftp-secreta", "sandboxsegredo1", "sandbox-dropbox-refresh-token"})
+        EXPECT_EQ(escrito.find(segredo), std::string::npos) << segredo;
+    EXPECT_EQ(Controle("GET", "_sandbox/requisicoes?caminho=/oauth2/token")[0]["consulta"], "");
+}
+
+// Ending the program while pg_dump runs ends pg_dump with it, and the log says the backup did not
+// complete.
+TEST_F(BackupProcesso, EncerrarDuranteOBackupEncerraOPgDump) {
+    Iniciar();
+    ASSERT_TRUE(Esperar([&] { return PgDump(true) > 0; }, 60s)) << Saida();
+    Encerrar();
+    EXPECT_TRUE(Esperar([&] { return PgDump(false) == 0; }, 30s));
+    LiberarTrava();
+    const std::string log = FTrabalho.LerLog("BKP\\");
+    EXPECT_NE(log.find(" - falha no BKP: o BKP foi interrompido pelo encerramento do programa"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("BKP Finalizado"), std::string::npos) << log;
+    EXPECT_TRUE(std::filesystem::is_empty(Ftp()));
+}
+
+// The dashboard upload waits for the dashboard on its worker: iFood orders keep coming in meanwhile.
+TEST_F(CicloIfoodProcesso, EnvioAoDashboardNaoAtrasaOIfood) {
+    FBanco.Executar("UPDATE empresas SET integracao_ativo = true WHERE emp_001 = 1");
+    FBanco.Executar(
+        "INSERT INTO venda (ven_001, emp_001, ven_004, ven_009, sit_001, id_caixa_abertura) "
+        "SELECT 900, 1, now(), 10, 1, max(id_caixa) FROM caixa");
+    Falhar({{"caminho", "/dashboard/_capturaVendas.php"}, {"tipo", "tempo"}, {"segundos", 15}});
+    Iniciar({"--intervalo-vendas=200"});
+    ASSERT_TRUE(Esperar([&] { return Chamadas("/dashboard/_capturaVendas.php").size() == 1; })) << Saida();
+
+    const Json criado = CriarPedido({{"tipo", "entrega_loja"}});
+    const std::string id = criado["id"];
+    // Imported while the upload still waits for its answer (its status is written after it).
+    ASSERT_TRUE(Esperar([&] { return Vendas(id) == 1; }, 12s)) << Saida();
+    EXPECT_EQ(FBanco.ConsultarValor("SELECT status_integracao FROM venda WHERE ven_001 = 900"), std::nullopt);
+    EXPECT_EQ(Chamadas("/dashboard/_capturaVendas.php").size(), 1u);
 }
 
 }  // namespace

@@ -224,10 +224,20 @@ TEST_F(EngineTeste, InicioEsperaOBancoETentaDeNovoAteConseguir) {
     engine.Abrir();
     ASSERT_TRUE(teste::EsperarAte([&] { return quantosEstados() >= 3; }, 30s)) << "tries again";
     std::atomic<int> ligados{-1};
-    engine.ExecutarAcao(
-        [&] { ligados = engine.Timer("tmrIFoodSite")->Ligado() + engine.Timer("TmrTocaPedidos")->Ligado(); });
+    engine.ExecutarAcao([&] {
+        ligados = engine.Timer("tmrIFoodSite")->Ligado() + engine.Timer("TmrTocaPedidos")->Ligado() +
+                  engine.Timer("tmrEnvioBkpFtp")->Ligado();
+    });
     ASSERT_TRUE(teste::EsperarAte([&] { return ligados.load() >= 0; }, 10s));
     EXPECT_EQ(ligados.load(), 0) << "nothing runs before the start-up went through";
+    std::atomic<bool> avisado{false};
+    QObject::connect(&engine.SinalIfood(), &TPainelSinal::Linha, [&](const QString& linha) {
+        if (linha.contains("Backup DropBox não iniciado: a inicialização ainda não foi concluída"))
+            avisado = true;
+    });
+    engine.ExecutarAcao([&] { engine.FazerBackupDropBox(); });
+    EXPECT_TRUE(teste::EsperarAte([&] { return avisado.load(); }, 10s))
+        << "a manual backup says why none started";
 
     FBanco.PermitirConexoes(true);
     ASSERT_TRUE(teste::EsperarAte(
@@ -239,11 +249,11 @@ TEST_F(EngineTeste, InicioEsperaOBancoETentaDeNovoAteConseguir) {
     ligados = -1;
     engine.ExecutarAcao([&] {
         ligados = engine.Iniciado() + engine.Timer("tmrIFoodSite")->Ligado() +
-                  engine.Timer("TmrTocaPedidos")->Ligado();
+                  engine.Timer("TmrTocaPedidos")->Ligado() + engine.Timer("tmrEnvioBkpFtp")->Ligado();
     });
     ASSERT_TRUE(teste::EsperarAte([&] { return ligados.load() >= 0; }, 10s));
     engine.Parar();
-    EXPECT_EQ(ligados.load(), 3);
+    EXPECT_EQ(ligados.load(), 4);
 
     EXPECT_EQ(errosBanco.load(), 1) << "the dialog opens once, not at every try";
     std::lock_guard<std::mutex> t(trava);
@@ -259,6 +269,29 @@ TEST_F(EngineTeste, InicioEsperaOBancoETentaDeNovoAteConseguir) {
                                     "'eventos_vitrinet'"),
               "1")
         << "the schema upgrade ran once the database answered";
+}
+
+// A backup schedule that is not one costs the run its FTP backups: the start-up goes on, the timers
+// start and the manual Dropbox backup stays at hand.
+TEST_F(EngineTeste, HorarioDeBackupInvalidoNaoSeguraOInicio) {
+    FBanco.Executar("INSERT INTO empresas (emp_001, emp_003, horario_bkp) VALUES (1, 'Loja', '02:30')");
+    Engine engine(teste::ParametrosTeste(FBanco), TIntervalos{.RetentativaInicio = 300ms});
+    std::atomic<bool> aberta{false};
+    QObject::connect(&engine, &Engine::AberturaConcluida, [&] { aberta = true; });
+    engine.Iniciar();
+    engine.Abrir();
+    ASSERT_TRUE(teste::EsperarAte([&] { return aberta.load(); }, 30s));
+    std::atomic<int> ligados{-1};
+    engine.ExecutarAcao([&] {
+        ligados = engine.Iniciado() + engine.Timer("tmrIFoodSite")->Ligado() +
+                  engine.Timer("tmrEnvioBkpFtp")->Ligado();
+    });
+    ASSERT_TRUE(teste::EsperarAte([&] { return ligados.load() >= 0; }, 10s));
+    engine.Parar();
+    EXPECT_EQ(ligados.load(), 3);
+    const std::string log = FTrabalho.LerLog();
+    const std::string linha = "Erro de integração: horario_bkp inválido, nenhum backup FTP nesta execução: ";
+    EXPECT_EQ(teste::Ocorrencias(log, linha), 1) << log;
 }
 
 }  // namespace

@@ -6,13 +6,13 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMediaPlayer>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QUrl>
 #include <fstream>
 #include <sstream>
 
-#include "conexao_teste.h"
 #include "apoio_app.h"
 #include "app/engine.h"
 #include "app/ui/frm_principal.h"
@@ -20,7 +20,9 @@
 #include "common/data_hora.h"
 #include "common/log_diario.h"
 #include "common/prompt.h"
+#include "conexao_teste.h"
 #include "pg_database.h"
+#include "sandbox_teste.h"
 
 namespace pedivia {
 namespace {
@@ -168,6 +170,34 @@ TEST_F(MenuIfood, VincularAppIniciaAVinculacao) {
     EXPECT_NE(LerTexto(PastaLog("IFOOD\\") / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"))
                   .find("URL: http://127.0.0.1:9/authentication/v1.0/oauth/userCode"),
               std::string::npos);
+}
+
+// "Fazer Backup DropBox" uploads a dump to Dropbox (the sandbox's) and says so in the iFood panel;
+// the menu stays open.
+TEST_F(MenuIfood, FazerBackupDropBoxEnviaOArquivo) {
+    teste::TSandboxTeste sandbox;
+    std::ofstream(FPasta.Caminho() / "pedivia.ini")
+        << "[http]\nca_file=" << sandbox.ArquivoCA().string()
+        << "\n\n[dropbox]\napp_key=sandboxdropbox1\napp_secret=sandboxsegredo1\nrefresh_token=sandbox-"
+           "dropbox-refresh-token"
+        << "\napi=" << sandbox.Endereco() << "\ncontent=" << sandbox.Endereco() << "\n";
+    Abrir();
+    auto* menu = FJanela.findChild<QFrame*>("SubMCadastros");
+    menu->show();
+    Clicar("btnBackup");
+    auto* painel = FJanela.findChild<QPlainTextEdit*>("memoLogIfood");
+    ASSERT_TRUE(
+        teste::EsperarAte([&] { return painel->toPlainText().contains("Backup DropBox concluído"); }, 60s))
+        << painel->toPlainText().toStdString() << LogPrincipal();
+    FEngine.Parar();
+    EXPECT_FALSE(menu->isHidden());
+    EXPECT_TRUE(painel->toPlainText().contains(" : Backup DropBox iniciado"));
+    const auto pasta = sandbox.Pasta() / "dropbox" / "Cantina_Bella_Napoli";
+    ASSERT_TRUE(std::filesystem::exists(pasta));
+    const auto arquivo = std::filesystem::directory_iterator(pasta)->path().filename().string();
+    EXPECT_TRUE(painel->toPlainText().contains(
+        QString::fromStdString(" : Backup DropBox concluído: " + arquivo + " enviado")))
+        << painel->toPlainText().toStdString();
 }
 
 }  // namespace

@@ -104,6 +104,20 @@ TEST_F(ProcessoTeste, SemJanelaRegistraOInicioEGravaAVersao) {
               "1");
 }
 
+// The e-commerce settings load at start, after the iFood step and before the start-up line and the
+// version stamp: a company row they cannot be read from stops the start-up there.
+TEST_F(ProcessoTeste, EcommerceNaPartidaVemAntesDoRegistroDaVersao) {
+    FBanco.Executar("ALTER TABLE empresas DROP COLUMN ecommerce_id5");
+    auto p = Iniciar({"--headless"});
+    QByteArray saida;
+    ASSERT_TRUE(EsperarSaida(*p, "em execução", saida));
+    ASSERT_TRUE(EsperarLog("Erro de banco de dados: ")) << Log();
+    EXPECT_NE(Log().find("ecommerce_id5"), std::string::npos) << Log();
+    EXPECT_EQ(teste::Ocorrencias(Log(), LinhaInicio), 0) << Log();
+    EXPECT_EQ(FBanco.ConsultarValor("SELECT versaoserver FROM empresas"), std::nullopt);
+    Encerrar(*p);
+}
+
 TEST_F(ProcessoTeste, SegundaExecucaoEntregaOsArgumentosESaiSemAtualizarDeNovo) {
     auto primeira = Iniciar({"--headless"});
     QByteArray saida;

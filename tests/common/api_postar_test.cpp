@@ -30,7 +30,7 @@ TEST_F(APIPostarTest, EnviaOCorpoComoEstaENaoRegistraNada) {
                                      "São Paulo",
                                      "text/plain",
                                      {{"WWW-Authenticate", "Bearer a"}, {"WWW-Authenticate", "Basic b"}}});
-    const TRespostaHTTP resposta = api.Postar("a=1&segredo=xyz");
+    const TResultadoHTTP resposta = api.Postar("a=1&segredo=xyz");
 
     const auto pedido = servidor.UltimaRequisicao();
     EXPECT_EQ(pedido.Corpo, "a=1&segredo=xyz");

@@ -7,6 +7,7 @@
 
 #include "common/funcoes_ifood.h"
 #include "pasta_teste.h"
+#include "variavel_ambiente_teste.h"
 
 namespace pedivia {
 namespace {
@@ -78,6 +79,19 @@ TEST_F(ArquivoZip, IdaEVoltaComOsArquivosDeConfiguracao) {
     EXPECT_EQ(Ler("restaurado/LOJA_01.backup"), dump);
     EXPECT_EQ(Ler("restaurado/config.ini"), "[BANCO_DADOS]\nSERVER=localhost\n");
     EXPECT_EQ(Ler("restaurado/configuracao.ini"), "[GERAL]\nACEITA=1\n");
+}
+
+// The settings come from the working folder; one it lacks comes from the program folder.
+TEST_F(ArquivoZip, ConfiguracaoDaPastaDoProgramaQuandoFaltaNaDeTrabalho) {
+    Escrever("programa/config.ini", "do programa");
+    Escrever("programa/configuracao.ini", "do programa");
+    Escrever("configuracao.ini", "da pasta de trabalho");
+    Escrever("dump.backup", "dados");
+    teste::TVariavelAmbienteTeste home("PEDIVIA_HOME", (Pasta() / "programa").string());
+    f.CriarZipFile("bkp.zip", "dump.backup");
+    f.ZipFileDecompress("bkp.zip", "saida");
+    EXPECT_EQ(Ler("saida/config.ini"), "do programa");
+    EXPECT_EQ(Ler("saida/configuracao.ini"), "da pasta de trabalho");
 }
 
 TEST_F(ArquivoZip, ArquivoExistenteEhAtualizado) {

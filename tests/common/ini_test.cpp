@@ -70,10 +70,34 @@ TEST_F(IniTest, ConfiguracaoDaInstalacaoComPadroes) {
     EXPECT_EQ(Configuracao("DATABASE", "port"), "5432");
     EXPECT_EQ(Configuracao("ifood", "api"), "https://merchant-api.ifood.com.br/");
     EXPECT_EQ(Configuracao("ifood", "client_id"), "");
+    struct {
+        const char *secao, *chave, *valor;
+    } padroesBackup[] = {
+        {"backup", "ftp_database", "LOJAMESTRE"},
+        {"backup", "pg_dump", ""},
+        {"ftp", "port", "21"},
+        {"ftp", "connect_timeout", "1200"},
+        {"dropbox", "api", "https://api.dropboxapi.com"},
+        {"dropbox", "content", "https://content.dropboxapi.com"},
+    };
+    for (const auto& p : padroesBackup)
+        EXPECT_EQ(Configuracao(p.secao, p.chave), p.valor) << p.secao << " " << p.chave;
     GravarConfiguracao("ifood", "client_id", "abc");
     EXPECT_EQ(Configuracao("ifood", "client_id"), "abc");
     EXPECT_EQ(fs::status(arquivo).permissions() & fs::perms::group_read, fs::perms::none);
     ::unsetenv("PEDIVIA_SETTINGS");
+}
+
+// A file with secrets is private from its creation on, also when a leftover temporary file was not.
+TEST_F(IniTest, SomenteDonoDesdeACriacao) {
+    Escrever("segredos.ini.tmp", "");
+    fs::permissions(pasta / "segredos.ini.tmp", fs::perms::all);
+    TIniFile ini(pasta / "segredos.ini");
+    ini.Escrever("TOKEN", "TOKEN", "abc");
+    ini.Salvar(true);
+    EXPECT_EQ(fs::status(pasta / "segredos.ini").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(TIniFile(pasta / "segredos.ini").LerTexto("TOKEN", "TOKEN"), "abc");
 }
 
 }  // namespace

@@ -49,6 +49,24 @@ class LogDiario : public teste::TPastaTeste {
         return std::mktime(&t);
     }
 
+    // Sets the local zone so that the clock reads `segundos` seconds before midnight now; the real clock
+    // then crosses it.
+    static void RelogioAntesDaMeiaNoite(int segundos) {
+        std::time_t agora = std::time(nullptr);
+        long deslocamento = (86400 - segundos - agora % 86400 + 86400) % 86400;
+        if (deslocamento > 43200) deslocamento -= 86400;
+        long absoluto = deslocamento < 0 ? -deslocamento : deslocamento;
+        char zona[32];
+        std::snprintf(zona, sizeof zona, "PDV%c%02ld:%02ld:%02ld", deslocamento >= 0 ? '-' : '+',
+                      absoluto / 3600, absoluto / 60 % 60, absoluto % 60);
+        ::setenv("TZ", zona, 1);
+        ::tzset();
+    }
+    static void EsperarOutroDia(TDateTime antes) {
+        for (int i = 0; i < 200 && TDateTime::Agora().SoData() == antes.SoData(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
   private:
     std::optional<std::string> FZona;
 };
@@ -82,25 +100,13 @@ TEST_F(LogDiario, PastaExistenteEmOutraCaixaEhAMesma) {
 }
 
 TEST_F(LogDiario, LinhaDepoisDaMeiaNoiteVaiParaOArquivoDoNovoDia) {
-    // The local zone is set so that the clock reads 23:59:58 now; the real clock then crosses midnight.
-    using namespace std::chrono;
-    std::time_t agora = std::time(nullptr);
-    long deslocamento = (86398 - agora % 86400 + 86400) % 86400;
-    if (deslocamento > 43200) deslocamento -= 86400;
-    long absoluto = deslocamento < 0 ? -deslocamento : deslocamento;
-    char zona[32];
-    std::snprintf(zona, sizeof zona, "PDV%c%02ld:%02ld:%02ld", deslocamento >= 0 ? '-' : '+', absoluto / 3600,
-                  absoluto / 60 % 60, absoluto % 60);
-    ::setenv("TZ", zona, 1);
-    ::tzset();
-
+    RelogioAntesDaMeiaNoite(2);
     TDateTime antes = TDateTime::Agora();
     GravarLog("antes", "IFOOD\\");
     TDateTime depoisDaPrimeira = TDateTime::Agora();
     ASSERT_EQ(depoisDaPrimeira.SoData(), antes.SoData())
         << "the first line came too late to test the crossing";
-    for (int i = 0; i < 100 && TDateTime::Agora().SoData() == antes.SoData(); ++i)
-        std::this_thread::sleep_for(milliseconds(50));
+    EsperarOutroDia(antes);
     GravarLog("depois", "IFOOD\\");
 
     std::string dia1 = FormatarDataHora("yyyy-mm-dd", antes);
@@ -129,6 +135,33 @@ TEST_F(LogDiario, PodaTxtELogDeOnzeDiasEMantemOutrasExtensoes) {
     EXPECT_TRUE(fs::exists(pasta / "velho.bak"));
     EXPECT_TRUE(fs::exists(pasta / "recente.txt"));
     EXPECT_TRUE(fs::exists(pasta / (Hoje() + ".txt")));
+}
+
+TEST_F(LogDiario, PodaNaPrimeiraLinhaDeCadaDia) {
+    RelogioAntesDaMeiaNoite(3);
+    const fs::path pasta = Pasta() / "LOGS" / "VENDAS";
+    const TDateTime antes = TDateTime::Agora();
+    GravarLog("primeira do dia", "VENDAS\\");
+    // Old enough to go, but it appeared after the day's pruning: the day's later lines only append.
+    Escrever(pasta / "velho.txt", "x");
+    DefinirModificacao(pasta / "velho.txt", std::time(nullptr) - 11 * 86400);
+    GravarLog("segunda do dia", "VENDAS\\");
+    ASSERT_EQ(TDateTime::Agora().SoData(), antes.SoData()) << "the lines came too late to test the crossing";
+    EXPECT_TRUE(fs::exists(pasta / "velho.txt"));
+
+    EsperarOutroDia(antes);
+    GravarLog("primeira do dia seguinte", "VENDAS\\");
+    EXPECT_FALSE(fs::exists(pasta / "velho.txt"));
+}
+
+TEST_F(LogDiario, PastaApagadaDuranteODiaVoltaNaLinhaSeguinte) {
+    GravarLog("antes", "IFOOD\\");
+    fs::remove_all(Pasta() / "LOGS");
+    GravarLog("depois", "IFOOD\\");
+    const std::string texto = Ler(Pasta() / "LOGS" / "IFOOD" / (Hoje() + ".txt"));
+    EXPECT_TRUE(std::regex_match(texto, std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d - depois\r\n")))
+        << texto;
+    EXPECT_FALSE(fs::exists(Pasta() / "LOGS" / "IFOOD" / "ERRO"));
 }
 
 TEST_F(LogDiario, PodaPeloDiaDeCalendario) {

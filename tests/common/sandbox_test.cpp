@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -11,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "common/api.h"
 #include "common/data_hora.h"
+#include "pasta_trabalho_teste.h"
 #include "sandbox_teste.h"
+#include "servidor_https.h"
 
 namespace pedivia {
 namespace {
@@ -911,6 +915,35 @@ TEST(SandboxEstado, EstadoETokensSobrevivemAoReinicio) {
         EXPECT_EQ(std::stoi(outro["displayId"].get<std::string>()), std::stoi(displayId) + 1);
     }
     fs::remove_all(pasta);
+}
+
+TEST(SandboxConexoes, ConexaoFicaAbertaParaAsRequisicoesSeguintes) {
+    TSandboxTeste sandbox;
+    teste::TPastaTrabalhoTeste pasta;
+    teste::TConfiguracaoTeste config;
+    config.Definir("http", "ca_file", sandbox.ArquivoCA().string());
+    TAPI api;
+    api.Method = TMethod::GET;
+    // More requests than cpp-httplib serves on one connection unless told otherwise.
+    for (int i = 0; i < 12; ++i) {
+        api.URL = sandbox.Endereco() + (i % 2 ? "_sandbox/tipos" : "ws/01307001/json/");
+        EXPECT_FALSE(api.Consumir().empty());
+    }
+    api.URL = sandbox.Endereco() + "_sandbox/estado";
+    const Json estado = Json::parse(api.Consumir());
+    EXPECT_EQ(estado["conexoes"]["tls"], 1);
+}
+
+TEST(SandboxAtraso, CadaRespostaEsperaOAtraso) {
+    using Relogio = std::chrono::steady_clock;
+    TSandboxTeste sandbox({"--atraso-ms", "300"});
+    for (const std::string caminho : {"_sandbox/tipos", "ws/01307001/json/", "rota/que/nao/existe"}) {
+        const auto inicio = Relogio::now();
+        const TResposta r = Chamar(sandbox, "GET", caminho);
+        EXPECT_GE(Relogio::now() - inicio, std::chrono::milliseconds(300)) << caminho;
+        EXPECT_EQ(r.erro, CURLE_OK) << caminho;
+        EXPECT_NE(r.status, 0) << caminho;
+    }
 }
 
 }  // namespace

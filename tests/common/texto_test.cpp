@@ -25,6 +25,20 @@ TEST(RemoverAcentos, LetrasAcentuadasViramABase) {
     for (const Caso& caso : casos) EXPECT_EQ(RemoverAcentos(caso.texto), caso.esperado) << caso.texto;
 }
 
+TEST(TiraAcentos, SoASCIIImprimivel) {
+    struct Caso {
+        std::string texto, esperado;
+    } casos[] = {
+        {"Pizzaria_São_João", "Pizzaria_Sao_Joao"},
+        // Other characters outside printable ASCII, control characters and broken bytes: one blank each.
+        {"Bar ★ nº 1", "Bar   n  1"},
+        {"a\r\nb\tc", "a  b c"},
+        {std::string("x\xC3", 2), "x "},
+        {"~ok!", "~ok!"},
+    };
+    for (const Caso& caso : casos) EXPECT_EQ(TiraAcentos(caso.texto), caso.esperado) << caso.texto;
+}
+
 TEST(Texto, CaracteresUtf8) {
     struct Caso {
         std::string texto;

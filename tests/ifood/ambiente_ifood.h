@@ -17,6 +17,7 @@
 #include "common/prompt.h"
 #include "db/database.h"
 #include "db/dm.h"
+#include "painel_teste.h"
 #include "pg_database.h"
 #include "servidor_https.h"
 
@@ -29,20 +30,6 @@ inline constexpr const char* ClientIdTeste1 = "0a1b2c3d-0000-4000-8000-00000000b
 inline constexpr const char* SecretTeste1 = "segredoteste1x8w4n6p";
 inline constexpr const char* ClientIdTeste2 = "0a1b2c3d-0000-4000-8000-00000000c001";
 inline constexpr const char* SecretTeste2 = "segredoteste2r5t1v3z";
-
-// A log panel that keeps its lines, newest first as the window shows them.
-class TPainelTeste : public IPainelLog {
-  public:
-    void InserirLinha(const std::string& linha) override { Linhas.insert(Linhas.begin(), linha); }
-    // The messages without their time stamps, oldest first.
-    std::vector<std::string> Mensagens() const {
-        std::vector<std::string> m;
-        for (auto it = Linhas.rbegin(); it != Linhas.rend(); ++it)
-            m.push_back(it->substr(it->find(" : ") + 3));
-        return m;
-    }
-    std::vector<std::string> Linhas;
-};
 
 // A prompt with scripted answers that writes down the whole conversation.
 class TPromptRoteiro : public IPrompt {
@@ -70,6 +57,21 @@ class TPromptRoteiro : public IPrompt {
     std::vector<std::string> Conversa;
 };
 
+// Everything the daily logs under the working folder hold, all areas and days together.
+inline std::string TextoDosLogs(const std::filesystem::path& trabalho) {
+    std::string texto;
+    const auto logs = trabalho / "LOGS";
+    if (!std::filesystem::exists(logs)) return texto;
+    for (const auto& entrada : std::filesystem::recursive_directory_iterator(logs)) {
+        if (!entrada.is_regular_file()) continue;
+        std::ifstream arquivo(entrada.path(), std::ios::binary);
+        std::stringstream conteudo;
+        conteudo << arquivo.rdbuf();
+        texto += conteudo.str();
+    }
+    return texto;
+}
+
 class AmbienteIfood : public ::testing::Test {
   protected:
     AmbienteIfood() {
@@ -87,19 +89,7 @@ class AmbienteIfood : public ::testing::Test {
     }
 
     // Everything the daily logs hold, all areas and days together.
-    std::string TextoDosLogs() const {
-        std::string texto;
-        const auto logs = pasta.Caminho() / "LOGS";
-        if (!std::filesystem::exists(logs)) return texto;
-        for (const auto& entrada : std::filesystem::recursive_directory_iterator(logs)) {
-            if (!entrada.is_regular_file()) continue;
-            std::ifstream arquivo(entrada.path(), std::ios::binary);
-            std::stringstream conteudo;
-            conteudo << arquivo.rdbuf();
-            texto += conteudo.str();
-        }
-        return texto;
-    }
+    std::string TextoDosLogs() const { return teste::TextoDosLogs(pasta.Caminho()); }
 
     // The lines of today's "IFOOD" daily log, without their time stamps.
     std::vector<std::string> LinhasLogIfood() const {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "ambiente_ifood.h"
 #include "common/formato_regional.h"
 #include "servidor_https.h"
@@ -258,12 +261,20 @@ TEST_F(TokenTest, ValidadeDeSeiscentosSegundosOuMenosRenovaDeNovo) {
     Armazenar("refresh-guardado", "autorizacao-guardada", "2020-01-01 00:00:00");
     servidor.Responder("POST", CaminhoToken, TRespostaFake{200, RespostaToken(600)});
     TMerchantIfood cliente(dm, &painel);
+    // A validity equal to the clock is still good: the next call comes once the clock has moved on,
+    // however quickly the answer came (the clock counts milliseconds).
+    auto depoisDaValidade = [&] {
+        for (int i = 0; i < 2000 && !(TDateTime::Agora() > cliente.Configuracao().validade); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
     cliente.GerarToken();
     EXPECT_LE(cliente.Configuracao().validade, TDateTime::Agora());
 
     servidor.Responder("POST", CaminhoToken, TRespostaFake{200, RespostaToken(300)});
+    depoisDaValidade();
     cliente.GerarToken();
     EXPECT_LT(cliente.Configuracao().validade, TDateTime::Agora().SomarSegundos(-299));
+    depoisDaValidade();
     cliente.GerarToken();
     EXPECT_EQ(servidor.QuantidadeRequisicoes(), 3u) << "each call finds the token already due";
 }

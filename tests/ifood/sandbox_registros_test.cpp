@@ -37,7 +37,7 @@ class SandboxRegistrosTest : public ::testing::Test {
         TAPI tokenApi;
         tokenApi.URL = sandbox.Endereco() + "authentication/v1.0/oauth/token";
         tokenApi.IdHTTP.Requisicao.ContentType = "application/x-www-form-urlencoded";
-        const TRespostaHTTP resposta = tokenApi.Postar(
+        const TResultadoHTTP resposta = tokenApi.Postar(
             "grantType=authorization_code&clientId=sandbox-client&clientSecret=sandbox-secret&"
             "authorizationCode=SANDBOX-AUTORIZACAO&authorizationCodeVerifier=sandbox-verificador&"
             "refreshToken=");
@@ -64,7 +64,7 @@ class SandboxRegistrosTest : public ::testing::Test {
         TAPI controle;
         controle.URL = sandbox.Endereco() + "_sandbox/pedidos";
         controle.IdHTTP.Requisicao.ContentType = "application/json";
-        const TRespostaHTTP resposta = controle.Postar(descricao.dump());
+        const TResultadoHTTP resposta = controle.Postar(descricao.dump());
         EXPECT_EQ(resposta.Status, 201) << resposta.Corpo;
         return Json::parse(resposta.Corpo)["id"];
     }

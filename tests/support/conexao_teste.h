@@ -31,6 +31,8 @@ inline void GravarArquivo(const std::filesystem::path& arquivo, const std::strin
 class TPastaTemporaria {
 public:
     const std::filesystem::path& Caminho() const { return FTrabalho.Pasta(); }
+    // The text of an area's daily logs ("SITE\"; empty for the main log), as TPastaTrabalhoTeste reads it.
+    std::string LerLog(std::string_view area = "") const { return FTrabalho.LerLog(area); }
 
 private:
     TPastaTrabalhoTeste FTrabalho;

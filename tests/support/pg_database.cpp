@@ -95,11 +95,12 @@ void ExecutarAdmin(const std::string& host, int porta, const std::string& usuari
 
 }  // namespace
 
-TBancoTeste::TBancoTeste() {
+TBancoTeste::TBancoTeste(TModeloBanco modeloBanco) {
     FHost = VariavelObrigatoria("PEDIVIA_PG_HOST");
     FPorta = std::stoi(VariavelObrigatoria("PEDIVIA_PG_PORT"));
     const char* modelo = std::getenv("PEDIVIA_PG_TEMPLATE");
     FTemplate = modelo != nullptr && *modelo != '\0' ? modelo : "pedivia_pos_template";
+    if (modeloBanco == TModeloBanco::Vazio) FTemplate = "template0";
     FNome = NomeUnico();
 
     PGconn* admin = Conectar(FHost, FPorta, FUsuario, "postgres");
@@ -162,6 +163,24 @@ TValor TBancoTeste::ConsultarValor(const std::string& sql, const std::vector<TVa
         throw std::runtime_error("a consulta de teste não devolveu linha: " + sql);
     }
     return linhas.front().front();
+}
+
+TPapelComSenhaTeste::TPapelComSenhaTeste(TBancoTeste& banco, const std::string& senha)
+    : FBanco(banco), FNome(NomeUnico()) {
+    // The password is a literal of the statement: CREATE ROLE takes no parameters.
+    std::string literal = "'";
+    for (char c : senha) literal += c == '\'' ? std::string("''") : std::string(1, c);
+    literal += "'";
+    FBanco.Executar("CREATE ROLE " + FNome + " LOGIN PASSWORD " + literal +
+                    " IN ROLE pedivia_com_senha, pg_read_all_data, pg_write_all_data");
+}
+
+TPapelComSenhaTeste::~TPapelComSenhaTeste() {
+    try {
+        FBanco.Executar("DROP ROLE IF EXISTS " + FNome);
+    } catch (const std::exception& erro) {
+        ADD_FAILURE() << "não foi possível remover o papel de teste " << FNome << ": " << erro.what();
+    }
 }
 
 void TBancoTeste::PermitirConexoes(bool permitir) {

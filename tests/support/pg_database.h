@@ -16,11 +16,17 @@ using TValor = std::optional<std::string>;
 using TLinha = std::vector<TValor>;
 using TLinhas = std::vector<TLinha>;
 
+// What a new test database starts from.
+enum class TModeloBanco {
+    POS,    // the POS schema fixture
+    Vazio,  // nothing (template0), for restoring a dump into
+};
+
 class TBancoTeste {
 public:
     // Creates the database; throws std::runtime_error when the test server is not configured or the
     // database cannot be created.
-    TBancoTeste();
+    explicit TBancoTeste(TModeloBanco modelo = TModeloBanco::POS);
     ~TBancoTeste();
     TBancoTeste(const TBancoTeste&) = delete;
     TBancoTeste& operator=(const TBancoTeste&) = delete;
@@ -54,6 +60,23 @@ private:
     std::string FTemplate;
     std::string FNome;
     PGconn* FConexao = nullptr;
+};
+
+// A login role of the test server that must give its password (scripts/pg makes members of
+// pedivia_com_senha do so over TCP), allowed to read and write every table; dropped when the object
+// goes away. For the paths where a password is right or wrong.
+class TPapelComSenhaTeste {
+public:
+    TPapelComSenhaTeste(TBancoTeste& banco, const std::string& senha);
+    ~TPapelComSenhaTeste();
+    TPapelComSenhaTeste(const TPapelComSenhaTeste&) = delete;
+    TPapelComSenhaTeste& operator=(const TPapelComSenhaTeste&) = delete;
+
+    const std::string& nome() const { return FNome; }
+
+private:
+    TBancoTeste& FBanco;
+    std::string FNome;
 };
 
 }  // namespace pedivia::teste

@@ -43,7 +43,7 @@ class TSandboxTeste {
 
     // One call to its control API (a path under "_sandbox/"), with a JSON body unless `corpo` is null:
     // the answer's JSON, null when it has no body. Throws std::runtime_error when the call gets no
-    // answer, the answer is 400 or more, or it is not JSON.
+    // answer or the status is not below 300, and nlohmann's parse error when the answer is not JSON.
     nlohmann::ordered_json Controle(const std::string& metodo, const std::string& caminho,
                                     const nlohmann::ordered_json& corpo = nullptr) const;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <openssl/ssl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,10 +15,12 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "certificados.h"
 #include "common/ini.h"
 #include "common/texto.h"
+#include "conexoes_tls.h"
 
 namespace pedivia::teste {
 
@@ -160,6 +163,8 @@ struct TServidorFake::TImpl {
     };
 
     TOpcoesServidorFake Opcoes;
+    // Before the server: its connections are freed while it goes away.
+    certificados::TConexoesTLS Conexoes;
     std::unique_ptr<httplib::Server> Servidor;
     std::thread Linha;
     int Porta = -1;
@@ -168,6 +173,7 @@ struct TServidorFake::TImpl {
     std::vector<TRota> Rotas;
     TManipuladorFake Padrao;
     std::vector<TRequisicaoFake> Recebidas;
+    bool DerrubarProxima = false;
 
     TManipuladorFake Encontrar(const TRequisicaoFake& r) {
         std::lock_guard<std::mutex> trava(Trava);
@@ -184,6 +190,11 @@ struct TServidorFake::TImpl {
         {
             std::lock_guard<std::mutex> trava(Trava);
             Recebidas.push_back(r);
+            if (std::exchange(DerrubarProxima, false)) {
+                // Shut down under the request, so no answer can go out.
+                if (req.ssl) ::shutdown(SSL_get_fd(req.ssl), SHUT_RDWR);
+                return;
+            }
         }
         TRespostaFake resposta{404, "", "text/plain"};
         if (TManipuladorFake manipulador = Encontrar(r)) {
@@ -217,15 +228,19 @@ TServidorFake::TServidorFake(TOpcoesServidorFake opcoes) : F(std::make_unique<TI
         X509* certificado = tls.Certificado(opcoes.Certificado);
         EVP_PKEY* chave = tls.ChaveServidor.get();
         bool somente13 = opcoes.SomenteTLS13;
-        F->Servidor = std::make_unique<httplib::SSLServer>([=](SSL_CTX& ctx) {
+        F->Servidor = std::make_unique<httplib::SSLServer>([=, impl = F.get()](SSL_CTX& ctx) {
+            impl->Conexoes.Acompanhar(ctx);
             return SSL_CTX_use_certificate(&ctx, certificado) == 1 &&
                    SSL_CTX_use_PrivateKey(&ctx, chave) == 1 &&
                    SSL_CTX_set_min_proto_version(&ctx, somente13 ? TLS1_3_VERSION : TLS1_2_VERSION) == 1;
         });
     }
     if (!F->Servidor->is_valid()) throw std::runtime_error("servidor fake: TLS não configurado");
-    // Short keep-alive so that stopping never waits long for an idle client connection.
-    F->Servidor->set_keep_alive_timeout(1);
+    // Connections are kept alive as a real server keeps them. Stopping closes the idle TLS ones at once;
+    // a plain HTTP one cannot be reached, so it waits for a short time-out.
+    F->Servidor->new_task_queue = [] { return new httplib::ThreadPool(32); };
+    F->Servidor->set_keep_alive_max_count(opcoes.RequisicoesPorConexao);
+    F->Servidor->set_keep_alive_timeout(opcoes.Protocolo == TProtocoloFake::HTTP ? 1 : 60);
     httplib::Server::Handler atender = [impl = F.get()](const httplib::Request& req, httplib::Response& res) {
         impl->Atender(req, res);
     };
@@ -245,7 +260,23 @@ TServidorFake::TServidorFake(TOpcoesServidorFake opcoes) : F(std::make_unique<TI
 
 TServidorFake::~TServidorFake() {
     F->Servidor->stop();
+    F->Conexoes.FecharTodas();
     F->Linha.join();
+}
+
+int TServidorFake::ConexoesTLS() const {
+    return F->Conexoes.Conexoes();
+}
+
+int TServidorFake::SessoesRetomadas() const {
+    return F->Conexoes.SessoesRetomadas();
+}
+
+void TServidorFake::DerrubarProximaRequisicao() {
+    if (F->Opcoes.Protocolo != TProtocoloFake::HTTPS)
+        throw std::logic_error("servidor fake: só uma conexão TLS pode ser derrubada");
+    std::lock_guard<std::mutex> trava(F->Trava);
+    F->DerrubarProxima = true;
 }
 
 int TServidorFake::Porta() const {

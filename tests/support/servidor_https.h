@@ -80,6 +80,8 @@ struct TOpcoesServidorFake {
     TProtocoloFake Protocolo = TProtocoloFake::HTTPS;
     TCertificadoFake Certificado = TCertificadoFake::Confiavel;
     bool SomenteTLS13 = false;  // refuse every TLS version below 1.3
+    // How many requests one connection serves; the last answer closes it ("Connection: close").
+    int RequisicoesPorConexao = 1000;
 };
 
 class TServidorFake {
@@ -104,6 +106,14 @@ public:
     void Responder(std::string metodo, std::regex caminho, TManipuladorFake manipulador);
     // Serves every request that no registration above serves (instead of the 404).
     void ResponderPadrao(TManipuladorFake manipulador);
+
+    // TLS connections the fake accepted so far, and how many of them resumed an earlier TLS session (a
+    // shorter handshake). Connections stay open between requests until the client closes them.
+    int ConexoesTLS() const;
+    int SessoesRetomadas() const;
+    // The next request is recorded and then its connection is shut down without an answer, as when a
+    // server drops a kept connection the moment a client reuses it. HTTPS only.
+    void DerrubarProximaRequisicao();
 
     std::vector<TRequisicaoFake> Requisicoes() const;
     size_t QuantidadeRequisicoes() const;

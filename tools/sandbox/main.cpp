@@ -3,10 +3,12 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <random>
 #include <thread>
 
@@ -15,8 +17,12 @@
 #include "opcoes_sandbox.h"
 #include "servico_atualizacao.h"
 #include "servico_cep.h"
+#include "servico_dashboard.h"
+#include "servico_dropbox.h"
 #include "servico_ifood.h"
+#include "servico_site.h"
 #include "servico_vitrinet.h"
+#include "servidor_ftp_sandbox.h"
 #include "servidor_sandbox.h"
 #include "tokens_sandbox.h"
 
@@ -69,20 +75,34 @@ int main(int argc, char** argv) {
         TArquivoEstado estado(opcoes.estado);
         const uint64_t semente = opcoes.semente ? *opcoes.semente : SementeAleatoria();
 
-        TServidorSandbox servidor(certificados);
+        TServidorSandbox servidor(certificados, std::chrono::milliseconds(opcoes.atrasoMs));
         TServicoIfood ifood({opcoes.merchantId,
                              opcoes.nomeLoja,
                              semente,
                              {opcoes.clientId, opcoes.clientSecret, opcoes.codigoAutorizacao,
-                              opcoes.verificador, opcoes.validadeToken}},
+                              opcoes.verificador, opcoes.validadeToken, opcoes.usuarioPosApi,
+                              opcoes.senhaPosApi}},
                             tokens, estado);
         TServicoCep cep;
         TServicoVitrinet vitrinet({opcoes.chaveParceiro, semente}, estado);
+        TServicoDropbox dropbox({opcoes.dropboxAppKey, opcoes.dropboxAppSecret, opcoes.dropboxRefreshToken,
+                                 opcoes.dropboxValidadeToken},
+                                tokens, opcoes.pasta / "dropbox");
+        TServicoSite site({opcoes.emailLoja, opcoes.prefixoToken, semente}, estado);
+        TServicoDashboard dashboard({opcoes.emailLoja, opcoes.prefixoToken});
         servidor.Adicionar(ifood);
         servidor.Adicionar(cep);
         servidor.Adicionar(vitrinet);
+        servidor.Adicionar(dropbox);
+        servidor.Adicionar(site);
+        servidor.Adicionar(dashboard);
+        std::unique_ptr<TServidorFtpSandbox> ftp;
+        if (!opcoes.ftpPasta.empty())
+            ftp = std::make_unique<TServidorFtpSandbox>(TConfigFtp{opcoes.ftpPasta, opcoes.ftpPorta,
+                                                                   opcoes.ftpUsuario, opcoes.ftpSenha,
+                                                                   opcoes.ftpListagemComPasta});
         // Releases are fetched over plain HTTP, from a server of their own.
-        TServidorSandbox servidorAtualizacao;
+        TServidorSandbox servidorAtualizacao(std::chrono::milliseconds(opcoes.atrasoMs));
         TServicoAtualizacao atualizacao(opcoes.atualizacoes);
         servidorAtualizacao.Adicionar(atualizacao);
 
@@ -106,15 +126,22 @@ int main(int argc, char** argv) {
                   << "ATUALIZACOES=" << std::filesystem::absolute(atualizacao.Pasta()).string() << '\n'
                   << "MERCHANT_ID=" << opcoes.merchantId << '\n'
                   << "PARCEIRO=" << servidor.Endereco() << "api/partner/v1/" << '\n'
+                  << "SITE=" << servidor.Endereco() << "gerente1" << '\n'
+                  << "DASHBOARD=" << servidor.Endereco().substr(0, servidor.Endereco().size() - 1) << '\n'
                   << "SEMENTE=" << semente << '\n'
                   << "ESTADO=" << (estado.Ativo() ? std::filesystem::absolute(estado.Arquivo()).string() : "")
                   << '\n'
-                  << std::flush;
+                  << "DROPBOX=" << std::filesystem::absolute(opcoes.pasta / "dropbox").string() << '\n';
+        if (ftp)
+            std::cout << "FTP_PORTA=" << ftp->Porta() << '\n'
+                      << "FTP_PASTA=" << std::filesystem::absolute(opcoes.ftpPasta).string() << '\n';
+        std::cout << std::flush;
         TServidorSandbox::Imprimir("pedivia-sandbox ouvindo em " + servidor.Endereco() +
                                    (certificados.CriouCA() ? " (nova CA criada)" : ""));
 
         if (opcoes.pedidosACada > 0) ifood.GerarPeriodicamente(opcoes.pedidosACada);
         if (opcoes.pedidosParceiroACada > 0) vitrinet.GerarPeriodicamente(opcoes.pedidosParceiroACada);
+        if (opcoes.pedidosSiteACada > 0) site.GerarPeriodicamente(opcoes.pedidosSiteACada);
         std::thread esperaSinal([&] {
             int sinal = 0;
             sigwait(&sinais, &sinal);

@@ -58,6 +58,38 @@ TOpcoesSandbox LerOpcoes(int argc, char** argv) {
             o.chaveParceiro = valor;
         else if (opcao == "--pedidos-parceiro-a-cada")
             o.pedidosParceiroACada = Numero<int>(opcao, valor, 0);
+        else if (opcao == "--usuario-pos-api")
+            o.usuarioPosApi = valor;
+        else if (opcao == "--senha-pos-api")
+            o.senhaPosApi = valor;
+        else if (opcao == "--dropbox-app-key")
+            o.dropboxAppKey = valor;
+        else if (opcao == "--dropbox-app-secret")
+            o.dropboxAppSecret = valor;
+        else if (opcao == "--dropbox-refresh-token")
+            o.dropboxRefreshToken = valor;
+        else if (opcao == "--dropbox-validade-token")
+            o.dropboxValidadeToken = Numero<int>(opcao, valor, 1);
+        else if (opcao == "--ftp-pasta")
+            o.ftpPasta = std::string(valor);
+        else if (opcao == "--ftp-porta")
+            o.ftpPorta = Numero<int>(opcao, valor, 0);
+        else if (opcao == "--ftp-usuario")
+            o.ftpUsuario = valor;
+        else if (opcao == "--ftp-senha")
+            o.ftpSenha = valor;
+        else if (opcao == "--ftp-listagem") {
+            if (valor != "com-pasta" && valor != "sem-pasta")
+                throw EOpcaoInvalida(fmt::format("valor inválido para {}: \"{}\"", opcao, valor));
+            o.ftpListagemComPasta = valor == "com-pasta";
+        } else if (opcao == "--atraso-ms")
+            o.atrasoMs = Numero<int>(opcao, valor, 0);
+        else if (opcao == "--email-loja")
+            o.emailLoja = valor;
+        else if (opcao == "--prefixo-token")
+            o.prefixoToken = valor;
+        else if (opcao == "--pedidos-site-a-cada")
+            o.pedidosSiteACada = Numero<int>(opcao, valor, 0);
         else if (opcao == "--atualizacoes")
             o.atualizacoes = std::string(valor);
         else if (opcao == "--porta-atualizacao")
@@ -67,12 +99,14 @@ TOpcoesSandbox LerOpcoes(int argc, char** argv) {
     }
     if (o.porta > 65535) throw EOpcaoInvalida("valor inválido para --porta");
     if (o.portaAtualizacao > 65535) throw EOpcaoInvalida("valor inválido para --porta-atualizacao");
+    if (o.ftpPorta > 65535) throw EOpcaoInvalida("valor inválido para --ftp-porta");
     if (o.atualizacoes.empty()) o.atualizacoes = o.pasta / "atualizacoes";
     return o;
 }
 
 std::string TextoAjuda() {
-    return R"(pedivia-sandbox: simulador local dos serviços externos do Pedivia (iFood, Tavu Web, CEP, atualização)
+    return R"(pedivia-sandbox: simulador local dos serviços externos do Pedivia (iFood, Tavu Web, CEP,
+DropBox, FTP, atualização, site de e-commerce, dashboard)
 
 Uso: pedivia-sandbox [opções]
   --pasta DIR                 certificados (ca.pem), chave dos tokens e o arquivo "porta" (padrão: sandbox)
@@ -90,6 +124,22 @@ Uso: pedivia-sandbox [opções]
   --chave-parceiro CHAVE      a X-API-KEY aceita pela API do Tavu Web
   --pedidos-parceiro-a-cada SEGUNDOS
                               gera um pedido Tavu Web a cada intervalo; 0 só sob pedido (padrão: 0)
+  --usuario-pos-api USUARIO   login da loja aceito pela API POS antiga (padrão: sandbox-usuario)
+  --senha-pos-api SENHA       e a senha que o acompanha (padrão: sandbox-senha)
+  --dropbox-app-key CHAVE     credenciais aceitas pelo DropBox (padrão: sandboxdropbox1)
+  --dropbox-app-secret SEGREDO  (padrão: sandboxsegredo1)
+  --dropbox-refresh-token TOKEN (padrão: sandbox-dropbox-refresh-token)
+  --dropbox-validade-token SEGUNDOS  validade dos tokens de acesso do DropBox (padrão: 14400)
+  --ftp-pasta DIR             inicia também um servidor FTP cuja conta tem esta pasta (padrão: nenhum)
+  --ftp-porta N               porta do FTP em 127.0.0.1; 0 escolhe uma livre (padrão: 0)
+  --ftp-usuario USUARIO       conta do FTP (padrão: pedivia)
+  --ftp-senha SENHA           (padrão: sandbox-ftp)
+  --ftp-listagem com-pasta|sem-pasta  "NLST pasta" responde "pasta/nome" ou só "nome" (padrão: sem-pasta)
+  --atraso-ms MS              segura cada resposta por MS milissegundos, como num link real (padrão: 0)
+  --email-loja EMAIL          e-mail da loja no site de e-commerce e no dashboard
+                              (padrão: contato@bellanapoli.com.br)
+  --prefixo-token TEXTO       prefixo do token da loja (o token é o MD5 do prefixo e do e-mail)
+  --pedidos-site-a-cada S     gera um pedido do site a cada intervalo; 0 só sob pedido (padrão: 0)
   --atualizacoes DIR          pasta das versões publicadas com pedivia-release (padrão: DIR/atualizacoes)
   --porta-atualizacao N       porta HTTP do servidor de atualização; 0 escolhe uma livre (padrão: 0)
 )";

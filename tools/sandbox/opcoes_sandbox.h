@@ -31,6 +31,25 @@ struct TOpcoesSandbox {
     // out) and the seconds between its generated orders (0: only on request).
     std::string chaveParceiro = "TavuWebSandbox00000000000000000000000001";
     int pedidosParceiroACada = 0;
+    // The store's login and password that the older POS API's password grant accepts.
+    std::string usuarioPosApi = "sandbox-usuario";
+    std::string senhaPosApi = "sandbox-senha";
+    // Dropbox: the application's credentials and the lifetime of its access tokens.
+    std::string dropboxAppKey = "sandboxdropbox1";
+    std::string dropboxAppSecret = "sandboxsegredo1";
+    std::string dropboxRefreshToken = "sandbox-dropbox-refresh-token";
+    int dropboxValidadeToken = 14400;  // seconds
+    // FTP: started only when a folder is given.
+    std::filesystem::path ftpPasta;
+    int ftpPorta = 0;
+    std::string ftpUsuario = "pedivia";
+    std::string ftpSenha = "sandbox-ftp";
+    bool ftpListagemComPasta = false;
+    int atrasoMs = 0;  // every answer held back this long, as over a real link
+    // The store on the e-commerce site and the dashboard: its e-mail and the token prefix it shares.
+    std::string emailLoja = "contato@bellanapoli.com.br";
+    std::string prefixoToken = "Sbx7Q2pL9w";
+    int pedidosSiteACada = 0;  // seconds between generated site orders; 0: only on request
     // The release folder of the plain-HTTP update server (as pedivia-release writes it); empty:
     // "atualizacoes" under `pasta`. The server's port on 127.0.0.1, 0 for a free one.
     std::filesystem::path atualizacoes;

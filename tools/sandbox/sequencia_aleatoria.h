@@ -1,6 +1,6 @@
 #pragma once
-// The position of a generator's random sequence as text, for the state file: a sandbox started again
-// goes on where the last one stopped.
+// The position of a generator's random sequence as text, so that a sandbox started again from its
+// state file goes on where it stopped.
 #include <random>
 #include <sstream>
 #include <string>
@@ -13,7 +13,7 @@ inline std::string GravarSequencia(const std::mt19937_64& sequencia) {
     return texto.str();
 }
 
-// Leaves the sequence as it was when the text is not one.
+// Leaves the sequence as it is when the text does not hold one.
 inline void LerSequencia(const std::string& texto, std::mt19937_64& sequencia) {
     std::istringstream entrada(texto);
     std::mt19937_64 lida;

@@ -39,17 +39,6 @@ constexpr std::array<TTransicao, 4> kTransicoes = {{
     {"finalize", {"confirmed", "ready", ""}, "finalized", 204},
 }};
 
-template <class T>
-T Membro(const Json& objeto, const char* nome, T padrao) {
-    auto it = objeto.find(nome);
-    if (it == objeto.end() || it->is_null()) return padrao;
-    try {
-        return it->get<T>();
-    } catch (const Json::exception&) {
-        throw ERequisicaoInvalida(fmt::format("\"{}\" tem o tipo errado", nome));
-    }
-}
-
 int64_t Numero(const std::string& texto) {
     int64_t n = 0;
     const char* fim = texto.data() + texto.size();

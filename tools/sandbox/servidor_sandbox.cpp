@@ -89,22 +89,31 @@ Json CorpoJson(const httplib::Request& req) {
     return corpo;
 }
 
-TServidorSandbox::TServidorSandbox(const TCertificadosSandbox& certificados)
-    : FHttp(std::make_unique<httplib::SSLServer>(
-          [&certificados](SSL_CTX& ctx) { return certificados.Configurar(ctx); })),
-      FTLS(true) {
+TServidorSandbox::TServidorSandbox(const TCertificadosSandbox& certificados, std::chrono::milliseconds atraso)
+    : FHttp(std::make_unique<httplib::SSLServer>([this, &certificados](SSL_CTX& ctx) {
+          FConexoes.Acompanhar(ctx);
+          return certificados.Configurar(ctx);
+      })),
+      FTLS(true),
+      FAtraso(atraso) {
     if (!FHttp->is_valid()) throw std::runtime_error("não foi possível preparar o TLS do servidor");
     Preparar();
 }
 
-TServidorSandbox::TServidorSandbox() : FHttp(std::make_unique<httplib::Server>()), FTLS(false) { Preparar(); }
+TServidorSandbox::TServidorSandbox(std::chrono::milliseconds atraso)
+    : FHttp(std::make_unique<httplib::Server>()), FTLS(false), FAtraso(atraso) {
+    Preparar();
+}
 
 void TServidorSandbox::Preparar() {
-    // Simulated time-outs hold a worker each; keep enough free for the other calls.
-    FHttp->new_task_queue = [] { return new httplib::ThreadPool(32); };
+    // Simulated time-outs and idle kept connections hold a worker each; keep enough free for the others.
+    FHttp->new_task_queue = [] { return new httplib::ThreadPool(64); };
     FHttp->set_tcp_nodelay(true);
-    FHttp->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+    FHttp->set_keep_alive_max_count(1000);
+    FHttp->set_keep_alive_timeout(FTLS ? 60 : 1);
+    FHttp->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
         tNota = {};
+        if (FAtraso.count() > 0) Esperar(FAtraso);
         // A request without Content-Length or chunked coding has no body (RFC 9112, 6.3); cpp-httplib
         // would instead read a POST until the connection ends and then refuse it. The request object
         // is the server's own, not a constant one.
@@ -209,7 +218,7 @@ void TServidorSandbox::AplicarFalha(const TFalha& falha, const httplib::Request&
             Anotar(fmt::format("falha simulada: sem resposta por {} s", falha.segundos));
             Concluir(req, res);
             tNota.concluida = true;
-            Esperar(falha.segundos);
+            Esperar(std::chrono::seconds(falha.segundos));
             break;
         case TipoFalha::Fechar:
             Anotar("falha simulada: conexão fechada sem resposta");
@@ -222,9 +231,9 @@ void TServidorSandbox::AplicarFalha(const TFalha& falha, const httplib::Request&
     FecharConexao(req, res);
 }
 
-void TServidorSandbox::Esperar(int segundos) {
+void TServidorSandbox::Esperar(std::chrono::milliseconds tempo) {
     std::unique_lock trava(FTravaParada);
-    FParada.wait_for(trava, std::chrono::seconds(segundos), [this] { return FParando; });
+    FParada.wait_for(trava, tempo, [this] { return FParando; });
 }
 
 void TServidorSandbox::Concluir(const httplib::Request& req, const httplib::Response& res) {
@@ -239,12 +248,16 @@ void TServidorSandbox::Concluir(const httplib::Request& req, const httplib::Resp
     r.momento = EscreverISO8601(TDateTime::AgoraUTC());
     r.metodo = req.method;
     r.caminho = req.path;
-    r.consulta = Consulta(req);
+    r.consulta = MascararFormulario(Consulta(req));  // credentials may come in the address too
     r.autorizacao = MascararAutorizacao(req.get_header_value("Authorization"));
     r.tipoConteudo = req.get_header_value("Content-Type");
     const std::string corpo = req.body.substr(0, kCorpoMaximo);
-    r.corpo =
-        r.tipoConteudo.find("x-www-form-urlencoded") != std::string::npos ? MascararFormulario(corpo) : corpo;
+    if (r.tipoConteudo.find("x-www-form-urlencoded") != std::string::npos)
+        r.corpo = MascararFormulario(corpo);
+    else if (r.tipoConteudo.find("application/octet-stream") != std::string::npos)
+        r.corpo = fmt::format("({} bytes)", req.body.size());  // a file, not text
+    else
+        r.corpo = MascararJson(corpo);
     r.status = semResposta ? 0 : res.status;
     r.falha = tNota.falha;
     FDiario.Registrar(std::move(r));
@@ -277,12 +290,18 @@ void TServidorSandbox::Parar() {
     }
     FParada.notify_all();
     FHttp->stop();
+    // Idle kept connections would otherwise hold the end back until their time-out.
+    FConexoes.FecharTodas();
 }
 
 void TServidorSandbox::RegistrarControleGeral() {
     Controle(Metodo::Get, "/_sandbox/estado", [this](const httplib::Request&, httplib::Response& res) {
-        Json estado = {
-            {"endereco", Endereco()}, {"requisicoes", FDiario.Ultima()}, {"falhas", FFalhas.Listar()}};
+        const Json conexoes = {{"tls", FConexoes.Conexoes()},
+                               {"sessoesRetomadas", FConexoes.SessoesRetomadas()}};
+        Json estado = {{"endereco", Endereco()},
+                       {"requisicoes", FDiario.Ultima()},
+                       {"falhas", FFalhas.Listar()},
+                       {"conexoes", conexoes}};
         for (auto* servico : FServicos) estado[servico->Nome()] = servico->Resumo();
         ResponderJson(res, 200, estado);
     });

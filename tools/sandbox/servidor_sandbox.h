@@ -3,7 +3,10 @@
 // the services that speak plain HTTP, a second server of the same kind without TLS). It prints each
 // request it receives (method, path, status), records the calls of the services for the tests, applies
 // the failures the tests ask for, and serves the general control routes under "/_sandbox/" (recorded
-// requests, failures, state).
+// requests, failures, state). Like a real server it keeps each connection open for the client's next
+// requests (over TLS up to 1000 of them, or 60 s idle), and it can hold every answer back for a fixed
+// time, so that a burst behaves as over a real link.
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -14,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conexoes_tls.h"
 #include "diario_requisicoes.h"
 #include "falhas_simuladas.h"
 
@@ -52,9 +56,11 @@ enum class Metodo { Get, Post, Put, Delete };
 
 class TServidorSandbox {
   public:
-    explicit TServidorSandbox(const TCertificadosSandbox& certificados);
+    // `atraso`: how long every answer is held back.
+    TServidorSandbox(const TCertificadosSandbox& certificados, std::chrono::milliseconds atraso);
     // The same server over plain HTTP, for a service that is reached without TLS (the update server).
-    TServidorSandbox();
+    // Its connections cannot be closed from here when it stops, so it keeps an idle one for 1 s only.
+    explicit TServidorSandbox(std::chrono::milliseconds atraso);
     ~TServidorSandbox();
 
     // A route of a simulated service (a regular expression over the path, as cpp-httplib takes it):
@@ -88,11 +94,14 @@ class TServidorSandbox {
     void Registrar(Metodo metodo, const std::string& padrao, Tratador tratador, bool controle);
     void Preparar();
     void AplicarFalha(const TFalha& falha, const httplib::Request& req, httplib::Response& res);
-    void Esperar(int segundos);
+    void Esperar(std::chrono::milliseconds tempo);
     void Concluir(const httplib::Request& req, const httplib::Response& res);
 
+    // Before the server: its connections are freed while it goes away.
+    certificados::TConexoesTLS FConexoes;
     std::unique_ptr<httplib::Server> FHttp;
     bool FTLS;
+    std::chrono::milliseconds FAtraso;
     std::vector<IServicoSandbox*> FServicos;
     TDiarioRequisicoes FDiario;
     TFalhasSimuladas FFalhas;
@@ -108,5 +117,18 @@ void ResponderJson(httplib::Response& res, int status, const Json& corpo);
 void ResponderErro(httplib::Response& res, int status, std::string_view codigo, std::string_view mensagem);
 // The request body as JSON; raises ERequisicaoInvalida when it is not JSON.
 Json CorpoJson(const httplib::Request& req);
+
+// A member of a control request, of the expected JSON type; `padrao` when absent or null. Raises
+// ERequisicaoInvalida when it has another type.
+template <class T>
+T Membro(const Json& objeto, const char* nome, T padrao) {
+    auto it = objeto.find(nome);
+    if (it == objeto.end() || it->is_null()) return padrao;
+    try {
+        return it->get<T>();
+    } catch (const Json::exception&) {
+        throw ERequisicaoInvalida(std::string("\"") + nome + "\" tem o tipo errado");
+    }
+}
 
 }  // namespace pedivia::sandbox

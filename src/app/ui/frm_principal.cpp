@@ -267,9 +267,6 @@ void TfrmPrincipal::CriarMenu() {
     const int itens = static_cast<int>(SubMCadastros->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly).size());
     SubMCadastros->resize(LarguraMenu, AlturaMenu + (itens - ItensMenu) * AlturaItemMenu);
 
-    // Items whose work the engine does not carry yet stay visible but cannot be used.
-    btnBackup->setEnabled(false);
-
     connect(btnVincularApp, &QPushButton::clicked, this,
             [this] { FEngine.ExecutarAcao([&engine = FEngine] { engine.VincularApp(); }); });
     connect(SpeedButton115, &QPushButton::clicked, this,
@@ -278,6 +275,8 @@ void TfrmPrincipal::CriarMenu() {
             [this] { FEngine.ExecutarAcao([&engine = FEngine] { engine.TesteTavuWeb(); }); });
     connect(SpeedButton2, &QPushButton::clicked, this,
             [this] { FEngine.ExecutarAcao([&engine = FEngine] { engine.TesteEnvento(); }); });
+    connect(btnBackup, &QPushButton::clicked, this,
+            [this] { FEngine.ExecutarAcao([&engine = FEngine] { engine.FazerBackupDropBox(); }); });
     connect(btnSincronizacao, &QPushButton::clicked, this, &TfrmPrincipal::ConfiguracaoSincronizacao);
 
     connect(btnIniciarAuto, &QPushButton::clicked, this, [this] {

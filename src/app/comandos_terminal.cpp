@@ -1,0 +1,111 @@
+#include "app/comandos_terminal.h"
+
+#include <exception>
+
+#include "app/prompt_terminal.h"
+#include "common/data_hora.h"
+#include "dashboard/produtos_integrar.h"
+#include "dashboard/vendas.h"
+#include "dashboard/vendas_thread.h"
+#include "db/database.h"
+#include "db/dm.h"
+#include "ecommerce/integracao_ecommerce.h"
+
+namespace pedivia {
+
+namespace {
+
+// The database of the local settings with its schema up to date.
+void AbrirBanco(TDM& dm) {
+    dm.DataModuleCreate();
+    TDataBase banco(dm);
+    banco.ExecutarQuerys();
+}
+
+}  // namespace
+
+int ImportarEcommerceNoTerminal() {
+    TPromptTerminal terminal;
+    TPainelTerminal painel(terminal, "[Ecommerce] ");
+    try {
+        TDM dm;
+        AbrirBanco(dm);
+        TIntegracaoEcommerce ecommerce(dm, &painel);
+        ecommerce.Integrar();
+        if (ecommerce.Config().FURL.empty()) return 1;
+        ecommerce.BuscarDespacho();
+        if (ecommerce.Falhou()) {
+            terminal.Erro("a importação do e-commerce não foi concluída; veja as linhas acima e LOGS/SITE");
+            return 1;
+        }
+    } catch (const std::exception& e) {
+        terminal.Erro(e.what());
+        return 1;
+    }
+    return 0;
+}
+
+namespace {
+
+bool DiaValido(const std::string& texto) {
+    return texto.size() == 10 && LerISO8601(texto).has_value();
+}
+
+}  // namespace
+
+int EnviarVendasNoTerminal(bool manual, const std::optional<std::string>& de,
+                           const std::optional<std::string>& ate) {
+    TPromptTerminal terminal;
+    if (de.has_value() != ate.has_value() || (de && (!DiaValido(*de) || !DiaValido(*ate)))) {
+        terminal.Erro("informe --de AAAA-MM-DD e --ate AAAA-MM-DD juntos, com datas válidas");
+        return 2;
+    }
+    TPainelTerminal painel(terminal, "[Vendas] ");
+    try {
+        TDM dm;
+        AbrirBanco(dm);
+        TVendas vendas(dm, &painel);
+        vendas.Manual = manual;
+        vendas.dataIni = de ? *de : TVendasThread::DataInicial();
+        vendas.dataFim = ate ? *ate : TVendasThread::DataFinal();
+        vendas.Executar();
+        if (vendas.NaoConfigurado()) return 1;
+        ExibirLog(&painel, "vendas aceitas: " + std::to_string(vendas.VendasAceitas) +
+                               ", recusadas: " + std::to_string(vendas.VendasRecusadas) +
+                               "; itens de vendas aceitos: " + std::to_string(vendas.ItensAceitos) +
+                               ", recusados: " + std::to_string(vendas.ItensRecusados));
+    } catch (const std::exception& e) {
+        terminal.Erro(e.what());
+        return 1;
+    }
+    return 0;
+}
+
+int EnviarProdutosNoTerminal() {
+    TPromptTerminal terminal;
+    TPainelTerminal painel(terminal, "[Produtos] ");
+    try {
+        TDM dm;
+        AbrirBanco(dm);
+        TProdutosIntegrar produtos(dm);
+        produtos.Executar();
+        if (produtos.NaoConfigurado()) {
+            terminal.Erro("dashboard não configurado ([dashboard] url vazio)");
+            return 1;
+        }
+        auto resultado = [](int32_t total, bool aceito, const char* aceitos, const char* recusados) {
+            return total == 0 ? std::string("nenhum enviado")
+                              : std::to_string(total) + " " + (aceito ? aceitos : recusados);
+        };
+        ExibirLog(&painel, "produtos: " + resultado(produtos.TotalProdutos(), produtos.ProdutosAceitos(),
+                                                    "aceitos", "recusados"));
+        ExibirLog(&painel, "categorias: " + resultado(produtos.TotalCategorias(),
+                                                      produtos.CategoriasAceitas(), "aceitas", "recusadas"));
+    } catch (const std::exception& e) {
+        terminal.Erro(e.what());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace pedivia

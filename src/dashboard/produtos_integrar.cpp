@@ -1,0 +1,128 @@
+#include "dashboard/produtos_integrar.h"
+
+#include "common/configuracao.h"
+#include "common/log_diario.h"
+#include "dashboard/documentos_dashboard.h"
+#include "db/dm.h"
+#include "db/query.h"
+#include "platform/pastas.h"
+
+namespace pedivia {
+
+using dashboard::TCategoriaDashboard;
+using dashboard::TDocumentoLista;
+using dashboard::TProdutoDashboard;
+
+namespace {
+
+void Log(const std::string& msg) {
+    GravarLog(msg, AreaLogProdutos);
+}
+
+}  // namespace
+
+TProdutosIntegrar::TProdutosIntegrar(TDM& dm)
+    : FDM(dm),
+      FConfig(std::make_unique<TConfigECommerce>(dm)),
+      FSQL(dm.conexao),
+      FAPI(true),
+      FBase(Configuracao("dashboard", "url")) {
+    FAPI.Dir_Log = AreaLogProdutos;
+    DeleteFileOld(PastaSemCaixa(PastaTrabalho(), "Logs\\PRODUTOS\\"), 10, "txt");
+}
+
+void TProdutosIntegrar::Executar() {
+    FProdutosAceitos = FCategoriasAceitas = false;
+    FNaoConfigurado = FBase.empty();
+    if (FNaoConfigurado) {
+        Log("Dashboard não configurado ([dashboard] url vazio): produtos e categorias não enviados");
+        return;
+    }
+    Log("Iniciando a integração Produtos/Categoria");
+    const std::string produtos = ListaProdutos();
+    if (FtotalProdutos > 0) {
+        FProdutosAceitos =
+            Enviar(FBase + "/dashboard/_capturaProdutos.php?serialHD=" + TFuncoesIFood::NumeroSerieHD("C"),
+                   produtos);
+        // The numbers were read from the database as integers.
+        if (FProdutosAceitos)
+            Marcar("UPDATE MATERIAIS SET INTEGRADO = TRUE WHERE MAT_001 IN(" + FidsProduto + ")");
+    }
+    const std::string categorias = ListaCategorias();
+    if (FTotalCategorias > 0) {
+        FCategoriasAceitas = Enviar(FBase + "/dashboard/_capturaCategorias.php", categorias);
+        if (FCategoriasAceitas)
+            Marcar("UPDATE CATEGORIA SET INTEGRADO = TRUE WHERE CAT_001 IN(" + FIdsCategoria + ")");
+    }
+    Log("Finalizado a integração Produtos/Categoria");
+}
+
+std::string TProdutosIntegrar::ListaProdutos() {
+    const std::string sql = FSQL.BuscarProdutos();
+    Log("SQL Produtos");
+    Log(sql);
+    TQuery q(FDM.conexao);
+    q.SQL(sql);
+    q.Open();
+    FtotalProdutos = q.RecordCount();
+    FidsProduto.clear();
+    TDocumentoLista<TProdutoDashboard> documento;
+    documento.Femail = FConfig->FEmail;
+    documento.Ftoken = FConfig->FToken;
+    for (; !q.Eof(); q.Next()) {
+        auto& produto = *documento.Flist.emplace_back(std::make_unique<TProdutoDashboard>());
+        produto.FidLocal = q.FieldByName("ID").AsLargeInt();
+        produto.FidCategoriaLocal = q.FieldByName("ID_CATEGORIA").AsString();
+        produto.FnomeProduto = TFuncoesIFood::preparaString(q.FieldByName("DESCRICAO").AsString(), true);
+        produto.FestoqueAtual = q.FieldByName("QUANTIDADE").AsLargeInt();
+        produto.FestoqueMin = q.FieldByName("ESTOQUEMIN").AsLargeInt();
+        produto.Fcusto = q.FieldByName("CUSTO").AsCurrency();
+        produto.Fvalor = q.FieldByName("VALOR").AsCurrency();
+        FidsProduto += std::to_string(produto.FidLocal) + ",";
+    }
+    if (!FidsProduto.empty()) FidsProduto.pop_back();
+    return dashboard::TextoDocumento(documento);
+}
+
+std::string TProdutosIntegrar::ListaCategorias() {
+    const std::string sql = FSQL.BuscarCategorias();
+    Log("SQL DAS CATEGORIAS: ");
+    Log(sql);
+    TQuery q(FDM.conexao);
+    q.SQL(sql);
+    q.Open();
+    FTotalCategorias = q.RecordCount();
+    FIdsCategoria.clear();
+    TDocumentoLista<TCategoriaDashboard> documento;
+    documento.Femail = FConfig->FEmail;
+    documento.Ftoken = FConfig->FToken;
+    for (; !q.Eof(); q.Next()) {
+        auto& categoria = *documento.Flist.emplace_back(std::make_unique<TCategoriaDashboard>());
+        categoria.FidCategoriaLocal = q.FieldByName("ID").AsLargeInt();
+        categoria.FnomeCategoria = TFuncoesIFood::preparaString(q.FieldByName("DESCRICAO").AsString(), true);
+        FIdsCategoria += std::to_string(categoria.FidCategoriaLocal) + ",";
+    }
+    if (!FIdsCategoria.empty()) FIdsCategoria.pop_back();
+    return dashboard::TextoDocumento(documento);
+}
+
+bool TProdutosIntegrar::Enviar(const std::string& url, const std::string& documento) {
+    FAPI.URL = url;
+    FAPI.Method = TMethod::POST;
+    FAPI.Params = {documento};
+    FAPI.Consumir();
+    return FAPI.resposeCode == 200 || FAPI.resposeCode == 201;
+}
+
+void TProdutosIntegrar::Marcar(const std::string& sql) {
+    TQuery q(FDM.conexao);
+    q.SQL(sql);
+    q.ExecSQL();
+}
+
+void IntegrarProdutos(TDM& dm) {
+    TProdutosIntegrar produtos(dm);
+    produtos.Executar();
+}
+
+}  // namespace pedivia

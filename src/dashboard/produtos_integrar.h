@@ -1,0 +1,68 @@
+#pragma once
+// TProdutosIntegrar: sends the store's whole product catalogue (each product once per stock row, with
+// stock, minimum stock, cost and price) and then the whole category list to the reporting dashboard,
+// and flags INTEGRADO on the products and categories of a list the dashboard accepted (200 or 201).
+// Every run sends everything, whatever the flags. Steps go to the "PRODUTOS" daily log. Runs on the
+// calling thread with the data module it is given.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/api.h"
+#include "common/funcoes_ifood.h"
+#include "db/sql.h"
+#include "ecommerce/config_ecommerce.h"
+
+namespace pedivia {
+
+class TDM;
+
+// The daily log area of the product upload ("LOGS/PRODUTOS").
+inline constexpr const char* AreaLogProdutos = "PRODUTOS\\";
+
+class TProdutosIntegrar {
+public:
+    // Loads the e-commerce settings (raises when they cannot be read) and prunes the "PRODUTOS" logs
+    // older than ten days.
+    explicit TProdutosIntegrar(TDM& dm);
+    TProdutosIntegrar(const TProdutosIntegrar&) = delete;
+    TProdutosIntegrar& operator=(const TProdutosIntegrar&) = delete;
+
+    // One complete run. A failure of a statement (a list or a flag update) reaches the caller.
+    void Executar();
+
+    // The last run: rows of each list, and whether the dashboard accepted the list (false also when
+    // nothing was sent).
+    int32_t TotalProdutos() const { return FtotalProdutos; }
+    int32_t TotalCategorias() const { return FTotalCategorias; }
+    bool ProdutosAceitos() const { return FProdutosAceitos; }
+    bool CategoriasAceitas() const { return FCategoriasAceitas; }
+    // Whether the last run did nothing because the dashboard is not configured.
+    bool NaoConfigurado() const { return FNaoConfigurado; }
+
+private:
+    std::string ListaProdutos();
+    std::string ListaCategorias();
+    // Posts the document; true when the dashboard answered 200 or 201.
+    bool Enviar(const std::string& url, const std::string& documento);
+    void Marcar(const std::string& sql);
+
+    TDM& FDM;
+    std::unique_ptr<TConfigECommerce> FConfig;
+    TSQL FSQL;
+    TAPI FAPI;
+    std::string FidsProduto;
+    std::string FIdsCategoria;
+    int32_t FtotalProdutos = 0;
+    int32_t FTotalCategorias = 0;
+    bool FProdutosAceitos = false;
+    bool FCategoriasAceitas = false;
+    bool FNaoConfigurado = false;
+    std::string FBase;  // [dashboard] url
+};
+
+// One catalogue upload on the data module: a TProdutosIntegrar made, run and freed, also when the run
+// raises (the failure then reaches the caller).
+void IntegrarProdutos(TDM& dm);
+
+}  // namespace pedivia

@@ -1,0 +1,623 @@
+#include "ecommerce/integracao_ecommerce.h"
+
+#include <charconv>
+#include <exception>
+#include <optional>
+#include <set>
+#include <stdexcept>
+
+#include "common/configuracao.h"
+#include "common/formato_regional.h"
+#include "common/formulario_url.h"
+#include "common/json_registro.h"
+#include "common/log_diario.h"
+#include "common/texto.h"
+#include "db/dm.h"
+#include "db/fracao_pizza.h"
+#include "db/larguras_colunas.h"
+#include "db/query.h"
+#include "platform/pastas.h"
+
+namespace pedivia {
+
+using ecommerce::TComplementos;
+using ecommerce::TECommercePedido;
+using ecommerce::TECommercePedidos;
+using ecommerce::TECommercePedidosCliente;
+
+namespace {
+
+constexpr const char* SemPedidosNovos = "sem pedidos novos";
+constexpr const char* NaoAutorizado = "nao autorizado";
+
+// The whole text as a number; nothing when it is not one.
+template <class T>
+std::optional<T> Numero(std::string_view texto) {
+    T numero{};
+    const char* fim = texto.data() + texto.size();
+    auto [resto, erro] = std::from_chars(texto.data(), fim, numero);
+    if (texto.empty() || erro != std::errc() || resto != fim) return std::nullopt;
+    return numero;
+}
+
+// Every occurrence of `de` (ASCII letters without regard to case) replaced by `para`.
+std::string SubstituirSemCaixa(std::string texto, std::string_view de, std::string_view para) {
+    const std::string alvo = MaiusculasAscii(de);
+    for (size_t p = MaiusculasAscii(texto).find(alvo); p != std::string::npos;
+         p = MaiusculasAscii(texto).find(alvo, p + para.size())) {
+        texto.replace(p, de.size(), para);
+    }
+    return texto;
+}
+
+// The text as the content of a JSON string, without the quotes.
+std::string ConteudoJson(std::string_view texto) {
+    const std::string s = TextoJson(texto);
+    return s.substr(1, s.size() - 2);
+}
+
+void Remover(std::string& texto, std::string_view trecho, bool todos) {
+    for (size_t p = texto.find(trecho); p != std::string::npos; p = texto.find(trecho, p)) {
+        texto.erase(p, trecho.size());
+        if (!todos) break;
+    }
+}
+
+}  // namespace
+
+TIntegracaoEcommerce::TIntegracaoEcommerce(TDM& dm, IPainelLog* memo)
+    : FDM(dm), FSQL(dm.conexao), FAPI(true), FConfig(std::make_unique<TConfigECommerce>(dm)), Fmemo(memo) {
+    DeleteFileOld(PastaSemCaixa(PastaTrabalho(), "Logs\\SITE\\"), 10, "txt");
+}
+
+bool TIntegracaoEcommerce::ConfigAceitaAutomaticamenteIntegracao() const {
+    return pedivia::ConfigAceitaAutomaticamenteIntegracao();
+}
+
+void TIntegracaoEcommerce::ExibirLog(std::string_view msg) {
+    pedivia::ExibirLog(Fmemo, msg);
+}
+
+void TIntegracaoEcommerce::Registrar(const std::string& msg) {
+    ExibirLog(msg);
+    GravarLog(msg, AreaLogSite);
+}
+
+void TIntegracaoEcommerce::Cabecalho() {
+    FAPI.Params.clear();
+    TRequisicaoHTTP& requisicao = FAPI.IdHTTP.Requisicao;
+    requisicao = TRequisicaoHTTP();
+    requisicao.ContentType = "application/json";
+    requisicao.CharSet = "UTF-8";
+    requisicao.Accept = "Application/json";
+    requisicao.CabecalhosExtras = {
+        {"cache-control", "no-cache"}, {"Content-Type", "application/json"}, {"Accept", "application/json"}};
+    FAPI.IdHTTP.RetornarErrosHTTP = true;
+}
+
+std::vector<std::pair<std::string_view, std::string>> TIntegracaoEcommerce::Credenciais(
+    bool comSerial) const {
+    std::vector<std::pair<std::string_view, std::string>> valores;
+    if (comSerial) valores.emplace_back("serialHD", TFuncoesIFood::NumeroSerieHD("C"));
+    valores.emplace_back("email", FConfig->FEmail);
+    valores.emplace_back("token", FConfig->FToken);
+    return valores;
+}
+
+std::string TIntegracaoEcommerce::Endereco(
+    std::string_view caminho, const std::vector<std::pair<std::string_view, std::string>>& consulta) const {
+    std::string url = FConfig->FURL + std::string(caminho);
+    bool primeiro = true;
+    for (const auto& [chave, valor] : consulta) {
+        url += (primeiro ? "" : "&") + std::string(chave) + "=" + CodificarURL(valor);
+        primeiro = false;
+    }
+    return url;
+}
+
+namespace {
+
+// The fetch's answer, without surrounding blanks; raises when no answer came or the site answered an
+// error status with something else than its refusal.
+std::string RespostaDaBusca(TAPI& api) {
+    const std::string resposta = Aparar(api.Consumir());
+    if (resposta == NaoAutorizado || resposta == SemPedidosNovos) return resposta;
+    if (api.resposeCode < 0) throw std::runtime_error("o site não respondeu (" + URLParaLog(api.URL) + ")");
+    if (api.resposeCode >= 400) throw std::runtime_error("o site respondeu " + api.LinhaStatus);
+    return resposta;
+}
+
+}  // namespace
+
+void TIntegracaoEcommerce::Integrar() {
+    FPedidos = std::make_unique<TECommercePedidos>();
+    FPodeGravar = true;
+    FtemPedido = false;
+    FFalhou = false;
+    if (FConfig->FURL.empty()) {
+        Registrar("E-commerce não configurado: o endereço do site ([ecommerce] url) está vazio");
+        FFalhou = true;
+        FPedidos.reset();
+        return;
+    }
+    BuscarPedidos();
+    for (auto& pedido : FPedidos->FItems) {
+        if (pedido->Fintegrado != 0) continue;
+        try {
+            BuscarCliente(*pedido);
+            BuscarItensPedido(*pedido);
+        } catch (const std::exception&) {
+            ExibirLog("TIntegracaoEcommerce.Integrar: Não foi possivel integerar o pedido " +
+                      std::to_string(pedido->FidPedido));
+        }
+    }
+    if (FPodeGravar)
+        GravarPedidos();
+    else if (!FPedidos->FItems.empty())
+        Registrar(
+            "Nenhum pedido do site foi gravado: uma busca falhou; os pedidos serão buscados novamente "
+            "na próxima importação");
+    FPedidos.reset();
+}
+
+void TIntegracaoEcommerce::BuscarPedidos() {
+    ExibirLog("Buscando pedidos no ECOMMERCE");
+    FAPI.Dir_Log = AreaLogSite;
+    try {
+        Cabecalho();
+        FAPI.Method = TMethod::GET;
+        FAPI.URL = Endereco("/_pedidosNovos.php?", Credenciais(true));
+        const std::string resposta = RespostaDaBusca(FAPI);
+        if (resposta != SemPedidosNovos && resposta != NaoAutorizado) {
+            if (auto lidos = TECommercePedidos::FromJsonString("{\"Items\":" + resposta + "}"))
+                FPedidos = std::move(lidos);
+        } else {
+            Registrar(resposta);
+            FPodeGravar = false;
+            if (resposta == NaoAutorizado) FFalhou = true;
+        }
+    } catch (const std::exception& e) {
+        Registrar(std::string("TIntegracaoEcommerce.BuscarPedidos : ") + e.what());
+        FPodeGravar = false;
+        FFalhou = true;
+    }
+}
+
+void TIntegracaoEcommerce::BuscarCliente(TPedido& pedido) {
+    try {
+        Cabecalho();
+        FAPI.Method = TMethod::GET;
+        auto consulta = Credenciais(true);
+        consulta.emplace_back("idCliente", std::to_string(pedido.FidCliente));
+        consulta.emplace_back("idEndereco", std::to_string(pedido.FidEndereco));
+        FAPI.URL = Endereco("/_dadosCliente.php?", consulta);
+        // The answer carries the customer's password.
+        FAPI.MarcarCredencial();
+        const std::string resposta = RespostaDaBusca(FAPI);
+        if (resposta != NaoAutorizado)
+            pedido.Fcliente = TECommercePedidosCliente::FromJsonString(resposta);
+        else
+            Registrar("TIntegracaoEcommerce.BuscarCliente: " + resposta);
+    } catch (const std::exception& e) {
+        Registrar(std::string("TIntegracaoEcommerce.BuscarCliente: ") + e.what());
+        FPodeGravar = false;
+        FFalhou = true;
+    }
+}
+
+void TIntegracaoEcommerce::BuscarItensPedido(TPedido& pedido) {
+    try {
+        Cabecalho();
+        FAPI.Method = TMethod::GET;
+        auto consulta = Credenciais(true);
+        consulta.emplace_back("idPedido", std::to_string(pedido.FidPedido));
+        FAPI.URL = Endereco("/_detalhesPedido.php?", consulta);
+        std::string resposta = RespostaDaBusca(FAPI);
+        if (resposta != NaoAutorizado) {
+            // The site's list carries stray "false" entries.
+            Remover(resposta, "false,", true);
+            Remover(resposta, ",false", false);
+            pedido.Fitems = TECommercePedido::FromJsonString("{\"Items\":" + resposta + "}");
+        } else {
+            Registrar("TIntegracaoEcommerce.BuscarItensPedido: " + resposta);
+        }
+    } catch (const std::exception& e) {
+        Registrar(std::string("TIntegracaoEcommerce.BuscarItensPedido: ") + e.what());
+        FPodeGravar = false;
+        FFalhou = true;
+    }
+}
+
+void TIntegracaoEcommerce::GravarPedidos() {
+    for (auto& pedido : FPedidos->FItems) {
+        const std::string id = std::to_string(pedido->FidPedido);
+        // An order the site already knows as imported is skipped before anything is said about it.
+        if (pedido->Fintegrado != 0) continue;
+        if (!pedido->Fcliente || pedido->Fcliente->Fnome.empty()) {
+            Registrar("PEDIDO " + id + " NÃO INTEGRADO, CLIENTE NÃO IDENTIFICADO");
+            continue;
+        }
+        if (!pedido->Fitems || pedido->Fitems->FItems.empty()) {
+            Registrar("PEDIDO " + id + " NÃO INTEGRADO, PRODUTOS NÃO IDENTIFICADO");
+            continue;
+        }
+        GravarPedido(*pedido);
+        FPedidoInsert.reset();
+    }
+}
+
+void TIntegracaoEcommerce::GravarPedido(TPedido& pedido) {
+    const int64_t idPedido = pedido.FidPedido;
+    const std::string id = std::to_string(idPedido);
+    const bool aceitaAutomatico = ConfigAceitaAutomaticamenteIntegracao();
+
+    // A sale kept while the site never heard of it (its answer was lost) is not written twice.
+    if (const int64_t existente = VendaDoPedido(idPedido); existente > 0) {
+        Registrar("PEDIDO " + id + " já integrado na venda " + std::to_string(existente) +
+                  "; informando o site novamente");
+        if (!StatusIntegrado(idPedido))
+            Registrar("PEDIDO " + id +
+                      ": o site não confirmou a integração; nova tentativa na próxima importação");
+        StatusClienteIntegrado(idPedido);
+        return;
+    }
+
+    FPedidoInsert = std::make_unique<TIntegracaoPedido>(FDM);
+    FPedidoInsert->DefinirDir(AreaLogSite);
+    auto desfazer = [&](const std::string& motivo) {
+        FPedidoInsert->DesfazerTransacao();
+        std::string texto = motivo;
+        for (const std::string& falha : FPedidoInsert->Falhas()) texto += (texto.empty() ? "" : "; ") + falha;
+        Registrar("PEDIDO " + id + " NÃO INTEGRADO, venda NÃO gerada: " +
+                  (texto.empty() ? "a venda não pôde ser gravada" : texto) +
+                  "; o pedido continua no site para a próxima importação");
+        FFalhou = true;
+    };
+    try {
+        FPedidoInsert->IniciarTransacao();
+        consistirProdutos(pedido);
+        const int64_t idCliente = GetIDCliente(pedido);
+        const int64_t idVenda = GerarPedido(pedido, idCliente, aceitaAutomatico);
+        if (idVenda <= 0) {
+            desfazer("");
+            return;
+        }
+        GerarPedidoItens(pedido, idVenda);
+        GerarPedidoPagamento(pedido, idVenda);
+        AtualizarVenda("UPDATE VENDA SET pedido_integracao_finalizou = true WHERE VEN_001 = :VEN_001",
+                       idVenda);
+        if (aceitaAutomatico)
+            AtualizarVenda(
+                "UPDATE VENDA SET IMPRIMIR_AUTOMATICO = TRUE, CONFIRMOU_IFOOD = TRUE WHERE VEN_001 = "
+                ":VEN_001",
+                idVenda);
+        if (FPedidoInsert->Falhou()) {
+            desfazer("");
+            return;
+        }
+        FPedidoInsert->ConfirmarTransacao();
+    } catch (const std::exception& e) {
+        desfazer(e.what());
+        return;
+    }
+
+    // The sale is kept from here on; the site hears of it only now.
+    if (!StatusIntegrado(idPedido))
+        Registrar("PEDIDO " + id +
+                  ": o site não confirmou a integração; nova tentativa na próxima importação");
+    StatusClienteIntegrado(idPedido);
+    FtemPedido = true;
+    ExibirLog("");
+    if (aceitaAutomatico && !StatusEmPreparo(idPedido))
+        Registrar("PEDIDO " + id + ": o site não confirmou a situação em preparo");
+}
+
+int64_t TIntegracaoEcommerce::VendaDoPedido(int64_t idPedido) {
+    // The partner's sales are channel 2 too; the site's carry the integration user 3.
+    TQuery q(FDM.conexao);
+    q.SQL(
+        "SELECT VEN_001 FROM VENDA WHERE PEDIDO_IFOOD = :PEDIDO AND CANAL = 2 AND USU_001_1 = 3 "
+        "ORDER BY VEN_001");
+    q.ParamByName("PEDIDO").AsString(std::to_string(idPedido));
+    return q.ValorInteiro("VEN_001");
+}
+
+void TIntegracaoEcommerce::AtualizarVenda(const std::string& sql, int64_t idVenda) {
+    FPedidoInsert->GarantirTransacao();
+    TQuery q(FDM.conexao);
+    q.SQL(sql);
+    q.ParamByName("VEN_001").AsLargeInt(idVenda);
+    q.ExecSQL();
+}
+
+void TIntegracaoEcommerce::consistirProdutos(TPedido& pedido) {
+    TPedidoItem& item = FPedidoInsert->Item;
+    int contador = 1;
+    auto consistir = [&](const std::string& nome, std::string& codigo, Currency valor) {
+        if (codigo.empty() || codigo == "0")
+            codigo = std::to_string(pedido.FidPedido) + std::to_string(contador);
+        item.id_empresa = 1;
+        item.descricao = nome;
+        item.ExternalId = codigo;
+        item.ExternalCode = codigo;
+        item.valor_unitario = valor;
+        ++contador;
+        return item.ConsistirProdutos();
+    };
+    for (auto& prato : pedido.Fitems->FItems) {
+        prato->Fitem_nao_vinculado = consistir(prato->FnomePrato, prato->FcodigoPDV, prato->Fvalor);
+        ExibirLog("Consistindo produto " + prato->FnomePrato + " código " + prato->FcodigoPDV);
+        for (auto& complemento : prato->Fcomplementos) {
+            complemento->Fitem_nao_vinculado =
+                consistir(complemento->Fnome, complemento->FcodigoPDV, complemento->Fvalor);
+            ExibirLog("Consistindo complemento " + complemento->Fnome + " código " + complemento->FcodigoPDV);
+        }
+    }
+}
+
+int64_t TIntegracaoEcommerce::GetIDCliente(const TPedido& pedido) {
+    const TECommercePedidosCliente& comprador = *pedido.Fcliente;
+    TPedidoCliente& cliente = FPedidoInsert->Cliente;
+    cliente.Inicializar();
+    cliente.id_empresa = 1;
+    cliente.nome_fantasia = comprador.Fnome;
+    cliente.razao = comprador.Fnome;
+    cliente.telefone = comprador.Ftelefone;
+    cliente.cpf.clear();
+    cliente.complemento = comprador.Fcomplemento;
+    cliente.logradouro = comprador.Fendereco;
+    cliente.id_bairro = -1;
+    cliente.bairro = comprador.FnomeBairro;
+    cliente.id_cidade = -1;
+    cliente.cep.clear();
+    cliente.uf = comprador.Festado;
+    cliente.numero = comprador.Fnumero;
+    cliente.referencia = comprador.Freferencia;
+    cliente.id_ifood = 0;
+    return cliente.BuscarCliente();
+}
+
+int64_t TIntegracaoEcommerce::GerarPedido(const TPedido& pedido, int64_t idCliente, bool aceitaAutomatico) {
+    TIntegracaoPedido& venda = *FPedidoInsert;
+    venda.id_empresa = 1;
+    venda.id_cliente = idCliente;
+    venda.id_usuario = 3;
+    venda.entrega = pedido.Ffrete;
+    venda.total = pedido.Ftotal + pedido.Fdesconto;
+    venda.tipo = "D";
+    venda.data_hora = TDateTime::Agora();
+    venda.data_hora2 = venda.data_hora;
+    venda.ven_023 = "N";
+    venda.cpf_cliente.clear();
+    venda.pedido_ifood = std::to_string(pedido.FidPedido);
+    venda.id_ifood_novo = venda.pedido_ifood;
+    venda.desconto = pedido.Fdesconto;
+    venda.desconto_total = pedido.Fdesconto;
+    venda.total_desconto_ifood = Currency();
+    venda.desconto_ifood.clear();
+    venda.observacao_ifood.clear();
+    venda.ifood_status = 0;
+    venda.canal = 2;
+    venda.b_taxa_entrega = pedido.FtipoRetirada == 0;
+    venda.RETIRADA_BALCAO = !venda.b_taxa_entrega;
+    venda.TrocoIfood = pedido.Ftroco;
+    venda.TROCO_NOVO = pedido.Ftroco;
+    venda.status = 8;
+    if (aceitaAutomatico) venda.confirmou_ifood = true;
+    const int64_t id = venda.GravarPedido();
+    ExibirLog("venda gerada com ID " + std::to_string(id));
+    return id;
+}
+
+void TIntegracaoEcommerce::GerarPedidoItens(const TPedido& pedido, int64_t idVenda) {
+    TPedidoItem& item = FPedidoInsert->Item;
+    const bool quantidadeNaDescricao = FConfig->FquantidadeNaDescricao;
+    auto comum = [&](int32_t sequencia, bool naoVinculado) {
+        item.id_empresa = 1;
+        item.id_venda = static_cast<int32_t>(idVenda);
+        item.sequencia = sequencia;
+        item.desconto = Currency();
+        item.ite_008 = "N";
+        item.ite_011 = "N";
+        item.ite_012 = "N";
+        item.ite_013 = 0;
+        item.sit_001 = 4;
+        item.item_nao_vinculado = naoVinculado;
+    };
+    int32_t sequencia = 1;
+    for (const auto& prato : pedido.Fitems->FItems) {
+        comum(sequencia++, prato->Fitem_nao_vinculado);
+        item.valor_unitario = prato->Fvalor;
+        item.ExternalCode = prato->FcodigoPDV;
+        item.ExternalId = prato->FcodigoPDV;
+        item.iTotalSubitensItens = static_cast<int32_t>(prato->Fcomplementos.size()) - 1;
+        item.quantidade = prato->Fqtde;
+        item.descricao = prato->FnomePrato;
+        item.obs = prato->Fobservacao;
+        item.Tipo_produto = 0;
+        item.GravarPedidoItem();
+        ExibirLog("Venda item gravada " + prato->FnomePrato);
+
+        const bool pizza = MaiusculasAscii(prato->FnomePrato).find("PIZZA") != std::string::npos;
+        // The pizza modes repeat the complements once per whole pizza of the line.
+        const int64_t repeticoes =
+            quantidadeNaDescricao || pizza ? prato->Fqtde.Bruto() / Currency::Escala : 1;
+        for (int64_t vez = 0; vez < repeticoes; ++vez) {
+            for (const auto& complemento : prato->Fcomplementos) {
+                comum(sequencia++, complemento->Fitem_nao_vinculado);
+                item.descricao = complemento->Fnome;
+                item.ExternalCode = complemento->FcodigoPDV;
+                item.ExternalId = complemento->FcodigoPDV;
+                item.obs.clear();
+                const auto fracao = FracaoPizza(complemento->Fnome);
+                if (quantidadeNaDescricao) {
+                    item.quantidade = fracao ? fracao->parte : Currency::DeInteiro(1);
+                    item.valor_unitario =
+                        fracao ? complemento->Fvalor * fracao->inteiro : complemento->Fvalor;
+                } else if (pizza) {
+                    item.quantidade = fracao ? complemento->Fqtde * fracao->parte : Currency::DeInteiro(1);
+                    item.valor_unitario =
+                        fracao ? complemento->Fvalor * fracao->inteiro : complemento->Fvalor;
+                } else {
+                    item.quantidade = prato->Fqtde * complemento->Fqtde;
+                    item.valor_unitario = complemento->Fvalor;
+                }
+                const bool temPai = item.id_produto_Pai > 0;
+                item.touch_pai = temPai ? item.id_produto_Pai : 0;
+                item.item_fracionado = temPai ? 1 : 0;
+                item.Tipo_produto = 1;
+                item.GravarPedidoItem();
+                ExibirLog("Venda item complemento gravada " + complemento->Fnome);
+            }
+        }
+    }
+}
+
+void TIntegracaoEcommerce::GerarPedidoPagamento(const TPedido& pedido, int64_t idVenda) {
+    TPedidoPagamento& pagamento = FPedidoInsert->Pagamento;
+    pagamento.id_formapgto = FConfig->FormaPagamento(pedido.FformaPagamento);
+    pagamento.id_venda = static_cast<int32_t>(idVenda);
+    pagamento.id_empresa = 1;
+    pagamento.valor = pedido.Ftotal + pedido.Ftroco;
+    pagamento.data_hora = TDateTime::Agora();
+    pagamento.id_situacao = 4;
+    pagamento.GerarPagamento();
+    ExibirLog("Gerando pagamento ID " + std::to_string(pedido.FformaPagamento) + " valor " +
+              regional::Real(pedido.Ftotal.ComoDouble()));
+}
+
+void TIntegracaoEcommerce::LerResposta(const std::string& resposta) {
+    FResponse = Numero<int32_t>(Aparar(resposta)).value_or(-1);
+}
+
+bool TIntegracaoEcommerce::StatusIntegrado(int64_t id) {
+    try {
+        Cabecalho();
+        FAPI.Method = TMethod::POST;
+        auto consulta = Credenciais(false);
+        consulta.emplace_back("idPedido", std::to_string(id));
+        FAPI.URL = Endereco("/_integracaoPedido.php?", consulta) + "&integrado=1";
+        LerResposta(FAPI.Consumir());
+    } catch (const std::exception& e) {
+        GravarLog(std::string("TIntegracaoEcommerce.StatusIntegrado: ") + e.what(), AreaLogSite);
+        FResponse = -1;
+    }
+    return FResponse == 1;
+}
+
+void TIntegracaoEcommerce::StatusClienteIntegrado(int64_t id) {
+    try {
+        Cabecalho();
+        FAPI.Method = TMethod::GET;
+        auto consulta = Credenciais(false);
+        consulta.emplace_back("idPedido", std::to_string(id));
+        FAPI.URL = Endereco("/_clienteIntegrado.php?", consulta) + "&canal=Site";
+        LerResposta(FAPI.Consumir());
+    } catch (const std::exception& e) {
+        GravarLog(std::string("TIntegracaoEcommerce.StatusClienteIntegrado: ") + e.what(), AreaLogSite);
+        FResponse = -1;
+    }
+}
+
+bool TIntegracaoEcommerce::MudarStatus(int64_t id, int32_t situacao) {
+    try {
+        Cabecalho();
+        FAPI.Method = TMethod::GET;
+        auto consulta = Credenciais(false);
+        consulta.emplace_back("idPedido", std::to_string(id));
+        FAPI.URL = Endereco("/_mudancaStatus.php?", consulta) + "&situacao=" + std::to_string(situacao);
+        LerResposta(FAPI.Consumir());
+    } catch (const std::exception& e) {
+        GravarLog(std::string("TIntegracaoEcommerce.MudarStatus: ") + e.what(), AreaLogSite);
+        FResponse = -1;
+    }
+    return FResponse == situacao;
+}
+
+bool TIntegracaoEcommerce::StatusEmPreparo(int64_t id) {
+    return MudarStatus(id, 2);
+}
+bool TIntegracaoEcommerce::StatusEntrega(int64_t id) {
+    return MudarStatus(id, 3);
+}
+bool TIntegracaoEcommerce::StatusEntregue(int64_t id) {
+    return MudarStatus(id, 4);
+}
+bool TIntegracaoEcommerce::StatusCancelado(int64_t id) {
+    return MudarStatus(id, 5);
+}
+
+void TIntegracaoEcommerce::BuscarDespacho() {
+    TQuery& q = FDM.venda;
+    q.SQL(FSQL.BuscarDespachoSite());
+    q.Open();
+    std::set<int64_t> pedidos;
+    for (; !q.Eof(); q.Next())
+        if (auto id = Numero<int64_t>(Aparar(q.FieldByName("pedido_ifood").AsString()))) pedidos.insert(*id);
+    q.Close();
+    for (const int64_t idPedido : pedidos) {
+        // The partner's dispatched sales come with the site's; only the site hears of its own.
+        const int64_t idVenda = VendaDoPedido(idPedido);
+        if (idVenda <= 0) continue;
+        const std::string id = std::to_string(idPedido);
+        if (!StatusEntrega(idPedido)) {
+            Registrar("PEDIDO " + id +
+                      ": o site não confirmou o despacho; nova tentativa na próxima importação");
+            continue;
+        }
+        TQuery atualizar(FDM.conexao);
+        atualizar.SQL("UPDATE VENDA SET retorno_despachar = :RETORNO WHERE VEN_001 = :VEN_001");
+        atualizar.ParamByName("RETORNO").AsString(
+            AjustarTextoAColuna(FDM.conexao, "venda", "retorno_despachar", FAPI.LinhaStatus, AreaLogSite));
+        atualizar.ParamByName("VEN_001").AsLargeInt(idVenda);
+        atualizar.ExecSQL();
+        Registrar("PEDIDO " + id + " despachado informado ao site");
+    }
+}
+
+bool TIntegracaoEcommerce::StatusLojaAberto() {
+    Cabecalho();
+    FAPI.Method = TMethod::GET;
+    FAPI.URL = Endereco("/_testaLoja.php?", Credenciais(false));
+    return Aparar(FAPI.Consumir()) == "aberto";
+}
+
+void TIntegracaoEcommerce::AbrirLoja() {
+    Cabecalho();
+    FAPI.Method = TMethod::GET;
+    FAPI.URL = Endereco("/_abreLoja.php?", Credenciais(false));
+    FAPI.Consumir();
+}
+
+void TIntegracaoEcommerce::FecharLoja() {
+    Cabecalho();
+    FAPI.Method = TMethod::GET;
+    FAPI.URL = Endereco("/_fechaLoja.php?", Credenciais(false));
+    FAPI.Consumir();
+}
+
+bool TIntegracaoEcommerce::MotoboyAppDespachar(const std::string& pJson) {
+    FResposta.clear();
+    const std::string base = Configuracao("dashboard", "url");
+    if (base.empty()) {
+        GravarLog(
+            "TIntegracaoEcommerce.MotoboyAppDespachar: dashboard não configurado ([dashboard] url vazio)",
+            AreaLogSite);
+        return false;
+    }
+    const std::string email = ConteudoJson(FConfig->FEmail);
+    const std::string texto = SubstituirSemCaixa(
+        SubstituirSemCaixa(pJson, "[TOKEN]", ConteudoJson(FConfig->FToken)), "[EMAIL]", email);
+    Cabecalho();
+    FAPI.Method = TMethod::POST;
+    FAPI.URL = base + "/dashboard/_capturaRastreamento.php";
+    FAPI.Params = {texto};
+    GravarLog(FAPI.URL, AreaLogSite);
+    GravarLog(SubstituirSemCaixa(SubstituirSemCaixa(pJson, "[TOKEN]", "********"), "[EMAIL]", email),
+              AreaLogSite);
+    FResposta = MaiusculasAscii(FAPI.Consumir());
+    GravarLog(FResposta, AreaLogSite);
+    return FResposta.find("INSERIDO COM SUCESSO") != std::string::npos;
+}
+
+}  // namespace pedivia

@@ -1,0 +1,542 @@
+// Importing the e-commerce site's orders into the point of sale (TIntegracaoEcommerce) end to end:
+// the real pedivia-sandbox as the site and the real PostgreSQL.
+#include "ecommerce/integracao_ecommerce.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ambiente_ecommerce.h"
+#include "common/funcoes_ifood.h"
+#include "common/ini.h"
+
+namespace pedivia {
+namespace {
+
+using Json = nlohmann::json;
+using teste::TLinhas;
+using teste::TValor;
+
+Json Complemento(const std::string& nome, double qtde, double valor, const std::string& codigo) {
+    return {{"nome", nome}, {"qtde", qtde}, {"valor", valor}, {"codigoPDV", codigo}};
+}
+
+Json Prato(const std::string& nome, double qtde, double valor, const std::string& codigo,
+           Json complementos = Json::array(), const std::string& observacao = "") {
+    return {{"nomePrato", nome},        {"qtde", qtde},
+            {"valor", valor},           {"codigoPDV", codigo},
+            {"observacao", observacao}, {"complementos", complementos}};
+}
+
+class IntegracaoEcommerceTest : public teste::AmbienteEcommerce {
+protected:
+    // One import run; answers whether it fell short.
+    bool Importar() {
+        TIntegracaoEcommerce ecommerce(dm, &painel);
+        ecommerce.Integrar();
+        return ecommerce.Falhou();
+    }
+    std::string Venda(int64_t pedido, const std::string& coluna) {
+        return Valor("SELECT " + coluna + " FROM venda WHERE pedido_ifood = $1", {std::to_string(pedido)});
+    }
+    // The lines of the sale of a site order: quantity, unit price, total, kind and product code.
+    std::vector<std::vector<std::string>> Linhas(int64_t pedido) {
+        std::vector<std::vector<std::string>> linhas;
+        for (const auto& l : banco.Consultar(
+                 "SELECT i.ite_002, i.ite_003, i.ite_005, i.tipo_produto, m.mat_004 FROM vendaitem i "
+                 "JOIN venda v ON v.ven_001 = i.ven_001 LEFT JOIN materiais m ON m.mat_001 = i.mat_001 "
+                 "WHERE v.pedido_ifood = $1 ORDER BY i.ite_001",
+                 {std::to_string(pedido)})) {
+            std::vector<std::string> linha;
+            for (const TValor& v : l) linha.push_back(v.value_or("<NULL>"));
+            linhas.push_back(linha);
+        }
+        return linhas;
+    }
+    std::string LogSite() const { return pasta.LerLog("SITE\\"); }
+    static int Ocorrencias(const std::string& texto, const std::string& trecho) {
+        int n = 0;
+        for (size_t p = texto.find(trecho); p != std::string::npos; p = texto.find(trecho, p + 1)) ++n;
+        return n;
+    }
+};
+
+TEST_F(IntegracaoEcommerceTest, SemPedidosNovosNadaEGravado) {
+    EXPECT_FALSE(Importar());
+    EXPECT_EQ(Contar("venda"), 0);
+    EXPECT_EQ(LinhasPainel("sem pedidos novos"), 1);
+    // The helper's line with the answer and the import's own.
+    EXPECT_EQ(Ocorrencias(LogSite(), " - sem pedidos novos\r\n"), 2);
+    EXPECT_EQ(Requisicoes("/gerente1/").size(), 1u);
+}
+
+TEST_F(IntegracaoEcommerceTest, PedidoViraVendaEOSiteSabeDepois) {
+    CriarPedido(
+        {{"idPedido", 4711},
+         {"tipo", "normal"},
+         {"alterar",
+          {{"desconto", 5},
+           {"frete", 6},
+           {"total", 50.5},
+           {"troco", 9.5},
+           {"formaPagamento", 1},
+           {"tipoRetirada", 0}}},
+         {"cliente", {{"nome", "Ana Ribeiro"}, {"telefone", "(11) 97777-1234"}, {"estado", "sp"}}},
+         {"itens",
+          {Prato("X-Burguer", 1, 40, "401", {Complemento("Bacon Extra", 1, 9.5, "502")}, "bem passado")}}});
+    CriarPedido({{"idPedido", 4712}, {"tipo", "retirada"}});
+    EXPECT_FALSE(Importar());
+
+    ASSERT_EQ(Contar("venda"), 2);
+    const std::vector<std::pair<std::string, std::string>> esperado = {{"ven_009", "50.50"},
+                                                                       {"ven_007", "5.00"},
+                                                                       {"desconto_total", "5.00"},
+                                                                       {"ven_008", "6.00"},
+                                                                       {"canal", "2"},
+                                                                       {"id_ifood_novo", "4711"},
+                                                                       {"usu_001_1", "3"},
+                                                                       {"ven_024", "D"},
+                                                                       {"ven_023", "N"},
+                                                                       {"sit_001", "8"},
+                                                                       {"b_taxa_entrega", "t"},
+                                                                       {"retirada_balcao", "f"},
+                                                                       {"troco_ifood", "9.50"},
+                                                                       {"troco_novo", "9.50"},
+                                                                       {"confirmou_ifood", "f"},
+                                                                       {"pedido_integracao_finalizou", "t"},
+                                                                       {"imprimir_automatico", "f"},
+                                                                       {"ifood_status", "0"}};
+    for (const auto& [coluna, valor] : esperado) EXPECT_EQ(Venda(4711, coluna), valor) << coluna;
+    EXPECT_EQ(Venda(4712, "b_taxa_entrega"), "f");
+    EXPECT_EQ(Venda(4712, "retirada_balcao"), "t");
+
+    const std::string cliente = Venda(4711, "cli_001");
+    EXPECT_EQ(
+        Valor("SELECT cli_002 || '|' || cli_012 || '|' || uf FROM clientes WHERE cli_001 = $1", {cliente}),
+        "ANA RIBEIRO|(11) 97777-1234|SP");
+    EXPECT_EQ(Valor("SELECT id_formapgto || '|' || valor || '|' || id_situacao FROM venda_pag_antecipado "
+                    "WHERE id_venda = $1",
+                    {Venda(4711, "ven_001")}),
+              "1|60.00|4");
+    EXPECT_EQ(Linhas(4711), (std::vector<std::vector<std::string>>{{"1.000", "40.00", "40.00", "0", "401"},
+                                                                   {"1.000", "9.50", "9.50", "1", "502"}}));
+    EXPECT_EQ(
+        Valor("SELECT ite_006 FROM vendaitem WHERE ite_001 = 1 AND ven_001 = $1", {Venda(4711, "ven_001")}),
+        "bem passado");
+
+    const Json site = PedidoSite(4711);
+    EXPECT_EQ(site["integrado"], 1);
+    EXPECT_EQ(site["clienteIntegrado"], true);
+    EXPECT_EQ(site["situacao"], 1);
+    const std::string serial = TFuncoesIFood::NumeroSerieHD("C");
+    const Json integracao = Requisicoes("/gerente1/_integracaoPedido.php");
+    ASSERT_EQ(integracao.size(), 2u);
+    EXPECT_EQ(integracao[0]["metodo"], "POST");
+    EXPECT_EQ(integracao[0]["consulta"],
+              "email=loja.teste%40exemplo.com.br&token=****3675&idPedido=4711&integrado=1");
+    EXPECT_EQ(Requisicoes("/gerente1/_clienteIntegrado.php")[0]["consulta"],
+              "email=loja.teste%40exemplo.com.br&token=****3675&idPedido=4711&canal=Site");
+    EXPECT_EQ(Requisicoes("/gerente1/_pedidosNovos.php")[0]["consulta"],
+              "serialHD=" + serial + "&email=loja.teste%40exemplo.com.br&token=****3675");
+    const std::string cliente4711 = Requisicoes("/gerente1/_dadosCliente.php")[0]["consulta"];
+    EXPECT_EQ(cliente4711.rfind(
+                  "serialHD=" + serial + "&email=loja.teste%40exemplo.com.br&token=****3675&idCliente=", 0),
+              0u)
+        << cliente4711;
+    EXPECT_NE(cliente4711.find("&idEndereco="), std::string::npos);
+    EXPECT_EQ(Requisicoes("/gerente1/_detalhesPedido.php")[0]["consulta"],
+              "serialHD=" + serial + "&email=loja.teste%40exemplo.com.br&token=****3675&idPedido=4711");
+    EXPECT_TRUE(NoPainel("Gerando pagamento ID 1 valor 50,5"));
+    EXPECT_TRUE(NoPainel("venda gerada com ID "));
+
+    // Imported orders stay listed by the site, marked as imported: the next run leaves them alone.
+    EXPECT_FALSE(Importar());
+    EXPECT_EQ(Contar("venda"), 2);
+    EXPECT_EQ(Chamadas("_dadosCliente.php"), 2u);
+}
+
+TEST_F(IntegracaoEcommerceTest, PedidoJaIntegradoNaoEBuscadoNemGravado) {
+    CriarPedido({{"idPedido", 900}, {"tipo", "integrado"}});
+    CriarPedido({{"idPedido", 901}, {"tipo", "normal"}});
+    EXPECT_FALSE(Importar());
+    EXPECT_EQ(Contar("venda"), 1);
+    EXPECT_EQ(Venda(901, "canal"), "2");
+    const Json itens = Requisicoes("/gerente1/_detalhesPedido.php");
+    ASSERT_EQ(itens.size(), 1u);
+    EXPECT_NE(itens[0]["consulta"].get<std::string>().find("idPedido=901"), std::string::npos);
+    EXPECT_EQ(Chamadas("_dadosCliente.php"), 1u);
+    EXPECT_FALSE(NoPainel("900"));
+}
+
+// Any fetch that fails keeps the whole batch from being recorded, and the site hears nothing.
+TEST_F(IntegracaoEcommerceTest, BuscaQueFalhaNaoGravaNadaDoLote) {
+    CriarPedido({{"idPedido", 701}, {"tipo", "normal"}});
+    CriarPedido({{"idPedido", 702}, {"tipo", "pizza"}});
+    struct Caso {
+        const char* pagina;
+        const char* tipo;
+        const char* mensagem;
+    } casos[] = {
+        {"_pedidosNovos.php", "erro", "TIntegracaoEcommerce.BuscarPedidos : "},
+        {"_dadosCliente.php", "erro", "TIntegracaoEcommerce.BuscarCliente: "},
+        {"_dadosCliente.php", "fechar", "TIntegracaoEcommerce.BuscarCliente: "},
+        {"_detalhesPedido.php", "erro", "TIntegracaoEcommerce.BuscarItensPedido: "},
+        {"_detalhesPedido.php", "fechar", "TIntegracaoEcommerce.BuscarItensPedido: "},
+    };
+    for (const Caso& c : casos) {
+        painel.Linhas.clear();
+        // A dropped connection is tried once more by the HTTP client on a fresh one: it fails twice.
+        Falhar({{"caminho", std::string("/gerente1/") + c.pagina},
+                {"tipo", c.tipo},
+                {"vezes", std::string(c.tipo) == "fechar" ? 2 : 1}});
+        EXPECT_TRUE(Importar()) << c.pagina;
+        EXPECT_EQ(Contar("venda"), 0) << c.pagina;
+        EXPECT_EQ(Contar("clientes"), 0) << c.pagina;
+        EXPECT_EQ(Chamadas("_integracaoPedido.php"), 0u) << c.pagina;
+        EXPECT_EQ(Chamadas("_clienteIntegrado.php"), 0u) << c.pagina;
+        EXPECT_TRUE(NoPainel(c.mensagem)) << c.pagina;
+        sandbox.Controle("DELETE", "_sandbox/falhas");
+    }
+    EXPECT_FALSE(Importar());
+    EXPECT_EQ(Contar("venda"), 2);
+}
+
+TEST_F(IntegracaoEcommerceTest, ClienteOuPratosRecusadosFicamNoSiteComOMotivo) {
+    CriarPedido({{"idPedido", 950}, {"tipo", "cliente_nao_autorizado"}});
+    CriarPedido({{"idPedido", 951}, {"tipo", "itens_nao_autorizado"}});
+    CriarPedido({{"idPedido", 952}, {"tipo", "sem_itens"}});
+    CriarPedido({{"idPedido", 953}, {"tipo", "normal"}, {"cliente", {{"nome", ""}}}});
+    CriarPedido({{"idPedido", 954}, {"tipo", "normal"}});
+    EXPECT_FALSE(Importar());
+    EXPECT_EQ(Contar("venda"), 1);
+    EXPECT_EQ(Venda(954, "sit_001"), "8");
+    for (const char* linha : {"TIntegracaoEcommerce.BuscarCliente: nao autorizado",
+                              "PEDIDO 950 NÃO INTEGRADO, CLIENTE NÃO IDENTIFICADO",
+                              "TIntegracaoEcommerce.BuscarItensPedido: nao autorizado",
+                              "PEDIDO 951 NÃO INTEGRADO, PRODUTOS NÃO IDENTIFICADO",
+                              "PEDIDO 952 NÃO INTEGRADO, PRODUTOS NÃO IDENTIFICADO",
+                              "PEDIDO 953 NÃO INTEGRADO, CLIENTE NÃO IDENTIFICADO"}) {
+        EXPECT_EQ(LinhasPainel(linha), 1) << linha;
+        EXPECT_NE(LogSite().find(linha), std::string::npos) << linha;
+    }
+    for (int64_t id : {950, 951, 952, 953}) EXPECT_EQ(PedidoSite(id)["integrado"], 0) << id;
+}
+
+// How a dish's complements become sale lines: quantity, unit price and the line total the sale writer
+// computes (quantity × unit price).
+TEST_F(IntegracaoEcommerceTest, ModosDosComplementos) {
+    using TLinhasVenda = std::vector<std::vector<std::string>>;
+    const Json meioAMeio =
+        Prato("Pizza Grande Meio a Meio", 2, 0, "105",
+              {Complemento("1/2 Calabresa", 1, 20, "102"), Complemento("1/2 Mussarela", 1, 20, "101")});
+    const Json fracoes =
+        Prato("pizza 3 sabores", 1, 0, "106",
+              {Complemento("1/3 Atum", 1, 19, "107"), Complemento("1/4 Brocolis", 2, 10, "108"),
+               Complemento("Borda Recheada", 1, 9, "501"), Complemento("1 / 2 Escarola", 1, 8, "109")});
+    const Json lanche = Prato("X-Burguer", 2, 10, "401", {Complemento("Bacon Extra", 2, 3, "502")});
+    const Json lancheFracao =
+        Prato("X-Burguer", 2, 10, "401", {Complemento("1/2 Refrigerante", 1, 4, "201")});
+    struct Caso {
+        int64_t pedido;
+        bool quantidadeNaDescricao;
+        Json prato;
+        TLinhasVenda linhas;
+    } casos[] = {
+        {801,
+         false,
+         meioAMeio,
+         {{"2.000", "0.00", "0.00", "0", "105"},
+          {"0.500", "40.00", "20.00", "1", "102"},
+          {"0.500", "40.00", "20.00", "1", "101"},
+          {"0.500", "40.00", "20.00", "1", "102"},
+          {"0.500", "40.00", "20.00", "1", "101"}}},
+        {802,
+         true,
+         meioAMeio,
+         {{"2.000", "0.00", "0.00", "0", "105"},
+          {"0.500", "40.00", "20.00", "1", "102"},
+          {"0.500", "40.00", "20.00", "1", "101"},
+          {"0.500", "40.00", "20.00", "1", "102"},
+          {"0.500", "40.00", "20.00", "1", "101"}}},
+        {803,
+         false,
+         fracoes,
+         {{"1.000", "0.00", "0.00", "0", "106"},
+          {"0.333", "57.00", "18.98", "1", "107"},
+          {"0.500", "40.00", "20.00", "1", "108"},
+          {"1.000", "9.00", "9.00", "1", "501"},
+          {"1.000", "8.00", "8.00", "1", "109"}}},
+        {804,
+         true,
+         fracoes,
+         {{"1.000", "0.00", "0.00", "0", "106"},
+          {"0.333", "57.00", "18.98", "1", "107"},
+          {"0.250", "40.00", "10.00", "1", "108"},
+          {"1.000", "9.00", "9.00", "1", "501"},
+          {"1.000", "8.00", "8.00", "1", "109"}}},
+        {805,
+         false,
+         lanche,
+         {{"2.000", "10.00", "20.00", "0", "401"}, {"4.000", "3.00", "12.00", "1", "502"}}},
+        {806,
+         false,
+         lancheFracao,
+         {{"2.000", "10.00", "20.00", "0", "401"}, {"2.000", "4.00", "8.00", "1", "201"}}},
+        {807,
+         true,
+         lancheFracao,
+         {{"2.000", "10.00", "20.00", "0", "401"},
+          {"0.500", "8.00", "4.00", "1", "201"},
+          {"0.500", "8.00", "4.00", "1", "201"}}},
+    };
+    for (const Caso& c : casos) {
+        banco.Executar("UPDATE empresas SET quantidadeNaDescricao = $1 WHERE emp_001 = 1",
+                       {c.quantidadeNaDescricao ? "true" : "false"});
+        CriarPedido({{"idPedido", c.pedido}, {"tipo", "normal"}, {"itens", Json::array({c.prato})}});
+        EXPECT_FALSE(Importar()) << c.pedido;
+        EXPECT_EQ(Linhas(c.pedido), c.linhas) << c.pedido;
+    }
+}
+
+TEST_F(IntegracaoEcommerceTest, CodigosGeradosParaProdutosSemCodigo) {
+    CriarPedido({{"idPedido", 812},
+                 {"tipo", "sem_codigo"},
+                 {"itens",
+                  {Prato("Combo da Casa", 1, 30, "",
+                         {Complemento("Batata", 1, 5, "0"), Complemento("Molho", 1, 1, "")}),
+                   Prato("Brownie", 1, 12, "0")}}});
+    EXPECT_FALSE(Importar());
+    EXPECT_EQ(Linhas(812), (std::vector<std::vector<std::string>>{{"1.000", "30.00", "30.00", "0", "8121"},
+                                                                  {"1.000", "5.00", "5.00", "1", "8122"},
+                                                                  {"1.000", "1.00", "1.00", "1", "8123"},
+                                                                  {"1.000", "12.00", "12.00", "0", "8124"}}));
+    EXPECT_EQ(Valor("SELECT string_agg(mat_003, ',' ORDER BY mat_004) FROM materiais"),
+              "COMBO DA CASA,BATATA,MOLHO,BROWNIE");
+    EXPECT_TRUE(NoPainel("Consistindo produto Combo da Casa código 8121"));
+    EXPECT_TRUE(NoPainel("Consistindo complemento Molho código 8123"));
+}
+
+TEST_F(IntegracaoEcommerceTest, FormaDePagamentoDoCodigoDoSite) {
+    struct Caso {
+        int64_t pedido;
+        int forma;
+        const char* gravada;
+    } casos[] = {{821, 1, "1"}, {822, 2, "2"}, {823, 3, "17"}, {824, 11, "17"}, {825, 0, "17"}};
+    for (const Caso& c : casos)
+        CriarPedido({{"idPedido", c.pedido}, {"tipo", "normal"}, {"alterar", {{"formaPagamento", c.forma}}}});
+    EXPECT_FALSE(Importar());
+    for (const Caso& c : casos)
+        EXPECT_EQ(Valor("SELECT id_formapgto FROM venda_pag_antecipado WHERE id_venda = $1",
+                        {Venda(c.pedido, "ven_001")}),
+                  c.gravada)
+            << c.pedido;
+
+    // Without a default payment form the payment keeps form 0.
+    banco.Executar("DELETE FROM formapgto WHERE for_001 = 17");
+    CriarPedido({{"idPedido", 826}, {"tipo", "normal"}, {"alterar", {{"formaPagamento", 11}}}});
+    EXPECT_FALSE(Importar());
+    EXPECT_EQ(
+        Valor("SELECT id_formapgto FROM venda_pag_antecipado WHERE id_venda = $1", {Venda(826, "ven_001")}),
+        "0");
+}
+
+TEST_F(IntegracaoEcommerceTest, ListaDePratosComFalsoAvulso) {
+    CriarPedido({{"idPedido", 831}, {"tipo", "normal"}, {"falso", "inicio"}});
+    CriarPedido({{"idPedido", 832}, {"tipo", "normal"}, {"falso", "fim"}});
+    EXPECT_FALSE(Importar());
+    EXPECT_EQ(Contar("venda"), 2);
+}
+
+// The token is derived from the e-mail without its blanks, so the site accepts the store either way.
+TEST_F(IntegracaoEcommerceTest, EmailComBrancosNoFim) {
+    banco.Executar("UPDATE empresas SET emp_014 = emp_014 || '   ' WHERE emp_001 = 1");
+    CriarPedido({{"idPedido", 841}, {"tipo", "normal"}});
+    EXPECT_FALSE(Importar());
+    EXPECT_EQ(Contar("venda"), 1);
+}
+
+TEST_F(IntegracaoEcommerceTest, SenhaDoClienteNuncaAparece) {
+    const std::string senha = "Segredo-do-Cliente-8472";
+    CriarPedido({{"idPedido", 851}, {"tipo", "normal"}, {"cliente", {{"senha", senha}}}});
+    EXPECT_FALSE(Importar());
+    ASSERT_EQ(Contar("venda"), 1);
+    std::string tudo = pasta.LerLog() + LogSite();
+    for (const std::string& linha : painel.Linhas) tudo += linha + "\n";
+    for (const std::string& linha : sandbox.Saida()) tudo += linha + "\n";
+    EXPECT_EQ(tudo.find(senha), std::string::npos);
+    EXPECT_FALSE(PedidoSite(851)["cliente"].contains("senha"));
+    // The customer's answer is left out of the log, its address is not.
+    EXPECT_NE(LogSite().find("_dadosCliente.php"), std::string::npos);
+}
+
+TEST_F(IntegracaoEcommerceTest, FalhaDepoisDoCabecalhoNaoDeixaNadaNemAvisaOSite) {
+    banco.Executar(R"SQL(
+CREATE FUNCTION falhar_complemento() RETURNS trigger AS $$
+BEGIN
+  IF NEW.tipo_produto = 1 THEN RAISE EXCEPTION 'falha simulada na linha'; END IF;
+  RETURN NEW;
+END $$ LANGUAGE plpgsql;
+CREATE TRIGGER falhar_complemento BEFORE INSERT ON vendaitem FOR EACH ROW EXECUTE FUNCTION falhar_complemento();
+)SQL");
+    CriarPedido({{"idPedido", 861}, {"tipo", "normal"}});
+    EXPECT_TRUE(Importar());
+    for (const char* tabela : {"venda", "vendaitem", "venda_pag_antecipado", "clientes", "materiais"})
+        EXPECT_EQ(Contar(tabela), 0) << tabela;
+    EXPECT_EQ(Chamadas("_integracaoPedido.php"), 0u);
+    EXPECT_EQ(Chamadas("_clienteIntegrado.php"), 0u);
+    EXPECT_EQ(Chamadas("_mudancaStatus.php"), 0u);
+    EXPECT_TRUE(NoPainel("PEDIDO 861 NÃO INTEGRADO, venda NÃO gerada: TPedidoItem.GravarPedidoItem: "));
+    EXPECT_NE(LogSite().find("PEDIDO 861 NÃO INTEGRADO"), std::string::npos);
+    EXPECT_EQ(PedidoSite(861)["integrado"], 0);
+
+    banco.Executar("DROP TRIGGER falhar_complemento ON vendaitem");
+    EXPECT_FALSE(Importar());
+    EXPECT_EQ(Contar("venda"), 1);
+    EXPECT_EQ(PedidoSite(861)["integrado"], 1);
+}
+
+// When the site's answer to "imported" is lost, the next run tells it again instead of writing the
+// order a second time.
+TEST_F(IntegracaoEcommerceTest, AvisoPerdidoNaoDuplicaAVenda) {
+    CriarPedido({{"idPedido", 871}, {"tipo", "normal"}});
+    Falhar({{"caminho", "/gerente1/_integracaoPedido.php"}, {"tipo", "erro"}});
+    EXPECT_FALSE(Importar());
+    EXPECT_EQ(Contar("venda"), 1);
+    EXPECT_EQ(PedidoSite(871)["integrado"], 0);
+    EXPECT_TRUE(NoPainel("PEDIDO 871: o site não confirmou a integração"));
+
+    EXPECT_FALSE(Importar());
+    EXPECT_EQ(Contar("venda"), 1);
+    EXPECT_EQ(PedidoSite(871)["integrado"], 1);
+    EXPECT_TRUE(NoPainel("PEDIDO 871 já integrado na venda " + Venda(871, "ven_001")));
+}
+
+// A partner's sale with the same order number is not taken for the site's.
+TEST_F(IntegracaoEcommerceTest, VendaDoParceiroComOMesmoNumeroNaoImpede) {
+    banco.Executar(
+        "INSERT INTO venda (ven_001, canal, usu_001_1, pedido_ifood, sit_001, ven_004) "
+        "VALUES (50, 2, 1, '881', 8, now())");
+    CriarPedido({{"idPedido", 881}, {"tipo", "normal"}});
+    EXPECT_FALSE(Importar());
+    EXPECT_EQ(Valor("SELECT count(*) FROM venda WHERE pedido_ifood = '881' AND usu_001_1 = 3"), "1");
+}
+
+TEST_F(IntegracaoEcommerceTest, AceiteAutomatico) {
+    TIniFile ini(pasta.Caminho() / "configuracao.ini");
+    ini.Escrever("GERAL", "INTEGRACAO_ACEITA_AUTOMATICO", "1");
+    ini.Salvar();
+    CriarPedido({{"idPedido", 891}, {"tipo", "normal"}});
+    EXPECT_FALSE(Importar());
+    EXPECT_EQ(Venda(891, "confirmou_ifood"), "t");
+    EXPECT_EQ(Venda(891, "imprimir_automatico"), "t");
+    const Json site = PedidoSite(891);
+    EXPECT_EQ(site["situacao"], 2);
+    EXPECT_EQ(site["integrado"], 1);
+    EXPECT_EQ(Requisicoes("/gerente1/_mudancaStatus.php")[0]["consulta"],
+              "email=loja.teste%40exemplo.com.br&token=****3675&idPedido=891&situacao=2");
+    // In preparation, the order has left the site's new orders.
+    painel.Linhas.clear();
+    EXPECT_FALSE(Importar());
+    EXPECT_EQ(LinhasPainel("sem pedidos novos"), 1);
+}
+
+TEST_F(IntegracaoEcommerceTest, DespachoInformadoUmaVezSoParaVendasDoSite) {
+    CriarPedido({{"idPedido", 601}, {"tipo", "normal"}});
+    CriarPedido({{"idPedido", 603}, {"tipo", "normal"}});
+    EXPECT_FALSE(Importar());
+    banco.Executar("UPDATE venda SET sit_001 = 6 WHERE pedido_ifood = '601'");
+    // The partner's dispatched sale 602 shares channel 2; the site has an order 602 of its own.
+    banco.Executar(
+        "INSERT INTO venda (ven_001, canal, usu_001_1, pedido_ifood, sit_001, ven_004) "
+        "VALUES (60, 2, 1, '602', 6, now())");
+    CriarPedido({{"idPedido", 602}, {"tipo", "normal"}});
+
+    TIntegracaoEcommerce ecommerce(dm, &painel);
+    ecommerce.BuscarDespacho();
+    EXPECT_EQ(PedidoSite(601)["situacao"], 3);
+    EXPECT_EQ(PedidoSite(602)["situacao"], 1);
+    EXPECT_EQ(PedidoSite(603)["situacao"], 1);
+    EXPECT_EQ(Chamadas("_mudancaStatus.php"), 1u);
+    EXPECT_NE(Venda(601, "retorno_despachar"), "<NULL>");
+    EXPECT_EQ(Valor("SELECT retorno_despachar IS NULL FROM venda WHERE ven_001 = 60"), "t");
+
+    ecommerce.BuscarDespacho();
+    EXPECT_EQ(Chamadas("_mudancaStatus.php"), 1u);
+}
+
+TEST_F(IntegracaoEcommerceTest, StatusDaLojaEDosPedidos) {
+    TIntegracaoEcommerce ecommerce(dm, &painel);
+    EXPECT_TRUE(ecommerce.StatusLojaAberto());
+    ecommerce.FecharLoja();
+    EXPECT_FALSE(ecommerce.StatusLojaAberto());
+    ecommerce.AbrirLoja();
+    EXPECT_TRUE(ecommerce.StatusLojaAberto());
+    EXPECT_EQ(Requisicoes("/gerente1/_testaLoja.php")[0]["consulta"],
+              "email=loja.teste%40exemplo.com.br&token=****3675");
+
+    CriarPedido({{"idPedido", 611}, {"tipo", "normal"}});
+    struct Caso {
+        bool (TIntegracaoEcommerce::*status)(int64_t);
+        int situacao;
+    } casos[] = {{&TIntegracaoEcommerce::StatusEmPreparo, 2},
+                 {&TIntegracaoEcommerce::StatusEntrega, 3},
+                 {&TIntegracaoEcommerce::StatusEntregue, 4},
+                 {&TIntegracaoEcommerce::StatusCancelado, 5}};
+    for (const Caso& c : casos) {
+        EXPECT_TRUE((ecommerce.*c.status)(611)) << c.situacao;
+        EXPECT_EQ(ecommerce.Response(), c.situacao);
+        EXPECT_EQ(PedidoSite(611)["situacao"], c.situacao);
+    }
+    // An order the site does not know: it answers 0.
+    EXPECT_FALSE(ecommerce.StatusEntregue(4242));
+    EXPECT_EQ(ecommerce.Response(), 0);
+}
+
+TEST_F(IntegracaoEcommerceTest, CredencialRecusadaPeloSite) {
+    TIniFile ini(pasta.Caminho() / "pedivia.ini");
+    ini.Escrever("ecommerce", "token_prefix", "outro-pref");
+    ini.Salvar(true);
+    CriarPedido({{"idPedido", 621}, {"tipo", "normal"}});
+    TIntegracaoEcommerce ecommerce(dm, &painel);
+    ecommerce.Integrar();
+    EXPECT_TRUE(ecommerce.Falhou());
+    EXPECT_EQ(LinhasPainel("nao autorizado"), 1);
+    EXPECT_EQ(Contar("venda"), 0);
+    EXPECT_FALSE(ecommerce.StatusEmPreparo(621));
+    EXPECT_EQ(ecommerce.Response(), -1);
+}
+
+TEST_F(IntegracaoEcommerceTest, SiteNaoConfigurado) {
+    TIniFile ini(pasta.Caminho() / "pedivia.ini");
+    ini.Escrever("ecommerce", "url", "");
+    ini.Salvar(true);
+    TIntegracaoEcommerce ecommerce(dm, &painel);
+    ecommerce.Integrar();
+    EXPECT_TRUE(ecommerce.Falhou());
+    EXPECT_TRUE(NoPainel("E-commerce não configurado"));
+    EXPECT_EQ(Requisicoes("/").size(), 0u);
+}
+
+TEST_F(IntegracaoEcommerceTest, DadosDeDespachoParaODashboard) {
+    TIntegracaoEcommerce ecommerce(dm, &painel);
+    EXPECT_TRUE(ecommerce.MotoboyAppDespachar(
+        R"({"email":"[EMAIL]","token":"[token]","idPedido":601,"entregador":"João"})"));
+    EXPECT_EQ(ecommerce.Resposta(), "INSERIDO COM SUCESSO");
+    const Json recebidos =
+        Json(sandbox.Controle("GET", "_sandbox/dashboard/recebidos?documento=rastreamento"));
+    ASSERT_EQ(recebidos.size(), 1u);
+    EXPECT_EQ(recebidos[0]["json"]["email"], teste::EmailLoja);
+    EXPECT_EQ(recebidos[0]["json"]["token"], "****3675");
+    EXPECT_EQ(recebidos[0]["json"]["entregador"], "João");
+    EXPECT_EQ(recebidos[0]["status"], 200);
+    EXPECT_EQ(LogSite().find(teste::TokenLoja), std::string::npos);
+    EXPECT_NE(LogSite().find("/dashboard/_capturaRastreamento.php"), std::string::npos);
+
+    sandbox.Controle("POST", "_sandbox/dashboard/respostas",
+                     Json{{"documento", "rastreamento"}, {"status", 500}});
+    EXPECT_FALSE(ecommerce.MotoboyAppDespachar(R"({"email":"[EMAIL]","token":"[TOKEN]"})"));
+}
+
+}  // namespace
+}  // namespace pedivia
