@@ -1,7 +1,6 @@
 // The import of one web-ordering partner order into the point of sale (TIntegracaoVitrinet.IntegrarPedido
 // and its parts).
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <stdexcept>
 
 #include "common/formato_regional.h"
@@ -9,6 +8,7 @@
 #include "common/log_diario.h"
 #include "common/texto.h"
 #include "db/dm.h"
+#include "db/fracao_pizza.h"
 #include "db/larguras_colunas.h"
 #include "db/query.h"
 #include "partner/integracao_vitrinet.h"
@@ -51,19 +51,6 @@ std::vector<std::string> Elementos(const Json& pai, const char* nome) {
     std::vector<std::string> textos;
     for (const Json& elemento : Lista(pai, nome)) textos.push_back(elemento.dump());
     return textos;
-}
-
-// Pizza fractions: the option is a half, a third or a quarter of the line's pizza, priced as a whole.
-struct TFracao {
-    Currency parte;   // of the line's quantity
-    int64_t inteiro;  // pieces of the whole, for the unit price
-};
-std::optional<TFracao> Fracao(std::string_view nome) {
-    const std::string_view inicio = nome.substr(0, 3);
-    if (inicio == "1/2") return TFracao{Currency::DeBruto(5000), 2};
-    if (inicio == "1/3") return TFracao{Currency::DeBruto(3330), 3};
-    if (inicio == "1/4") return TFracao{Currency::DeBruto(2500), 4};
-    return std::nullopt;
 }
 
 // "Null" in any case, or nothing: an address part the street does not take.
@@ -236,7 +223,8 @@ void TIntegracaoVitrinet::GravarItens(const TPedidoLido& pedido, int64_t idVenda
         for (const std::string& opcao : linha.opcoes) {
             const std::string nomeOpcao = Chave(opcao, "name");
             const Currency preco = Valor(Chave(opcao, "unit_price"));
-            if (const auto fracao = Fracao(nomeOpcao)) {
+            // The partner's pizza part is its part of the line's quantity, priced as the whole pizza.
+            if (const auto fracao = FracaoPizza(nomeOpcao)) {
                 item.quantidade = quantidadeLinha * fracao->parte;
                 item.valor_unitario = preco * fracao->inteiro;
             } else {
