@@ -6,12 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include "common/funcoes_ifood.h"
-#include "common/ini.h"
 #include "common/log_diario.h"
 #include "common/texto.h"
 #include "db/dm.h"
 #include "db/query.h"
-#include "platform/pastas.h"
 
 namespace pedivia {
 
@@ -136,8 +134,7 @@ bool TIntegracaoVitrinet::PedidoIntegrado(int64_t pIdPedido) {
 }
 
 bool TIntegracaoVitrinet::ConfigAceitaAutomaticamenteIntegracao() const {
-    return TIniFile(PastaSemCaixa(PastaPrograma(), "configuracao.ini"))
-        .LerBooleano("GERAL", "INTEGRACAO_ACEITA_AUTOMATICO", false);
+    return pedivia::ConfigAceitaAutomaticamenteIntegracao();
 }
 
 void TIntegracaoVitrinet::AtualizarTroco(Currency pVlrTroco, int32_t IdVenda) {

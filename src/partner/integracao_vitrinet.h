@@ -56,7 +56,7 @@ public:
 
     // Whether a sale carries the partner's order id.
     bool PedidoIntegrado(int64_t pIdPedido);
-    // [GERAL] INTEGRACAO_ACEITA_AUTOMATICO of "configuracao.ini" in the program folder; false when absent.
+    // The channels' automatic-acceptance switch (configuracao.ini); false when absent.
     bool ConfigAceitaAutomaticamenteIntegracao() const;
     // The change of the sale, into both change columns, when it is above 0.
     void AtualizarTroco(Currency pVlrTroco, int32_t IdVenda);
