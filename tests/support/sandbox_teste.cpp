@@ -161,7 +161,8 @@ nlohmann::ordered_json TSandboxTeste::Controle(const std::string& metodo, const 
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, cabecalhos);
-    if (!corpo.is_null()) {
+    // A POST or PUT without a body still says so (Content-Length: 0).
+    if (!corpo.is_null() || (metodo != "GET" && metodo != "DELETE")) {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, texto.c_str());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(texto.size()));
     }

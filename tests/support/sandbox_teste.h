@@ -41,9 +41,10 @@ class TSandboxTeste {
     bool EsperarSaida(const std::string& texto,
                       std::chrono::milliseconds limite = std::chrono::seconds(5)) const;
 
-    // One call to its control API (a path under "_sandbox/"), with a JSON body unless `corpo` is null:
-    // the answer's JSON, null when it has no body. Throws std::runtime_error when the call gets no
-    // answer or the status is not below 300, and nlohmann's parse error when the answer is not JSON.
+    // One call to its control API (a path under "_sandbox/"), with a JSON body unless `corpo` is null
+    // (then a POST or PUT carries an empty one): the answer's JSON, null when it has no body. Throws
+    // std::runtime_error when the call gets no answer or the status is not below 300, and nlohmann's
+    // parse error when the answer is not JSON.
     nlohmann::ordered_json Controle(const std::string& metodo, const std::string& caminho,
                                     const nlohmann::ordered_json& corpo = nullptr) const;
 
