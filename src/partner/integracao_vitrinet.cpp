@@ -35,12 +35,6 @@ const TDefinicaoComando& Definicao(TComandoVitrinet comando) {
     return definicoes[static_cast<size_t>(comando)];
 }
 
-std::string_view Aparado(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-    return s;
-}
-
 std::string TextoDoValor(const Json& valor) {
     if (valor.is_string()) return valor.get<std::string>();
     if (valor.is_null()) return "null";
@@ -54,7 +48,7 @@ std::string Buscar(const Json& objeto, std::string_view chave) {
             if (!achado.empty()) return achado;
             continue;
         }
-        if (IguaisSemCaixa(Aparado(membro.key()), chave)) return TextoDoValor(*membro);
+        if (IguaisSemCaixa(Aparar(membro.key()), chave)) return TextoDoValor(*membro);
     }
     return "";
 }
