@@ -29,6 +29,18 @@ void Aguardar(std::chrono::milliseconds tempo) {
     EsperarAte([] { return false; }, tempo);
 }
 
+QProcessEnvironment AmbientePrograma(const std::filesystem::path& programa,
+                                     const std::filesystem::path& trabalho) {
+    const auto execucao = trabalho / "run";
+    std::filesystem::create_directories(execucao);
+    std::filesystem::permissions(execucao, std::filesystem::perms::owner_all);
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert("PEDIVIA_HOME", QString::fromStdString(programa.string()));
+    ambiente.insert("XDG_RUNTIME_DIR", QString::fromStdString(execucao.string()));
+    ambiente.remove("PEDIVIA_SETTINGS");
+    return ambiente;
+}
+
 TProgramaTeste::TProgramaTeste(std::filesystem::path programa, std::filesystem::path trabalho)
     : FPrograma(std::move(programa)), FTrabalho(std::move(trabalho)) {}
 
@@ -37,15 +49,8 @@ TProgramaTeste::~TProgramaTeste() {
 }
 
 bool TProgramaTeste::Iniciar(const QStringList& argumentos) {
-    const auto execucao = FTrabalho / "run";
-    std::filesystem::create_directories(execucao);
-    std::filesystem::permissions(execucao, std::filesystem::perms::owner_all);
     FProcesso = std::make_unique<QProcess>();
-    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-    ambiente.insert("PEDIVIA_HOME", QString::fromStdString(FPrograma.string()));
-    ambiente.insert("XDG_RUNTIME_DIR", QString::fromStdString(execucao.string()));
-    ambiente.remove("PEDIVIA_SETTINGS");
-    FProcesso->setProcessEnvironment(ambiente);
+    FProcesso->setProcessEnvironment(AmbientePrograma(FPrograma, FTrabalho));
     FProcesso->setWorkingDirectory(QString::fromStdString(FTrabalho.string()));
     FProcesso->start(PEDIVIA_BINARY_DIR "/src/app/pedivia", QStringList{"--headless"} + argumentos);
     if (!FProcesso->waitForStarted(5000)) return false;

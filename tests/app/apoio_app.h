@@ -20,6 +20,11 @@ bool EsperarAte(const std::function<bool()>& condicao, std::chrono::milliseconds
 // Processes events for the given time.
 void Aguardar(std::chrono::milliseconds tempo);
 
+// The environment the real program runs in for a test: its program folder (PEDIVIA_HOME) and a runtime
+// folder of its own under the working folder, and no other settings file.
+QProcessEnvironment AmbientePrograma(const std::filesystem::path& programa,
+                                     const std::filesystem::path& trabalho);
+
 // The real program for one test, run headless in a working folder with its program folder
 // (PEDIVIA_HOME) and a runtime folder of its own, its standard output collected as it goes.
 class TProgramaTeste {

@@ -6,7 +6,6 @@
 #include <QProcess>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -54,10 +53,7 @@ protected:
         EscreverConfiguracao(FSandbox.Endereco() + "gerente1");
     }
     void TearDown() override {
-        if (FPrograma) {
-            FPrograma->terminate();
-            EXPECT_TRUE(FPrograma->waitForFinished(60000));
-        }
+        if (FPedivia.Rodando()) EXPECT_TRUE(FPedivia.Encerrar()) << FPedivia.Erros();
     }
 
     std::filesystem::path Trabalho() const { return FTrabalho.Pasta(); }
@@ -71,20 +67,9 @@ protected:
             << "\ntoken_prefix=Sbx7Q2pL9w\n\n[dashboard]\nurl=" << dashboard << "\n";
     }
 
-    QProcessEnvironment Ambiente() const {
-        const auto execucao = Trabalho() / "run";
-        std::filesystem::create_directories(execucao);
-        std::filesystem::permissions(execucao, std::filesystem::perms::owner_all);
-        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-        ambiente.insert("PEDIVIA_HOME", QString::fromStdString(Programa().string()));
-        ambiente.insert("XDG_RUNTIME_DIR", QString::fromStdString(execucao.string()));
-        ambiente.remove("PEDIVIA_SETTINGS");
-        return ambiente;
-    }
-
     TExecucao Executar(const QStringList& argumentos) {
         QProcess processo;
-        processo.setProcessEnvironment(Ambiente());
+        processo.setProcessEnvironment(teste::AmbientePrograma(Programa(), Trabalho()));
         processo.setWorkingDirectory(QString::fromStdString(Trabalho().string()));
         processo.start(Executavel, argumentos);
         EXPECT_TRUE(processo.waitForStarted(5000));
@@ -95,28 +80,14 @@ protected:
     }
 
     // The window's engine, headless, as a user runs it.
-    void IniciarPedivia() {
-        FPrograma = std::make_unique<QProcess>();
-        FPrograma->setProcessEnvironment(Ambiente());
-        FPrograma->setWorkingDirectory(QString::fromStdString(Trabalho().string()));
-        FPrograma->start(Executavel, {"--headless"});
-        ASSERT_TRUE(FPrograma->waitForStarted(5000));
-        ASSERT_TRUE(teste::EsperarAte(
-            [&] {
-                FSaidaPedivia += FPrograma->readAllStandardOutput().toStdString();
-                return FSaidaPedivia.find("em execução") != std::string::npos;
-            },
-            30s))
-            << FSaidaPedivia;
-    }
+    void IniciarPedivia() { ASSERT_TRUE(FPedivia.Iniciar({})) << FPedivia.Saida(); }
 
     int Contar(const std::string& sql) { return std::stoi(FBanco.ConsultarValor(sql).value_or("0")); }
 
     teste::TPastaTrabalhoTeste FTrabalho;
     teste::TBancoTeste FBanco;
     teste::TSandboxTeste FSandbox;
-    std::unique_ptr<QProcess> FPrograma;
-    std::string FSaidaPedivia;
+    teste::TProgramaTeste FPedivia{Programa(), Trabalho()};
 };
 
 TEST_F(ComandosProcesso, EcommerceImportarGravaOLoteMesmoComOPediviaAberto) {
@@ -136,8 +107,7 @@ TEST_F(ComandosProcesso, EcommerceImportarGravaOLoteMesmoComOPediviaAberto) {
         integrados += p["integrado"].get<int>();
     EXPECT_EQ(integrados, 3);
     // The running Pedivia was not asked to do anything.
-    FSaidaPedivia += FPrograma->readAllStandardOutput().toStdString();
-    EXPECT_EQ(FSaidaPedivia.find("Outra execução"), std::string::npos) << FSaidaPedivia;
+    EXPECT_EQ(FPedivia.Saida().find("Outra execução"), std::string::npos) << FPedivia.Saida();
 }
 
 TEST_F(ComandosProcesso, EcommerceImportarSemSiteTerminaComErro) {
