@@ -8,6 +8,7 @@
 
 #include "app/atualizador_automatico.h"
 #include "app/ciclo_ifood.h"
+#include "app/ciclo_vitrinet.h"
 #include "app/gatilhos_backup.h"
 #include "app/tarefa_sincronizacao.h"
 #include "common/log_diario.h"
@@ -136,6 +137,7 @@ void Engine::Desligar() {
     FTimers.clear();
     FEnvioDashboard.reset();
     FCicloIfood.reset();
+    FCicloVitrinet.reset();
     FEcommerce.reset();
     FECommerceConf.reset();
     FFuncao.reset();
@@ -345,6 +347,7 @@ void Engine::FormCreate() {
         CriarTimer("TimerAtualizacao", TempoTimerAtualizacao, true, TDisciplina::UmaVez,
                    [this] { TimerAtualizacaoTimer(); });
     });
+    FInicio.Adicionar("integração Tavu Web", [this] { IniciarVitrinet(); });
     FInicio.Adicionar("sincronização entre lojas", [this] { IniciarSincronizacao(); });
     FInicio.Adicionar("envio ao painel", [this] { IniciarEnvioDashboard(); });
 }
@@ -397,6 +400,37 @@ void Engine::AguardarBanco(const std::string& motivo) {
     FUltimaFalhaInicio = motivo;
     std::string resumo = motivo.substr(0, motivo.find('\n'));
     emit EstadoBanco(Texto("Aguardando o banco de dados: " + TextoDeUmaLinha(resumo)));
+}
+
+void Engine::IniciarVitrinet() {
+    FCicloVitrinet = std::make_unique<TCicloVitrinet>(*FDM, PainelVitrinet(),
+                                                      [this](std::function<void(TCicloVitrinet&)> tarefa) {
+                                                          AgendarTarefa([this, tarefa = std::move(tarefa)] {
+                                                              if (FCicloVitrinet) tarefa(*FCicloVitrinet);
+                                                          });
+                                                      });
+    const bool ativa = TCicloVitrinet::VitrinetAtivada(*FDM);
+    CriarTimer("TmrVitrinet_Eventos", FIntervalos.TmrVitrinet_Eventos, ativa, TDisciplina::Periodico,
+               [this] { FCicloVitrinet->TmrVitrinet_EventosTimer(); });
+    CriarTimer("TmrVitrinet", FIntervalos.TmrVitrinet, ativa, TDisciplina::Periodico,
+               [this] { FCicloVitrinet->TmrVitrinetTimer(); });
+}
+
+void Engine::TesteTavuWeb() {
+    if (!FCicloVitrinet) throw std::runtime_error("a integração Tavu Web não foi iniciada");
+    FCicloVitrinet->Vitrinet_Pedidos();
+}
+
+void Engine::TesteEnvento() {
+    if (!FCicloVitrinet) throw std::runtime_error("a integração Tavu Web não foi iniciada");
+    // The queue timer runs from here on whatever this pass did.
+    struct LigarAoSair {
+        TTimerMotor* timer;
+        ~LigarAoSair() {
+            if (timer) timer->Ligar();
+        }
+    } ligar{Timer("TmrVitrinet_Eventos")};
+    FCicloVitrinet->TesteEnvento();
 }
 
 // The inter-store synchronisation runs beside the engine, on a thread and a connection of its own; it

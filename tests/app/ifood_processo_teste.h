@@ -1,8 +1,7 @@
 #pragma once
 // The Pedivia program as a process, end to end: the real program headless, the real pedivia-sandbox as
 // iFood and a real point-of-sale database with the demo restaurant, and the calls a test makes on all
-// three. The sandbox's control API is called with libcurl.
-#include <curl/curl.h>
+// three.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -36,11 +35,6 @@ inline std::string LerTexto(const std::filesystem::path& arquivo) {
     std::stringstream texto;
     texto << entrada.rdbuf();
     return texto.str();
-}
-
-inline size_t GuardarCorpo(char* dados, size_t tamanho, size_t n, void* destino) {
-    static_cast<std::string*>(destino)->append(dados, tamanho * n);
-    return tamanho * n;
 }
 
 // The real program against the real pedivia-sandbox as iFood and a real point-of-sale database with the
@@ -151,29 +145,7 @@ protected:
 
     // One call to the sandbox's control API; the answer's JSON, null for an empty body.
     Json Controle(const std::string& metodo, const std::string& caminho, const Json& corpo = nullptr) {
-        CURL* curl = curl_easy_init();
-        const std::string url = FSandbox->Endereco() + caminho;
-        const std::string ca = FSandbox->ArquivoCA().string();
-        const std::string texto = corpo.is_null() ? "" : corpo.dump();
-        std::string resposta;
-        curl_slist* cabecalhos = curl_slist_append(nullptr, "Content-Type: application/json");
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, metodo.c_str());
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, cabecalhos);
-        if (metodo != "GET" && metodo != "DELETE") {
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, texto.c_str());
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(texto.size()));
-        }
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, GuardarCorpo);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &resposta);
-        const CURLcode erro = curl_easy_perform(curl);
-        curl_slist_free_all(cabecalhos);
-        curl_easy_cleanup(curl);
-        EXPECT_EQ(erro, CURLE_OK) << metodo << " " << caminho;
-        return resposta.empty() ? Json() : Json::parse(resposta);
+        return FSandbox->Controle(metodo, caminho, corpo);
     }
 
     // A new order and its event (PLACED unless told otherwise; null for none).

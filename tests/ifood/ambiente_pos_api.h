@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "ambiente_ifood.h"
-#include "common/api.h"
 #include "common/ini.h"
 #include "conexao_teste.h"
 #include "db/database.h"
@@ -52,17 +51,7 @@ protected:
 
     // One call to the sandbox's control API; the answer's JSON, null for an empty body.
     Json Controle(const std::string& metodo, const std::string& caminho, const Json& corpo = nullptr) {
-        TAPI api;
-        api.URL = sandbox.Endereco() + caminho;
-        api.IdHTTP.Requisicao.ContentType = "application/json";
-        api.IdHTTP.RetornarErrosHTTP = true;
-        if (metodo == "GET") {
-            api.Method = TMethod::GET;
-            const std::string texto = api.Consumir();
-            return texto.empty() ? Json() : Json::parse(texto);
-        }
-        const std::string texto = api.Postar(corpo.is_null() ? "" : corpo.dump()).Corpo;
-        return texto.empty() ? Json() : Json::parse(texto);
+        return sandbox.Controle(metodo, caminho, corpo);
     }
 
     // A new order of the given shape and its PLACED event (none when "evento" is null).
