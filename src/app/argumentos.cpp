@@ -54,6 +54,10 @@ TArgumentos LerArgumentos(const QStringList& argumentos) {
             lidos.intervaloIfood = ms;
         else if (auto ms = Milissegundos(a, "--atraso-tarefas"))
             lidos.atrasoTarefas = ms;
+        else if (auto ms = Milissegundos(a, "--intervalo-vitrinet"))
+            lidos.intervaloVitrinet = ms;
+        else if (auto ms = Milissegundos(a, "--intervalo-eventos-vitrinet"))
+            lidos.intervaloEventosVitrinet = ms;
         else if (auto ms = Milissegundos(a, "--intervalo-vendas"))
             lidos.intervaloVendas = ms;
         else if (auto ms = Milissegundos(a, "--intervalo-sincronizacao"))
@@ -79,6 +83,10 @@ std::string TextoUso() {
            "  --reiniciar            espera a execução anterior terminar (usado por \"Reiniciar\")\n"
            "  --intervalo-ifood=MS   intervalo do ciclo do iFood em milissegundos (testes e demonstrações)\n"
            "  --atraso-tarefas=MS    atraso das tarefas adiadas em milissegundos (testes e demonstrações)\n"
+           "  --intervalo-vitrinet=MS\n"
+           "                         intervalo da importação do Tavu Web em milissegundos\n"
+           "  --intervalo-eventos-vitrinet=MS\n"
+           "                         intervalo da fila de comandos do Tavu Web em milissegundos\n"
            "  --intervalo-vendas=MS  intervalo do envio de vendas ao painel em milissegundos\n"
            "  --intervalo-sincronizacao=MS\n"
            "                         intervalo da sincronização entre lojas em milissegundos\n"

@@ -26,6 +26,10 @@ struct TArgumentos {
     // delay, shortened for tests and demonstrations.
     std::optional<std::chrono::milliseconds> intervaloIfood;
     std::optional<std::chrono::milliseconds> atrasoTarefas;
+    // --intervalo-vitrinet=MS and --intervalo-eventos-vitrinet=MS: the partner's import and command
+    // queue intervals, likewise.
+    std::optional<std::chrono::milliseconds> intervaloVitrinet;
+    std::optional<std::chrono::milliseconds> intervaloEventosVitrinet;
     // --intervalo-vendas=MS: the dashboard upload's interval instead of EMPRESAS.TEMPO_ENVIAR_VENDA.
     std::optional<std::chrono::milliseconds> intervaloVendas;
     // --intervalo-sincronizacao=MS: the interval between two synchronisation cycles.

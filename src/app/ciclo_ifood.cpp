@@ -8,7 +8,9 @@
 #include "common/funcoes_ifood.h"
 #include "common/log_diario.h"
 #include "ifood/ifood_comum.h"
+#include "ifood/merchant_ifood.h"
 #include "ifood/pedidos_pendentes.h"
+#include "ifood/pos_api_ifood.h"
 #include "platform/pastas.h"
 
 namespace pedivia {
@@ -16,20 +18,19 @@ namespace pedivia {
 using merchant::TEventoIlegivel;
 using merchant::TEventosPolling;
 using merchant::TItemPedidos;
-using merchant::TMerchantPedido;
 
 namespace {
 
-// Hands the order to the importer for one event and takes it back however the event ends.
+// The client's current order is the event's for as long as the event is handled, however it ends.
 class TPedidoDoImportador {
   public:
-    TPedidoDoImportador(TMerchantIfood& importador, TMerchantPedido* pedido) : FImportador(importador) {
-        FImportador.FPedido = pedido;
-    }
-    ~TPedidoDoImportador() { FImportador.FPedido = nullptr; }
+    explicit TPedidoDoImportador(TClienteIfood& importador) : FImportador(importador) {}
+    ~TPedidoDoImportador() { FImportador.LiberarPedido(); }
+    TPedidoDoImportador(const TPedidoDoImportador&) = delete;
+    TPedidoDoImportador& operator=(const TPedidoDoImportador&) = delete;
 
   private:
-    TMerchantIfood& FImportador;
+    TClienteIfood& FImportador;
 };
 
 // Shortens the value that starts `inicio` characters after the first occurrence of `chave` to its
@@ -49,25 +50,35 @@ void EncurtarValor(std::string& texto, const std::string& chave, size_t inicio) 
 
 }  // namespace
 
+std::unique_ptr<TClienteIfood> CriarClienteIfood(const std::string& versao, TDM& dm, IPainelLog* memo) {
+    if (versao == "pos-api" || versao.empty()) return std::make_unique<TPosAPIIFood>(dm, memo);
+    return std::make_unique<TMerchantIfood>(dm, memo);
+}
+
 TCicloIfood::TCicloIfood(TDM& dm, IPainelLog* memo, TEngate engate)
     : FMemo(memo), FEngate(std::move(engate)), FConfig(std::make_unique<TIFoodConfig>(dm)) {
     FConfig->Versao = "merchant";
-    FMerchantIntegracaoPedido = std::make_unique<TMerchantIfood>(dm, memo);
+    FCliente = CriarClienteIfood(FConfig->Versao, dm, memo);
 }
+
+TCicloIfood::TCicloIfood(TDM& dm, IPainelLog* memo, TEngate engate, std::unique_ptr<TClienteIfood> cliente)
+    : FMemo(memo),
+      FEngate(std::move(engate)),
+      FConfig(std::make_unique<TIFoodConfig>(dm)),
+      FCliente(std::move(cliente)) {}
 
 void TCicloIfood::PedidoIFoodVersaoMerchant() {
     if (!FConfig->Ativo) return;
 
-    FEngate.AgendarAcompanhamento([](TMerchantIfood& m) { m.BuscarDespacho(); });
-    FEngate.AgendarAcompanhamento([](TMerchantIfood& m) { m.BuscarProntoPraRetirar(); });
-    FEngate.AgendarAcompanhamento([](TMerchantIfood& m) { m.BuscarVendasCanceladas(); });
+    for (TClienteIfood::TAcompanhamento& acompanhamento : FCliente->Acompanhamentos())
+        FEngate.AgendarAcompanhamento(std::move(acompanhamento));
 
-    FEngate.MostrarStatus(FMerchantIntegracaoPedido->Statusloja());
+    if (const auto status = FCliente->StatusDaLoja()) FEngate.MostrarStatus(*status);
 
     FNaoIntegrados.IniciarCiclo();
     bool listaCompleta = false;
     try {
-        const std::string eventos = FMerchantIntegracaoPedido->Polling();
+        const std::string eventos = FCliente->Polling();
         if (!eventos.empty()) {
             // An answer that is no event list ends the cycle; every event of it comes back next time.
             const TEventosPolling polling = LerEventosPolling(eventos);
@@ -79,7 +90,7 @@ void TCicloIfood::PedidoIFoodVersaoMerchant() {
             // An unreadable event may belong to any order: those not seen cannot be taken as gone.
             listaCompleta = polling.ilegiveis.empty();
         } else {
-            listaCompleta = FMerchantIntegracaoPedido->UltimoStatus() == 204;
+            listaCompleta = FCliente->SemEventos();
         }
     } catch (...) {
         MostrarNaoIntegrados(false);
@@ -104,7 +115,7 @@ void TCicloIfood::MostrarNaoIntegrados(bool listaCompleta) {
 }
 
 void TCicloIfood::TratarEvento(const TItemPedidos& evento) {
-    TMerchantIfood& importador = *FMerchantIntegracaoPedido;
+    TClienteIfood& importador = *FCliente;
     const std::string& tipo = evento.FfullCode;
     const bool pedidoNovo = tipo == "PLACED" || tipo == "CONFIRMED";
     const bool cancelamento = tipo == "CANCELLED" || tipo == "CANCELLATION_REQUESTED";
@@ -112,8 +123,9 @@ void TCicloIfood::TratarEvento(const TItemPedidos& evento) {
     if (cancelamento) FNaoIntegrados.Encerrado(evento.ForderId);
 
     const std::string texto = importador.BuscarPedido(evento.ForderId);
+    TPedidoDoImportador emUso(importador);
     try {
-        FMerchantPedido = LerPedidoMerchant(texto);
+        importador.LerPedido(texto);
     } catch (const std::exception& e) {
         GravarLog(
             "TfrmPrincipal.PedidoIFoodVersaoMerchant: pedido " + evento.ForderId + " ilegível: " + e.what(),
@@ -123,17 +135,15 @@ void TCicloIfood::TratarEvento(const TItemPedidos& evento) {
         if (pedidoNovo)
             FNaoIntegrados.Falhou(evento.ForderId, evento.ForderId,
                                   std::string("o texto do pedido não pôde ser lido: ") + e.what());
-        FMerchantPedido.reset();
         return;
     }
-    if (!FMerchantPedido) {
+    if (!importador.TemPedido()) {
         GravarLog("TfrmPrincipal.PedidoIFoodVersaoMerchant: pedido " + evento.ForderId + " não foi obtido",
                   AreaLogIfood);
         if (pedidoNovo)
             FNaoIntegrados.Falhou(evento.ForderId, evento.ForderId, "o pedido não pôde ser obtido do IFOOD");
         return;
     }
-    TPedidoDoImportador emUso(importador, FMerchantPedido.get());
 
     bool venda = false;
     if (pedidoNovo) {
@@ -146,14 +156,12 @@ void TCicloIfood::TratarEvento(const TItemPedidos& evento) {
         importador.ACK(evento.FId);
         GravarLog(evento.FCode + " " + evento.FId);
     }
-    FMerchantPedido.reset();
 }
 
 bool TCicloIfood::GarantirVenda(const TItemPedidos& evento, const std::string& texto) {
-    TMerchantIfood& importador = *FMerchantIntegracaoPedido;
-    const TMerchantPedido& pedido = *FMerchantPedido;
+    TClienteIfood& importador = *FCliente;
     // An error answer reads as an order without identity: it is not the event's order.
-    if (pedido.FId != evento.ForderId) {
+    if (importador.IdPedido() != evento.ForderId) {
         const std::string motivo = "Pedido " + evento.ForderId +
                                    " não pôde ser obtido do IFOOD; nova tentativa no "
                                    "próximo ciclo";
@@ -170,44 +178,44 @@ bool TCicloIfood::GarantirVenda(const TItemPedidos& evento, const std::string& t
         return true;
     }
 
-    importador.Fconfirmado = evento.FfullCode == "CONFIRMED";
-    bool integrado = importador.Integrar();
-    TFuncoesIFood::GravarArquivo(pedido.FDisplayId, texto, AreaLogIfood);
-    if (!integrado && evento.FfullCode == "PLACED") integrado = importador.Integrar();
+    const bool confirmado = evento.FfullCode == "CONFIRMED";
+    const std::string numero = importador.NumeroPedido();
+    std::string justificativa;
+    bool integrado = importador.IntegrarPedido(confirmado, justificativa);
+    TFuncoesIFood::GravarArquivo(numero, texto, AreaLogIfood);
+    if (!integrado && evento.FfullCode == "PLACED")
+        integrado = importador.IntegrarPedido(confirmado, justificativa);
     if (integrado) {
         FNaoIntegrados.Integrado(evento.ForderId);
     } else {
         // Never refused on iFood: the order waits, unacknowledged, for the next cycle's attempt.
         const std::string motivo =
-            "Pedido " + pedido.FDisplayId +
-            " não integrado, nova tentativa no próximo ciclo: " + importador.Justificativa();
+            "Pedido " + numero + " não integrado, nova tentativa no próximo ciclo: " + justificativa;
         importador.ExibirLog(motivo);
         GravarLog(motivo, AreaLogIfood);
-        FNaoIntegrados.Falhou(evento.ForderId, pedido.FDisplayId, importador.Justificativa());
+        FNaoIntegrados.Falhou(evento.ForderId, numero, justificativa);
     }
     return integrado;
 }
 
 void TCicloIfood::TesteMerchant(std::string texto) {
     GravarLog("TfrmPrincipal.TesteMerchant: INICIALIZANDO TESTE MANUAL", AreaLogIfood);
-    TMerchantIfood& importador = *FMerchantIntegracaoPedido;
+    TClienteIfood& importador = *FCliente;
     importador.memo = FMemo;
-    std::unique_ptr<TMerchantPedido> pedido;
+    TPedidoDoImportador emUso(importador);
     try {
-        pedido = TMerchantPedido::FromJsonString(texto);
+        importador.LerPedido(texto);
     } catch (const std::exception& e) {
         const std::string mensagem = e.what();
         if (mensagem.find("is not a valid date and time") != std::string::npos) texto = TratarDataTime(texto);
         GravarLog("ERRO AO SERIALIZAR JSON EM OBJETO: " + mensagem, AreaLogIfood);
         GravarLog(texto, AreaLogIfood);
         GravarLog("", AreaLogIfood);
-        pedido = TMerchantPedido::FromJsonString(texto);
+        importador.LerPedido(texto);
     }
-    if (pedido) ConferirValoresPedido(*pedido);
-    if (pedido && !pedido->FItems.empty()) {
-        TPedidoDoImportador emUso(importador, pedido.get());
-        importador.Fconfirmado = false;
-        importador.Integrar();
+    if (importador.PedidoTemItens()) {
+        std::string justificativa;
+        importador.IntegrarPedido(false, justificativa);
     }
     GravarLog("TfrmPrincipal.TestePOS: CONCLUIDO TESTE MANUAL", AreaLogIfood);
 }

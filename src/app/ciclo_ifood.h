@@ -1,9 +1,10 @@
 #pragma once
 // The iFood cycle: on every run of the engine's 30-second timer it asks iFood for the store's pending
 // events, imports each new order as a point-of-sale sale, marks the orders iFood cancelled, acknowledges
-// what it has handled, shows the store status and starts the three follow-ups that carry the
-// point-of-sale's changes back to iFood. Also the manual import test of the menu. Runs on the engine
-// thread, one call at a time; it knows nothing of Qt.
+// what it has handled, shows the store status and starts the follow-ups that carry the point-of-sale's
+// changes back to iFood. Also the manual import test of the menu. It drives a client of either API
+// generation (TClienteIfood); the program's is the Merchant API's. Runs on the engine thread, one call
+// at a time; it knows nothing of Qt.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -11,9 +12,8 @@
 
 #include "app/pedidos_nao_integrados.h"
 #include "common/painel_log.h"
+#include "ifood/cliente_ifood.h"
 #include "ifood/ifood_config.h"
-#include "ifood/merchant_ifood.h"
-#include "ifood/merchant_pedido.h"
 #include "ifood/merchant_polling.h"
 
 namespace pedivia {
@@ -26,7 +26,7 @@ class TCicloIfood {
     struct TEngate {
         // Runs a follow-up later as a deferred job of the engine, never inside other work; the job is
         // handed the client that exists when it runs.
-        std::function<void(std::function<void(TMerchantIfood&)>)> AgendarAcompanhamento;
+        std::function<void(TClienteIfood::TAcompanhamento)> AgendarAcompanhamento;
         // Shows the store status in the status line.
         std::function<void(const std::string&)> MostrarStatus;
         // Shows how many iFood orders have failed to import in three cycles in a row and why the newest
@@ -40,6 +40,8 @@ class TCicloIfood {
     // stored) and creates the Merchant API client writing to the iFood log panel. Raises when the
     // settings cannot be loaded.
     TCicloIfood(TDM& dm, IPainelLog* memo, TEngate engate);
+    // The same cycle driving the given client.
+    TCicloIfood(TDM& dm, IPainelLog* memo, TEngate engate, std::unique_ptr<TClienteIfood> cliente);
 
     // One cycle. Does nothing at all while iFood is switched off. The events are read one by one: one
     // that cannot be read is logged and left unacknowledged, and so is an event whose order cannot be
@@ -56,11 +58,12 @@ class TCicloIfood {
     // values, everywhere that value occurs in the text.
     static std::string TratarDataTime(std::string texto);
 
-    TMerchantIfood& Merchant() { return *FMerchantIntegracaoPedido; }
+    TClienteIfood& Cliente() { return *FCliente; }
 
   private:
     void TratarEvento(const merchant::TItemPedidos& evento);
-    // Imports the event's order when it is not a sale yet; true when it is a sale (or needs none) now.
+    // Imports the event's order (the client's current one) when it is not a sale yet; true when it is
+    // a sale (or needs none) now.
     bool GarantirVenda(const merchant::TItemPedidos& evento, const std::string& texto);
     // Ends the cycle's count of failing orders and shows what changed.
     void MostrarNaoIntegrados(bool listaCompleta);
@@ -71,9 +74,12 @@ class TCicloIfood {
     int FQuantidadeMostrada = 0;
     std::string FMotivoMostrado;
     std::unique_ptr<TIFoodConfig> FConfig;
-    std::unique_ptr<TMerchantIfood> FMerchantIntegracaoPedido;
-    std::unique_ptr<merchant::TMerchantPedido> FMerchantPedido;  // the order of the event being handled
+    std::unique_ptr<TClienteIfood> FCliente;
 };
+
+// The iFood client the window creates for its settings copy's generation: the older POS API's when
+// `versao` is "pos-api" or empty, the Merchant API's otherwise. The window sets "merchant" first.
+std::unique_ptr<TClienteIfood> CriarClienteIfood(const std::string& versao, TDM& dm, IPainelLog* memo);
 
 // The manual test file: [ifood] test_file of the installation settings, a relative name taken from the
 // program folder; "teste.txt" of the program folder when the setting is empty.

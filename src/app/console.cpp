@@ -49,8 +49,11 @@ TConsole::TConsole(Engine& engine, TInstanciaUnica& instancia) {
 
 void TConsole::MostrarPainel(const TPainelSinal& painel) {
     const std::string prefixo = "[" + painel.Titulo().toStdString() + "] ";
-    connect(&painel, &TPainelSinal::Linha, this,
-            [this, prefixo](const QString& linha) { Escrever(stdout, prefixo + linha.toStdString()); });
+    auto escrever = [this, prefixo](const QString& linha) {
+        Escrever(stdout, prefixo + linha.toStdString());
+    };
+    connect(&painel, &TPainelSinal::Linha, this, escrever);
+    connect(&painel, &TPainelSinal::LinhaAoFinal, this, escrever);
 }
 
 void TConsole::MostrarAtualizador(Engine& engine) {

@@ -7,6 +7,7 @@
 
 #include "app/atualizador_automatico.h"
 #include "app/ciclo_ifood.h"
+#include "app/ciclo_vitrinet.h"
 #include "app/gatilhos_backup.h"
 #include "app/tarefa_sincronizacao.h"
 #include "common/log_diario.h"
@@ -147,6 +148,7 @@ void Engine::Desligar() {
     FTimers.clear();
     FEnvioDashboard.reset();
     FCicloIfood.reset();
+    FCicloVitrinet.reset();
     FEcommerce.reset();
     FECommerceConf.reset();
     FFuncao.reset();
@@ -359,6 +361,7 @@ void Engine::FormCreate() {
         CriarTimer("TimerAtualizacao", TempoTimerAtualizacao, true, TDisciplina::UmaVez,
                    [this] { TimerAtualizacaoTimer(); });
     });
+    FInicio.Adicionar("integração Tavu Web", [this] { IniciarVitrinet(); });
     FInicio.Adicionar("sincronização entre lojas", [this] { IniciarSincronizacao(); });
     FInicio.Adicionar("envio ao painel", [this] { IniciarEnvioDashboard(); });
 }
@@ -367,9 +370,9 @@ void Engine::IniciarCicloIfood() {
     FCicloIfood = std::make_unique<TCicloIfood>(
         *FDM, PainelIfood(),
         TCicloIfood::TEngate{
-            [this](std::function<void(TMerchantIfood&)> acompanhamento) {
+            [this](TClienteIfood::TAcompanhamento acompanhamento) {
                 AgendarTarefa([this, acompanhamento = std::move(acompanhamento)] {
-                    if (FCicloIfood) acompanhamento(FCicloIfood->Merchant());
+                    if (FCicloIfood) acompanhamento(FCicloIfood->Cliente());
                 });
             },
             [this](const std::string& status) { emit StatusIfood(Texto(TextoDeUmaLinha(status))); },
@@ -418,6 +421,37 @@ void Engine::AguardarBanco(const std::string& motivo, bool mostrarDialogo) {
     emit EstadoBanco(Texto("Aguardando o banco de dados: " + TextoDeUmaLinha(resumo)));
 }
 
+void Engine::IniciarVitrinet() {
+    FCicloVitrinet = std::make_unique<TCicloVitrinet>(*FDM, PainelVitrinet(),
+                                                      [this](std::function<void(TCicloVitrinet&)> tarefa) {
+                                                          AgendarTarefa([this, tarefa = std::move(tarefa)] {
+                                                              if (FCicloVitrinet) tarefa(*FCicloVitrinet);
+                                                          });
+                                                      });
+    const bool ativa = TCicloVitrinet::VitrinetAtivada(*FDM);
+    CriarTimer("TmrVitrinet_Eventos", FIntervalos.TmrVitrinet_Eventos, ativa, TDisciplina::Periodico,
+               [this] { FCicloVitrinet->TmrVitrinet_EventosTimer(); });
+    CriarTimer("TmrVitrinet", FIntervalos.TmrVitrinet, ativa, TDisciplina::Periodico,
+               [this] { FCicloVitrinet->TmrVitrinetTimer(); });
+}
+
+void Engine::TesteTavuWeb() {
+    if (!FCicloVitrinet) throw std::runtime_error("a integração Tavu Web não foi iniciada");
+    FCicloVitrinet->Vitrinet_Pedidos();
+}
+
+void Engine::TesteEnvento() {
+    if (!FCicloVitrinet) throw std::runtime_error("a integração Tavu Web não foi iniciada");
+    // The queue timer runs from here on whatever this pass did.
+    struct LigarAoSair {
+        TTimerMotor* timer;
+        ~LigarAoSair() {
+            if (timer) timer->Ligar();
+        }
+    } ligar{Timer("TmrVitrinet_Eventos")};
+    FCicloVitrinet->TesteEnvento();
+}
+
 // The inter-store synchronisation runs beside the engine, on a thread and a connection of its own; it
 // needs the columns of the schema upgrade.
 void Engine::IniciarSincronizacao() {
@@ -442,8 +476,10 @@ void Engine::IniciarAutomaticamente(const std::string& legendaAtual) {
         emit LegendaIniciarAuto("Iniciar automaticamente?");
         return;
     }
-    FFuncao->CreateShortcut(ArquivoPrograma());
-    TFuncoesIFood::CriarInicializacao(ArquivoPrograma());
+    const std::filesystem::path lancador = LancadorPrograma();
+    // An installed package brings its desktop launcher, and its program folder is not the user's.
+    if (lancador == ArquivoPrograma()) FFuncao->CreateShortcut(lancador);
+    TFuncoesIFood::CriarInicializacao(lancador);
     emit LegendaIniciarAuto(LegendaRemover);
 }
 

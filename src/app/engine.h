@@ -36,6 +36,8 @@ struct TIntervalos {
     std::chrono::milliseconds TarefaAdiada{5000};
     std::chrono::milliseconds tmrIFoodSite{30000};
     std::chrono::milliseconds TmrTocaPedidos{10000};
+    std::chrono::milliseconds TmrVitrinet{20000};
+    std::chrono::milliseconds TmrVitrinet_Eventos{5000};
     std::chrono::milliseconds tmrEnvioBkpFtp{10000};
     // Replaces the dashboard upload's interval of EMPRESAS.TEMPO_ENVIAR_VENDA.
     std::optional<std::chrono::milliseconds> TmrEnviarVendas;
@@ -52,6 +54,7 @@ enum class TDisciplina {
 
 class Engine;
 class TCicloIfood;
+class TCicloVitrinet;
 class TConfigECommerce;
 class TEnvioDashboard;
 class TGatilhosBackup;
@@ -139,6 +142,11 @@ public:
     // Plays the pending-order sound once, when its file exists (the window plays it; headless is
     // silent).
     void ToqueIfood();
+    // "Teste Tavu Web": one partner import at once, whether or not the integration is switched on.
+    void TesteTavuWeb();
+    // "Teste Eventos": one pass over the partner's command queue, then the 5-second queue timer runs
+    // from here on, also when the integration is switched off.
+    void TesteEnvento();
     // "Fazer Backup DropBox": a Dropbox backup now, whether or not a register was closed.
     void FazerBackupDropBox();
 
@@ -182,6 +190,8 @@ private:
     void IniciarCicloIfood();
     void tmrIFoodSiteTimer();
     void TmrTocaPedidosTimer();
+    // The partner start-up step: its two timers, running when the integration is switched on.
+    void IniciarVitrinet();
     void IniciarBackups();
     void IniciarEnvioDashboard();
     void TimerAtualizacaoTimer();
@@ -199,6 +209,7 @@ private:
     bool FLerConfiguracao;
     std::unique_ptr<TFuncoesIFood> FFuncao;
     std::unique_ptr<TCicloIfood> FCicloIfood;
+    std::unique_ptr<TCicloVitrinet> FCicloVitrinet;
     std::unique_ptr<TGatilhosBackup> FGatilhosBackup;
     // The e-commerce start-up step's objects; nothing of the engine starts an import with them.
     std::unique_ptr<TIntegracaoEcommerce> FEcommerce;

@@ -118,6 +118,9 @@ int main(int argc, char** argv) {
     TIntervalos intervalos;
     if (argumentos.intervaloIfood) intervalos.tmrIFoodSite = *argumentos.intervaloIfood;
     if (argumentos.atrasoTarefas) intervalos.TarefaAdiada = *argumentos.atrasoTarefas;
+    if (argumentos.intervaloVitrinet) intervalos.TmrVitrinet = *argumentos.intervaloVitrinet;
+    if (argumentos.intervaloEventosVitrinet)
+        intervalos.TmrVitrinet_Eventos = *argumentos.intervaloEventosVitrinet;
     intervalos.TmrEnviarVendas = argumentos.intervaloVendas;
     if (argumentos.intervaloSincronizacao) intervalos.tmrSincronizacao = *argumentos.intervaloSincronizacao;
     Engine engine(intervalos);

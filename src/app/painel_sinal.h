@@ -16,9 +16,15 @@ public:
     // The panel's title ("Ifood", "Tavu Web").
     const QString& Titulo() const { return FTitulo; }
     void InserirLinha(const std::string& linha) override { emit Linha(QString::fromStdString(linha)); }
+    void AcrescentarLinha(const std::string& linha) override {
+        emit LinhaAoFinal(QString::fromStdString(linha));
+    }
 
 signals:
+    // A line for the top of the panel.
     void Linha(const QString& linha);
+    // A line for the bottom of the panel.
+    void LinhaAoFinal(const QString& linha);
 
 private:
     QString FTitulo;

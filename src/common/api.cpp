@@ -124,10 +124,15 @@ std::string TAPI::Consumir() {
 }
 
 TResultadoHTTP TAPI::Postar(const std::string& corpo) {
+    return Requisitar(TMethod::POST, corpo);
+}
+
+TResultadoHTTP TAPI::Requisitar(TMethod metodo, const std::string& corpo) {
     FCredencial = false;
     resposeCode = -1;
+    const char* nome = metodo == TMethod::GET ? "GET" : metodo == TMethod::PUT ? "PUT" : "POST";
     TResultadoHTTP resposta;
-    Enviar(Pedido("POST", corpo), resposta);
+    Enviar(Pedido(nome, corpo), resposta);
     resposeCode = resposta.Status;
     return resposta;
 }

@@ -71,6 +71,8 @@ public:
     // answer of 400 or more unless IdHTTP.RetornarErrosHTTP), so the answer's Erro is always empty;
     // resposeCode is kept as Consumir keeps it.
     TResultadoHTTP Postar(const std::string& corpo);
+    // The same for any method: `corpo` goes exactly as given with POST and PUT, and GET sends none.
+    TResultadoHTTP Requisitar(TMethod metodo, const std::string& corpo = {});
 
     // Marks the next call as one whose answer carries credentials (tokens, passwords): its answer text
     // is not logged. The mark holds for the next call (Consumir or ConsumirUpload) only, so each such

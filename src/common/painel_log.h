@@ -11,6 +11,9 @@ public:
     virtual ~IPainelLog() = default;
     // Inserts one finished line at the top of the panel.
     virtual void InserirLinha(const std::string& linha) = 0;
+    // Adds one finished line at the bottom of the panel, below everything shown. A panel that keeps no
+    // order of its lines (a terminal) shows it like any other.
+    virtual void AcrescentarLinha(const std::string& linha) { InserirLinha(linha); }
 };
 
 // The panel line for a message: local time "dd/mm/yyyy hh:mm:ss", " : ", the message on its one line

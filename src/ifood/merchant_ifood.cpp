@@ -3,7 +3,6 @@
 #include <exception>
 #include <stdexcept>
 
-#include "common/formato_regional.h"
 #include "common/formulario_url.h"
 #include "common/json_registro.h"
 #include "common/log_diario.h"
@@ -18,66 +17,32 @@ namespace {
 
 constexpr const char* Pedidos = "order/v1.0/orders/";
 
-std::string Linhas(const std::vector<std::string>& linhas) {
-    std::string texto;
-    for (const std::string& linha : linhas) texto += (texto.empty() ? "" : "\r\n") + linha;
-    return texto;
-}
-
 }  // namespace
 
-TMerchantIfood::TMerchantIfood(TDM& dm, IPainelLog* memo) : memo(memo), FDM(dm), FConfiguracao(dm) {
-    FAPI.Dir_Log = AreaLogIfood;
-    FPedidoInsert.DefinirDir(AreaLogIfood);
+TMerchantIfood::TMerchantIfood(TDM& dm, IPainelLog* memo) : TClienteIfood(dm, memo, AreaLogIfood) {
     DeleteFileOld(PastaLog(AreaLogIfood), 10, "txt");
 }
 
-void TMerchantIfood::ExibirLog(std::string_view msg) {
-    pedivia::ExibirLog(memo, msg);
-}
-
-void TMerchantIfood::GerarToken() {
-    const bool recusado = FTokenRecusado;
-    if (!recusado && !TokenVencido(FConfiguracao.validade, TDateTime::Agora())) return;
-    // One attempt per refusal: a renewal that fails is tried again when the next answer is a 401.
-    FTokenRecusado = false;
-    auto falhou = [this, recusado](const std::string& motivo) {
-        if (recusado) ExibirLog("O IFOOD recusou o token e não foi possível renová-lo: " + motivo);
-    };
-    try {
-        TAPI api(true);
-        api.Dir_Log = AreaLogIfood;
-        GravarLog(recusado ? "O IFOOD recusou o token (401): iniciando geração do Token"
-                           : "Iniciando geração do Token",
-                  AreaLogIfood);
-
-        const TIFoodConfig& c = FConfiguracao;
-        api.URL = c.API + "authentication/v1.0/oauth/token";
-        api.IdHTTP.Requisicao.ContentType = "application/x-www-form-urlencoded";
-        const std::string formulario = FormularioURL({
-            {"grantType", c.refreshToken.empty() ? "authorization_code" : "refresh_token"},
-            {"clientId", c.ClientID},
-            {"clientSecret", c.ClientSecret},
-            {"authorizationCode", c.authorizationCode},
-            {"authorizationCodeVerifier", c.authorizationCodeVerifier},
-            {"refreshToken", c.refreshToken},
-        });
-        // The form carries the client secret and the answer the tokens: neither is logged.
-        const TResultadoHTTP resposta = api.Postar(formulario);
-        if (resposta.Status == 200) {
-            if (!GravarToken(resposta.Corpo)) falhou("a resposta do IFOOD não trouxe um token");
-        } else {
-            const std::string autenticacao = Linhas(resposta.WWWAuthenticate);
-            GravarLog(api.URL, AreaLogIfood);
-            if (resposta.WWWAuthenticate.empty()) GravarLog("", AreaLogIfood);
-            for (const std::string& linha : resposta.WWWAuthenticate) GravarLog(linha, AreaLogIfood);
-            ExibirLog("Gerar Token: " + resposta.LinhaStatus + " - " + autenticacao);
-            falhou(resposta.LinhaStatus);
-        }
-    } catch (const std::exception& e) {
-        GravarLog(std::string("TMerchantIfood.GerarToken: ") + e.what(), AreaLogIfood);
-        falhou(e.what());
-    }
+std::string TMerchantIfood::SolicitarToken() {
+    TAPI api(true);
+    api.Dir_Log = AreaLogIfood;
+    const TIFoodConfig& c = FConfiguracao;
+    api.URL = c.API + "authentication/v1.0/oauth/token";
+    api.IdHTTP.Requisicao.ContentType = "application/x-www-form-urlencoded";
+    const std::string formulario = FormularioURL({
+        {"grantType", c.refreshToken.empty() ? "authorization_code" : "refresh_token"},
+        {"clientId", c.ClientID},
+        {"clientSecret", c.ClientSecret},
+        {"authorizationCode", c.authorizationCode},
+        {"authorizationCodeVerifier", c.authorizationCodeVerifier},
+        {"refreshToken", c.refreshToken},
+    });
+    // The form carries the client secret and the answer the tokens: neither is logged.
+    const TResultadoHTTP resposta = api.Postar(formulario);
+    if (resposta.Status == 200)
+        return GravarToken(resposta.Corpo) ? "" : "a resposta do IFOOD não trouxe um token";
+    RegistrarRecusaToken(api.URL, resposta);
+    return resposta.LinhaStatus;
 }
 
 bool TMerchantIfood::GravarToken(const std::string& retorno) {
@@ -85,46 +50,13 @@ bool TMerchantIfood::GravarToken(const std::string& retorno) {
     try {
         auto credencial = TMerchantCredencial::JsonToClasse(retorno);
         if (!credencial) throw std::runtime_error("a resposta não traz um token");
-        FConfiguracao.TOKEN = credencial->FAccessToken;
         FConfiguracao.refreshToken = credencial->FrefreshToken;
-        FConfiguracao.validade = TDateTime::Agora().SomarSegundos(int64_t{credencial->FExpiresIn} - 600);
-        FConfiguracao.GravarConfig();
-        ExibirLog("Token gerado com sucesso, validade: " + regional::DataHora(FConfiguracao.validade));
+        GuardarToken(credencial->FAccessToken, credencial->FExpiresIn);
         return true;
     } catch (const std::exception& e) {
         GravarLog(std::string("GravarToken: ") + e.what(), AreaLogIfood);
         return false;
     }
-}
-
-void TMerchantIfood::Cabecalho() {
-    FAPI.Params.clear();
-    TRequisicaoHTTP& requisicao = FAPI.IdHTTP.Requisicao;
-    requisicao = {};
-    requisicao.ContentType = "application/json";
-    requisicao.CharSet = "UTF-8";
-    requisicao.CabecalhosExtras = {
-        {"cache-control", "no-cache"},
-        {"Content-Type", "application/json"},
-        {"Accept", "application/json"},
-    };
-    requisicao.Accept = "Application/json";
-    FAPI.IdHTTP.RetornarErrosHTTP = true;
-}
-
-std::string TMerchantIfood::Requisitar(TMethod metodo, const std::string& caminho,
-                                       std::vector<std::string> corpo) {
-    GerarToken();
-    FAPI.URL = FConfiguracao.API + caminho;
-    Cabecalho();
-    FAPI.IdHTTP.Requisicao.DefinirCabecalho("Authorization", "Bearer " + FConfiguracao.TOKEN);
-    FAPI.Method = metodo;
-    FAPI.Params = std::move(corpo);
-    std::string resposta = FAPI.Consumir();
-    // A token iFood revoked before its time: the next request renews it instead of waiting for its
-    // validity to run out.
-    if (FAPI.resposeCode == 401) FTokenRecusado = true;
-    return resposta;
 }
 
 std::string TMerchantIfood::Polling() {
@@ -213,8 +145,41 @@ std::string TMerchantIfood::Statusloja() {
     return resultado;
 }
 
-bool TMerchantIfood::ConfigAceitaAutomaticamenteIntegracao() const {
-    return pedivia::ConfigAceitaAutomaticamenteIntegracao();
+void TMerchantIfood::LerPedido(std::string_view texto) {
+    LiberarPedido();
+    FPedidoLido = LerPedidoMerchant(texto);
+    FPedido = FPedidoLido.get();
+}
+
+void TMerchantIfood::LiberarPedido() {
+    FPedido = nullptr;
+    FPedidoLido.reset();
+}
+
+std::string TMerchantIfood::IdPedido() const {
+    return FPedido ? FPedido->FId : "";
+}
+
+std::string TMerchantIfood::NumeroPedido() const {
+    return FPedido ? FPedido->FDisplayId : "";
+}
+
+bool TMerchantIfood::PedidoTemItens() const {
+    return FPedido && !FPedido->FItems.empty();
+}
+
+bool TMerchantIfood::IntegrarPedido(bool confirmado, std::string& motivo) {
+    Fconfirmado = confirmado;
+    const bool integrado = Integrar();
+    if (!integrado) motivo = FJustificativa;
+    return integrado;
+}
+
+std::vector<TClienteIfood::TAcompanhamento> TMerchantIfood::Acompanhamentos() const {
+    // The cycle hands each job the client of its own generation.
+    return {[](TClienteIfood& c) { c.BuscarDespacho(); },
+            [](TClienteIfood& c) { static_cast<TMerchantIfood&>(c).BuscarProntoPraRetirar(); },
+            [](TClienteIfood& c) { static_cast<TMerchantIfood&>(c).BuscarVendasCanceladas(); }};
 }
 
 }  // namespace pedivia

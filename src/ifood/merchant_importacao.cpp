@@ -1,8 +1,6 @@
 // The import of one iFood order into the point of sale (TMerchantIfood.Integrar and its steps).
 #include <algorithm>
-#include <charconv>
 #include <exception>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -10,13 +8,10 @@
 #include "common/log_diario.h"
 #include "common/texto.h"
 #include "db/dm.h"
-#include "db/erro_banco.h"
 #include "db/fracao_pizza.h"
 #include "db/query.h"
 #include "ifood/ifood_comum.h"
 #include "ifood/merchant_ifood.h"
-#include "ifood/pedidos_pendentes.h"
-#include "platform/pastas.h"
 
 namespace pedivia {
 
@@ -24,21 +19,10 @@ using namespace merchant;
 
 namespace {
 
-constexpr const char* SemItensSelecionados = "Sem itens selecionados";
-constexpr const char* FormaNaoIdentificada = "NAO IDENTIFICADA";
-
 template <class T>
 const T& Exigir(const std::unique_ptr<T>& registro, const char* oQue) {
     if (!registro) throw std::runtime_error(std::string("o pedido não traz ") + oQue);
     return *registro;
-}
-
-// The text as a whole number; 0 when it is not one.
-int64_t NumeroInteiro(const std::string& texto) {
-    int64_t numero = 0;
-    const char* fim = texto.data() + texto.size();
-    auto [resto, erro] = std::from_chars(texto.data(), fim, numero);
-    return erro == std::errc() && resto == fim && !texto.empty() ? numero : 0;
 }
 
 bool Dinheiro(const TMethods& metodo) {
@@ -75,19 +59,6 @@ TValoresOpcao ValoresOpcao(const TOptions& opcao, const TItems& linha) {
     return {opcao.FQuantity * linha.FQuantity, preco};
 }
 
-// Writes the signal file's one line. The file the previous order left is overwritten in place: cut to
-// nothing first, its block would be freed and the disk asked to discard it at every order.
-bool GravarSinal(const std::filesystem::path& arquivo) {
-    constexpr std::string_view Linha = "Orvalhis\r\n";
-    std::fstream saida(arquivo, std::ios::binary | std::ios::in | std::ios::out);
-    if (!saida.is_open()) saida.open(arquivo, std::ios::binary | std::ios::out | std::ios::trunc);
-    if (!(saida << Linha)) return false;
-    saida.close();
-    std::error_code erro;
-    if (std::filesystem::file_size(arquivo, erro) > Linha.size())
-        std::filesystem::resize_file(arquivo, Linha.size(), erro);
-    return !erro && !saida.fail();
-}
 
 }  // namespace
 
@@ -153,76 +124,29 @@ bool TMerchantIfood::Integrar() {
     }
 
     const bool aceitaAutomatico = ConfigAceitaAutomaticamenteIntegracao();
-    int64_t idVenda = -1;
     try {
-        FPedidoInsert.IniciarTransacao();
-        ConsistirProdutos();
-        if (pedido.FItems.front()->FName == SemItensSelecionados) {
-            FPedidoInsert.ConfirmarTransacao();
-            return true;
-        }
-        const int32_t idCliente = BuscarCliente();
-        idVenda = GerarPedido(idCliente);
-        if (idVenda < 1) {
-            FalharIntegracao("", idVenda);
-            return false;
-        }
-        GerarPedidoItens(static_cast<int32_t>(idVenda));
-        GerarPedidoPagamento(idVenda);
-        ConfirmarPedidoIntegrado(static_cast<int32_t>(idVenda));
-        if (aceitaAutomatico) {
-            FPedidoInsert.GarantirTransacao();
-            TQuery q(FDM.conexao);
-            q.SQL(
-                "UPDATE VENDA SET IMPRIMIR_AUTOMATICO = TRUE, CONFIRMOU_IFOOD = TRUE WHERE VEN_001 = "
-                ":VEN_001");
-            q.PrepararUmaVez();
-            q.ParamByName("VEN_001").AsLargeInt(idVenda);
-            q.ExecSQLAoConfirmar();
-        }
-        if (FPedidoInsert.Falhou()) {
-            FalharIntegracao("", idVenda);
-            return false;
-        }
-        try {
-            FPedidoInsert.ConfirmarTransacao();
-        } catch (const std::exception& e) {
-            // The lines and payments go with the commit: one that failed is among the failures already.
-            FalharIntegracao(FPedidoInsert.Falhou() ? "" : e.what(), idVenda);
-            return false;
-        }
-    } catch (const std::exception& e) {
-        FalharIntegracao(e.what(), idVenda);
+        if (GravarVenda(aceitaAutomatico) == 0) return true;
+    } catch (const EImportacaoIfood& e) {
+        FalharIntegracao(e.what(), e.idVenda);
         return false;
     }
 
     // The sale is kept from here on: what follows cannot undo it, so its failures are only logged.
     if (aceitaAutomatico) ConfimarPedido(pedido.FId);
-    try {
-        MoverArquivoPedido(pedido.FDisplayId, "Integrados");
-    } catch (const std::exception& e) {
-        GravarLog(std::string("TMerchantIfood.Integrar: ") + e.what(), AreaLogIfood);
-    }
-    const std::filesystem::path sinal = PastaSemCaixa(PastaPrograma(), "Ifood.txt");
-    if (!GravarSinal(sinal))
-        GravarLog("TMerchantIfood.Integrar: Não foi possível gravar " + sinal.string(), AreaLogIfood);
+    ArquivarPedidoIntegrado(pedido.FDisplayId);
     ExibirLog("");
     return true;
 }
 
+bool TMerchantIfood::PedidoSemItensSelecionados() const {
+    return !FPedido->FItems.empty() && FPedido->FItems.front()->FName == SemItensSelecionados;
+}
+
 void TMerchantIfood::FalharIntegracao(const std::string& motivo, int64_t idVenda) {
-    FPedidoInsert.DesfazerTransacao();
-    if (FJustificativa.empty()) {
-        std::string texto = motivo;
-        for (const std::string& falha : FPedidoInsert.Falhas()) texto += (texto.empty() ? "" : "; ") + falha;
-        FJustificativa = "venda NÃO gerada: " + (texto.empty() ? "a venda não pôde ser gravada" : texto);
-        // The panel said "venda gravado ID: N" a moment ago: its last word on the order is that the sale
-        // was undone.
-        ExibirLog(idVenda > 0 ? "venda ID: " + std::to_string(idVenda) + " desfeita, " + FJustificativa
-                              : FJustificativa);
-    }
-    GravarLog("TMerchantIfood.Integrar: pedido " + FPedido->FDisplayId + " desfeito, " + FJustificativa,
-              AreaLogIfood);
+    // A header that could not be built has said why already.
+    const bool mostrar = FJustificativa.empty();
+    if (mostrar) FJustificativa = "venda NÃO gerada: " + motivo;
+    RegistrarImportacaoDesfeita(FJustificativa, idVenda, FPedido->FDisplayId, mostrar);
 }
 
 bool TMerchantIfood::ConsistirProdutos() {
@@ -449,35 +373,6 @@ void TMerchantIfood::GerarPedidoItens(int32_t idVenda) {
     item.GravarPedidoItens();
 }
 
-std::vector<int32_t> TMerchantIfood::FormasPagamentoIfood(const std::vector<std::string>& codigos) {
-    // A code with a PGTOS_IFOOD row takes its form (none: 0); a code without one takes the form described
-    // NAO IDENTIFICADA. When that gives no form, the code NAO IDENTIFICADA is looked up the same way:
-    // it goes last in the list.
-    std::vector<TParametro> lista;
-    for (const std::string& codigo : codigos) lista.push_back(TParametro().AsString(codigo));
-    lista.push_back(TParametro().AsString(FormaNaoIdentificada));
-    TQuery q(FDM.conexao);
-    q.SQL(
-        "SELECT k.ORDEM, COALESCE((SELECT COALESCE(ID_FORMA, 0) FROM PGTOS_IFOOD WHERE CODE = k.CODIGO LIMIT "
-        "1), "
-        "(SELECT FOR_001 FROM FORMAPGTO WHERE FOR_002 = :FORMA LIMIT 1), 0) AS FORMA "
-        "FROM unnest(:CODIGOS) WITH ORDINALITY AS k(CODIGO, ORDEM) ORDER BY k.ORDEM");
-    q.PrepararUmaVez();
-    q.ParamByName("FORMA").AsString(FormaNaoIdentificada);
-    q.ParamByName("CODIGOS").AsArray(TipoParametro::Texto, lista);
-    q.Open();
-    std::vector<int32_t> formas;
-    for (; !q.Eof(); q.Next()) formas.push_back(q.FieldByName("FORMA").AsInteger());
-    q.Close();
-    if (formas.size() != lista.size())
-        throw EDatabaseError("A busca das formas de pagamento não respondeu por todas");
-    const int32_t padrao = formas.back();
-    formas.pop_back();
-    for (int32_t& forma : formas)
-        if (forma <= 0) forma = padrao;
-    return formas;
-}
-
 bool TMerchantIfood::EntregaPeloIfood() const {
     return FPedido->FDelivery && FPedido->FDelivery->FDeliveredBy == "IFOOD";
 }
@@ -526,16 +421,6 @@ void TMerchantIfood::GerarPedidoPagamento(int64_t idVenda) {
     pagamento.GravarPagamentos();
 }
 
-void TMerchantIfood::ConfirmarPedidoIntegrado(int32_t pIdVenda) {
-    if (pIdVenda <= 0) return;
-    FPedidoInsert.GarantirTransacao();
-    TQuery q(FDM.conexao);
-    q.SQL("UPDATE VENDA SET pedido_integracao_finalizou = true WHERE VEN_001 = :VEN_001");
-    q.PrepararUmaVez();
-    q.ParamByName("VEN_001").AsInteger(pIdVenda);
-    q.ExecSQLAoConfirmar();
-}
-
 void TMerchantIfood::AtualizarTrocoDaVenda(int32_t pidVenda, Currency AValue) {
     FPedidoInsert.GarantirTransacao();
     TQuery q(FDM.conexao);
@@ -545,24 +430,6 @@ void TMerchantIfood::AtualizarTrocoDaVenda(int32_t pidVenda, Currency AValue) {
     q.ParamByName("TROCO_NOVO").AsFloat(AValue.ComoDouble());
     q.ParamByName("VEN_001").AsInteger(pidVenda);
     q.ExecSQLAoConfirmar();
-}
-
-TDateTime TMerchantIfood::GetTimeInDate(TDateTime Data) {
-    return Data.SoData();
-}
-
-TDateTime TMerchantIfood::GetTimeInDateTime(TDateTime Data) {
-    // The date stays with the time: a time of day alone would be empty at midnight, read as no time.
-    return TDateTime::DeMilissegundos(Data.Milissegundos() - Data.Milissegundos() % 1000);
-}
-
-bool TMerchantIfood::ConfirmarNaBase(const std::string& reference) {
-    if (!VerificarPedidoIntegrado(reference)) return false;
-    TQuery& q = FDM.venda;
-    q.SQL(FSQL.UpdatePedidoConnfirmado());
-    q.ParamByName("PEDIDO_IFOOD").AsString(reference);
-    q.ExecSQL();
-    return true;
 }
 
 }  // namespace pedivia

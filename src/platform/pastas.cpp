@@ -21,6 +21,12 @@ std::filesystem::path PastaPrograma() {
     return ArquivoPrograma().parent_path();
 }
 
+std::filesystem::path LancadorPrograma() {
+    if (const char* lancador = std::getenv("PEDIVIA_LAUNCHER"); lancador && *lancador)
+        return std::filesystem::path(lancador);
+    return ArquivoPrograma();
+}
+
 std::filesystem::path PastaTrabalho() {
     std::error_code ec;
     auto atual = std::filesystem::current_path(ec);

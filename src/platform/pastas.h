@@ -12,6 +12,10 @@ std::filesystem::path ArquivoPrograma();
 // The folder of the program file, or PEDIVIA_HOME when it is set.
 std::filesystem::path PastaPrograma();
 
+// What starts this installation again: the launcher of the installed package when it started the
+// program (PEDIVIA_LAUNCHER; it gives the program the user's folders), otherwise the program file.
+std::filesystem::path LancadorPrograma();
+
 // The process's current folder.
 std::filesystem::path PastaTrabalho();
 

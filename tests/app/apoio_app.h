@@ -2,9 +2,12 @@
 // Helpers of the application tests: the one QApplication of the test program on Qt's offscreen
 // platform, and waiting while its events flow.
 #include <QApplication>
-
+#include <QProcess>
+#include <QStringList>
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace pedivia::teste {
@@ -16,6 +19,38 @@ QApplication& AppTeste();
 bool EsperarAte(const std::function<bool()>& condicao, std::chrono::milliseconds limite);
 // Processes events for the given time.
 void Aguardar(std::chrono::milliseconds tempo);
+
+// The environment the real program runs in for a test: its program folder (PEDIVIA_HOME) and a runtime
+// folder of its own under the working folder, and no other settings file.
+QProcessEnvironment AmbientePrograma(const std::filesystem::path& programa,
+                                     const std::filesystem::path& trabalho);
+
+// The real program for one test, run headless in a working folder with its program folder
+// (PEDIVIA_HOME) and a runtime folder of its own, its standard output collected as it goes.
+class TProgramaTeste {
+public:
+    TProgramaTeste(std::filesystem::path programa, std::filesystem::path trabalho);
+    ~TProgramaTeste();
+
+    // Starts `pedivia --headless` with the arguments and waits until it runs; false when it does not
+    // (what it printed is in Saida()).
+    bool Iniciar(const QStringList& argumentos);
+    // Ends it with SIGTERM; false when it did not end cleanly with exit code 0 (its standard error in
+    // Erros()).
+    bool Encerrar();
+    bool Rodando() const { return FProcesso != nullptr; }
+
+    // Everything it printed so far, and its standard error once it has ended.
+    const std::string& Saida();
+    const std::string& Erros() const { return FErros; }
+
+private:
+    std::filesystem::path FPrograma;
+    std::filesystem::path FTrabalho;
+    std::unique_ptr<QProcess> FProcesso;
+    std::string FSaida;
+    std::string FErros;
+};
 
 // How many times the text occurs in the other.
 int Ocorrencias(const std::string& texto, const std::string& procurado);

@@ -1,243 +1,25 @@
 // The iFood cycle end to end: the real program headless, the real pedivia-sandbox as iFood and a real
 // point-of-sale database with the demo restaurant. The cycle runs every second and deferred jobs wait
 // a fifth of a second, so each case sees several cycles.
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
-#include <QProcess>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
-#include <sstream>
 
-#include "conexao_teste.h"
-#include "apoio_app.h"
 #include "common/data_hora.h"
-#include "db/database.h"
-#include "db/dm.h"
-#include "pasta_trabalho_teste.h"
-#include "pg_database.h"
-#include "sandbox_teste.h"
+#include "ifood_processo_teste.h"
 
 namespace pedivia {
 namespace {
 
 using namespace std::chrono_literals;
-using Json = nlohmann::json;
-using teste::TBancoTeste;
-using teste::TSandboxTeste;
+using teste::Json;
+using teste::LerTexto;
 
-const QString Executavel = PEDIVIA_BINARY_DIR "/src/app/pedivia";
-const std::filesystem::path SementeDemo = PEDIVIA_FIXTURES "/../../scripts/demo_seed.sql";
-constexpr const char* Merchant = "6b1f0a52-3c1e-4d8a-9f27-5e2c8d4b7a10";
-
-std::string LerTexto(const std::filesystem::path& arquivo) {
-    std::ifstream entrada(arquivo, std::ios::binary);
-    std::stringstream texto;
-    texto << entrada.rdbuf();
-    return texto.str();
-}
-
-size_t GuardarCorpo(char* dados, size_t tamanho, size_t n, void* destino) {
-    static_cast<std::string*>(destino)->append(dados, tamanho * n);
-    return tamanho * n;
-}
-
-class CicloIfoodProcesso : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        teste::AppTeste();
-        FBanco.Executar(LerTexto(SementeDemo));
-        // The iFood columns come with the upgrade; the program reads the switch once, at start.
-        TDM dm(teste::ParametrosTeste(FBanco));
-        TDataBase(dm).ExecutarQuerys();
-        FBanco.Executar(std::string("UPDATE empresas SET ifood_ativo = true, ifood_merchantid = '") +
-                        Merchant +
-                        "', ifood_authorizationcode = 'SANDBOX-AUTORIZACAO', "
-                        "ifood_authorizationcodeverifier = 'sandbox-verificador' WHERE emp_001 = 1");
-        IniciarSandbox();
-        EscreverConfiguracao();
-    }
-
-    void TearDown() override {
-        if (FPrograma) Encerrar();
-    }
-
-    std::filesystem::path Trabalho() const { return FTrabalho.Pasta(); }
-    std::filesystem::path PastaSandbox() const { return Trabalho() / "sandbox"; }
-
-    // The sandbox keeps its keys and its state in a folder of the test, so that one started again (on
-    // the port of the one before) takes up its orders and still accepts the program's token.
-    void IniciarSandbox(int porta = 0, const std::vector<std::string>& outros = {}) {
-        FSandbox.reset();
-        std::filesystem::create_directories(PastaSandbox());
-        std::vector<std::string> argumentos{"--porta", std::to_string(porta), "--estado",
-                                            (PastaSandbox() / "estado.json").string()};
-        argumentos.insert(argumentos.end(), outros.begin(), outros.end());
-        FSandbox = std::make_unique<TSandboxTeste>(argumentos, PastaSandbox());
-    }
-    std::filesystem::path Programa() const { return Trabalho() / "programa"; }
-
-    void EscreverConfiguracao() {
-        std::filesystem::create_directories(Programa());
-        std::ofstream(Programa() / "config.ini")
-            << "[BANCO_DADOS]\nSERVER=" << FBanco.host() << "\nNOMEBD=" << FBanco.nome() << "\n";
-        std::ofstream(Programa() / "pedivia.ini")
-            << "[database]\nport=" << FBanco.porta()
-            << "\npassword=\n\n[http]\nca_file=" << FSandbox->ArquivoCA().string()
-            << "\n\n[ifood]\napi=" << FSandbox->Endereco()
-            << "\nclient_id=sandbox-client\nclient_secret=sandbox-secret\n\n[postal_code]\nurl="
-            << FSandbox->Endereco()
-            << "ws/\n\n[dashboard]\nurl=" << FSandbox->Endereco().substr(0, FSandbox->Endereco().size() - 1)
-            << "\n";
-    }
-
-    void Iniciar(const QStringList& extras = {}) {
-        const auto execucao = Trabalho() / "run";
-        std::filesystem::create_directories(execucao);
-        std::filesystem::permissions(execucao, std::filesystem::perms::owner_all);
-        FPrograma = std::make_unique<QProcess>();
-        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-        ambiente.insert("PEDIVIA_HOME", QString::fromStdString(Programa().string()));
-        ambiente.insert("XDG_RUNTIME_DIR", QString::fromStdString(execucao.string()));
-        ambiente.remove("PEDIVIA_SETTINGS");
-        FPrograma->setProcessEnvironment(ambiente);
-        FPrograma->setWorkingDirectory(QString::fromStdString(Trabalho().string()));
-        FPrograma->start(
-            Executavel, QStringList{"--headless", "--intervalo-ifood=1000", "--atraso-tarefas=200"} + extras);
-        ASSERT_TRUE(FPrograma->waitForStarted(5000));
-        ASSERT_TRUE(Esperar([&] { return Saida().find("em execução") != std::string::npos; })) << Saida();
-    }
-
-    void Encerrar() {
-        FPrograma->terminate();
-        ASSERT_TRUE(FPrograma->waitForFinished(60000));
-        EXPECT_EQ(FPrograma->exitCode(), 0) << Erros();
-        FPrograma.reset();
-    }
-
-    // Everything the program printed so far.
-    const std::string& Saida() {
-        if (FPrograma) FSaida += FPrograma->readAllStandardOutput().toStdString();
-        return FSaida;
-    }
-
-    bool Esperar(const std::function<bool()>& condicao, std::chrono::milliseconds limite = 30s) {
-        return teste::EsperarAte(condicao, limite);
-    }
-
-    // Polls the program made so far.
-    int Polls() { return teste::Ocorrencias(Saida(), "Buscando pedidos IFOOD"); }
-    // Lets `n` more cycles run.
-    void EsperarCiclos(int n, std::chrono::milliseconds limite = 30s) {
-        const int alvo = Polls() + n;
-        ASSERT_TRUE(Esperar([&] { return Polls() >= alvo; }, limite)) << Saida();
-    }
-
-    // One call to the sandbox's control API; the answer's JSON, null for an empty body.
-    Json Controle(const std::string& metodo, const std::string& caminho, const Json& corpo = nullptr) {
-        CURL* curl = curl_easy_init();
-        const std::string url = FSandbox->Endereco() + caminho;
-        const std::string ca = FSandbox->ArquivoCA().string();
-        const std::string texto = corpo.is_null() ? "" : corpo.dump();
-        std::string resposta;
-        curl_slist* cabecalhos = curl_slist_append(nullptr, "Content-Type: application/json");
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, metodo.c_str());
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, cabecalhos);
-        if (metodo != "GET" && metodo != "DELETE") {
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, texto.c_str());
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(texto.size()));
-        }
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, GuardarCorpo);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &resposta);
-        const CURLcode erro = curl_easy_perform(curl);
-        curl_slist_free_all(cabecalhos);
-        curl_easy_cleanup(curl);
-        EXPECT_EQ(erro, CURLE_OK) << metodo << " " << caminho;
-        return resposta.empty() ? Json() : Json::parse(resposta);
-    }
-
-    // A new order and its event (PLACED unless told otherwise; null for none).
-    Json CriarPedido(Json corpo = Json::object()) { return Controle("POST", "_sandbox/pedidos", corpo); }
-    Json CriarEvento(const std::string& pedido, const std::string& fullCode, const std::string& code = "",
-                     const Json& metadata = nullptr) {
-        Json corpo{{"pedido", pedido}, {"fullCode", fullCode}};
-        if (!code.empty()) corpo["code"] = code;
-        if (!metadata.is_null()) corpo["metadata"] = metadata;
-        return Controle("POST", "_sandbox/eventos", corpo);
-    }
-    // A new order whose document is changed by `mudar` before its PLACED event is queued; the summary.
-    Json CriarPedidoAlterado(const Json& tipo, const std::function<void(Json&)>& mudar) {
-        Json corpo = tipo;
-        corpo["evento"] = nullptr;
-        Json criado = CriarPedido(corpo);
-        const std::string id = criado["id"];
-        Json documento = Controle("GET", "_sandbox/pedidos/" + id)["documento"];
-        mudar(documento);
-        Controle("POST", "_sandbox/pedidos/" + id, {{"documento", documento}});
-        criado["evento"] = CriarEvento(id, "PLACED")["id"];
-        return criado;
-    }
-    // Everything the program wrote on standard error so far.
-    const std::string& Erros() {
-        if (FPrograma) FErros += FPrograma->readAllStandardError().toStdString();
-        return FErros;
-    }
-    void Falhar(const Json& regras) { Controle("POST", "_sandbox/falhas", regras); }
-
-    // Whether the event is in the sandbox's list "pendentes" or "reconhecidos".
-    bool NaLista(const std::string& lista, const std::string& evento) {
-        const Json eventos = Controle("GET", "_sandbox/eventos");
-        for (const Json& e : eventos[lista])
-            if (e["id"] == evento) return true;
-        return false;
-    }
-    bool Reconhecido(const std::string& evento) { return NaLista("reconhecidos", evento); }
-    bool Pendente(const std::string& evento) { return NaLista("pendentes", evento); }
-    // The acknowledgement requests that named the event.
-    int Reconhecimentos(const std::string& evento) {
-        int n = 0;
-        for (const Json& r :
-             Controle("GET", "_sandbox/requisicoes?caminho=/order/v1.0/events/acknowledgment"))
-            if (r["corpo"].get<std::string>().find(evento) != std::string::npos) ++n;
-        return n;
-    }
-    // The calls of the Merchant API the sandbox received (its control API aside).
-    Json Chamadas(const std::string& prefixo = "/") {
-        return Controle("GET", "_sandbox/requisicoes?caminho=" + prefixo);
-    }
-
-    std::string Valor(const std::string& sql, const std::string& parametro) {
-        return FBanco.ConsultarValor(sql, {parametro}).value_or("");
-    }
-    int Vendas(const std::string& pedido) {
-        return std::stoi(Valor("SELECT count(*) FROM venda WHERE pedido_ifood = $1", pedido));
-    }
-    std::string Coluna(const std::string& coluna, const std::string& pedido) {
-        return Valor("SELECT " + coluna + " FROM venda WHERE pedido_ifood = $1", pedido);
-    }
-
-    // Waits for the order of `criado` to be one sale with its PLACED event acknowledged.
-    void EsperarImportado(const Json& criado, std::chrono::milliseconds limite = 30s) {
-        const std::string id = criado["id"];
-        const std::string evento = criado["evento"];
-        ASSERT_TRUE(Esperar([&] { return Vendas(id) == 1 && Reconhecido(evento); }, limite)) << Saida();
-    }
-
-    teste::TPastaTrabalhoTeste FTrabalho;
-    TBancoTeste FBanco;
-    std::unique_ptr<TSandboxTeste> FSandbox;
-    std::unique_ptr<QProcess> FPrograma;
-    std::string FSaida;
-    std::string FErros;
-};
+class CicloIfoodProcesso : public teste::TIfoodProcessoTeste {};
 
 TEST_F(CicloIfoodProcesso, PedidoNovoViraUmaVendaUmArquivoEReconhecimentos) {
     Iniciar();
@@ -633,7 +415,7 @@ TEST_F(CicloIfoodProcesso, VinculacaoSemRespostaNaoMudaNada) {
     ambiente.remove("PEDIVIA_SETTINGS");
     vinculo.setProcessEnvironment(ambiente);
     vinculo.setWorkingDirectory(QString::fromStdString(Trabalho().string()));
-    vinculo.start(Executavel, {"--vincular-ifood"});
+    vinculo.start(teste::ExecutavelPedivia, {"--vincular-ifood"});
     ASSERT_TRUE(vinculo.waitForStarted(5000));
     vinculo.closeWriteChannel();
     ASSERT_TRUE(vinculo.waitForFinished(30000));
@@ -654,7 +436,7 @@ TEST_F(CicloIfoodProcesso, VinculacaoNoTerminalGuardaOVinculoQueOCicloUsa) {
     ambiente.remove("PEDIVIA_SETTINGS");
     vinculo.setProcessEnvironment(ambiente);
     vinculo.setWorkingDirectory(QString::fromStdString(Trabalho().string()));
-    vinculo.start(Executavel, {"--vincular-ifood"});
+    vinculo.start(teste::ExecutavelPedivia, {"--vincular-ifood"});
     ASSERT_TRUE(vinculo.waitForStarted(5000));
     std::string saida;
     auto esperar = [&](const std::string& texto) {

@@ -122,7 +122,7 @@ TEST_F(TesteManualIfood, DataComFracaoEZonaEImportadaDepoisDeEncurtada) {
         << log;
     EXPECT_NE(log.find(R"("createdAt":"2024-05-10T15:00:00",)"), std::string::npos) << log;
     EXPECT_NE(log.find(" - TfrmPrincipal.TestePOS: CONCLUIDO TESTE MANUAL"), std::string::npos) << log;
-    EXPECT_EQ(ciclo.Merchant().FPedido, nullptr);
+    EXPECT_FALSE(ciclo.Cliente().TemPedido());
 }
 
 TEST_F(TesteManualIfood, DataLegivelEImportadaSemErro) {

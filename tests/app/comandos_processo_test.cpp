@@ -6,7 +6,6 @@
 #include <QProcess>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -54,10 +53,7 @@ protected:
         EscreverConfiguracao(FSandbox.Endereco() + "gerente1");
     }
     void TearDown() override {
-        if (FPrograma) {
-            FPrograma->terminate();
-            EXPECT_TRUE(FPrograma->waitForFinished(60000));
-        }
+        if (FPedivia.Rodando()) EXPECT_TRUE(FPedivia.Encerrar()) << FPedivia.Erros();
     }
 
     std::filesystem::path Trabalho() const { return FTrabalho.Pasta(); }
@@ -71,20 +67,9 @@ protected:
             << "\ntoken_prefix=Sbx7Q2pL9w\n\n[dashboard]\nurl=" << dashboard << "\n";
     }
 
-    QProcessEnvironment Ambiente() const {
-        const auto execucao = Trabalho() / "run";
-        std::filesystem::create_directories(execucao);
-        std::filesystem::permissions(execucao, std::filesystem::perms::owner_all);
-        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-        ambiente.insert("PEDIVIA_HOME", QString::fromStdString(Programa().string()));
-        ambiente.insert("XDG_RUNTIME_DIR", QString::fromStdString(execucao.string()));
-        ambiente.remove("PEDIVIA_SETTINGS");
-        return ambiente;
-    }
-
     TExecucao Executar(const QStringList& argumentos) {
         QProcess processo;
-        processo.setProcessEnvironment(Ambiente());
+        processo.setProcessEnvironment(teste::AmbientePrograma(Programa(), Trabalho()));
         processo.setWorkingDirectory(QString::fromStdString(Trabalho().string()));
         processo.start(Executavel, argumentos);
         EXPECT_TRUE(processo.waitForStarted(5000));
@@ -95,34 +80,20 @@ protected:
     }
 
     // The window's engine, headless, as a user runs it.
-    void IniciarPedivia() {
-        FPrograma = std::make_unique<QProcess>();
-        FPrograma->setProcessEnvironment(Ambiente());
-        FPrograma->setWorkingDirectory(QString::fromStdString(Trabalho().string()));
-        FPrograma->start(Executavel, {"--headless"});
-        ASSERT_TRUE(FPrograma->waitForStarted(5000));
-        ASSERT_TRUE(teste::EsperarAte(
-            [&] {
-                FSaidaPedivia += FPrograma->readAllStandardOutput().toStdString();
-                return FSaidaPedivia.find("em execução") != std::string::npos;
-            },
-            30s))
-            << FSaidaPedivia;
-    }
+    void IniciarPedivia() { ASSERT_TRUE(FPedivia.Iniciar({})) << FPedivia.Saida(); }
 
     int Contar(const std::string& sql) { return std::stoi(FBanco.ConsultarValor(sql).value_or("0")); }
 
     teste::TPastaTrabalhoTeste FTrabalho;
     teste::TBancoTeste FBanco;
     teste::TSandboxTeste FSandbox;
-    std::unique_ptr<QProcess> FPrograma;
-    std::string FSaidaPedivia;
+    teste::TProgramaTeste FPedivia{Programa(), Trabalho()};
 };
 
 TEST_F(ComandosProcesso, EcommerceImportarGravaOLoteMesmoComOPediviaAberto) {
     IniciarPedivia();
     for (const char* tipo : {"pizza", "normal", "dinheiro_troco", "cliente_nao_autorizado"})
-        FSandbox.Controle("POST", "_sandbox/site/pedidos", Json{{"tipo", tipo}}.dump());
+        FSandbox.Controle("POST", "_sandbox/site/pedidos", Json{{"tipo", tipo}});
 
     const TExecucao execucao = Executar({"--ecommerce-importar"});
     EXPECT_EQ(execucao.codigo, 0) << execucao.saida << execucao.erros;
@@ -132,12 +103,11 @@ TEST_F(ComandosProcesso, EcommerceImportarGravaOLoteMesmoComOPediviaAberto) {
     EXPECT_NE(execucao.saida.find("NÃO INTEGRADO, CLIENTE NÃO IDENTIFICADO"), std::string::npos)
         << execucao.saida;
     int integrados = 0;
-    for (const Json& p : Json::parse(FSandbox.Controle("GET", "_sandbox/site/pedidos")))
+    for (const Json& p : Json(FSandbox.Controle("GET", "_sandbox/site/pedidos")))
         integrados += p["integrado"].get<int>();
     EXPECT_EQ(integrados, 3);
     // The running Pedivia was not asked to do anything.
-    FSaidaPedivia += FPrograma->readAllStandardOutput().toStdString();
-    EXPECT_EQ(FSaidaPedivia.find("Outra execução"), std::string::npos) << FSaidaPedivia;
+    EXPECT_EQ(FPedivia.Saida().find("Outra execução"), std::string::npos) << FPedivia.Saida();
 }
 
 TEST_F(ComandosProcesso, EcommerceImportarSemSiteTerminaComErro) {
@@ -170,7 +140,7 @@ TEST_F(ComandosProcesso, EnviarVendasEProdutos) {
     EXPECT_EQ(FBanco.ConsultarValor("SELECT status_integracao FROM vendaitem WHERE ven_001 = 700"), "1");
 
     const std::string hoje = *FBanco.ConsultarValor("SELECT to_char(current_date, 'YYYY-MM-DD')");
-    FSandbox.Controle("POST", "_sandbox/dashboard/respostas", R"({"documento": "vendas", "status": 500})");
+    FSandbox.Controle("POST", "_sandbox/dashboard/respostas", Json{{"documento", "vendas"}, {"status", 500}});
     execucao = Executar({"--enviar-vendas", "--manual", "--de", QString::fromStdString(hoje), "--ate",
                          QString::fromStdString(hoje)});
     EXPECT_EQ(execucao.codigo, 0) << execucao.saida << execucao.erros;

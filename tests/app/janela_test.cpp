@@ -24,6 +24,8 @@
 #include "pasta_teste.h"
 #include "pasta_trabalho_teste.h"
 #include "pg_database.h"
+#include "platform/pastas.h"
+#include "variavel_ambiente_teste.h"
 
 namespace pedivia {
 namespace {
@@ -282,6 +284,20 @@ TEST_F(InicioAutomaticoTeste, ComEntradaOPrimeiroCliqueRecria) {
     EXPECT_TRUE(std::filesystem::exists(Entrada()));
     EXPECT_NE(teste::TPastaTeste::Ler(Entrada()).find("Exec="), std::string::npos);
     EXPECT_EQ(teste::TPastaTeste::Ler(Entrada()).find("/bin/true"), std::string::npos);
+    engine.Parar();
+}
+
+TEST_F(InicioAutomaticoTeste, ProgramaDoPacoteEntraPeloLancador) {
+    // Started by the package's launcher: the entry starts the launcher, which gives the program the
+    // user's folders.
+    const std::filesystem::path lancador = FTrabalho.Pasta() / "usr" / "bin" / "pedivia";
+    teste::TVariavelAmbienteTeste pacote("PEDIVIA_LAUNCHER", lancador.string());
+    Engine engine(Parametros());
+    TfrmPrincipal janela(engine);
+    Abrir(engine, janela);
+    EXPECT_EQ(Clicar(janela), "Remover Inicialização?");
+    const std::string entrada = teste::TPastaTeste::Ler(Entrada());
+    EXPECT_NE(entrada.find("Exec=\"" + lancador.string() + "\"\n"), std::string::npos) << entrada;
     engine.Parar();
 }
 

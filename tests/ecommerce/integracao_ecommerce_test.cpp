@@ -524,7 +524,7 @@ TEST_F(IntegracaoEcommerceTest, DadosDeDespachoParaODashboard) {
         R"({"email":"[EMAIL]","token":"[token]","idPedido":601,"entregador":"João"})"));
     EXPECT_EQ(ecommerce.Resposta(), "INSERIDO COM SUCESSO");
     const Json recebidos =
-        Json::parse(sandbox.Controle("GET", "_sandbox/dashboard/recebidos?documento=rastreamento"));
+        Json(sandbox.Controle("GET", "_sandbox/dashboard/recebidos?documento=rastreamento"));
     ASSERT_EQ(recebidos.size(), 1u);
     EXPECT_EQ(recebidos[0]["json"]["email"], teste::EmailLoja);
     EXPECT_EQ(recebidos[0]["json"]["token"], "****3675");
@@ -533,7 +533,8 @@ TEST_F(IntegracaoEcommerceTest, DadosDeDespachoParaODashboard) {
     EXPECT_EQ(LogSite().find(teste::TokenLoja), std::string::npos);
     EXPECT_NE(LogSite().find("/dashboard/_capturaRastreamento.php"), std::string::npos);
 
-    sandbox.Controle("POST", "_sandbox/dashboard/respostas", R"({"documento":"rastreamento","status":500})");
+    sandbox.Controle("POST", "_sandbox/dashboard/respostas",
+                     Json{{"documento", "rastreamento"}, {"status", 500}});
     EXPECT_FALSE(ecommerce.MotoboyAppDespachar(R"({"email":"[EMAIL]","token":"[TOKEN]"})"));
 }
 

@@ -57,6 +57,21 @@ class TPromptRoteiro : public IPrompt {
     std::vector<std::string> Conversa;
 };
 
+// Everything the daily logs under the working folder hold, all areas and days together.
+inline std::string TextoDosLogs(const std::filesystem::path& trabalho) {
+    std::string texto;
+    const auto logs = trabalho / "LOGS";
+    if (!std::filesystem::exists(logs)) return texto;
+    for (const auto& entrada : std::filesystem::recursive_directory_iterator(logs)) {
+        if (!entrada.is_regular_file()) continue;
+        std::ifstream arquivo(entrada.path(), std::ios::binary);
+        std::stringstream conteudo;
+        conteudo << arquivo.rdbuf();
+        texto += conteudo.str();
+    }
+    return texto;
+}
+
 class AmbienteIfood : public ::testing::Test {
   protected:
     AmbienteIfood() {
@@ -74,19 +89,7 @@ class AmbienteIfood : public ::testing::Test {
     }
 
     // Everything the daily logs hold, all areas and days together.
-    std::string TextoDosLogs() const {
-        std::string texto;
-        const auto logs = pasta.Caminho() / "LOGS";
-        if (!std::filesystem::exists(logs)) return texto;
-        for (const auto& entrada : std::filesystem::recursive_directory_iterator(logs)) {
-            if (!entrada.is_regular_file()) continue;
-            std::ifstream arquivo(entrada.path(), std::ios::binary);
-            std::stringstream conteudo;
-            conteudo << arquivo.rdbuf();
-            texto += conteudo.str();
-        }
-        return texto;
-    }
+    std::string TextoDosLogs() const { return teste::TextoDosLogs(pasta.Caminho()); }
 
     // The lines of today's "IFOOD" daily log, without their time stamps.
     std::vector<std::string> LinhasLogIfood() const {

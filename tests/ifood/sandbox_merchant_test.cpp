@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "ambiente_ifood.h"
-#include "common/api.h"
 #include "ifood/merchant_ifood.h"
 #include "ifood/merchant_pedido.h"
 #include "ifood/merchant_polling.h"
@@ -31,15 +30,7 @@ class SandboxMerchantTest : public teste::AmbienteIfood {
     }
 
     Json Controle(const std::string& metodo, const std::string& caminho, const Json& corpo = nullptr) {
-        TAPI api;
-        api.URL = sandbox.Endereco() + caminho;
-        api.IdHTTP.Requisicao.ContentType = "application/json";
-        api.IdHTTP.RetornarErrosHTTP = true;
-        if (metodo == "GET") {
-            api.Method = TMethod::GET;
-            return Json::parse(api.Consumir());
-        }
-        return Json::parse(api.Postar(corpo.dump()).Corpo);
+        return sandbox.Controle(metodo, caminho, corpo);
     }
 
     teste::TSandboxTeste sandbox{

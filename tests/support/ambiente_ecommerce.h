@@ -53,25 +53,25 @@ protected:
 
     // A site order as POST /_sandbox/site/pedidos describes it; answers its summary.
     Json CriarPedido(const Json& descricao) {
-        return Json::parse(sandbox.Controle("POST", "_sandbox/site/pedidos", descricao.dump()));
+        return Json(sandbox.Controle("POST", "_sandbox/site/pedidos", descricao));
     }
     Json PedidoSite(int64_t id) {
-        return Json::parse(sandbox.Controle("GET", "_sandbox/site/pedidos/" + std::to_string(id)));
+        return Json(sandbox.Controle("GET", "_sandbox/site/pedidos/" + std::to_string(id)));
     }
     // The calls the site received whose path starts with the prefix.
     Json Requisicoes(const std::string& prefixo) {
-        return Json::parse(sandbox.Controle("GET", "_sandbox/requisicoes?caminho=" + prefixo));
+        return Json(sandbox.Controle("GET", "_sandbox/requisicoes?caminho=" + prefixo));
     }
     size_t Chamadas(const std::string& pagina) { return Requisicoes("/gerente1/" + pagina).size(); }
-    void Falhar(const Json& regra) { sandbox.Controle("POST", "_sandbox/falhas", regra.dump()); }
+    void Falhar(const Json& regra) { sandbox.Controle("POST", "_sandbox/falhas", regra); }
     // The documents the dashboard received of a kind ("vendas", "itens", "produtos" …), oldest first.
     Json Recebidos(const std::string& documento) {
-        return Json::parse(sandbox.Controle("GET", "_sandbox/dashboard/recebidos?documento=" + documento));
+        return Json(sandbox.Controle("GET", "_sandbox/dashboard/recebidos?documento=" + documento));
     }
     // The next `vezes` documents of that kind are answered with `status`.
     void ResponderDashboard(const std::string& documento, int status, int vezes = 1) {
         sandbox.Controle("POST", "_sandbox/dashboard/respostas",
-                         Json{{"documento", documento}, {"status", status}, {"vezes", vezes}}.dump());
+                         Json{{"documento", documento}, {"status", status}, {"vezes", vezes}});
     }
 
     std::string Valor(const std::string& sql, const std::vector<TValor>& parametros = {}) {

@@ -146,12 +146,13 @@ size_t GuardarResposta(char* dados, size_t tamanho, size_t n, void* destino) {
 
 }  // namespace
 
-std::string TSandboxTeste::Controle(const std::string& metodo, const std::string& caminho,
-                                    const std::string& corpo) const {
+nlohmann::ordered_json TSandboxTeste::Controle(const std::string& metodo, const std::string& caminho,
+                                               const nlohmann::ordered_json& corpo) const {
     CURL* curl = curl_easy_init();
     if (!curl) throw std::runtime_error("libcurl não iniciou");
     const std::string url = FEndereco + caminho;
     const std::string ca = ArquivoCA().string();
+    const std::string texto = corpo.is_null() ? "" : corpo.dump();
     std::string resposta;
     curl_slist* cabecalhos = curl_slist_append(nullptr, "Content-Type: application/json");
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -160,18 +161,22 @@ std::string TSandboxTeste::Controle(const std::string& metodo, const std::string
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, cabecalhos);
-    if (!corpo.empty()) curl_easy_setopt(curl, CURLOPT_POSTFIELDS, corpo.c_str());
+    // A POST or PUT without a body still says so (Content-Length: 0).
+    if (!corpo.is_null() || (metodo != "GET" && metodo != "DELETE")) {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, texto.c_str());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(texto.size()));
+    }
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &GuardarResposta);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &resposta);
-    const CURLcode r = curl_easy_perform(curl);
+    const CURLcode erro = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_slist_free_all(cabecalhos);
     curl_easy_cleanup(curl);
-    if (r != CURLE_OK) throw std::runtime_error(metodo + " " + caminho + ": " + curl_easy_strerror(r));
+    if (erro != CURLE_OK) throw std::runtime_error(metodo + " " + caminho + ": " + curl_easy_strerror(erro));
     if (status >= 300)
         throw std::runtime_error(metodo + " " + caminho + ": " + std::to_string(status) + " " + resposta);
-    return resposta;
+    return resposta.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json::parse(resposta);
 }
 
 }  // namespace pedivia::teste

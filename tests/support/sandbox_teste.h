@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,10 +41,12 @@ class TSandboxTeste {
     bool EsperarSaida(const std::string& texto,
                       std::chrono::milliseconds limite = std::chrono::seconds(5)) const;
 
-    // One call to the sandbox's control API ("_sandbox/site/pedidos"), with a JSON body unless empty;
-    // throws std::runtime_error when the call fails or the status is not below 300.
-    std::string Controle(const std::string& metodo, const std::string& caminho,
-                         const std::string& corpo = "") const;
+    // One call to its control API (a path under "_sandbox/"), with a JSON body unless `corpo` is null
+    // (then a POST or PUT carries an empty one): the answer's JSON, null when it has no body. Throws
+    // std::runtime_error when the call gets no answer or the status is not below 300, and nlohmann's
+    // parse error when the answer is not JSON.
+    nlohmann::ordered_json Controle(const std::string& metodo, const std::string& caminho,
+                                    const nlohmann::ordered_json& corpo = nullptr) const;
 
     // Sends SIGTERM and waits; answers the exit status (-1 when it did not exit normally). Called by the
     // destructor when the test did not.

@@ -88,6 +88,8 @@ TAutenticacaoIfood::TAutenticacaoIfood(TConfigAutenticacao config, TTokensSandbo
 void TAutenticacaoIfood::Registrar(TServidorSandbox& servidor) {
     servidor.Rota(Metodo::Post, R"(/authentication/v1\.0/oauth/token)",
                   [this](const httplib::Request& req, httplib::Response& res) { Token(req, res); });
+    servidor.Rota(Metodo::Post, R"(/oauth/token)",
+                  [this](const httplib::Request& req, httplib::Response& res) { TokenPosApi(req, res); });
     servidor.Rota(Metodo::Post, R"(/authentication/v1\.0/oauth/userCode)",
                   [this, &servidor](const httplib::Request& req, httplib::Response& res) {
                       UserCode(req, res, servidor.Endereco());
@@ -137,6 +139,27 @@ void TAutenticacaoIfood::Token(const httplib::Request& req, httplib::Response& r
                        {"token_type", "bearer"},
                        {"scope", "merchant order catalog"},
                        {"expiresIn", FConfig.validadeToken}});
+}
+
+void TAutenticacaoIfood::TokenPosApi(const httplib::Request& req, httplib::Response& res) {
+    if (!Formulario(req))
+        return Recusar(res, 400, "invalid_request",
+                       "Content-Type deve ser application/x-www-form-urlencoded");
+    const std::string grant = req.get_param_value("grant_type");
+    const std::string clientId = req.get_param_value("client_id");
+    TServidorSandbox::Anotar(fmt::format("grant_type={} client_id={}", grant, clientId));
+    if (clientId != FConfig.clientId || req.get_param_value("client_secret") != FConfig.clientSecret)
+        return Recusar(res, 401, "invalid_client", "client_id ou client_secret incorretos");
+    if (grant != "password")
+        return Recusar(res, 400, "unsupported_grant_type", "grant_type deve ser password");
+    if (req.get_param_value("username") != FConfig.usuarioPosApi ||
+        req.get_param_value("password") != FConfig.senhaPosApi)
+        return Recusar(res, 401, "invalid_grant", "username ou password incorretos");
+    ResponderJson(res, 200,
+                  Json{{"access_token", FTokens.Emitir(TipoToken::Acesso, clientId, FConfig.validadeToken)},
+                       {"token_type", "bearer"},
+                       {"expires_in", FConfig.validadeToken},
+                       {"scope", "order"}});
 }
 
 bool TAutenticacaoIfood::VinculoValido(const std::string& codigo, const std::string& verificador) const {

@@ -1,7 +1,8 @@
 #pragma once
 // iFood's authentication: the user-code service that starts the linking of a store, the portal page
 // that shows the authorization code for a user code, the token service with its grants
-// (authorization_code, refresh_token, client_credentials), and the bearer check of every Merchant call.
+// (authorization_code, refresh_token, client_credentials), the older POS API's token service with its
+// password grant, and the bearer check of every order call of either generation.
 #include <functional>
 #include <mutex>
 #include <string>
@@ -20,6 +21,9 @@ struct TConfigAutenticacao {
     std::string codigoAutorizacao;
     std::string verificador;
     int validadeToken = 21600;
+    // The store's login and password of the POS API's password grant.
+    std::string usuarioPosApi;
+    std::string senhaPosApi;
 };
 
 class TAutenticacaoIfood {
@@ -45,6 +49,7 @@ class TAutenticacaoIfood {
     };
 
     void Token(const httplib::Request& req, httplib::Response& res);
+    void TokenPosApi(const httplib::Request& req, httplib::Response& res);
     void UserCode(const httplib::Request& req, httplib::Response& res, const std::string& endereco);
     void Portal(const httplib::Request& req, httplib::Response& res) const;
     bool VinculoValido(const std::string& codigo, const std::string& verificador) const;

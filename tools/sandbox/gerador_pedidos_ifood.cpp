@@ -67,10 +67,6 @@ std::string FormatarUuid(uint64_t alto, uint64_t baixo) {
                        alto & 0xFFFF, baixo >> 48, baixo & 0xFFFFFFFFFFFFULL);
 }
 
-std::string UuidEstavel(std::string_view chave) {
-    return FormatarUuid(Espalhar(chave, 0xcbf29ce484222325ULL), Espalhar(chave, 0x84222325cbf29ce4ULL));
-}
-
 // Nine digits and the two check digits of a CPF.
 std::string Cpf(uint64_t semente) {
     std::array<int, 11> d{};
@@ -113,6 +109,10 @@ std::string Iso(TDateTime t) {
 }
 
 }  // namespace
+
+std::string UuidEstavel(std::string_view chave) {
+    return FormatarUuid(Espalhar(chave, 0xcbf29ce484222325ULL), Espalhar(chave, 0x84222325cbf29ce4ULL));
+}
 
 struct TGeradorPedidosIfood::TPerfil {
     std::string tipo;

@@ -22,6 +22,9 @@ struct TPedidoGerado {
     nlohmann::ordered_json documento;
 };
 
+// A UUID that is always the same for the same key: what iFood keeps from order to order.
+std::string UuidEstavel(std::string_view chave);
+
 class TGeradorPedidosIfood {
   public:
     TGeradorPedidosIfood(uint64_t semente, std::string merchantId, std::string nomeLoja);

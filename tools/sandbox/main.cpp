@@ -21,6 +21,7 @@
 #include "servico_dropbox.h"
 #include "servico_ifood.h"
 #include "servico_site.h"
+#include "servico_vitrinet.h"
 #include "servidor_ftp_sandbox.h"
 #include "servidor_sandbox.h"
 #include "tokens_sandbox.h"
@@ -79,9 +80,11 @@ int main(int argc, char** argv) {
                              opcoes.nomeLoja,
                              semente,
                              {opcoes.clientId, opcoes.clientSecret, opcoes.codigoAutorizacao,
-                              opcoes.verificador, opcoes.validadeToken}},
+                              opcoes.verificador, opcoes.validadeToken, opcoes.usuarioPosApi,
+                              opcoes.senhaPosApi}},
                             tokens, estado);
         TServicoCep cep;
+        TServicoVitrinet vitrinet({opcoes.chaveParceiro, semente}, estado);
         TServicoDropbox dropbox({opcoes.dropboxAppKey, opcoes.dropboxAppSecret, opcoes.dropboxRefreshToken,
                                  opcoes.dropboxValidadeToken},
                                 tokens, opcoes.pasta / "dropbox");
@@ -89,6 +92,7 @@ int main(int argc, char** argv) {
         TServicoDashboard dashboard({opcoes.emailLoja, opcoes.prefixoToken});
         servidor.Adicionar(ifood);
         servidor.Adicionar(cep);
+        servidor.Adicionar(vitrinet);
         servidor.Adicionar(dropbox);
         servidor.Adicionar(site);
         servidor.Adicionar(dashboard);
@@ -121,6 +125,7 @@ int main(int argc, char** argv) {
                   << "ATUALIZACAO=" << servidorAtualizacao.Endereco() << '\n'
                   << "ATUALIZACOES=" << std::filesystem::absolute(atualizacao.Pasta()).string() << '\n'
                   << "MERCHANT_ID=" << opcoes.merchantId << '\n'
+                  << "PARCEIRO=" << servidor.Endereco() << "api/partner/v1/" << '\n'
                   << "SITE=" << servidor.Endereco() << "gerente1" << '\n'
                   << "DASHBOARD=" << servidor.Endereco().substr(0, servidor.Endereco().size() - 1) << '\n'
                   << "SEMENTE=" << semente << '\n'
@@ -135,6 +140,7 @@ int main(int argc, char** argv) {
                                    (certificados.CriouCA() ? " (nova CA criada)" : ""));
 
         if (opcoes.pedidosACada > 0) ifood.GerarPeriodicamente(opcoes.pedidosACada);
+        if (opcoes.pedidosParceiroACada > 0) vitrinet.GerarPeriodicamente(opcoes.pedidosParceiroACada);
         if (opcoes.pedidosSiteACada > 0) site.GerarPeriodicamente(opcoes.pedidosSiteACada);
         std::thread esperaSinal([&] {
             int sinal = 0;

@@ -54,6 +54,14 @@ TOpcoesSandbox LerOpcoes(int argc, char** argv) {
             o.verificador = valor;
         else if (opcao == "--validade-token")
             o.validadeToken = Numero<int>(opcao, valor, 1);
+        else if (opcao == "--chave-parceiro")
+            o.chaveParceiro = valor;
+        else if (opcao == "--pedidos-parceiro-a-cada")
+            o.pedidosParceiroACada = Numero<int>(opcao, valor, 0);
+        else if (opcao == "--usuario-pos-api")
+            o.usuarioPosApi = valor;
+        else if (opcao == "--senha-pos-api")
+            o.senhaPosApi = valor;
         else if (opcao == "--dropbox-app-key")
             o.dropboxAppKey = valor;
         else if (opcao == "--dropbox-app-secret")
@@ -97,8 +105,8 @@ TOpcoesSandbox LerOpcoes(int argc, char** argv) {
 }
 
 std::string TextoAjuda() {
-    return R"(pedivia-sandbox: simulador local dos serviços externos do Pedivia (iFood, CEP, DropBox, FTP,
-atualização, site de e-commerce, dashboard)
+    return R"(pedivia-sandbox: simulador local dos serviços externos do Pedivia (iFood, Tavu Web, CEP,
+DropBox, FTP, atualização, site de e-commerce, dashboard)
 
 Uso: pedivia-sandbox [opções]
   --pasta DIR                 certificados (ca.pem), chave dos tokens e o arquivo "porta" (padrão: sandbox)
@@ -113,6 +121,11 @@ Uso: pedivia-sandbox [opções]
   --codigo-autorizacao COD    vínculo pronto: código de autorização aceito sem o diálogo de vinculação
   --verificador VER           e o verificador que o acompanha
   --validade-token SEGUNDOS   validade dos tokens de acesso (padrão: 21600)
+  --chave-parceiro CHAVE      a X-API-KEY aceita pela API do Tavu Web
+  --pedidos-parceiro-a-cada SEGUNDOS
+                              gera um pedido Tavu Web a cada intervalo; 0 só sob pedido (padrão: 0)
+  --usuario-pos-api USUARIO   login da loja aceito pela API POS antiga (padrão: sandbox-usuario)
+  --senha-pos-api SENHA       e a senha que o acompanha (padrão: sandbox-senha)
   --dropbox-app-key CHAVE     credenciais aceitas pelo DropBox (padrão: sandboxdropbox1)
   --dropbox-app-secret SEGREDO  (padrão: sandboxsegredo1)
   --dropbox-refresh-token TOKEN (padrão: sandbox-dropbox-refresh-token)

@@ -27,6 +27,13 @@ struct TOpcoesSandbox {
     std::string codigoAutorizacao = "SANDBOX-AUTORIZACAO";
     std::string verificador = "sandbox-verificador";
     int validadeToken = 21600;  // seconds
+    // The web-ordering partner: its one accepted API key (40 letters and digits, as the partner hands
+    // out) and the seconds between its generated orders (0: only on request).
+    std::string chaveParceiro = "TavuWebSandbox00000000000000000000000001";
+    int pedidosParceiroACada = 0;
+    // The store's login and password that the older POS API's password grant accepts.
+    std::string usuarioPosApi = "sandbox-usuario";
+    std::string senhaPosApi = "sandbox-senha";
     // Dropbox: the application's credentials and the lifetime of its access tokens.
     std::string dropboxAppKey = "sandboxdropbox1";
     std::string dropboxAppSecret = "sandboxsegredo1";

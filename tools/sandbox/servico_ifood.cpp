@@ -24,11 +24,13 @@ struct TTipoEvento {
     bool mudaEstado;  // the order's state becomes the event's fullCode
 };
 
-constexpr std::array<TTipoEvento, 16> kTiposEvento = {{
+constexpr std::array<TTipoEvento, 18> kTiposEvento = {{
     {"PLACED", "PLC", true},
+    {"INTEGRATED", "INT", true},
     {"CONFIRMED", "CFM", true},
     {"DISPATCHED", "DSP", true},
     {"READY_TO_PICKUP", "RTP", true},
+    {"READY_TO_DELIVER", "RTD", true},
     {"CONCLUDED", "CON", true},
     {"CANCELLED", "CAN", true},
     {"CANCELLATION_REQUESTED", "CAR", false},
@@ -139,6 +141,7 @@ void TServicoIfood::Registrar(TServidorSandbox& servidor) {
         R"(/order/v1\.0/orders/([^/]+)/(confirm|dispatch|readyToPickup|requestCancellation|acceptCancellation|denyCancellation))",
         &TServicoIfood::MudarEstado);
     rota(Metodo::Get, R"(/merchant/v1\.0/merchants/([^/]+)/status)", &TServicoIfood::StatusLoja);
+    RegistrarPosApi(servidor);
     RegistrarControle(servidor);
 }
 
@@ -216,31 +219,40 @@ void TServicoIfood::MudarEstado(const httplib::Request& req, httplib::Response& 
     const std::string anterior = pedido->estado;
     pedido->acoes.push_back(
         {{"acao", acao}, {"momento", Agora()}, {"corpo", corpo}, {"estadoAnterior", anterior}});
-    if (acao == "confirm") {
-        NovoEvento(*pedido, "CONFIRMED");
-    } else if (acao == "dispatch") {
-        NovoEvento(*pedido, "DISPATCHED");
-    } else if (acao == "readyToPickup") {
-        NovoEvento(*pedido, "READY_TO_PICKUP");
-    } else if (acao == "requestCancellation") {
-        const std::string codigo = corpo["cancellationCode"];
-        const std::string motivo = corpo["reason"];
-        const Json solicitacao = NovoEvento(
-            *pedido, "CANCELLATION_REQUESTED",
-            MetadadosCancelamento({"RESTAURANT", codigo, motivo, ""}, anterior, pedido->documento));
-        NovoEvento(*pedido, "CANCELLED",
-                   MetadadosCancelamento({"RESTAURANT", codigo, motivo, solicitacao["id"].get<std::string>()},
-                                         anterior, pedido->documento));
-    } else if (acao == "acceptCancellation") {
-        NovoEvento(*pedido, "CONSUMER_CANCELLATION_ACCEPTED");
-        NovoEvento(*pedido, "CANCELLED",
-                   MetadadosCancelamento({"CONSUMER", "", kMotivoCliente, ""}, anterior, pedido->documento));
-    } else {
-        NovoEvento(*pedido, "CONSUMER_CANCELLATION_DENIED");
-    }
+    AplicarMudanca(*pedido, acao, anterior, corpo.is_object() ? corpo.value("cancellationCode", "") : "",
+                   corpo.is_object() ? corpo.value("reason", "") : "");
     Salvar();
     res.status = 202;
     TServidorSandbox::Anotar(fmt::format("pedido {}: {} -> {}", pedido->displayId, anterior, pedido->estado));
+}
+
+void TServicoIfood::AplicarMudanca(TPedidoSandbox& pedido, const std::string& acao,
+                                   const std::string& anterior, const std::string& codigo,
+                                   const std::string& motivo) {
+    if (acao == "confirm") {
+        NovoEvento(pedido, "CONFIRMED");
+    } else if (acao == "integration") {
+        NovoEvento(pedido, "INTEGRATED");
+    } else if (acao == "dispatch") {
+        NovoEvento(pedido, "DISPATCHED");
+    } else if (acao == "readyToPickup") {
+        NovoEvento(pedido, "READY_TO_PICKUP");
+    } else if (acao == "readyToDeliver") {
+        NovoEvento(pedido, "READY_TO_DELIVER");
+    } else if (acao == "requestCancellation") {
+        const Json solicitacao =
+            NovoEvento(pedido, "CANCELLATION_REQUESTED",
+                       MetadadosCancelamento({"RESTAURANT", codigo, motivo, ""}, anterior, pedido.documento));
+        NovoEvento(pedido, "CANCELLED",
+                   MetadadosCancelamento({"RESTAURANT", codigo, motivo, solicitacao["id"].get<std::string>()},
+                                         anterior, pedido.documento));
+    } else if (acao == "acceptCancellation") {
+        NovoEvento(pedido, "CONSUMER_CANCELLATION_ACCEPTED");
+        NovoEvento(pedido, "CANCELLED",
+                   MetadadosCancelamento({"CONSUMER", "", kMotivoCliente, ""}, anterior, pedido.documento));
+    } else {
+        NovoEvento(pedido, "CONSUMER_CANCELLATION_DENIED");
+    }
 }
 
 void TServicoIfood::StatusLoja(const httplib::Request& req, httplib::Response& res) {

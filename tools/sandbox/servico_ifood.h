@@ -2,7 +2,8 @@
 // The simulated iFood Merchant API: authentication, event polling with events that stay pending until
 // acknowledged, orders, every order state change with the events it produces, the store status, and
 // the control routes with which tests and the demo place orders and inject events. It can generate an
-// order on a schedule.
+// order on a schedule. The older POS API generation is served over the same orders and events
+// (servico_ifood_pos_api.cpp): a store uses one generation or the other.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -59,6 +60,10 @@ class TServicoIfood : public IServicoSandbox {
     void BuscarPedido(const httplib::Request& req, httplib::Response& res);
     void MudarEstado(const httplib::Request& req, httplib::Response& res);
     void StatusLoja(const httplib::Request& req, httplib::Response& res);
+    void RegistrarPosApi(TServidorSandbox& servidor);
+    void PollingPosApi(const httplib::Request& req, httplib::Response& res);
+    void BuscarPedidoPosApi(const httplib::Request& req, httplib::Response& res);
+    void MudarEstadoPosApi(const httplib::Request& req, httplib::Response& res);
     void RegistrarControle(TServidorSandbox& servidor);
 
     // All below run with FTrava held.
@@ -66,6 +71,10 @@ class TServicoIfood : public IServicoSandbox {
     // Queues an event of the order, moving its state when the event says so; answers the event.
     Json NovoEvento(TPedidoSandbox& pedido, const std::string& fullCode, Json metadata = nullptr);
     void AlterarPedido(TPedidoSandbox& pedido, const Json& alteracao);
+    // The events a state change produces, by the Merchant API's action names ("integration" and
+    // "readyToDeliver" are the POS API's own); `codigo` and `motivo` of a cancellation request.
+    void AplicarMudanca(TPedidoSandbox& pedido, const std::string& acao, const std::string& anterior,
+                        const std::string& codigo, const std::string& motivo);
     Json ResumoPedido(const TPedidoSandbox& pedido) const;
     Json PedidoCompleto(const TPedidoSandbox& pedido) const;
     void Salvar();

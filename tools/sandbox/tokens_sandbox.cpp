@@ -7,6 +7,7 @@
 #include <openssl/rand.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -103,13 +104,15 @@ std::string TTokensSandbox::Assinar(std::string_view dados) const {
 std::string TTokensSandbox::Emitir(TipoToken tipo, std::string_view clientId,
                                    int64_t validadeSegundos) const {
     const int64_t agora = AgoraMs();
+    // A token issued after a revocation is never caught by it, even within the same millisecond.
+    const int64_t emitido = std::max({agora, FRevogadosAte.load() + 1, FAcessosRevogadosAte.load() + 1});
     const Json cabecalho = {{"alg", "HS256"}, {"typ", "JWT"}};
     const Json carga = {{"iss", "pedivia-sandbox"},
                         {"sub", clientId},
                         {"token_use", NomeTipo(tipo)},
                         {"iat", agora / 1000},
                         {"exp", agora / 1000 + validadeSegundos},
-                        {"issued_at_ms", agora},
+                        {"issued_at_ms", emitido},
                         {"jti", Hex(Aleatorio(12))}};
     const std::string dados = Base64Url(cabecalho.dump()) + "." + Base64Url(carga.dump());
     return dados + "." + Base64Url(Assinar(dados));

@@ -123,6 +123,8 @@ TfrmPrincipal::TfrmPrincipal(Engine& engine, QWidget* parent) : QWidget(parent),
             [this](const QString& linha) { InserirLinha(memoLogIfood, linha); });
     connect(&FEngine.SinalVitrinet(), &TPainelSinal::Linha, this,
             [this](const QString& linha) { InserirLinha(memoLogSite, linha); });
+    connect(&FEngine.SinalVitrinet(), &TPainelSinal::LinhaAoFinal, this,
+            [this](const QString& linha) { AcrescentarLinha(memoLogSite, linha); });
     connect(&FEngine, &Engine::TextoVersao, lblVersao, &QLabel::setText);
     connect(&FEngine, &Engine::TituloJanela, this, &QWidget::setWindowTitle);
     connect(&FEngine, &Engine::LegendaIniciarAuto, btnIniciarAuto, &QPushButton::setText);
@@ -265,13 +267,14 @@ void TfrmPrincipal::CriarMenu() {
     const int itens = static_cast<int>(SubMCadastros->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly).size());
     SubMCadastros->resize(LarguraMenu, AlturaMenu + (itens - ItensMenu) * AlturaItemMenu);
 
-    // Items whose work the engine does not carry yet stay visible but cannot be used.
-    for (QPushButton* item : {SpeedButton1, SpeedButton2}) item->setEnabled(false);
-
     connect(btnVincularApp, &QPushButton::clicked, this,
             [this] { FEngine.ExecutarAcao([&engine = FEngine] { engine.VincularApp(); }); });
     connect(SpeedButton115, &QPushButton::clicked, this,
             [this] { FEngine.ExecutarAcao([&engine = FEngine] { engine.TesteIntegracaoIFood(); }); });
+    connect(SpeedButton1, &QPushButton::clicked, this,
+            [this] { FEngine.ExecutarAcao([&engine = FEngine] { engine.TesteTavuWeb(); }); });
+    connect(SpeedButton2, &QPushButton::clicked, this,
+            [this] { FEngine.ExecutarAcao([&engine = FEngine] { engine.TesteEnvento(); }); });
     connect(btnBackup, &QPushButton::clicked, this,
             [this] { FEngine.ExecutarAcao([&engine = FEngine] { engine.FazerBackupDropBox(); }); });
     connect(btnSincronizacao, &QPushButton::clicked, this, &TfrmPrincipal::ConfiguracaoSincronizacao);
@@ -398,6 +401,10 @@ void TfrmPrincipal::InserirLinha(QPlainTextEdit* memo, const QString& linha) {
     const bool vazio = memo->document()->isEmpty();
     cursor.insertText(linha);
     if (!vazio) cursor.insertBlock();
+}
+
+void TfrmPrincipal::AcrescentarLinha(QPlainTextEdit* memo, const QString& linha) {
+    memo->appendPlainText(linha);
 }
 
 void TfrmPrincipal::showEvent(QShowEvent* evento) {

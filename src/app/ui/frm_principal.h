@@ -59,6 +59,7 @@ private:
     void AvisarPedidoNaoIntegrado(const QString& aviso);
     void FecharMenu();
     static void InserirLinha(QPlainTextEdit* memo, const QString& linha);
+    static void AcrescentarLinha(QPlainTextEdit* memo, const QString& linha);
 
     Engine& FEngine;
 

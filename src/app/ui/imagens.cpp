@@ -49,6 +49,13 @@ QPixmap ImagemLogo(int altura) {
     return p;
 }
 
+QPixmap ImagemMarca(int lado) {
+    QPixmap p = Transparente(lado, lado);
+    QPainter pintor(&p);
+    DesenharMarca(pintor, QRectF(0, 0, lado, lado), Verde);
+    return p;
+}
+
 QPixmap ImagemMinimizar(int lado) {
     QPixmap p = Transparente(lado, lado);
     QPainter pintor(&p);

@@ -1,0 +1,40 @@
+#include "app/ciclo_vitrinet.h"
+
+#include "partner/config_vitrinet.h"
+#include "partner/eventos_vitrinet.h"
+#include "partner/integracao_vitrinet.h"
+
+namespace pedivia {
+
+TCicloVitrinet::TCicloVitrinet(TDM& dm, IPainelLog* memo, TAgendar agendar)
+    : FDM(dm), FMemo(memo), FAgendar(std::move(agendar)) {}
+
+bool TCicloVitrinet::VitrinetAtivada(TDM& dm) {
+    return TConfigVitrinet(dm).IntegracaoAtiva;
+}
+
+void TCicloVitrinet::Vitrinet_Pedidos() {
+    TIntegracaoVitrinet integracao(FDM, FRest, FMemo);
+    integracao.BuscarPedidos();
+}
+
+void TCicloVitrinet::TmrVitrinetTimer() {
+    if (FImportacaoAgendada) return;
+    FImportacaoAgendada = true;
+    FAgendar([](TCicloVitrinet& ciclo) {
+        ciclo.FImportacaoAgendada = false;
+        ciclo.Vitrinet_Pedidos();
+    });
+}
+
+void TCicloVitrinet::TmrVitrinet_EventosTimer() {
+    TEventosVitrinet eventos(FDM, FRest, FMemo);
+    eventos.Executar();
+}
+
+void TCicloVitrinet::TesteEnvento() {
+    if (FMemo) FMemo->AcrescentarLinha("Teste Eventos Tavu Web.");
+    TmrVitrinet_EventosTimer();
+}
+
+}  // namespace pedivia

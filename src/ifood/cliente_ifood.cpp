@@ -1,0 +1,338 @@
+#include "ifood/cliente_ifood.h"
+
+#include <charconv>
+#include <exception>
+#include <fstream>
+
+#include "common/formato_regional.h"
+#include "common/log_diario.h"
+#include "db/erro_banco.h"
+#include "db/query.h"
+#include "db/unidade_pedido.h"
+#include "ifood/pedidos_pendentes.h"
+#include "platform/pastas.h"
+
+namespace pedivia {
+
+namespace {
+
+constexpr int32_t Aceito = 202;
+constexpr const char* FormaNaoIdentificada = "NAO IDENTIFICADA";
+// Where refused and cancelled orders' files go; not the "Cancelados" of orders left waiting.
+constexpr const char* Canceledos = "Canceledos";
+
+std::string Linhas(const std::vector<std::string>& linhas) {
+    std::string texto;
+    for (const std::string& linha : linhas) texto += (texto.empty() ? "" : "\r\n") + linha;
+    return texto;
+}
+
+// Writes the signal file's one line. The file the previous order left is overwritten in place: cut to
+// nothing first, its block would be freed and the disk asked to discard it at every order.
+bool GravarSinal(const std::filesystem::path& arquivo) {
+    constexpr std::string_view Linha = "Orvalhis\r\n";
+    std::fstream saida(arquivo, std::ios::binary | std::ios::in | std::ios::out);
+    if (!saida.is_open()) saida.open(arquivo, std::ios::binary | std::ios::out | std::ios::trunc);
+    if (!(saida << Linha)) return false;
+    saida.close();
+    std::error_code erro;
+    if (std::filesystem::file_size(arquivo, erro) > Linha.size())
+        std::filesystem::resize_file(arquivo, Linha.size(), erro);
+    return !erro && !saida.fail();
+}
+
+}  // namespace
+
+int64_t NumeroInteiro(const std::string& texto) {
+    int64_t numero = 0;
+    const char* fim = texto.data() + texto.size();
+    auto [resto, erro] = std::from_chars(texto.data(), fim, numero);
+    return erro == std::errc() && resto == fim && !texto.empty() ? numero : 0;
+}
+
+TClienteIfood::TClienteIfood(TDM& dm, IPainelLog* memo, std::string areaLog)
+    : memo(memo), FDM(dm), FAreaLog(std::move(areaLog)), FConfiguracao(dm) {
+    FAPI.Dir_Log = FAreaLog;
+    FPedidoInsert.DefinirDir(FAreaLog);
+}
+
+TDateTime TClienteIfood::GetTimeInDate(TDateTime Data) {
+    return Data.SoData();
+}
+
+TDateTime TClienteIfood::GetTimeInDateTime(TDateTime Data) {
+    // The date stays with the time: a time of day alone would be empty at midnight, read as no time.
+    return TDateTime::DeMilissegundos(Data.Milissegundos() - Data.Milissegundos() % 1000);
+}
+
+void TClienteIfood::ExibirLog(std::string_view msg) {
+    pedivia::ExibirLog(memo, msg);
+}
+
+void TClienteIfood::GerarToken() {
+    const bool recusado = FTokenRecusado;
+    if (!recusado && !TokenVencido(FConfiguracao.validade, TDateTime::Agora())) return;
+    // One attempt per refusal: a renewal that fails is tried again when the next answer is a 401.
+    FTokenRecusado = false;
+    std::string falha;
+    try {
+        GravarLog(recusado ? "O IFOOD recusou o token (401): iniciando geração do Token"
+                           : "Iniciando geração do Token",
+                  FAreaLog);
+        falha = SolicitarToken();
+    } catch (const std::exception& e) {
+        GravarLog(std::string(NomeClasse()) + ".GerarToken: " + e.what(), FAreaLog);
+        falha = e.what();
+    }
+    if (recusado && !falha.empty())
+        ExibirLog("O IFOOD recusou o token e não foi possível renová-lo: " + falha);
+}
+
+void TClienteIfood::GuardarToken(const std::string& token, int32_t expiraEm) {
+    FConfiguracao.TOKEN = token;
+    FConfiguracao.validade = TDateTime::Agora().SomarSegundos(int64_t{expiraEm} - 600);
+    FConfiguracao.GravarConfig();
+    ExibirLog("Token gerado com sucesso, validade: " + regional::DataHora(FConfiguracao.validade));
+}
+
+void TClienteIfood::RegistrarRecusaToken(const std::string& url, const TResultadoHTTP& resposta) {
+    GravarLog(url, FAreaLog);
+    if (resposta.WWWAuthenticate.empty()) GravarLog("", FAreaLog);
+    for (const std::string& linha : resposta.WWWAuthenticate) GravarLog(linha, FAreaLog);
+    ExibirLog("Gerar Token: " + resposta.LinhaStatus + " - " + Linhas(resposta.WWWAuthenticate));
+}
+
+void TClienteIfood::Cabecalho() {
+    FAPI.Params.clear();
+    TRequisicaoHTTP& requisicao = FAPI.IdHTTP.Requisicao;
+    requisicao = {};
+    requisicao.ContentType = "application/json";
+    requisicao.CharSet = "UTF-8";
+    requisicao.CabecalhosExtras = {
+        {"cache-control", "no-cache"},
+        {"Content-Type", "application/json"},
+        {"Accept", "application/json"},
+    };
+    requisicao.Accept = "Application/json";
+    FAPI.IdHTTP.RetornarErrosHTTP = true;
+}
+
+std::string TClienteIfood::Requisitar(TMethod metodo, const std::string& caminho,
+                                      std::vector<std::string> corpo) {
+    GerarToken();
+    FAPI.URL = FConfiguracao.API + caminho;
+    Cabecalho();
+    FAPI.IdHTTP.Requisicao.DefinirCabecalho("Authorization", "Bearer " + FConfiguracao.TOKEN);
+    FAPI.Method = metodo;
+    FAPI.Params = std::move(corpo);
+    std::string resposta = FAPI.Consumir();
+    // A token iFood revoked before its time: the next request renews it instead of waiting for its
+    // validity to run out.
+    if (FAPI.resposeCode == 401) FTokenRecusado = true;
+    return resposta;
+}
+
+bool TClienteIfood::ConfigAceitaAutomaticamenteIntegracao() const {
+    return pedivia::ConfigAceitaAutomaticamenteIntegracao();
+}
+
+void TClienteIfood::NotificarVendas(const std::string& selecao,
+                                    const std::function<int32_t(const std::string&)>& notificar) {
+    TQuery vendas(FDM.conexao);
+    vendas.SQL(selecao);
+    vendas.Open();
+    TQuery retorno(FDM.conexao);
+    retorno.SQL(FSQL.AtualizarBuscarDespacho());
+    for (; !vendas.Eof(); vendas.Next()) {
+        const std::string pedido = vendas.FieldByName("pedido_ifood").AsString();
+        if (pedido.empty()) continue;
+        if (notificar(pedido) != Aceito) continue;
+        retorno.ParamByName("RETORNO").AsString(FAPI.LinhaStatus);
+        retorno.ParamByName("REFERENCE").AsString(pedido);
+        retorno.ExecSQL();
+    }
+}
+
+void TClienteIfood::BuscarDespacho() {
+    NotificarVendas(FSQL.BuscarDespacho(), [this](const std::string& pedido) {
+        ConfirmarDispacho(pedido);
+        return FAPI.resposeCode;
+    });
+}
+
+bool TClienteIfood::VerificarPedidoIntegrado(const std::string& reference) {
+    TQuery& venda = FDM.venda;
+    venda.SQL(FSQL.BuscarPedido());
+    venda.ParamByName("PEDIDO_IFOOD").AsString(reference);
+    venda.Open();
+    return !venda.Eof();
+}
+
+bool TClienteIfood::ConfirmarNaBase(const std::string& reference) {
+    if (!VerificarPedidoIntegrado(reference)) return false;
+    TQuery& q = FDM.venda;
+    q.SQL(FSQL.UpdatePedidoConnfirmado());
+    q.ParamByName("PEDIDO_IFOOD").AsString(reference);
+    q.ExecSQL();
+    return true;
+}
+
+bool TClienteIfood::CancelarPedidoNoBanco(const std::string& reference) {
+    if (!VerificarPedidoIntegrado(reference)) return false;
+    TQuery cancelar(FDM.conexao);
+    cancelar.SQL(FSQL.UpdateCancelamentoPedido());
+    cancelar.ParamByName("PEDIDO_IFOOD").AsString(reference);
+    cancelar.ExecSQL();
+    return true;
+}
+
+bool TClienteIfood::VerificarSolicitacaoCancelamento(const std::string& reference,
+                                                     const std::string& ShortReference) {
+    const std::string destino = TemPedido() ? NumeroPedido() : ShortReference;
+    if (NomeArquivoSimples(ShortReference) && NomeArquivoSimples(destino) &&
+        MoverArquivoPedido(ShortReference, Canceledos, TDateTime::Agora(), destino))
+        return true;
+    if (VerificarPedidoIntegrado(reference)) {
+        ConfirmarCancelamento(reference);
+        if (FAPI.resposeCode == Aceito) ExcluirVendaDB(reference);
+    }
+    return true;
+}
+
+void TClienteIfood::ExcluirVendaDB(const std::string& reference) {
+    TQuery venda(FDM.conexao);
+    venda.SQL(FSQL.BuscarPedido());
+    venda.ParamByName("PEDIDO_IFOOD").AsString(reference);
+    venda.Open();
+    if (venda.Eof()) return;
+    const int64_t id = venda.FieldByName("VEN_001").AsLargeInt();
+
+    // A sale is never left without its lines or payments: the three deletes go together.
+    TUnidadePedido unidade(FDM.conexao);
+    unidade.Iniciar();
+    for (const char* exclusao :
+         {"DELETE FROM VENDA_PAG_ANTECIPADO WHERE ID_VENDA = :ID",
+          "DELETE FROM VENDAITEM WHERE VEN_001 = :ID", "DELETE FROM VENDA WHERE VEN_001 = :ID"}) {
+        TQuery excluir(FDM.conexao);
+        excluir.SQL(exclusao);
+        excluir.ParamByName("ID").AsLargeInt(id);
+        excluir.ExecSQL();
+    }
+    unidade.Confirmar();
+}
+
+std::vector<int32_t> TClienteIfood::FormasPagamentoIfood(const std::vector<std::string>& codigos) {
+    // A code with a PGTOS_IFOOD row takes its form (none: 0); a code without one takes the form described
+    // NAO IDENTIFICADA. When that gives no form, the code NAO IDENTIFICADA is looked up the same way:
+    // it goes last in the list.
+    std::vector<TParametro> lista;
+    for (const std::string& codigo : codigos) lista.push_back(TParametro().AsString(codigo));
+    lista.push_back(TParametro().AsString(FormaNaoIdentificada));
+    TQuery q(FDM.conexao);
+    q.SQL(
+        "SELECT k.ORDEM, COALESCE((SELECT COALESCE(ID_FORMA, 0) FROM PGTOS_IFOOD WHERE CODE = k.CODIGO LIMIT "
+        "1), (SELECT FOR_001 FROM FORMAPGTO WHERE FOR_002 = :FORMA LIMIT 1), 0) AS FORMA "
+        "FROM unnest(:CODIGOS) WITH ORDINALITY AS k(CODIGO, ORDEM) ORDER BY k.ORDEM");
+    q.PrepararUmaVez();
+    q.ParamByName("FORMA").AsString(FormaNaoIdentificada);
+    q.ParamByName("CODIGOS").AsArray(TipoParametro::Texto, lista);
+    q.Open();
+    std::vector<int32_t> formas;
+    for (; !q.Eof(); q.Next()) formas.push_back(q.FieldByName("FORMA").AsInteger());
+    q.Close();
+    if (formas.size() != lista.size())
+        throw EDatabaseError("A busca das formas de pagamento não respondeu por todas");
+    const int32_t padrao = formas.back();
+    formas.pop_back();
+    for (int32_t& forma : formas)
+        if (forma <= 0) forma = padrao;
+    return formas;
+}
+
+void TClienteIfood::ConfirmarPedidoIntegrado(int32_t pIdVenda) {
+    if (pIdVenda <= 0) return;
+    FPedidoInsert.GarantirTransacao();
+    TQuery q(FDM.conexao);
+    q.SQL("UPDATE VENDA SET pedido_integracao_finalizou = true WHERE VEN_001 = :VEN_001");
+    q.PrepararUmaVez();
+    q.ParamByName("VEN_001").AsInteger(pIdVenda);
+    q.ExecSQLAoConfirmar();
+}
+
+int64_t TClienteIfood::GravarVenda(bool aceitaAutomatico) {
+    int64_t idVenda = -1;
+    std::string motivo;
+    try {
+        FPedidoInsert.IniciarTransacao();
+        ConsistirProdutos();
+        if (PedidoSemItensSelecionados()) {
+            FPedidoInsert.ConfirmarTransacao();
+            return 0;
+        }
+        const int32_t idCliente = BuscarCliente();
+        idVenda = GerarPedido(idCliente);
+        if (idVenda >= 1) {
+            GerarPedidoItens(static_cast<int32_t>(idVenda));
+            GerarPedidoPagamento(idVenda);
+            ConfirmarPedidoIntegrado(static_cast<int32_t>(idVenda));
+            if (aceitaAutomatico) MarcarAceiteAutomatico(idVenda);
+            if (!FPedidoInsert.Falhou()) {
+                try {
+                    FPedidoInsert.ConfirmarTransacao();
+                    return idVenda;
+                } catch (const std::exception& e) {
+                    // The lines and payments go with the commit: one that failed is among the failures.
+                    if (!FPedidoInsert.Falhou()) motivo = e.what();
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        motivo = e.what();
+    }
+    FPedidoInsert.DesfazerTransacao();
+    for (const std::string& falha : FPedidoInsert.Falhas()) motivo += (motivo.empty() ? "" : "; ") + falha;
+    throw EImportacaoIfood(motivo.empty() ? "a venda não pôde ser gravada" : motivo, idVenda);
+}
+
+void TClienteIfood::RegistrarImportacaoDesfeita(const std::string& justificativa, int64_t idVenda,
+                                                const std::string& numero, bool noPainel) {
+    // The panel said "venda gravado ID: N" a moment ago: its last word on the order is that the sale was
+    // undone.
+    if (noPainel)
+        ExibirLog(idVenda > 0 ? "venda ID: " + std::to_string(idVenda) + " desfeita, " + justificativa
+                              : justificativa);
+    GravarLog(std::string(NomeClasse()) + ".Integrar: pedido " + numero + " desfeito, " + justificativa,
+              FAreaLog);
+}
+
+void TClienteIfood::MarcarAceiteAutomatico(int64_t idVenda) {
+    FPedidoInsert.GarantirTransacao();
+    TQuery q(FDM.conexao);
+    q.SQL("UPDATE VENDA SET IMPRIMIR_AUTOMATICO = TRUE, CONFIRMOU_IFOOD = TRUE WHERE VEN_001 = :VEN_001");
+    q.PrepararUmaVez();
+    q.ParamByName("VEN_001").AsLargeInt(idVenda);
+    q.ExecSQLAoConfirmar();
+}
+
+void TClienteIfood::ArquivarPedidoIntegrado(const std::string& numero) {
+    try {
+        MoverArquivoPedido(numero, "Integrados");
+    } catch (const std::exception& e) {
+        GravarLog(std::string(NomeClasse()) + ".Integrar: " + e.what(), FAreaLog);
+    }
+    const std::filesystem::path sinal = PastaSemCaixa(PastaPrograma(), "Ifood.txt");
+    if (!GravarSinal(sinal))
+        GravarLog(std::string(NomeClasse()) + ".Integrar: Não foi possível gravar " + sinal.string(),
+                  FAreaLog);
+}
+
+void TClienteIfood::ArquivarPedidoRecusado(const std::string& numero) {
+    try {
+        MoverArquivoPedido(numero, Canceledos);
+    } catch (const std::exception& e) {
+        // The refusal is sent; a file that cannot be moved stays where it is.
+        GravarLog(std::string(NomeClasse()) + ".Rejeitar: " + e.what(), FAreaLog);
+    }
+}
+
+}  // namespace pedivia

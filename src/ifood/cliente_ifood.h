@@ -1,0 +1,207 @@
+#pragma once
+// What the two generations of iFood's API clients (TMerchantIfood, and TPosAPIIFood of the older POS
+// API) have in common: their own copy of the iFood settings with the access token, renewed before every
+// request when due or after iFood refused it; the request preparation; the sale writer and the pieces
+// of an order's import that do not depend on the order's record; the follow-ups that go from the
+// point-of-sale's sales to iFood; and what the iFood cycle drives, whichever generation it was given.
+// Everything runs on the engine thread, one call at a time.
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/api.h"
+#include "common/currency.h"
+#include "common/data_hora.h"
+#include "common/painel_log.h"
+#include "db/dm.h"
+#include "db/integracao_pedido.h"
+#include "db/sql.h"
+#include "ifood/ifood_config.h"
+
+namespace pedivia {
+
+// An order whose import failed and was undone: why, and the key of the sale header written before the
+// failure (−1 when none was).
+class EImportacaoIfood : public std::runtime_error {
+public:
+    EImportacaoIfood(const std::string& motivo, int64_t idVenda)
+        : std::runtime_error(motivo), idVenda(idVenda) {}
+    int64_t idVenda;
+};
+
+class TClienteIfood {
+public:
+    // `areaLog` is the daily log area of the client, its HTTP helper and its writers ("IFOOD\"; empty
+    // for the main log). Raises when the settings cannot be loaded.
+    TClienteIfood(TDM& dm, IPainelLog* memo, std::string areaLog);
+    virtual ~TClienteIfood() = default;
+    TClienteIfood(const TClienteIfood&) = delete;
+    TClienteIfood& operator=(const TClienteIfood&) = delete;
+
+    // Makes sure the settings copy holds a valid access token: when `validade` has passed, or iFood
+    // answered the last request with 401 (the token was revoked), asks iFood for one and stores it.
+    // Failures are logged and leave the stored token as it was; a renewal after a 401 that fails says
+    // so in the panel. Never raises.
+    void GerarToken();
+
+    // The HTTP status of the last request; −1 without an answer.
+    int32_t UltimoStatus() const { return FAPI.resposeCode; }
+
+    // True when imported orders are confirmed on iFood at once: [GERAL] INTEGRACAO_ACEITA_AUTOMATICO=1
+    // of "configuracao.ini" in the program folder.
+    bool ConfigAceitaAutomaticamenteIntegracao() const;
+
+    // Whether a sale for this iFood order exists.
+    bool VerificarPedidoIntegrado(const std::string& reference);
+    // Marks the sales of this iFood order as confirmed; false, changing nothing, when there is none.
+    bool ConfirmarNaBase(const std::string& reference);
+    // Marks the sale of an order that iFood cancelled; false, writing nothing, when there is none.
+    bool CancelarPedidoNoBanco(const std::string& reference);
+    // Tells iFood that today's finished sales left; stores the answer's status line in
+    // retorno_despachar of each one iFood accepted (202), so the others are sent again next time.
+    // Database failures reach the caller.
+    void BuscarDespacho();
+    // Accepts iFood's cancellation request of an order: an order text still waiting in today's day
+    // folder under `ShortReference` is filed under "Canceledos" (named after the current order's
+    // number); otherwise an existing sale is accepted on iFood and, once iFood answers 202, deleted.
+    // Always true.
+    bool VerificarSolicitacaoCancelamento(const std::string& reference, const std::string& ShortReference);
+    // Deletes the sale of an order with its advance payments and lines, all of it or nothing.
+    void ExcluirVendaDB(const std::string& reference);
+    // Marks the written sale as whole (pedido_integracao_finalizou), with the order's commit.
+    void ConfirmarPedidoIntegrado(int32_t pIdVenda);
+
+    // A progress line in the client's log panel, when there is one. It only hands the line on.
+    void ExibirLog(std::string_view msg);
+
+    TIFoodConfig& Configuracao() { return FConfiguracao; }
+
+    // The calendar day of the moment, and the moment without its milliseconds (as a time of day).
+    static TDateTime GetTimeInDate(TDateTime Data);
+    static TDateTime GetTimeInDateTime(TDateTime Data);
+
+    IPainelLog* memo;  // the iFood log panel of the window; may be absent
+
+    // --- What the iFood cycle drives ---------------------------------------------------------------
+
+    // The requests of either generation. `reference` is the order in the order addresses; an HTTP error
+    // status is an answer like any other.
+    //
+    // The pending events: the JSON array of the answer, empty when there are none.
+    virtual std::string Polling() = 0;
+    // Whether the last Polling's answer said that iFood has no pending event at all.
+    virtual bool SemEventos() const = 0;
+    // Acknowledges one event by its identifier.
+    virtual void ACK(const std::string& reference) = 0;
+    // The order's JSON text (or the error answer's body).
+    virtual std::string BuscarPedido(const std::string& reference) = 0;
+    virtual std::string ConfirmarDispacho(const std::string& reference) = 0;
+    virtual void ConfirmarCancelamento(const std::string& reference) = 0;
+
+    // The store status for the status line; nothing for a generation without one.
+    virtual std::optional<std::string> StatusDaLoja() { return std::nullopt; }
+
+    // The order of the event being handled: read from its text into a record of this generation, which
+    // the client keeps until LiberarPedido or the next reading. An empty text gives no order; a text
+    // that cannot be read raises and leaves none.
+    virtual void LerPedido(std::string_view texto) = 0;
+    virtual bool TemPedido() const = 0;
+    // The order's identifier (as in the order addresses and PEDIDO_IFOOD) and its short number (as
+    // people and the order files know it).
+    virtual std::string IdPedido() const = 0;
+    virtual std::string NumeroPedido() const = 0;
+    virtual bool PedidoTemItens() const = 0;
+    virtual void LiberarPedido() = 0;
+    // Imports the current order as one unit of work. True when it is a sale now (or needs none); false
+    // with the reason in `motivo`, and then nothing of it was kept. Never raises.
+    virtual bool IntegrarPedido(bool confirmado, std::string& motivo) = 0;
+
+    // The follow-ups the cycle starts as deferred jobs, each handed the client when it runs.
+    using TAcompanhamento = std::function<void(TClienteIfood&)>;
+    virtual std::vector<TAcompanhamento> Acompanhamentos() const = 0;
+
+protected:
+    // The token request of the generation; stores the token it gets (GuardarToken). Answers why no
+    // token was stored, empty when one was. Raises on a failure to reach iFood.
+    virtual std::string SolicitarToken() = 0;
+    // Stores a new access token, valid for `expiraEm` seconds less ten minutes, in the settings copy and
+    // the company row, and says so in the panel. Raises when it cannot be saved.
+    void GuardarToken(const std::string& token, int32_t expiraEm);
+    // A token request that iFood refused: its address and WWW-Authenticate lines to the log, and the
+    // answer in the panel.
+    void RegistrarRecusaToken(const std::string& url, const TResultadoHTTP& resposta);
+    // The name of the client in its log lines ("TMerchantIfood").
+    virtual const char* NomeClasse() const = 0;
+
+    // Prepares FAPI for a request: no body, JSON content in UTF-8, the three fixed extra headers, and
+    // error statuses returned as answers.
+    void Cabecalho();
+    // GerarToken, then one request to the base address + `caminho` with the bearer token and the body
+    // lines `corpo`; the text Consumir answers. A 401 makes the next request renew the token.
+    std::string Requisitar(TMethod metodo, const std::string& caminho, std::vector<std::string> corpo = {});
+
+    // Sends `notificar` for each order of the selection and stores the status line of each one iFood
+    // accepted (the code `notificar` answers is 202).
+    void NotificarVendas(const std::string& selecao,
+                         const std::function<int32_t(const std::string&)>& notificar);
+
+    // An order's import. The steps of the generation, on its current order and the sale writer, which
+    // GravarVenda runs in this order:
+    virtual bool ConsistirProdutos() = 0;
+    // Whether the order's first line is "Sem itens selecionados": no sale is written for it.
+    virtual bool PedidoSemItensSelecionados() const = 0;
+    virtual int32_t BuscarCliente() = 0;
+    // The new sale's key; −1 when the header could not be written.
+    virtual int64_t GerarPedido(int64_t idCliente) = 0;
+    // The lines and options, and the payments, go in one statement each with the order's commit; a
+    // failure is among the writer's failures.
+    virtual void GerarPedidoItens(int32_t idVenda) = 0;
+    virtual void GerarPedidoPagamento(int64_t idVenda) = 0;
+
+    // Writes the current order as one unit of work: its created products, customer, sale, lines,
+    // options, payments and the sale's own updates (whole, and with automatic acceptance to be printed
+    // and confirmed) are committed together. The sale's key; 0 for an order that needs no sale. When
+    // anything fails the whole order is undone and EImportacaoIfood raised with the reason: the error
+    // and the writes that failed.
+    int64_t GravarVenda(bool aceitaAutomatico);
+    // Tells that the order was undone: the justification in the panel (when `noPainel`; after "venda ID:
+    // N desfeita, " when its header had been written) and in the daily log.
+    void RegistrarImportacaoDesfeita(const std::string& justificativa, int64_t idVenda,
+                                     const std::string& numero, bool noPainel = true);
+
+    // The payment form of each iFood payment code, in one statement: PGTOS_IFOOD, else "NAO
+    // IDENTIFICADA".
+    std::vector<int32_t> FormasPagamentoIfood(const std::vector<std::string>& codigos);
+    // Marks the sale for automatic printing and confirmed, with the order's commit.
+    void MarcarAceiteAutomatico(int64_t idVenda);
+    // What follows a committed sale on the point of sale's side: the order file of today's day folder
+    // goes to "Integrados" and the signal file "Ifood.txt" of the program folder is written. Failures
+    // are only logged: the sale is kept whatever happens here.
+    void ArquivarPedidoIntegrado(const std::string& numero);
+    // The order file of today's day folder goes to "Canceledos"; a failure is only logged.
+    void ArquivarPedidoRecusado(const std::string& numero);
+
+    TDM& FDM;
+    std::string FAreaLog;
+    TSQL FSQL{FDM.conexao};
+    TAPI FAPI{true};  // every call but the token request
+    TIFoodConfig FConfiguracao;
+    TIntegracaoPedido FPedidoInsert{FDM};
+    bool FTokenRecusado = false;  // the last request was answered 401: renew before the next one
+};
+
+// True when a token valid until `validade` must be renewed at `agora`: only once `agora` is later.
+inline bool TokenVencido(TDateTime validade, TDateTime agora) {
+    return agora > validade;
+}
+
+// The text as a whole number; 0 when it is not one.
+int64_t NumeroInteiro(const std::string& texto);
+
+// The first line's name of an order that brings no products, for which no sale is written.
+inline constexpr const char* SemItensSelecionados = "Sem itens selecionados";
+
+}  // namespace pedivia

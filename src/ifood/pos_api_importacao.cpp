@@ -1,0 +1,295 @@
+// The import of one POS API order into the point of sale (TPosAPIIFood.Integrar and its steps).
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "common/formato_regional.h"
+#include "common/funcoes_ifood.h"
+#include "common/texto.h"
+#include "db/fracao_pizza.h"
+#include "ifood/ifood_comum.h"
+#include "ifood/pos_api_ifood.h"
+
+namespace pedivia {
+
+using namespace posapi;
+
+namespace {
+
+// An order without a delivery address is written with an empty one.
+const TDeliveryAddress& EnderecoVazio() {
+    static const TDeliveryAddress vazio;
+    return vazio;
+}
+
+// The code a line's product is known by on iFood, the same when it is looked for and when it is
+// created: the line's external id, or its id when iFood sends none.
+const std::string& IdentificadorExterno(const TItems& linha) {
+    return linha.FExternalId.empty() ? linha.FId : linha.FExternalId;
+}
+
+bool Dinheiro(const TPayments& pagamento) {
+    return MaiusculasAscii(pagamento.FName) == "DINHEIRO";
+}
+
+Currency TaxasAdicionais(const TPosAPIPedido& pedido) {
+    return pedido.FadditionalFees ? pedido.FadditionalFees->Ftotal : Currency();
+}
+
+}  // namespace
+
+bool TPosAPIIFood::Integrar() {
+    FRetorno.clear();
+    if (!FPedido) return false;
+    const TPosAPIPedido& pedido = *FPedido;
+    ExibirLog("Pedido encontrado referencia " + pedido.FShortReference);
+    FAPI.memo = memo;
+    if (pedido.FItems.empty()) {
+        ExibirLog("Pedido " + pedido.FShortReference + " sem itens: nenhuma venda gerada");
+        return true;
+    }
+
+    const bool aceitaAutomatico = ConfigAceitaAutomaticamenteIntegracao();
+    try {
+        if (GravarVenda(aceitaAutomatico) == 0) return true;
+    } catch (const EImportacaoIfood& e) {
+        // Unlike the Merchant road, the failure leaves the import: the caller decides.
+        const std::string justificativa = std::string("venda NÃO gerada: ") + e.what();
+        RegistrarImportacaoDesfeita(justificativa, e.idVenda, pedido.FShortReference);
+        throw std::runtime_error(justificativa);
+    }
+
+    // The sale is kept from here on: iFood hears of it now, and what follows cannot undo it.
+    ConfirmarIntegracao(pedido.FReference);
+    if (aceitaAutomatico) ConfimarPedido(pedido.FReference);
+    ArquivarPedidoIntegrado(pedido.FShortReference);
+    ExibirLog("");
+    return true;
+}
+
+bool TPosAPIIFood::PedidoSemItensSelecionados() const {
+    return !FPedido->FItems.empty() && FPedido->FItems.front()->FName == SemItensSelecionados;
+}
+
+bool TPosAPIIFood::ConsistirProdutos() {
+    // Every line and option, in order, tied to its product at once.
+    std::vector<TProdutoPedido> produtos;
+    for (const auto& linha : FPedido->FItems) {
+        produtos.push_back({linha->FExternalCode, IdentificadorExterno(*linha), linha->FName, linha->FPrice});
+        ExibirLog("Consistindo produto " + linha->FName + " código " + linha->FExternalCode);
+        for (const auto& opcao : linha->FSubItems) {
+            ExibirLog("Consistindo produto " + opcao->FName + " código " + opcao->FExternalCode);
+            produtos.push_back({opcao->FExternalCode, opcao->FId, opcao->FName, opcao->FPrice});
+        }
+    }
+    TPedidoItem& item = FPedidoInsert.Item;
+    item.id_empresa = 1;
+    item.ConsistirProdutos(produtos);
+    size_t i = 0;
+    for (const auto& linha : FPedido->FItems) {
+        linha->Fitem_nao_vinculado = produtos[i++].criado;
+        for (const auto& opcao : linha->FSubItems) opcao->Fitem_nao_vinculado = produtos[i++].criado;
+    }
+    return true;
+}
+
+int32_t TPosAPIIFood::BuscarCliente() {
+    TPedidoCliente& cliente = FPedidoInsert.Cliente;
+    cliente.Inicializar();
+    if (!FPedido->FCustomer) throw std::runtime_error("o pedido não traz o cliente");
+    const TCustomer& comprador = *FPedido->FCustomer;
+    cliente.id_empresa = 1;
+    cliente.nome_fantasia = comprador.FName;
+    cliente.razao = comprador.FName;
+    cliente.telefone = comprador.FPhone;
+    cliente.cpf = comprador.FTaxPayerIdentificationNumber;
+    const TDeliveryAddress& endereco =
+        FPedido->FDeliveryAddress ? *FPedido->FDeliveryAddress : EnderecoVazio();
+    cliente.complemento = endereco.Fcomplement;
+    cliente.logradouro = endereco.FStreetName;
+    cliente.id_bairro = -1;
+    cliente.bairro = endereco.FNeighborhood;
+    cliente.id_cidade = -1;  // found from the postal code
+    cliente.cep = endereco.FPostalCode;
+    cliente.cidade_desc = endereco.FCity;
+    cliente.uf = endereco.FState;
+    cliente.numero = endereco.FStreetNumber;
+    cliente.referencia = endereco.FReference;
+    cliente.id_ifood = NumeroInteiro(comprador.FId);
+    if (FPedido->FMerchant && FPedido->FMerchant->FAddress)
+        cliente.Cep_Restaurante = FPedido->FMerchant->FAddress->FPostalCode;
+    return static_cast<int32_t>(cliente.BuscarCliente());
+}
+
+bool TPosAPIIFood::EntregaPeloIfood() const {
+    return FPedido->FdeliveryMethod && FPedido->FdeliveryMethod->FdeliveredBy == "IFOOD";
+}
+
+int64_t TPosAPIIFood::GerarPedido(int64_t idCliente) {
+    TIntegracaoPedido& venda = FPedidoInsert;
+    const TPosAPIPedido& pedido = *FPedido;
+    venda.Inicializar();
+    venda.id_empresa = 1;
+    venda.id_cliente = idCliente;
+    venda.id_usuario = 3;
+    const Currency desconto = DescontoPedido();
+
+    if (!EntregaPeloIfood()) {
+        const bool entrega = pedido.FdeliveryMethod && pedido.FdeliveryMethod->Fmode == "DELIVERY";
+        venda.entrega = pedido.FDeliveryFee;
+        venda.total = pedido.FTotalPrice;
+        venda.b_taxa_entrega = entrega;
+        venda.RETIRADA_BALCAO = !entrega;
+    } else {
+        // iFood's courier collects the order at the counter.
+        venda.entrega = Currency();
+        venda.total = pedido.FSubTotal;
+        venda.b_taxa_entrega = false;
+        venda.RETIRADA_BALCAO = true;
+    }
+
+    venda.tipo = "D";
+    venda.data_hora = TDateTime::Agora();
+    venda.data_hora2 = venda.data_hora;
+    venda.ven_023 = "N";
+    venda.cpf_cliente = pedido.FCustomer ? pedido.FCustomer->FTaxPayerIdentificationNumber : "";
+    venda.pedido_ifood = pedido.FReference;
+    venda.desconto = desconto;
+    venda.desconto_ifood = FDescontoIFOOD;
+    venda.total_desconto_ifood = FTotalDescontoIFood;
+    venda.TAXA_ADICIONAL_IFOOD = TaxasAdicionais(pedido);
+    venda.observacao_ifood = pedido.FCustomer ? pedido.FCustomer->FPhone : "";
+    venda.ifood_status = 0;
+    venda.canal = 1;
+    venda.id_ifood_novo = pedido.FShortReference;
+    if (pedido.FScheduled) {
+        const TDateTime inicio = HoraDaLoja(pedido.FDeliveryDateTime);
+        venda.data_agendamento = GetTimeInDate(inicio);
+        venda.hora_agendamento = GetTimeInDateTime(inicio);
+    }
+    venda.status = 8;
+    if (ConfigAceitaAutomaticamenteIntegracao()) venda.confirmou_ifood = true;
+
+    const int64_t id = venda.GravarPedido();
+    ExibirLog("venda gravado ID: " + std::to_string(id));
+    return id;
+}
+
+Currency TPosAPIIFood::DescontoPedido() {
+    FTotalDesconto = Currency();
+    FTotalDescontoIFood = Currency();
+    FDescontoIFOOD = "0";
+    for (const auto& beneficio : FPedido->FBenefits) {
+        if (!beneficio->FSponsorshipValues) continue;
+        const TSponsorshipValues& patrocinio = *beneficio->FSponsorshipValues;
+        FTotalDescontoIFood += patrocinio.FIFOOD;
+        if (patrocinio.FIFOOD > Currency()) FDescontoIFOOD = "1";
+        FTotalDesconto += patrocinio.FMERCHANT;
+    }
+    return FTotalDesconto;
+}
+
+void TPosAPIIFood::GerarPedidoItens(int32_t idVenda) {
+    TPedidoItem& item = FPedidoInsert.Item;
+    const TFuncoesIFood funcoes;
+    auto comum = [&item, idVenda](int32_t sequencia, bool naoVinculado) {
+        item.id_empresa = 1;
+        item.id_venda = idVenda;
+        item.sequencia = sequencia;
+        item.ite_008 = "N";
+        item.ite_011 = "N";
+        item.ite_012 = "N";
+        item.ite_013 = 0;
+        item.sit_001 = 4;
+        item.item_nao_vinculado = naoVinculado;
+    };
+    int32_t sequencia = 1;
+    for (const auto& linha : FPedido->FItems) {
+        comum(sequencia, linha->Fitem_nao_vinculado);
+        item.id_produto_Pai = -1;
+        item.iTotalSubitensItens = static_cast<int32_t>(linha->FSubItems.size());
+        item.valor_unitario = linha->FPrice;
+        item.ExternalCode = linha->FExternalCode;
+        item.ExternalId = IdentificadorExterno(*linha);
+        item.quantidade = linha->FQuantity;
+        // The line's share of the store-paid discount; an order whose lines cost nothing has none.
+        item.desconto = FTotalDesconto.Zero() || FPedido->FSubTotal.Zero()
+                            ? Currency()
+                            : funcoes.CalcularDescontoProporcional(linha->FPrice * linha->FQuantity,
+                                                                   FTotalDesconto, FPedido->FSubTotal);
+        item.touch_pai = -1;
+        item.descricao = linha->FName;
+        item.Tipo_produto = 0;
+        // The line's note, then the free options (no price, no product code) the kitchen must see.
+        std::string nota = linha->Fobservations.empty() ? "" : linha->Fobservations + ",";
+        for (const auto& opcao : linha->FSubItems)
+            if (!(opcao->FPrice > Currency()) && opcao->FExternalCode.empty()) nota += opcao->FName + ",";
+        if (!nota.empty()) nota.pop_back();
+        item.obs = nota;
+        item.AdicionarPedidoItem();
+        ++sequencia;
+        ExibirLog("venda item gravado : " + linha->FName);
+
+        for (const auto& opcao : linha->FSubItems) {
+            comum(sequencia, opcao->Fitem_nao_vinculado);
+            item.ExternalCode = opcao->FExternalCode;
+            item.ExternalId = opcao->FId;
+            item.desconto = Currency();
+            if (const auto fracao = FracaoPizza(opcao->FName)) {
+                item.quantidade = opcao->FQuantity * fracao->parte;
+                item.valor_unitario = opcao->FTotalPrice * fracao->inteiro;
+            } else {
+                item.quantidade = opcao->FQuantity * linha->FQuantity;
+                item.valor_unitario = opcao->FPrice;
+            }
+            item.touch_pai = 0;
+            item.item_fracionado = 0;
+            std::string nota = opcao->Fobservations;
+            if (linha->FPrice.Zero()) {
+                if (!nota.empty()) nota.pop_back();
+                nota = "," + nota;
+            }
+            item.obs = nota;
+            item.descricao = opcao->FName;
+            item.Tipo_produto = 1;
+            item.AdicionarPedidoItem();
+            ++sequencia;
+            ExibirLog("venda item gravado : " + opcao->FName);
+        }
+    }
+    item.GravarPedidoItens();
+}
+
+void TPosAPIIFood::GerarPedidoPagamento(int64_t idVenda) {
+    TPedidoPagamento& pagamento = FPedidoInsert.Pagamento;
+    const Currency taxaEntrega = FPedido->FDeliveryFee;
+    const bool peloIfood = EntregaPeloIfood();
+    std::vector<std::string> codigos;
+    for (const auto& forma : FPedido->FPayments) codigos.push_back(forma->FPrepaid ? "IFOOD_ONLINE" : forma->FCode);
+    const std::vector<int32_t> formas = codigos.empty() ? std::vector<int32_t>() : FormasPagamentoIfood(codigos);
+    bool primeiro = true;
+    size_t i = 0;
+    for (const auto& forma : FPedido->FPayments) {
+        pagamento.id_venda = static_cast<int32_t>(idVenda);
+        pagamento.id_empresa = 1;
+        pagamento.id_formapgto = formas[i++];
+        // Cash is the note the buyer pays with; without change asked for, the amount itself.
+        Currency valor =
+            Dinheiro(*forma) && forma->FChangeFor > Currency() ? forma->FChangeFor : forma->FValue;
+        // The courier's fee belongs to the order once: the first payment bears it, as it bears the
+        // additional fees.
+        if (peloIfood && primeiro) valor = valor - taxaEntrega;
+        pagamento.valor = valor;
+        pagamento.valor_adicional = primeiro ? TaxasAdicionais(*FPedido) : Currency();
+        primeiro = false;
+        pagamento.data_hora = TDateTime::Agora();
+        pagamento.id_situacao = 4;
+        pagamento.code = forma->FCode;
+        pagamento.FormaVinculada = true;
+        pagamento.AdicionarPagamento();
+        ExibirLog("Gravando pagamento: " + forma->FName + " - " + regional::Real(forma->FValue.ComoDouble()));
+    }
+    pagamento.GravarPagamentos();
+}
+
+}  // namespace pedivia

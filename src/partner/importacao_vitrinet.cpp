@@ -1,0 +1,318 @@
+// The import of one web-ordering partner order into the point of sale (TIntegracaoVitrinet.IntegrarPedido
+// and its parts).
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "common/formato_regional.h"
+#include "common/funcoes_ifood.h"
+#include "common/log_diario.h"
+#include "common/texto.h"
+#include "db/dm.h"
+#include "db/fracao_pizza.h"
+#include "db/larguras_colunas.h"
+#include "db/query.h"
+#include "partner/integracao_vitrinet.h"
+
+namespace pedivia {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// An amount or a quantity as the partner writes it (a point before the decimals); 0 when the text is
+// not such a number.
+Currency Valor(std::string_view texto) {
+    if (texto.find(',') != std::string_view::npos) return Currency();
+    return Currency::DeTexto(texto).value_or(Currency());
+}
+
+std::string Chave(const std::string& texto, std::string_view chave) {
+    return TIntegracaoVitrinet::getCamposJsonString(texto, chave);
+}
+
+// A member of the order that must be an object, as its text.
+std::string Objeto(const Json& pai, const char* nome) {
+    const auto membro = pai.find(nome);
+    if (membro == pai.end() || !membro->is_object())
+        throw std::runtime_error(std::string("falta o objeto \"") + nome + "\"");
+    return membro->dump();
+}
+
+// A member that must be an array.
+const Json& Lista(const Json& pai, const char* nome) {
+    const auto membro = pai.find(nome);
+    if (membro == pai.end() || !membro->is_array())
+        throw std::runtime_error(std::string("falta a lista \"") + nome + "\"");
+    return *membro;
+}
+
+// The texts of the elements of such a member.
+std::vector<std::string> Elementos(const Json& pai, const char* nome) {
+    std::vector<std::string> textos;
+    for (const Json& elemento : Lista(pai, nome)) textos.push_back(elemento.dump());
+    return textos;
+}
+
+// "Null" in any case, or nothing: an address part the street does not take.
+bool SemValor(const std::string& texto) {
+    return texto.empty() || IguaisSemCaixa(texto, "null");
+}
+
+}  // namespace
+
+struct TIntegracaoVitrinet::TPedidoLido {
+    struct TLinha {
+        std::string texto;
+        std::vector<std::string> opcoes;
+    };
+    std::string texto;  // the whole order in US-ASCII
+    std::string cliente;
+    std::string endereco;
+    std::vector<TLinha> itens;
+    std::vector<std::string> pagamentos;
+    std::vector<std::string> descontos;
+};
+
+void TIntegracaoVitrinet::IntegrarPedido(int64_t id) {
+    const std::string numero = std::to_string(id);
+    ExibirLog("Iniciada integração do Pedido " + numero);
+    const TRespostaVitrinet resposta = Requisitar(TMethod::GET, "/orders/" + numero);
+    if (resposta.Status != 200)
+        return FalharPedido(
+            id, "o Tavu Web respondeu " + std::to_string(resposta.Status) + " ao buscar o pedido");
+
+    TPedidoLido pedido;
+    try {
+        pedido.texto = TextoUsAscii(resposta.Conteudo);
+        const Json lido = Json::parse(pedido.texto);
+        // Filed as received; a text that is not UTF-8 is filed as it is read.
+        const Json recebido = Json::parse(resposta.Conteudo, nullptr, false);
+        TFuncoesIFood::GravarArquivo(
+            "Ped." + numero,
+            (recebido.is_discarded() ? lido : recebido).dump(4, ' ', false, Json::error_handler_t::replace),
+            "TavuWeb\\");
+        if (!lido.is_object()) throw std::runtime_error("a resposta não é um objeto JSON");
+        // An answer about another order would become a sale that never stops this one coming back.
+        if (const std::string idPedido = Chave(pedido.texto, "id"); idPedido != numero)
+            throw std::runtime_error("a resposta é do pedido \"" + idPedido + "\"");
+        pedido.cliente = Objeto(lido, "customer");
+        pedido.endereco = Objeto(lido, "delivery_address");
+        for (const Json& linha : Lista(lido, "items")) {
+            if (!linha.is_object()) throw std::runtime_error("um item não é um objeto");
+            pedido.itens.push_back({linha.dump(), Elementos(linha, "options")});
+        }
+        pedido.pagamentos = Elementos(lido, "payments");
+        pedido.descontos = Elementos(lido, "discounts");
+    } catch (const std::exception& e) {
+        return FalharPedido(id, std::string("o pedido não pôde ser lido: ") + e.what());
+    }
+
+    const bool aceitaAutomatico = ConfigAceitaAutomaticamenteIntegracao();
+    FPedido = std::make_unique<TIntegracaoPedido>(FDM);
+    try {
+        FPedido->IniciarTransacao();
+        const int64_t idVenda = GravarVenda(pedido, aceitaAutomatico);
+        if (idVenda < 1) throw std::runtime_error("");
+        GravarItens(pedido, idVenda);
+        GravarPagamentos(pedido, idVenda);
+        GravarDescontos(pedido, idVenda);
+        if (aceitaAutomatico) {
+            FPedido->GarantirTransacao();
+            TQuery q(FDM.conexao);
+            q.SQL("UPDATE VENDA SET IMPRIMIR_AUTOMATICO = TRUE, CONFIRMOU_IFOOD = TRUE WHERE VEN_001 = " +
+                  std::to_string(idVenda));
+            q.ExecSQL();
+        }
+        if (FPedido->Falhou()) throw std::runtime_error("");
+        FPedido->ConfirmarTransacao();
+    } catch (const std::exception& e) {
+        return FalharPedido(id, e.what());
+    }
+    FPedido.reset();
+
+    // The sale is kept from here on; the partner hears of it only now.
+    ExibirLog("Pedido " + numero + " integrado com sucesso.");
+    if (aceitaAutomatico) AceitarAutomaticamente(id);
+}
+
+int64_t TIntegracaoVitrinet::GravarVenda(const TPedidoLido& pedido, bool aceitaAutomatico) {
+    TIntegracaoPedido& venda = *FPedido;
+    const std::string& texto = pedido.texto;
+    venda.id_empresa = 1;
+    venda.id_usuario = 1;
+    venda.entrega = Valor(Chave(texto, "delivery_fee"));
+    venda.total = Valor(Chave(texto, "total"));
+    venda.tipo = "D";
+    venda.data_hora = TDateTime::Agora();
+    venda.data_hora2 = venda.data_hora;
+    venda.ven_023 = "N";
+    venda.cpf_cliente.clear();
+    venda.pedido_ifood = Chave(texto, "id");
+    venda.id_ifood_novo = venda.pedido_ifood;
+    venda.desconto = Currency();
+    venda.total_desconto_ifood = Currency();
+    venda.desconto_total = Currency();
+    venda.desconto_ifood.clear();
+    venda.observacao_ifood.clear();
+    venda.ifood_status = 0;
+    venda.canal = 2;
+    venda.b_taxa_entrega = Chave(texto, "order_type") == "delivery";
+    venda.RETIRADA_BALCAO = !venda.b_taxa_entrega;
+    venda.TrocoIfood = Currency();
+    venda.TROCO_NOVO = Currency();
+    venda.status = 8;
+    venda.confirmou_ifood = aceitaAutomatico;
+
+    TPedidoCliente& cliente = venda.Cliente;
+    cliente.Inicializar();
+    cliente.id_empresa = 1;
+    cliente.nome_fantasia = Chave(pedido.cliente, "name");
+    cliente.razao = cliente.nome_fantasia;
+    cliente.telefone = Chave(pedido.cliente, "phone");
+    const std::string& endereco = pedido.endereco;
+    cliente.logradouro = Chave(endereco, "street");
+    if (const std::string quadra = Chave(endereco, "address_block"); !SemValor(quadra))
+        cliente.logradouro += ", Bl: " + quadra;
+    if (const std::string lote = Chave(endereco, "address_lot"); !SemValor(lote))
+        cliente.logradouro += ", Lt: " + lote;
+    cliente.numero = Chave(endereco, "number");
+    cliente.complemento = Chave(endereco, "complement");
+    cliente.bairro = Chave(endereco, "neighborhood");
+    cliente.cep = Chave(endereco, "postal_code");
+    cliente.cidade_desc = Chave(endereco, "city");
+    cliente.uf = Chave(endereco, "state");
+    cliente.referencia = Chave(endereco, "reference");
+    venda.id_cliente = cliente.BuscarCliente();
+
+    const int64_t idVenda = venda.GravarPedido();
+    ExibirLog("Venda gerada com ID " + std::to_string(idVenda));
+    return idVenda;
+}
+
+void TIntegracaoVitrinet::GravarItens(const TPedidoLido& pedido, int64_t idVenda) {
+    TPedidoItem& item = FPedido->Item;
+    auto comum = [&item, idVenda](int32_t sequencia) {
+        item.id_empresa = 1;
+        item.id_venda = static_cast<int32_t>(idVenda);
+        item.sequencia = sequencia;
+        item.desconto = Currency();
+        item.ite_008 = "N";
+        item.ite_011 = "N";
+        item.ite_012 = "N";
+        item.ite_013 = 0;
+        item.sit_001 = 4;
+    };
+    int32_t sequencia = 1;
+    for (const TPedidoLido::TLinha& linha : pedido.itens) {
+        const std::string nome = Chave(linha.texto, "name");
+        const std::string codigo = Chave(linha.texto, "external_code");
+        const Currency quantidadeLinha = Valor(Chave(linha.texto, "quantity"));
+        comum(sequencia);
+        item.valor_unitario = Valor(Chave(linha.texto, "unit_price"));
+        item.ExternalCode = codigo;
+        item.ExternalId = codigo;
+        item.quantidade = quantidadeLinha;
+        item.descricao = nome;
+        const std::string observacao = Chave(linha.texto, "observation");
+        item.obs = observacao == "null" ? "" : observacao;
+        item.Tipo_produto = 0;
+        item.item_nao_vinculado = item.ConsistirProdutos();
+        ++sequencia;
+        item.GravarPedidoItem();
+
+        for (const std::string& opcao : linha.opcoes) {
+            const std::string nomeOpcao = Chave(opcao, "name");
+            const Currency preco = Valor(Chave(opcao, "unit_price"));
+            // The partner's pizza part is its part of the line's quantity, priced as the whole pizza.
+            if (const auto fracao = FracaoPizza(nomeOpcao)) {
+                item.quantidade = quantidadeLinha * fracao->parte;
+                item.valor_unitario = preco * fracao->inteiro;
+            } else {
+                item.quantidade = Valor(Chave(opcao, "quantity")) * quantidadeLinha;
+                item.valor_unitario = preco;
+            }
+            comum(sequencia);
+            item.descricao = nomeOpcao;
+            item.ExternalCode = Chave(opcao, "external_code");
+            item.ExternalId = item.ExternalCode;
+            item.obs.clear();
+            item.Tipo_produto = 1;
+            item.item_nao_vinculado = item.ConsistirProdutos();
+            ++sequencia;
+            item.GravarPedidoItem();
+            ExibirLog("Venda item complemento gravada " + nomeOpcao);
+        }
+        ExibirLog("Venda item gravada " + nome);
+    }
+}
+
+int32_t TIntegracaoVitrinet::FormaPagamento(int32_t codigo) {
+    TQuery q(FDM.conexao);
+    q.SQL("SELECT FOR_001 FROM FORMAPGTO WHERE LINK_VITRINET = :WEB");
+    q.ParamByName("WEB").AsInteger(codigo);
+    return static_cast<int32_t>(q.ValorInteiro("FOR_001", 1));
+}
+
+void TIntegracaoVitrinet::GravarPagamentos(const TPedidoLido& pedido, int64_t idVenda) {
+    TPedidoPagamento& pagamento = FPedido->Pagamento;
+    const Currency totalPedido = Valor(Chave(pedido.texto, "total"));
+    const bool unico = pedido.pagamentos.size() == 1;
+    for (const std::string& texto : pedido.pagamentos) {
+        const std::string metodo = Chave(texto, "payment_method");
+        const Currency valor = Valor(Chave(texto, "total"));
+        const Currency trocoPara = Valor(Chave(texto, "change_for"));
+        pagamento.id_formapgto = FormaPagamento(CodigoMetodoPagamento(metodo));
+        pagamento.id_venda = static_cast<int32_t>(idVenda);
+        pagamento.id_empresa = 1;
+        pagamento.valor = valor;
+        pagamento.data_hora = TDateTime::Agora();
+        pagamento.id_situacao = 4;
+        if (trocoPara > Currency()) {
+            // The payment records the amount handed over: what it pays and the change.
+            const Currency troco = trocoPara - (unico ? totalPedido : valor);
+            AtualizarTroco(troco, static_cast<int32_t>(idVenda));
+            pagamento.valor = valor + troco;
+        }
+        pagamento.GerarPagamento();
+        ExibirLog("Gerando pagamento ID " + metodo + " valor " + regional::Real(totalPedido.ComoDouble()));
+    }
+}
+
+void TIntegracaoVitrinet::GravarDescontos(const TPedidoLido& pedido, int64_t idVenda) {
+    Currency soma;
+    for (const std::string& desconto : pedido.descontos) soma += Valor(Chave(desconto, "total"));
+    if (soma > Currency()) AtualizarDesconto(soma, static_cast<int32_t>(idVenda));
+}
+
+void TIntegracaoVitrinet::AceitarAutomaticamente(int64_t id) {
+    const std::string numero = std::to_string(id);
+    const TResultadoComando resultado = EnviarComando(TComandoVitrinet::Aceitar, id);
+    if (resultado.Entrega == TResultadoComando::Aceito) return;
+    if (resultado.Entrega == TResultadoComando::Recusado) {
+        const std::string msg = "O Tavu Web recusou a aceitação do Pedido " + numero + " (status " +
+                                std::to_string(resultado.Status) + ")";
+        ExibirLog(msg);
+        GravarLog(msg, AreaLogVitrinet);
+        return;
+    }
+    // Not delivered: the command queue sends it again, so the sale is not confirmed here alone.
+    std::string msg = "Aceitação do Pedido " + numero + " não entregue ao Tavu Web (" + resultado.Erro + ")";
+    try {
+        TQuery q(FDM.conexao);
+        q.SQL(
+            "INSERT INTO eventos_vitrinet (DATA, EXECUTOU, EVENTO, OBS, ID_PEDIDO) "
+            "VALUES (LOCALTIMESTAMP, FALSE, 'A', :OBS, :PED)");
+        q.ParamByName("OBS").AsString(
+            AjustarTextoAColuna(FDM.conexao, "eventos_vitrinet", "obs",
+                                "ACEITAÇÃO AUTOMÁTICA NÃO ENTREGUE: " + resultado.Erro, AreaLogVitrinet));
+        q.ParamByName("PED").AsString(numero);
+        q.ExecSQL();
+        msg += "; ela segue na fila de comandos";
+    } catch (const std::exception& e) {
+        msg += std::string("; ela não pôde entrar na fila de comandos: ") + e.what();
+    }
+    ExibirLog(msg);
+    GravarLog(msg, AreaLogVitrinet);
+}
+
+}  // namespace pedivia

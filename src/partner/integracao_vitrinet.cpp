@@ -1,0 +1,257 @@
+#include "partner/integracao_vitrinet.h"
+
+#include <array>
+#include <atomic>
+#include <charconv>
+#include <nlohmann/json.hpp>
+
+#include "common/funcoes_ifood.h"
+#include "common/log_diario.h"
+#include "common/texto.h"
+#include "db/dm.h"
+#include "db/query.h"
+
+namespace pedivia {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The request of each order command, and its panel lines: the success line has the id in place of
+// "%s"; the error line is followed by the id.
+struct TDefinicaoComando {
+    std::string_view acao;
+    std::string_view sucesso;
+    std::string_view erro;
+};
+
+const TDefinicaoComando& Definicao(TComandoVitrinet comando) {
+    static constexpr std::array<TDefinicaoComando, 4> definicoes = {{
+        {"confirm", "Pedido %s Aceito.", "Pedido Aceito: "},
+        {"ready", "Pedido %s Despachado.", "Pedido Pronto: "},
+        {"cancel", "Pedido %s Cancelado.", "Pedido Cancelado: "},
+        {"finalize", "Pedido %s Finalizado.", "Pedido Finalizado: "},
+    }};
+    return definicoes[static_cast<size_t>(comando)];
+}
+
+std::string TextoDoValor(const Json& valor) {
+    if (valor.is_string()) return valor.get<std::string>();
+    if (valor.is_null()) return "null";
+    return valor.dump();
+}
+
+std::string Buscar(const Json& objeto, std::string_view chave) {
+    for (auto membro = objeto.begin(); membro != objeto.end(); ++membro) {
+        if (membro->is_object()) {
+            std::string achado = Buscar(*membro, chave);
+            if (!achado.empty()) return achado;
+            continue;
+        }
+        if (IguaisSemCaixa(Aparar(membro.key()), chave)) return TextoDoValor(*membro);
+    }
+    return "";
+}
+
+// The text as a whole number; −1 when it is not one.
+int64_t Inteiro(std::string_view texto) {
+    int64_t numero = 0;
+    const char* fim = texto.data() + texto.size();
+    auto [resto, erro] = std::from_chars(texto.data(), fim, numero);
+    return erro == std::errc() && resto == fim && !texto.empty() ? numero : -1;
+}
+
+std::atomic<bool> gAvisouSemEndereco{false};
+
+}  // namespace
+
+std::string TextoUsAscii(std::string_view texto) {
+    const std::string semAcentos = RemoverAcentos(texto);
+    std::string ascii;
+    ascii.reserve(semAcentos.size());
+    for (size_t i = 0; i < semAcentos.size();) {
+        const TCaractereUtf8 c = LerCaractereUtf8(semAcentos, i);
+        ascii += c.valido && c.codigo < 0x80 ? static_cast<char>(c.codigo) : '?';
+        i += c.tamanho;
+    }
+    return ascii;
+}
+
+int32_t CodigoMetodoPagamento(std::string_view metodo) {
+    static constexpr std::array<std::string_view, 13> metodos = {
+        "money",        "credit_card",        "debit_card",    "pix",       "pix_auto",
+        "meal_voucher", "food_voucher",       "bank_transfer", "bank_slip", "picpay",
+        "debt_book",    "online_credit_card", "ifood"};
+    for (size_t i = 0; i < metodos.size(); ++i)
+        if (metodos[i] == metodo) return static_cast<int32_t>(i + 1);
+    return 0;
+}
+
+TIntegracaoVitrinet::TIntegracaoVitrinet(TDM& dm, TRestVitrinet& rest, IPainelLog* memo)
+    : memo(memo), FDM(dm), FRest(rest), FConfig(dm) {
+    DeleteFileOld(PastaLog(AreaLogVitrinet), 10, "txt");
+}
+
+void TIntegracaoVitrinet::ExibirLog(std::string_view msg) {
+    pedivia::ExibirLog(memo, msg);
+}
+
+bool TIntegracaoVitrinet::Configurado() {
+    if (!FConfig.URL.empty()) return true;
+    if (!gAvisouSemEndereco.exchange(true)) {
+        const std::string aviso =
+            "O endereço da API do Tavu Web não está configurado ([partner] api do pedivia.ini): nenhum "
+            "pedido "
+            "é buscado e nenhum comando é enviado.";
+        ExibirLog(aviso);
+        GravarLog(aviso, AreaLogVitrinet);
+    }
+    return false;
+}
+
+TRespostaVitrinet TIntegracaoVitrinet::Requisitar(TMethod metodo, const std::string& caminho) {
+    return FRest.Executar(metodo, FConfig.URL + caminho, FConfig.Token);
+}
+
+std::string TIntegracaoVitrinet::getCamposJsonString(std::string_view json, std::string_view chave) {
+    const Json objeto = Json::parse(TextoUsAscii(json), nullptr, false);
+    if (!objeto.is_object()) return "";
+    return Buscar(objeto, chave);
+}
+
+bool TIntegracaoVitrinet::PedidoIntegrado(int64_t pIdPedido) {
+    TQuery q(FDM.conexao);
+    q.SQL("SELECT * FROM VENDA WHERE PEDIDO_IFOOD = :PED");
+    q.ParamByName("PED").AsString(std::to_string(pIdPedido));
+    q.Open();
+    return !q.Eof();
+}
+
+bool TIntegracaoVitrinet::ConfigAceitaAutomaticamenteIntegracao() const {
+    return pedivia::ConfigAceitaAutomaticamenteIntegracao();
+}
+
+void TIntegracaoVitrinet::AtualizarTroco(Currency pVlrTroco, int32_t IdVenda) {
+    if (!(pVlrTroco > Currency())) return;
+    if (FPedido) FPedido->GarantirTransacao();
+    TQuery q(FDM.conexao);
+    q.SQL("UPDATE VENDA SET TROCO_IFOOD = :TRO, TROCO_NOVO = :TRO WHERE VEN_001 = :VEN");
+    q.ParamByName("TRO").AsCurrency(pVlrTroco);
+    q.ParamByName("VEN").AsInteger(IdVenda);
+    q.ExecSQL();
+}
+
+void TIntegracaoVitrinet::AtualizarDesconto(Currency pVlrDesconto, int32_t IdVenda) {
+    if (FPedido) FPedido->GarantirTransacao();
+    TQuery q(FDM.conexao);
+    q.SQL("UPDATE VENDA SET DESCONTO_TOTAL = :DES WHERE VEN_001 = :VEN");
+    q.ParamByName("DES").AsCurrency(pVlrDesconto);
+    q.ParamByName("VEN").AsInteger(IdVenda);
+    q.ExecSQL();
+}
+
+TResultadoComando TIntegracaoVitrinet::EnviarComando(TComandoVitrinet comando, int64_t pIdPedido) {
+    const TDefinicaoComando& definicao = Definicao(comando);
+    const std::string id = std::to_string(pIdPedido);
+    TResultadoComando resultado;
+    try {
+        if (FConfig.URL.empty()) throw EFalhaVitrinet("o endereço da API do Tavu Web não está configurado");
+        const TRespostaVitrinet resposta =
+            Requisitar(TMethod::POST, "/orders/" + id + "/" + std::string(definicao.acao));
+        resultado.Status = resposta.Status;
+        if (resposta.Status == 200 || resposta.Status == 204) {
+            resultado.Entrega = TResultadoComando::Aceito;
+            std::string linha(definicao.sucesso);
+            linha.replace(linha.find("%s"), 2, id);
+            ExibirLog(linha);
+        } else {
+            resultado.Entrega = TResultadoComando::Recusado;
+        }
+    } catch (const std::exception& e) {
+        resultado.Entrega = TResultadoComando::NaoEntregue;
+        resultado.Erro = e.what();
+        ExibirLog(std::string(definicao.erro) + id);
+    }
+    return resultado;
+}
+
+bool TIntegracaoVitrinet::AceitarPedido(int64_t pIdPedido) {
+    return EnviarComando(TComandoVitrinet::Aceitar, pIdPedido).Entrega == TResultadoComando::Aceito;
+}
+
+bool TIntegracaoVitrinet::PedidoPronto(int64_t pIdPedido) {
+    return EnviarComando(TComandoVitrinet::Pronto, pIdPedido).Entrega == TResultadoComando::Aceito;
+}
+
+bool TIntegracaoVitrinet::CancelarPedido(int64_t pIdPedido) {
+    return EnviarComando(TComandoVitrinet::Cancelar, pIdPedido).Entrega == TResultadoComando::Aceito;
+}
+
+bool TIntegracaoVitrinet::FinalizarPedido(int64_t pIdPedido) {
+    return EnviarComando(TComandoVitrinet::Finalizar, pIdPedido).Entrega == TResultadoComando::Aceito;
+}
+
+void TIntegracaoVitrinet::BuscarPedidos() {
+    if (!Configurado()) return;
+    const auto registrar = [](const std::string& msg) {
+        GravarLog("TIntegracaoVitrinet.BuscarPedidos: " + msg, AreaLogVitrinet);
+    };
+    TRespostaVitrinet lista;
+    try {
+        lista = Requisitar(TMethod::GET, "/orders?status[]=waiting_confirmation");
+    } catch (const EFalhaVitrinet& e) {
+        registrar(std::string("a lista de pedidos não pôde ser obtida: ") + e.what());
+        return;
+    }
+    if (lista.Status != 200) {
+        registrar("o parceiro respondeu " + std::to_string(lista.Status) + " à lista de pedidos");
+        return;
+    }
+
+    ExibirLog("Buscando Pedidos.");
+    std::vector<int64_t> ids;
+    try {
+        ids = IdsDaLista(lista.Conteudo);
+    } catch (const std::exception& e) {
+        const std::string msg = std::string("A lista de pedidos do Tavu Web não pôde ser lida: ") + e.what();
+        ExibirLog(msg);
+        registrar(msg);
+        return;
+    }
+    for (int64_t id : ids) {
+        if (PedidoIntegrado(id)) continue;
+        try {
+            IntegrarPedido(id);
+        } catch (const EFalhaVitrinet& e) {
+            // The partner cannot be reached: the rest of the list waits for the next cycle.
+            FalharPedido(id, e.what());
+            return;
+        }
+    }
+}
+
+std::vector<int64_t> TIntegracaoVitrinet::IdsDaLista(const std::string& conteudo) {
+    const Json lista = Json::parse(TextoUsAscii("{\"pedidos\": " + conteudo + "}"));
+    const Json& pedidos = lista.at("pedidos");
+    if (!pedidos.is_array()) throw std::runtime_error("a resposta não é uma lista");
+    std::vector<int64_t> ids;
+    for (const Json& pedido : pedidos)
+        if (const int64_t id = Inteiro(getCamposJsonString(pedido.dump(), "id")); id > 0) ids.push_back(id);
+    return ids;
+}
+
+void TIntegracaoVitrinet::FalharPedido(int64_t id, const std::string& motivo) {
+    std::string texto = motivo;
+    if (FPedido) {
+        FPedido->DesfazerTransacao();
+        for (const std::string& falha : FPedido->Falhas()) texto += (texto.empty() ? "" : "; ") + falha;
+        FPedido.reset();
+    }
+    const std::string msg = "Pedido " + std::to_string(id) +
+                            " não integrado, nova tentativa no próximo ciclo: " +
+                            (texto.empty() ? "a venda não pôde ser gravada" : texto);
+    ExibirLog(msg);
+    GravarLog(msg, AreaLogVitrinet);
+}
+
+}  // namespace pedivia

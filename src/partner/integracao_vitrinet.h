@@ -1,0 +1,125 @@
+#pragma once
+// TIntegracaoVitrinet: the client of the web-ordering partner, called Vitrinet here and "Tavu Web" in
+// the window. One lives for one import cycle or one command cycle. The import asks the partner for the
+// orders waiting for the store's confirmation and turns each one not imported yet into a point-of-sale
+// sale through the shared sale writer, as one unit of work; the four order commands tell the partner
+// what the point of sale decided. Everything it shows goes to the partner log panel, newest on top.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/api.h"
+#include "common/currency.h"
+#include "common/painel_log.h"
+#include "db/integracao_pedido.h"
+#include "partner/config_vitrinet.h"
+#include "partner/rest_vitrinet.h"
+
+namespace pedivia {
+
+class TDM;
+
+// The partner's daily log area.
+inline constexpr std::string_view AreaLogVitrinet = "Vitrinet\\";
+
+enum class TComandoVitrinet { Aceitar, Pronto, Cancelar, Finalizar };
+
+// What became of one order command.
+struct TResultadoComando {
+    enum TEntrega {
+        Aceito,      // the partner answered 200 or 204
+        Recusado,    // it answered with another status below 500
+        NaoEntregue  // no answer: no connection, a time-out, or a status of 500 or above
+    };
+    TEntrega Entrega = NaoEntregue;
+    int32_t Status = 0;  // the partner's status; 0 when no answer came
+    std::string Erro;    // why it was not delivered
+};
+
+class TIntegracaoVitrinet {
+public:
+    // Loads the settings and prunes the partner's daily logs older than ten days. `rest` is the one set
+    // of HTTP objects of the partner, lent for the client's life; `memo` the partner log panel, or none.
+    TIntegracaoVitrinet(TDM& dm, TRestVitrinet& rest, IPainelLog* memo = nullptr);
+    TIntegracaoVitrinet(const TIntegracaoVitrinet&) = delete;
+    TIntegracaoVitrinet& operator=(const TIntegracaoVitrinet&) = delete;
+
+    // One import cycle. Each waiting order that is not a sale yet is fetched, filed under the order file
+    // queue's "TavuWeb" area and written whole (customer, sale, lines with their options, payments,
+    // change, discounts) or not at all: an order that fails is undone, its reason goes to the panel and
+    // the log, and it is tried again in the next cycle. Automatic acceptance confirms an order to the
+    // partner only after it was committed. A partner that cannot be reached ends the cycle (logged);
+    // database failures while reading the company row or looking for a sale reach the caller.
+    void BuscarPedidos();
+
+    // Whether a sale carries the partner's order id.
+    bool PedidoIntegrado(int64_t pIdPedido);
+    // The channels' automatic-acceptance switch (configuracao.ini); false when absent.
+    bool ConfigAceitaAutomaticamenteIntegracao() const;
+    // The change of the sale, into both change columns, when it is above 0.
+    void AtualizarTroco(Currency pVlrTroco, int32_t IdVenda);
+    void AtualizarDesconto(Currency pVlrDesconto, int32_t IdVenda);
+
+    // The order commands: true when the partner answered 200 or 204. With a panel attached, the
+    // success line, or the error line when no answer came; a refusal shows nothing.
+    bool AceitarPedido(int64_t pIdPedido);
+    bool PedidoPronto(int64_t pIdPedido);
+    bool CancelarPedido(int64_t pIdPedido);
+    bool FinalizarPedido(int64_t pIdPedido);
+    // One command, telling what became of it (the panel lines as above). Never raises.
+    TResultadoComando EnviarComando(TComandoVitrinet comando, int64_t pIdPedido);
+
+    // Whether the partner's base address is set. When it is not, says so once per run, in the panel
+    // and the log.
+    bool Configurado();
+
+    // The text of the value of the first member named `chave` (blanks around the name ignored, letters
+    // without regard to case) in the JSON object `json`, searched in member order and depth-first into
+    // nested objects, never into arrays; the text is taken in US-ASCII first. A null gives "null". A
+    // match ends the search at its level even when its text is empty; a nested search ends the whole
+    // search only with a non-empty text. Not found, or not a JSON object: empty.
+    static std::string getCamposJsonString(std::string_view json, std::string_view chave);
+
+    const TConfigVitrinet& Configuracao() const { return FConfig; }
+
+    IPainelLog* memo;
+
+private:
+    // The partner API base address followed by the path, as they stand.
+    TRespostaVitrinet Requisitar(TMethod metodo, const std::string& caminho);
+    void ExibirLog(std::string_view msg);
+
+    // The ids above 0 of the list of waiting orders, in its order.
+    std::vector<int64_t> IdsDaLista(const std::string& conteudo);
+    // Fetches, files and writes one order; a partner that cannot be reached raises EFalhaVitrinet.
+    void IntegrarPedido(int64_t id);
+    // Undoes the order under way and tells why it was not imported.
+    void FalharPedido(int64_t id, const std::string& motivo);
+
+    // The parts of one order as read, and their writing on the writer of the order under way (FPedido).
+    struct TPedidoLido;
+    int64_t GravarVenda(const TPedidoLido& pedido, bool aceitaAutomatico);
+    void GravarItens(const TPedidoLido& pedido, int64_t idVenda);
+    void GravarPagamentos(const TPedidoLido& pedido, int64_t idVenda);
+    void GravarDescontos(const TPedidoLido& pedido, int64_t idVenda);
+    // After the commit: the acceptance, and what to do when the partner did not take it.
+    void AceitarAutomaticamente(int64_t id);
+    // The payment form the point of sale links to the partner's method code; 1 when none.
+    int32_t FormaPagamento(int32_t codigo);
+
+    TDM& FDM;
+    TRestVitrinet& FRest;
+    TConfigVitrinet FConfig;
+    std::unique_ptr<TIntegracaoPedido> FPedido;  // the sale writer of the order under way
+};
+
+// The text in US-ASCII: accented letters lose their accents, any other character outside ASCII (and a
+// byte that is not UTF-8) becomes "?".
+std::string TextoUsAscii(std::string_view texto);
+
+// The partner's method name as its code: "money" 1 … "ifood" 13, any other name 0 (names exact).
+int32_t CodigoMetodoPagamento(std::string_view metodo);
+
+}  // namespace pedivia

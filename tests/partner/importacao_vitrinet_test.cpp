@@ -1,0 +1,150 @@
+// The partner import's answers to orders it cannot take, against the real sandbox and a real database:
+// each is left out whole, said in the panel and the log with its reason, and taken again once it can be.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ambiente_vitrinet.h"
+#include "partner/integracao_vitrinet.h"
+
+namespace pedivia {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class ImportacaoVitrinet : public teste::AmbienteVitrinet {
+protected:
+    void BuscarPedidos() {
+        TIntegracaoVitrinet integracao(dm, rest, &painel);
+        integracao.BuscarPedidos();
+    }
+    int Vendas(int64_t pedido) {
+        return std::stoi(*banco.ConsultarValor("SELECT count(*) FROM venda WHERE pedido_ifood = $1",
+                                               {std::to_string(pedido)}));
+    }
+    bool NoPainel(const std::string& texto) const {
+        for (const std::string& m : painel.Mensagens())
+            if (m.find(texto) != std::string::npos) return true;
+        return false;
+    }
+    static std::string Falha(int64_t id) {
+        return "Pedido " + std::to_string(id) + " não integrado, nova tentativa no próximo ciclo: ";
+    }
+};
+
+struct TCasoRecusado {
+    const char* descricao;
+    Json alteracao;  // of the sandbox's order
+    Json falha;      // a failure rule for its GET, or null
+    const char* motivo;
+};
+
+const TCasoRecusado kRecusados[] = {
+    {"o parceiro não o entrega", nullptr, Json{{"tipo", "erro"}, {"status", 404}},
+     "o Tavu Web respondeu 404 ao buscar o pedido"},
+    {"texto que não é JSON", Json{{"texto", "{\"id\": 1"}}, nullptr, "o pedido não pôde ser lido: "},
+    {"resposta de outro pedido", Json{{"alterar", {{"id", 7}}}}, nullptr,
+     "o pedido não pôde ser lido: a resposta é do pedido \"7\""},
+    {"sem os pagamentos", Json{{"alterar", {{"payments", nullptr}}}}, nullptr,
+     "o pedido não pôde ser lido: falta a lista \"payments\""},
+    {"cliente que não é objeto", Json{{"alterar", {{"customer", "Ana"}}}}, nullptr,
+     "o pedido não pôde ser lido: falta o objeto \"customer\""},
+    {"item sem opções", Json{{"alterar", {{"items", Json::array({{{"name", "Pizza"}}})}}}}, nullptr,
+     "o pedido não pôde ser lido: falta a lista \"options\""},
+};
+
+TEST_F(ImportacaoVitrinet, PedidoQueNaoSeLeFicaDeForaComOMotivoEOsOutrosEntram) {
+    std::vector<int64_t> recusados;
+    for (const TCasoRecusado& c : kRecusados) {
+        const int64_t id = CriarPedido({{"tipo", "entrega"}});
+        if (!c.alteracao.is_null())
+            Controle("POST", "_sandbox/vitrinet/pedidos/" + std::to_string(id), c.alteracao);
+        if (!c.falha.is_null()) {
+            Json regra = c.falha;
+            regra["caminho"] = "/api/partner/v1//orders/" + std::to_string(id);
+            regra["metodo"] = "GET";
+            regra["vezes"] = 100;
+            Falhar(regra);
+        }
+        recusados.push_back(id);
+    }
+    const int64_t bom = CriarPedido({{"tipo", "pizza"}});
+    BuscarPedidos();
+
+    EXPECT_EQ(Vendas(bom), 1);
+    EXPECT_TRUE(NoPainel("Pedido " + std::to_string(bom) + " integrado com sucesso."));
+    const std::string log = TextoDosLogs();
+    for (size_t i = 0; i < recusados.size(); ++i) {
+        SCOPED_TRACE(kRecusados[i].descricao);
+        const std::string linha = Falha(recusados[i]) + kRecusados[i].motivo;
+        EXPECT_EQ(Vendas(recusados[i]), 0);
+        EXPECT_TRUE(NoPainel(linha)) << testing::PrintToString(painel.Mensagens());
+        EXPECT_NE(log.find(linha), std::string::npos);
+    }
+    EXPECT_EQ(std::stoi(*banco.ConsultarValor("SELECT count(*) FROM venda")), 1);
+    EXPECT_EQ(std::stoi(*banco.ConsultarValor(
+                  "SELECT count(*) FROM vendaitem v JOIN venda s ON s.ven_001 = v.ven_001 "
+                  "WHERE s.pedido_ifood <> $1",
+                  {std::to_string(bom)})),
+              0);
+
+    // Mended at the partner, each comes in once.
+    Controle("DELETE", "_sandbox/falhas");
+    for (int64_t id : recusados)
+        Controle(
+            "POST", "_sandbox/vitrinet/pedidos/" + std::to_string(id),
+            {{"texto", nullptr},
+             {"documento", Controle("GET", "_sandbox/vitrinet/pedidos/" + std::to_string(bom))["documento"]},
+             {"alterar", {{"id", id}}}});
+    BuscarPedidos();
+    BuscarPedidos();
+    for (int64_t id : recusados) EXPECT_EQ(Vendas(id), 1) << id;
+    EXPECT_EQ(Vendas(bom), 1);
+}
+
+TEST_F(ImportacaoVitrinet, ParceiroForaDoArEncerraOCicloEOsSeguintesEsperam) {
+    const int64_t primeiro = CriarPedido();
+    const int64_t segundo = CriarPedido();
+    Falhar({{"caminho", "/api/partner/v1//orders/" + std::to_string(primeiro)},
+            {"metodo", "GET"},
+            {"tipo", "erro"},
+            {"status", 503}});
+    BuscarPedidos();
+    EXPECT_EQ(Vendas(primeiro), 0);
+    EXPECT_EQ(Vendas(segundo), 0);
+    EXPECT_TRUE(NoPainel(Falha(primeiro) + "o parceiro respondeu 503"));
+    // The list was fetched, the first order tried, nothing after it.
+    EXPECT_EQ(Chamadas("/api/partner/v1//orders/" + std::to_string(segundo)).size(), 0u);
+
+    BuscarPedidos();
+    EXPECT_EQ(Vendas(primeiro), 1);
+    EXPECT_EQ(Vendas(segundo), 1);
+}
+
+TEST_F(ImportacaoVitrinet, ListaQueNaoVemNaoMostraNadaEFicaNoLog) {
+    CriarPedido();
+    Falhar({{"caminho", "/api/partner/v1//orders"}, {"tipo", "erro"}, {"status", 503}});
+    BuscarPedidos();
+    banco.Executar("UPDATE empresas SET vitrinet_token = 'errada'");
+    BuscarPedidos();
+    EXPECT_TRUE(painel.Linhas.empty()) << testing::PrintToString(painel.Mensagens());
+    const std::string log = TextoDosLogs();
+    EXPECT_NE(log.find("a lista de pedidos não pôde ser obtida: o parceiro respondeu 503"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("o parceiro respondeu 401 à lista de pedidos"), std::string::npos) << log;
+    EXPECT_EQ(std::stoi(*banco.ConsultarValor("SELECT count(*) FROM venda")), 0);
+}
+
+TEST_F(ImportacaoVitrinet, SemEnderecoDizUmaVezQueNaoEstaConfigurado) {
+    DefinirAPI("");
+    BuscarPedidos();
+    BuscarPedidos();
+    EXPECT_TRUE(Chamadas().empty());
+    // Said once in the whole run; an earlier test of this program may have said it already.
+    EXPECT_LE(painel.Linhas.size(), 1u);
+    for (const std::string& m : painel.Mensagens())
+        EXPECT_NE(m.find("[partner] api"), std::string::npos) << m;
+}
+
+}  // namespace
+}  // namespace pedivia

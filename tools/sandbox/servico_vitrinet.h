@@ -1,0 +1,86 @@
+#pragma once
+// The simulated web-ordering partner ("Tavu Web"): its API under /api/partner/v1/ (the list of orders by
+// status, one order, and the commands confirm, ready, cancel and finalize, each moving the order's
+// state), every call checked for the "X-API-KEY" header, and the control routes under
+// /_sandbox/vitrinet/ with which tests and the demo place orders and look at what the program sent. It
+// can generate an order on a schedule.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gerador_pedidos_vitrinet.h"
+#include "servidor_sandbox.h"
+
+namespace pedivia::sandbox {
+
+class TArquivoEstado;
+
+struct TConfigServicoVitrinet {
+    std::string chave;  // the only API key accepted
+    uint64_t semente = 0;
+};
+
+class TServicoVitrinet : public IServicoSandbox {
+public:
+    // Takes up the state saved in the file, when there is one.
+    TServicoVitrinet(TConfigServicoVitrinet config, TArquivoEstado& estado);
+    ~TServicoVitrinet() override;
+
+    std::string Nome() const override { return "vitrinet"; }
+    void Registrar(TServidorSandbox& servidor) override;
+    Json Resumo() override;
+
+    // Places a generated order every `segundos` seconds on a thread of its own, until destroyed.
+    void GerarPeriodicamente(int segundos);
+
+    // Places an order as POST /_sandbox/vitrinet/pedidos describes it and answers its summary; raises
+    // ERequisicaoInvalida for a bad description.
+    Json CriarPedido(const Json& descricao);
+
+private:
+    struct TPedidoSandbox {
+        int64_t id = 0;
+        std::string tipo, estado, criadoEm;
+        Json documento;
+        std::optional<std::string> texto;  // served instead of the document when set
+        Json acoes = Json::array();
+    };
+
+    // Whether the call carries the key; answers 401 when not.
+    bool Autorizado(const httplib::Request& req, httplib::Response& res);
+    void Listar(const httplib::Request& req, httplib::Response& res);
+    void BuscarPedido(const httplib::Request& req, httplib::Response& res);
+    void Comando(const httplib::Request& req, httplib::Response& res);
+    void RegistrarControle(TServidorSandbox& servidor);
+
+    // All below run with FTrava held.
+    TPedidoSandbox* Pedido(const std::string& id);
+    void AlterarPedido(TPedidoSandbox& pedido, const Json& alteracao);
+    Json ResumoPedido(const TPedidoSandbox& pedido) const;
+    Json PedidoCompleto(const TPedidoSandbox& pedido) const;
+    void Salvar();
+    void Restaurar(const Json& estado);
+
+    TConfigServicoVitrinet FConfig;
+    TArquivoEstado& FEstado;
+
+    std::mutex FTrava;
+    TGeradorPedidosVitrinet FGerador;
+    std::vector<TPedidoSandbox> FPedidos;  // in the order they were placed
+    std::map<int64_t, size_t> FIndice;
+    Json FExtrasLista = Json::array();  // elements added to every list answer
+    std::deque<Json> FChamadas;         // the calls of the partner API, newest last
+
+    std::thread FGeracao;
+    std::mutex FTravaGeracao;
+    std::condition_variable FFimGeracao;
+    bool FEncerrando = false;
+};
+
+}  // namespace pedivia::sandbox
