@@ -4,7 +4,6 @@
 #include <httplib.h>
 
 #include <array>
-#include <chrono>
 #include <stdexcept>
 #include <utility>
 
@@ -114,15 +113,6 @@ TServicoIfood::TServicoIfood(TConfigIfood config, TTokensSandbox& tokens, TArqui
       FGerador(FConfig.semente, FConfig.merchantId, FConfig.nomeLoja),
       FStatusLoja(StatusInicial()) {
     Restaurar(FEstado.Ler(Nome()));
-}
-
-TServicoIfood::~TServicoIfood() {
-    {
-        std::lock_guard trava(FTravaGeracao);
-        FEncerrando = true;
-    }
-    FFimGeracao.notify_all();
-    if (FGeracao.joinable()) FGeracao.join();
 }
 
 void TServicoIfood::Registrar(TServidorSandbox& servidor) {
@@ -387,18 +377,7 @@ Json TServicoIfood::CriarPedido(const Json& descricao) {
 }
 
 void TServicoIfood::GerarPeriodicamente(int segundos) {
-    FGeracao = std::thread([this, segundos] {
-        std::unique_lock trava(FTravaGeracao);
-        while (!FFimGeracao.wait_for(trava, std::chrono::seconds(segundos), [this] { return FEncerrando; })) {
-            trava.unlock();
-            try {
-                CriarPedido(Json{{"tipo", "aleatorio"}});
-            } catch (const std::exception& e) {
-                TServidorSandbox::Imprimir(std::string("falha ao gerar pedido iFood: ") + e.what());
-            }
-            trava.lock();
-        }
-    });
+    FGeracao.Iniciar(segundos, "pedido iFood", [this] { CriarPedido(Json{{"tipo", "aleatorio"}}); });
 }
 
 TServicoIfood::TPedidoSandbox* TServicoIfood::Pedido(const std::string& id) {

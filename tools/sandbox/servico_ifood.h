@@ -4,17 +4,16 @@
 // the control routes with which tests and the demo place orders and inject events. It can generate an
 // order on a schedule. The older POS API generation is served over the same orders and events
 // (servico_ifood_pos_api.cpp): a store uses one generation or the other.
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "autenticacao_ifood.h"
+#include "geracao_periodica.h"
 #include "gerador_pedidos_ifood.h"
 #include "servidor_sandbox.h"
 
@@ -34,7 +33,6 @@ class TServicoIfood : public IServicoSandbox {
   public:
     // Takes up the state saved in the file, when there is one.
     TServicoIfood(TConfigIfood config, TTokensSandbox& tokens, TArquivoEstado& estado);
-    ~TServicoIfood() override;
 
     std::string Nome() const override { return "ifood"; }
     void Registrar(TServidorSandbox& servidor) override;
@@ -92,10 +90,7 @@ class TServicoIfood : public IServicoSandbox {
     std::deque<Json> FReconhecidos;
     Json FStatusLoja;
 
-    std::thread FGeracao;
-    std::mutex FTravaGeracao;
-    std::condition_variable FFimGeracao;
-    bool FEncerrando = false;
+    TGeracaoPeriodica FGeracao;  // last: stops before the orders it places into go away
 };
 
 }  // namespace pedivia::sandbox

@@ -4,7 +4,6 @@
 #include <httplib.h>
 #include <openssl/evp.h>
 
-#include <chrono>
 #include <stdexcept>
 #include <utility>
 
@@ -61,15 +60,6 @@ TServicoSite::TServicoSite(TConfigSite config, TArquivoEstado& estado)
       FEstado(estado),
       FGerador(FConfig.semente) {
     Restaurar(FEstado.Ler(Nome()));
-}
-
-TServicoSite::~TServicoSite() {
-    {
-        std::lock_guard trava(FTravaGeracao);
-        FEncerrando = true;
-    }
-    FFimGeracao.notify_all();
-    if (FGeracao.joinable()) FGeracao.join();
 }
 
 bool TServicoSite::Autorizado(const httplib::Request& req, bool leitura) const {
@@ -244,18 +234,7 @@ Json TServicoSite::CriarPedido(const Json& descricao) {
 }
 
 void TServicoSite::GerarPeriodicamente(int segundos) {
-    FGeracao = std::thread([this, segundos] {
-        std::unique_lock trava(FTravaGeracao);
-        while (!FFimGeracao.wait_for(trava, std::chrono::seconds(segundos), [this] { return FEncerrando; })) {
-            trava.unlock();
-            try {
-                CriarPedido(Json{{"tipo", "aleatorio"}});
-            } catch (const std::exception& e) {
-                TServidorSandbox::Imprimir(std::string("falha ao gerar pedido do site: ") + e.what());
-            }
-            trava.lock();
-        }
-    });
+    FGeracao.Iniciar(segundos, "pedido do site", [this] { CriarPedido(Json{{"tipo", "aleatorio"}}); });
 }
 
 TServicoSite::TPedidoSite* TServicoSite::Pedido(const std::string& id) {

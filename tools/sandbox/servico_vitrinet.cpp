@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <chrono>
 
 #include "arquivo_estado.h"
 #include "common/data_hora.h"
@@ -51,15 +50,6 @@ int64_t Numero(const std::string& texto) {
 TServicoVitrinet::TServicoVitrinet(TConfigServicoVitrinet config, TArquivoEstado& estado)
     : FConfig(std::move(config)), FEstado(estado), FGerador(FConfig.semente) {
     Restaurar(FEstado.Ler(Nome()));
-}
-
-TServicoVitrinet::~TServicoVitrinet() {
-    {
-        std::lock_guard trava(FTravaGeracao);
-        FEncerrando = true;
-    }
-    FFimGeracao.notify_all();
-    if (FGeracao.joinable()) FGeracao.join();
 }
 
 void TServicoVitrinet::Registrar(TServidorSandbox& servidor) {
@@ -257,18 +247,7 @@ Json TServicoVitrinet::CriarPedido(const Json& descricao) {
 }
 
 void TServicoVitrinet::GerarPeriodicamente(int segundos) {
-    FGeracao = std::thread([this, segundos] {
-        std::unique_lock trava(FTravaGeracao);
-        while (!FFimGeracao.wait_for(trava, std::chrono::seconds(segundos), [this] { return FEncerrando; })) {
-            trava.unlock();
-            try {
-                CriarPedido(Json{{"tipo", "aleatorio"}});
-            } catch (const std::exception& e) {
-                TServidorSandbox::Imprimir(std::string("falha ao gerar pedido Tavu Web: ") + e.what());
-            }
-            trava.lock();
-        }
-    });
+    FGeracao.Iniciar(segundos, "pedido Tavu Web", [this] { CriarPedido(Json{{"tipo", "aleatorio"}}); });
 }
 
 TServicoVitrinet::TPedidoSandbox* TServicoVitrinet::Pedido(const std::string& id) {
