@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "arquivo_estado.h"
+#include "documento_pedido.h"
 #include "common/data_hora.h"
 
 namespace pedivia::sandbox {
@@ -181,12 +182,7 @@ void TServicoIfood::BuscarPedido(const httplib::Request& req, httplib::Response&
     std::lock_guard trava(FTrava);
     const TPedidoSandbox* pedido = Pedido(req.matches[1]);
     if (!pedido) return ResponderErro(res, 404, "NotFound", "Order not found");
-    if (pedido->texto) {
-        res.status = 200;
-        res.set_content(*pedido->texto, "application/json");
-    } else {
-        ResponderJson(res, 200, pedido->documento);
-    }
+    ResponderDocumento(res, pedido->texto, pedido->documento);
     TServidorSandbox::Anotar("pedido " + pedido->displayId);
 }
 
@@ -402,24 +398,7 @@ Json TServicoIfood::NovoEvento(TPedidoSandbox& pedido, const std::string& fullCo
 }
 
 void TServicoIfood::AlterarPedido(TPedidoSandbox& pedido, const Json& alteracao) {
-    if (alteracao.contains("documento")) {
-        if (!alteracao["documento"].is_object())
-            throw ERequisicaoInvalida("\"documento\" deve ser um objeto");
-        pedido.documento = alteracao["documento"];
-    }
-    if (alteracao.contains("alterar")) {
-        if (!alteracao["alterar"].is_object()) throw ERequisicaoInvalida("\"alterar\" deve ser um objeto");
-        pedido.documento.merge_patch(alteracao["alterar"]);
-    }
-    if (alteracao.contains("texto")) {
-        const Json& texto = alteracao["texto"];
-        if (texto.is_null())
-            pedido.texto.reset();
-        else if (texto.is_string())
-            pedido.texto = texto.get<std::string>();
-        else
-            throw ERequisicaoInvalida("\"texto\" deve ser um texto ou null");
-    }
+    AlterarDocumento(alteracao, pedido.documento, pedido.texto);
 }
 
 Json TServicoIfood::ResumoPedido(const TPedidoSandbox& pedido) const {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/data_hora.h"
+#include "documento_pedido.h"
 #include "pedido_pos_api.h"
 #include "servico_ifood.h"
 
@@ -71,12 +72,7 @@ void TServicoIfood::BuscarPedidoPosApi(const httplib::Request& req, httplib::Res
     std::lock_guard trava(FTrava);
     const TPedidoSandbox* pedido = Pedido(req.matches[1]);
     if (!pedido) return ResponderErro(res, 404, "NotFound", "Order not found");
-    if (pedido->texto) {
-        res.status = 200;
-        res.set_content(*pedido->texto, "application/json");
-    } else {
-        ResponderJson(res, 200, DocumentoPosApi(pedido->documento));
-    }
+    ResponderDocumento(res, pedido->texto, DocumentoPosApi(pedido->documento));
     TServidorSandbox::Anotar("pedido " + pedido->displayId + " (API POS)");
 }
 

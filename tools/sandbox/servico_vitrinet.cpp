@@ -8,6 +8,7 @@
 #include <charconv>
 
 #include "arquivo_estado.h"
+#include "documento_pedido.h"
 #include "common/data_hora.h"
 
 namespace pedivia::sandbox {
@@ -108,12 +109,7 @@ void TServicoVitrinet::BuscarPedido(const httplib::Request& req, httplib::Respon
     std::lock_guard trava(FTrava);
     const TPedidoSandbox* pedido = Pedido(req.matches[1]);
     if (!pedido) return ResponderErro(res, 404, "NotFound", "Pedido não encontrado");
-    if (pedido->texto) {
-        res.status = 200;
-        res.set_content(*pedido->texto, "application/json");
-    } else {
-        ResponderJson(res, 200, pedido->documento);
-    }
+    ResponderDocumento(res, pedido->texto, pedido->documento);
     TServidorSandbox::Anotar(fmt::format("pedido {} ({})", pedido->id, pedido->estado));
 }
 
@@ -256,24 +252,7 @@ TServicoVitrinet::TPedidoSandbox* TServicoVitrinet::Pedido(const std::string& id
 }
 
 void TServicoVitrinet::AlterarPedido(TPedidoSandbox& pedido, const Json& alteracao) {
-    if (alteracao.contains("documento")) {
-        if (!alteracao["documento"].is_object())
-            throw ERequisicaoInvalida("\"documento\" deve ser um objeto");
-        pedido.documento = alteracao["documento"];
-    }
-    if (alteracao.contains("alterar")) {
-        if (!alteracao["alterar"].is_object()) throw ERequisicaoInvalida("\"alterar\" deve ser um objeto");
-        pedido.documento.merge_patch(alteracao["alterar"]);
-    }
-    if (alteracao.contains("texto")) {
-        const Json& texto = alteracao["texto"];
-        if (texto.is_null())
-            pedido.texto.reset();
-        else if (texto.is_string())
-            pedido.texto = texto.get<std::string>();
-        else
-            throw ERequisicaoInvalida("\"texto\" deve ser um texto ou null");
-    }
+    AlterarDocumento(alteracao, pedido.documento, pedido.texto);
     if (alteracao.contains("estado")) {
         pedido.estado = Membro<std::string>(alteracao, "estado", pedido.estado);
         if (pedido.documento.contains("status")) pedido.documento["status"] = pedido.estado;
