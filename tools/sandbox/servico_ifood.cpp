@@ -120,9 +120,7 @@ void TServicoIfood::Registrar(TServidorSandbox& servidor) {
     FAutenticacao.Registrar(servidor);
     const auto rota = [&](Metodo metodo, const char* padrao,
                           void (TServicoIfood::*tratador)(const httplib::Request&, httplib::Response&)) {
-        servidor.Rota(metodo, padrao, [this, tratador](const httplib::Request& req, httplib::Response& res) {
-            if (FAutenticacao.Autorizado(req, res)) (this->*tratador)(req, res);
-        });
+        RotaAutorizada(servidor, metodo, padrao, tratador);
     };
     rota(Metodo::Get, R"(/order/v1\.0/events:polling)", &TServicoIfood::Polling);
     rota(Metodo::Post, R"(/order/v1\.0/events/acknowledgment)", &TServicoIfood::Reconhecer);
@@ -134,6 +132,14 @@ void TServicoIfood::Registrar(TServidorSandbox& servidor) {
     rota(Metodo::Get, R"(/merchant/v1\.0/merchants/([^/]+)/status)", &TServicoIfood::StatusLoja);
     RegistrarPosApi(servidor);
     RegistrarControle(servidor);
+}
+
+void TServicoIfood::RotaAutorizada(TServidorSandbox& servidor, Metodo metodo, const char* padrao,
+                                   void (TServicoIfood::*tratador)(const httplib::Request&,
+                                                                   httplib::Response&)) {
+    servidor.Rota(metodo, padrao, [this, tratador](const httplib::Request& req, httplib::Response& res) {
+        if (FAutenticacao.Autorizado(req, res)) (this->*tratador)(req, res);
+    });
 }
 
 void TServicoIfood::Polling(const httplib::Request&, httplib::Response& res) {
@@ -188,13 +194,20 @@ void TServicoIfood::BuscarPedido(const httplib::Request& req, httplib::Response&
 
 void TServicoIfood::MudarEstado(const httplib::Request& req, httplib::Response& res) {
     const std::string acao = req.matches[2];
+    MudarEstadoPedido(req, res, acao, acao, "reason");
+}
+
+void TServicoIfood::MudarEstadoPedido(const httplib::Request& req, httplib::Response& res,
+                                      const std::string& mudanca, const std::string& acao,
+                                      const char* campoMotivo) {
     Json corpo;
     if (acao == "requestCancellation") {
         corpo = CorpoJson(req);
         if (!corpo.is_object() || !corpo.contains("cancellationCode") ||
-            !corpo["cancellationCode"].is_string() || !corpo.contains("reason") ||
-            !corpo["reason"].is_string())
-            throw ERequisicaoInvalida("o corpo deve ser {\"cancellationCode\": texto, \"reason\": texto}");
+            !corpo["cancellationCode"].is_string() || !corpo.contains(campoMotivo) ||
+            !corpo[campoMotivo].is_string())
+            throw ERequisicaoInvalida(
+                fmt::format("o corpo deve ser {{\"cancellationCode\": texto, \"{}\": texto}}", campoMotivo));
     } else if (!req.body.empty()) {
         corpo = Json::parse(req.body, nullptr, false);
         if (corpo.is_discarded()) corpo = req.body;
@@ -204,9 +217,9 @@ void TServicoIfood::MudarEstado(const httplib::Request& req, httplib::Response& 
     if (!pedido) return ResponderErro(res, 404, "NotFound", "Order not found");
     const std::string anterior = pedido->estado;
     pedido->acoes.push_back(
-        {{"acao", acao}, {"momento", Agora()}, {"corpo", corpo}, {"estadoAnterior", anterior}});
+        {{"acao", mudanca}, {"momento", Agora()}, {"corpo", corpo}, {"estadoAnterior", anterior}});
     AplicarMudanca(*pedido, acao, anterior, corpo.is_object() ? corpo.value("cancellationCode", "") : "",
-                   corpo.is_object() ? corpo.value("reason", "") : "");
+                   corpo.is_object() ? corpo.value(campoMotivo, "") : "");
     Salvar();
     res.status = 202;
     TServidorSandbox::Anotar(fmt::format("pedido {}: {} -> {}", pedido->displayId, anterior, pedido->estado));

@@ -57,7 +57,15 @@ class TServicoIfood : public IServicoSandbox {
     void Reconhecer(const httplib::Request& req, httplib::Response& res);
     void BuscarPedido(const httplib::Request& req, httplib::Response& res);
     void MudarEstado(const httplib::Request& req, httplib::Response& res);
+    // An order state change of either API generation: `mudanca` as the route names it (kept among the
+    // order's actions), `acao` the Merchant API action that does the same, `campoMotivo` the member of a
+    // cancellation request's body with the reason.
+    void MudarEstadoPedido(const httplib::Request& req, httplib::Response& res, const std::string& mudanca,
+                           const std::string& acao, const char* campoMotivo);
     void StatusLoja(const httplib::Request& req, httplib::Response& res);
+    // A route of either API generation that only a call with a valid token reaches.
+    void RotaAutorizada(TServidorSandbox& servidor, Metodo metodo, const char* padrao,
+                        void (TServicoIfood::*tratador)(const httplib::Request&, httplib::Response&));
     void RegistrarPosApi(TServidorSandbox& servidor);
     void PollingPosApi(const httplib::Request& req, httplib::Response& res);
     void BuscarPedidoPosApi(const httplib::Request& req, httplib::Response& res);
