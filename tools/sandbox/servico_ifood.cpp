@@ -51,10 +51,6 @@ const TTipoEvento* TipoEvento(std::string_view fullCode) {
     return nullptr;
 }
 
-std::string Agora() {
-    return EscreverISO8601(TDateTime::AgoraUTC());
-}
-
 // The details iFood attaches to cancellation events: who cancelled, with which code and reason, at
 // which stage of the order, and how the order was paid.
 struct TCancelamento {
@@ -169,7 +165,7 @@ void TServicoIfood::Reconhecer(const httplib::Request& req, httplib::Response& r
             FReconhecidos.push_back({{"id", id},
                                      {"fullCode", (*it)["fullCode"]},
                                      {"orderId", (*it)["orderId"]},
-                                     {"reconhecidoEm", Agora()}});
+                                     {"reconhecidoEm", MomentoAgora()}});
             if (FReconhecidos.size() > kReconhecidosGuardados) FReconhecidos.pop_front();
             FPendentes.erase(it);
             ++reconhecidos;
@@ -217,7 +213,7 @@ void TServicoIfood::MudarEstadoPedido(const httplib::Request& req, httplib::Resp
     if (!pedido) return ResponderErro(res, 404, "NotFound", "Order not found");
     const std::string anterior = pedido->estado;
     pedido->acoes.push_back(
-        {{"acao", mudanca}, {"momento", Agora()}, {"corpo", corpo}, {"estadoAnterior", anterior}});
+        {{"acao", mudanca}, {"momento", MomentoAgora()}, {"corpo", corpo}, {"estadoAnterior", anterior}});
     AplicarMudanca(*pedido, acao, anterior, corpo.is_object() ? corpo.value("cancellationCode", "") : "",
                    corpo.is_object() ? corpo.value(campoMotivo, "") : "");
     Salvar();
@@ -369,7 +365,7 @@ Json TServicoIfood::CriarPedido(const Json& descricao) {
         throw ERequisicaoInvalida(e.what());
     }
     TPedidoSandbox pedido{gerado.id, gerado.displayId, gerado.tipo,
-                          "PLACED",  Agora(),          std::move(gerado.documento),
+                          "PLACED",  MomentoAgora(),   std::move(gerado.documento),
                           {},        Json::array()};
     AlterarPedido(pedido, descricao);
     FIndice[pedido.id] = FPedidos.size();
@@ -402,7 +398,7 @@ Json TServicoIfood::NovoEvento(TPedidoSandbox& pedido, const std::string& fullCo
                    {"fullCode", fullCode},
                    {"orderId", pedido.id},
                    {"merchantId", FConfig.merchantId},
-                   {"createdAt", Agora()},
+                   {"createdAt", MomentoAgora()},
                    {"salesChannel", "IFOOD"}};
     if (!metadata.is_null()) evento["metadata"] = std::move(metadata);
     FPendentes.push_back(evento);

@@ -18,10 +18,6 @@ namespace {
 constexpr std::string_view kNaoAutorizado = "nao autorizado";
 constexpr std::string_view kSemPedidosNovos = "sem pedidos novos";
 
-std::string Agora() {
-    return EscreverISO8601(TDateTime::AgoraUTC());
-}
-
 // A whole number of the query, or nothing.
 std::optional<int64_t> Parametro(const httplib::Request& req, const char* nome) {
     if (!req.has_param(nome)) return std::nullopt;
@@ -194,7 +190,7 @@ std::string TServicoSite::FechaLoja(const httplib::Request&) {
 }
 
 void TServicoSite::Anotar(TPedidoSite& pedido, const std::string& acao) {
-    pedido.historico.push_back({{"acao", acao}, {"momento", Agora()}});
+    pedido.historico.push_back({{"acao", acao}, {"momento", MomentoAgora()}});
     Salvar();
     TServidorSandbox::Anotar(fmt::format("pedido {}: {}", pedido.gerado.idPedido, acao));
 }

@@ -20,10 +20,6 @@ constexpr std::string_view kAguardando = "waiting_confirmation";
 // Repeated slashes after the base path are taken as one, as web servers do.
 constexpr const char* kBase = R"(/api/partner/v1/+orders)";
 
-std::string Agora() {
-    return EscreverISO8601(TDateTime::AgoraUTC());
-}
-
 // What each command does: the states it may start from, the state it leads to, and the status it
 // answers with.
 struct TTransicao {
@@ -57,7 +53,7 @@ void TServicoVitrinet::Registrar(TServidorSandbox& servidor) {
     const auto rota = [&](Metodo metodo, const std::string& padrao,
                           void (TServicoVitrinet::*tratador)(const httplib::Request&, httplib::Response&)) {
         servidor.Rota(metodo, padrao, [this, tratador](const httplib::Request& req, httplib::Response& res) {
-            Json chamada = {{"momento", Agora()},
+            Json chamada = {{"momento", MomentoAgora()},
                             {"metodo", req.method},
                             {"caminho", req.path},
                             {"consulta", req.target.find('?') == std::string::npos
@@ -133,7 +129,7 @@ void TServicoVitrinet::Comando(const httplib::Request& req, httplib::Response& r
                       fmt::format("o pedido está {} e não aceita {}", anterior, acao));
     }
     pedido->acoes.push_back(
-        {{"acao", acao}, {"momento", Agora()}, {"estadoAnterior", anterior}, {"status", res.status}});
+        {{"acao", acao}, {"momento", MomentoAgora()}, {"estadoAnterior", anterior}, {"status", res.status}});
     Salvar();
     TServidorSandbox::Anotar(fmt::format("pedido {}: {} -> {}", pedido->id, anterior, pedido->estado));
 }
@@ -232,7 +228,7 @@ Json TServicoVitrinet::CriarPedido(const Json& descricao) {
     }
     pedido.id = pedido.documento["id"].get<int64_t>();
     pedido.estado = std::string(kAguardando);
-    pedido.criadoEm = Agora();
+    pedido.criadoEm = MomentoAgora();
     AlterarPedido(pedido, descricao);
     FIndice[pedido.id] = FPedidos.size();
     FPedidos.push_back(std::move(pedido));
