@@ -13,6 +13,31 @@ std::optional<std::chrono::milliseconds> Milissegundos(const QString& argumento,
     return std::chrono::milliseconds(ms);
 }
 
+// The options "--name=MS".
+struct TIntervalo {
+    const char* nome;
+    std::optional<std::chrono::milliseconds> TArgumentos::*campo;
+};
+constexpr TIntervalo Intervalos[] = {
+    {"--intervalo-ifood", &TArgumentos::intervaloIfood},
+    {"--atraso-tarefas", &TArgumentos::atrasoTarefas},
+    {"--intervalo-vitrinet", &TArgumentos::intervaloVitrinet},
+    {"--intervalo-eventos-vitrinet", &TArgumentos::intervaloEventosVitrinet},
+    {"--intervalo-vendas", &TArgumentos::intervaloVendas},
+    {"--intervalo-sincronizacao", &TArgumentos::intervaloSincronizacao},
+};
+
+// Takes `argumento` when it is one of the options "--name=MS" with a valid value.
+bool LerIntervalo(const QString& argumento, TArgumentos& lidos) {
+    for (const TIntervalo& intervalo : Intervalos) {
+        if (auto ms = Milissegundos(argumento, intervalo.nome)) {
+            lidos.*intervalo.campo = ms;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 TArgumentos LerArgumentos(const QStringList& argumentos) {
@@ -50,19 +75,7 @@ TArgumentos LerArgumentos(const QStringList& argumentos) {
             valor = &lidos.ate;
         else if (a == "--sincronizar")
             lidos.sincronizar = true;
-        else if (auto ms = Milissegundos(a, "--intervalo-ifood"))
-            lidos.intervaloIfood = ms;
-        else if (auto ms = Milissegundos(a, "--atraso-tarefas"))
-            lidos.atrasoTarefas = ms;
-        else if (auto ms = Milissegundos(a, "--intervalo-vitrinet"))
-            lidos.intervaloVitrinet = ms;
-        else if (auto ms = Milissegundos(a, "--intervalo-eventos-vitrinet"))
-            lidos.intervaloEventosVitrinet = ms;
-        else if (auto ms = Milissegundos(a, "--intervalo-vendas"))
-            lidos.intervaloVendas = ms;
-        else if (auto ms = Milissegundos(a, "--intervalo-sincronizacao"))
-            lidos.intervaloSincronizacao = ms;
-        else
+        else if (!LerIntervalo(a, lidos))
             lidos.desconhecidos << a;
     }
     if (valor) lidos.desconhecidos << lidos.todos.last();

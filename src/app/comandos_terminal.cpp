@@ -1,6 +1,7 @@
 #include "app/comandos_terminal.h"
 
 #include <exception>
+#include <functional>
 
 #include "app/prompt_terminal.h"
 #include "common/data_hora.h"
@@ -15,21 +16,33 @@ namespace pedivia {
 
 namespace {
 
-// The database of the local settings with its schema up to date.
-void AbrirBanco(TDM& dm) {
-    dm.DataModuleCreate();
-    TDataBase banco(dm);
-    banco.ExecutarQuerys();
+// Runs one command with the database of the local settings open and its schema up to date, its panel
+// lines on standard output after `prefixo`. Answers the command's exit code; an error ends it with 1,
+// the reason on standard error.
+int ExecutarComBanco(TPromptTerminal& terminal, const char* prefixo,
+                     const std::function<int(TDM&, TPainelTerminal&)>& comando) {
+    TPainelTerminal painel(terminal, prefixo);
+    try {
+        TDM dm;
+        dm.DataModuleCreate();
+        TDataBase banco(dm);
+        banco.ExecutarQuerys();
+        return comando(dm, painel);
+    } catch (const std::exception& e) {
+        terminal.Erro(e.what());
+        return 1;
+    }
+}
+
+bool DiaValido(const std::string& texto) {
+    return texto.size() == 10 && LerISO8601(texto).has_value();
 }
 
 }  // namespace
 
 int ImportarEcommerceNoTerminal() {
     TPromptTerminal terminal;
-    TPainelTerminal painel(terminal, "[Ecommerce] ");
-    try {
-        TDM dm;
-        AbrirBanco(dm);
+    return ExecutarComBanco(terminal, "[Ecommerce] ", [&](TDM& dm, TPainelTerminal& painel) {
         TIntegracaoEcommerce ecommerce(dm, &painel);
         ecommerce.Integrar();
         if (ecommerce.Config().FURL.empty()) return 1;
@@ -38,20 +51,9 @@ int ImportarEcommerceNoTerminal() {
             terminal.Erro("a importação do e-commerce não foi concluída; veja as linhas acima e LOGS/SITE");
             return 1;
         }
-    } catch (const std::exception& e) {
-        terminal.Erro(e.what());
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }
-
-namespace {
-
-bool DiaValido(const std::string& texto) {
-    return texto.size() == 10 && LerISO8601(texto).has_value();
-}
-
-}  // namespace
 
 int EnviarVendasNoTerminal(bool manual, const std::optional<std::string>& de,
                            const std::optional<std::string>& ate) {
@@ -60,10 +62,7 @@ int EnviarVendasNoTerminal(bool manual, const std::optional<std::string>& de,
         terminal.Erro("informe --de AAAA-MM-DD e --ate AAAA-MM-DD juntos, com datas válidas");
         return 2;
     }
-    TPainelTerminal painel(terminal, "[Vendas] ");
-    try {
-        TDM dm;
-        AbrirBanco(dm);
+    return ExecutarComBanco(terminal, "[Vendas] ", [&](TDM& dm, TPainelTerminal& painel) {
         TVendas vendas(dm, &painel);
         vendas.Manual = manual;
         vendas.dataIni = de ? *de : TVendasThread::DataInicial();
@@ -74,19 +73,13 @@ int EnviarVendasNoTerminal(bool manual, const std::optional<std::string>& de,
                                ", recusadas: " + std::to_string(vendas.VendasRecusadas) +
                                "; itens de vendas aceitos: " + std::to_string(vendas.ItensAceitos) +
                                ", recusados: " + std::to_string(vendas.ItensRecusados));
-    } catch (const std::exception& e) {
-        terminal.Erro(e.what());
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }
 
 int EnviarProdutosNoTerminal() {
     TPromptTerminal terminal;
-    TPainelTerminal painel(terminal, "[Produtos] ");
-    try {
-        TDM dm;
-        AbrirBanco(dm);
+    return ExecutarComBanco(terminal, "[Produtos] ", [&](TDM& dm, TPainelTerminal& painel) {
         TProdutosIntegrar produtos(dm);
         produtos.Executar();
         if (produtos.NaoConfigurado()) {
@@ -101,11 +94,8 @@ int EnviarProdutosNoTerminal() {
                                                     "aceitos", "recusados"));
         ExibirLog(&painel, "categorias: " + resultado(produtos.TotalCategorias(),
                                                       produtos.CategoriasAceitas(), "aceitas", "recusadas"));
-    } catch (const std::exception& e) {
-        terminal.Erro(e.what());
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }
 
 }  // namespace pedivia

@@ -2,31 +2,13 @@
 
 #include <cstdio>
 #include <exception>
-#include <mutex>
-#include <string>
 
-#include "common/painel_log.h"
+#include "app/prompt_terminal.h"
 #include "db/database.h"
 #include "db/dm.h"
 #include "sync/sincronizacao_data_base.h"
 
 namespace pedivia {
-
-namespace {
-
-class TPainelSincronizacao : public IPainelLog {
-public:
-    void InserirLinha(const std::string& linha) override {
-        std::lock_guard<std::mutex> trava(FSaida);
-        std::printf("[Sincronização] %s\n", linha.c_str());
-        std::fflush(stdout);
-    }
-
-private:
-    std::mutex FSaida;
-};
-
-}  // namespace
 
 int SincronizarNoTerminal() {
     try {
@@ -36,7 +18,8 @@ int SincronizarNoTerminal() {
             TDataBase banco(dm);
             banco.ExecutarQuerys();
         }
-        TPainelSincronizacao painel;
+        TPromptTerminal terminal;
+        TPainelTerminal painel(terminal, "[Sincronização] ");
         TSincronizacaoDataBase sincronizacao(dm.conexao.Parametros());
         sincronizacao.Memo(&painel);
         if (sincronizacao.Sincronizar()) return 0;

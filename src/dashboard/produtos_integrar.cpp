@@ -19,6 +19,28 @@ void Log(const std::string& msg) {
     GravarLog(msg, AreaLogProdutos);
 }
 
+// The document of one catalogue list: every row of the query as an item filled by `preencher`, which
+// answers the row's number; `total` gets the rows, `ids` the numbers separated by commas, for flagging
+// the list once the dashboard accepts it.
+template <class TItem, class Preencher>
+std::string DocumentoLista(TDM& dm, const TConfigECommerce& config, const std::string& sql, int32_t& total,
+                           std::string& ids, Preencher preencher) {
+    TQuery q(dm.conexao);
+    q.SQL(sql);
+    q.Open();
+    total = q.RecordCount();
+    ids.clear();
+    TDocumentoLista<TItem> documento;
+    documento.Femail = config.FEmail;
+    documento.Ftoken = config.FToken;
+    for (; !q.Eof(); q.Next()) {
+        TItem& item = *documento.Flist.emplace_back(std::make_unique<TItem>());
+        ids += std::to_string(preencher(q, item)) + ",";
+    }
+    if (!ids.empty()) ids.pop_back();
+    return dashboard::TextoDocumento(documento);
+}
+
 }  // namespace
 
 TProdutosIntegrar::TProdutosIntegrar(TDM& dm)
@@ -61,49 +83,30 @@ std::string TProdutosIntegrar::ListaProdutos() {
     const std::string sql = FSQL.BuscarProdutos();
     Log("SQL Produtos");
     Log(sql);
-    TQuery q(FDM.conexao);
-    q.SQL(sql);
-    q.Open();
-    FtotalProdutos = q.RecordCount();
-    FidsProduto.clear();
-    TDocumentoLista<TProdutoDashboard> documento;
-    documento.Femail = FConfig->FEmail;
-    documento.Ftoken = FConfig->FToken;
-    for (; !q.Eof(); q.Next()) {
-        auto& produto = *documento.Flist.emplace_back(std::make_unique<TProdutoDashboard>());
-        produto.FidLocal = q.FieldByName("ID").AsLargeInt();
-        produto.FidCategoriaLocal = q.FieldByName("ID_CATEGORIA").AsString();
-        produto.FnomeProduto = TFuncoesIFood::preparaString(q.FieldByName("DESCRICAO").AsString(), true);
-        produto.FestoqueAtual = q.FieldByName("QUANTIDADE").AsLargeInt();
-        produto.FestoqueMin = q.FieldByName("ESTOQUEMIN").AsLargeInt();
-        produto.Fcusto = q.FieldByName("CUSTO").AsCurrency();
-        produto.Fvalor = q.FieldByName("VALOR").AsCurrency();
-        FidsProduto += std::to_string(produto.FidLocal) + ",";
-    }
-    if (!FidsProduto.empty()) FidsProduto.pop_back();
-    return dashboard::TextoDocumento(documento);
+    return DocumentoLista<TProdutoDashboard>(
+        FDM, *FConfig, sql, FtotalProdutos, FidsProduto, [](TQuery& q, TProdutoDashboard& produto) {
+            produto.FidLocal = q.FieldByName("ID").AsLargeInt();
+            produto.FidCategoriaLocal = q.FieldByName("ID_CATEGORIA").AsString();
+            produto.FnomeProduto = TFuncoesIFood::preparaString(q.FieldByName("DESCRICAO").AsString(), true);
+            produto.FestoqueAtual = q.FieldByName("QUANTIDADE").AsLargeInt();
+            produto.FestoqueMin = q.FieldByName("ESTOQUEMIN").AsLargeInt();
+            produto.Fcusto = q.FieldByName("CUSTO").AsCurrency();
+            produto.Fvalor = q.FieldByName("VALOR").AsCurrency();
+            return produto.FidLocal;
+        });
 }
 
 std::string TProdutosIntegrar::ListaCategorias() {
     const std::string sql = FSQL.BuscarCategorias();
     Log("SQL DAS CATEGORIAS: ");
     Log(sql);
-    TQuery q(FDM.conexao);
-    q.SQL(sql);
-    q.Open();
-    FTotalCategorias = q.RecordCount();
-    FIdsCategoria.clear();
-    TDocumentoLista<TCategoriaDashboard> documento;
-    documento.Femail = FConfig->FEmail;
-    documento.Ftoken = FConfig->FToken;
-    for (; !q.Eof(); q.Next()) {
-        auto& categoria = *documento.Flist.emplace_back(std::make_unique<TCategoriaDashboard>());
-        categoria.FidCategoriaLocal = q.FieldByName("ID").AsLargeInt();
-        categoria.FnomeCategoria = TFuncoesIFood::preparaString(q.FieldByName("DESCRICAO").AsString(), true);
-        FIdsCategoria += std::to_string(categoria.FidCategoriaLocal) + ",";
-    }
-    if (!FIdsCategoria.empty()) FIdsCategoria.pop_back();
-    return dashboard::TextoDocumento(documento);
+    return DocumentoLista<TCategoriaDashboard>(
+        FDM, *FConfig, sql, FTotalCategorias, FIdsCategoria, [](TQuery& q, TCategoriaDashboard& categoria) {
+            categoria.FidCategoriaLocal = q.FieldByName("ID").AsLargeInt();
+            categoria.FnomeCategoria =
+                TFuncoesIFood::preparaString(q.FieldByName("DESCRICAO").AsString(), true);
+            return categoria.FidCategoriaLocal;
+        });
 }
 
 bool TProdutosIntegrar::Enviar(const std::string& url, const std::string& documento) {

@@ -19,7 +19,15 @@ using namespace std::chrono_literals;
 using teste::Json;
 using teste::LerTexto;
 
-class CicloIfoodProcesso : public teste::TIfoodProcessoTeste {};
+class CicloIfoodProcesso : public teste::TIfoodProcessoTeste {
+protected:
+    // Starts `pedivia --vincular-ifood` in the working folder with the program's environment.
+    void IniciarVinculacao(QProcess& vinculo) {
+        vinculo.setProcessEnvironment(Ambiente());
+        vinculo.setWorkingDirectory(QString::fromStdString(Trabalho().string()));
+        vinculo.start(teste::ExecutavelPedivia, {"--vincular-ifood"});
+    }
+};
 
 TEST_F(CicloIfoodProcesso, PedidoNovoViraUmaVendaUmArquivoEReconhecimentos) {
     Iniciar();
@@ -410,12 +418,7 @@ TEST_F(CicloIfoodProcesso, DoisPagamentosDeEntregaDoIfoodSomamOTotalDaVenda) {
 
 TEST_F(CicloIfoodProcesso, VinculacaoSemRespostaNaoMudaNada) {
     QProcess vinculo;
-    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-    ambiente.insert("PEDIVIA_HOME", QString::fromStdString(Programa().string()));
-    ambiente.remove("PEDIVIA_SETTINGS");
-    vinculo.setProcessEnvironment(ambiente);
-    vinculo.setWorkingDirectory(QString::fromStdString(Trabalho().string()));
-    vinculo.start(teste::ExecutavelPedivia, {"--vincular-ifood"});
+    IniciarVinculacao(vinculo);
     ASSERT_TRUE(vinculo.waitForStarted(5000));
     vinculo.closeWriteChannel();
     ASSERT_TRUE(vinculo.waitForFinished(30000));
@@ -431,12 +434,7 @@ TEST_F(CicloIfoodProcesso, VinculacaoNoTerminalGuardaOVinculoQueOCicloUsa) {
     FBanco.Executar(
         "UPDATE empresas SET ifood_authorizationcode = NULL, ifood_authorizationcodeverifier = NULL");
     QProcess vinculo;
-    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-    ambiente.insert("PEDIVIA_HOME", QString::fromStdString(Programa().string()));
-    ambiente.remove("PEDIVIA_SETTINGS");
-    vinculo.setProcessEnvironment(ambiente);
-    vinculo.setWorkingDirectory(QString::fromStdString(Trabalho().string()));
-    vinculo.start(teste::ExecutavelPedivia, {"--vincular-ifood"});
+    IniciarVinculacao(vinculo);
     ASSERT_TRUE(vinculo.waitForStarted(5000));
     std::string saida;
     auto esperar = [&](const std::string& texto) {

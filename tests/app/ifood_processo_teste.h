@@ -90,16 +90,7 @@ protected:
     }
 
     // The program's environment: its program folder, a runtime folder of the test's own.
-    virtual QProcessEnvironment Ambiente() const {
-        const auto execucao = FTrabalho.Pasta() / "run";
-        std::filesystem::create_directories(execucao);
-        std::filesystem::permissions(execucao, std::filesystem::perms::owner_all);
-        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-        ambiente.insert("PEDIVIA_HOME", QString::fromStdString(Programa().string()));
-        ambiente.insert("XDG_RUNTIME_DIR", QString::fromStdString(execucao.string()));
-        ambiente.remove("PEDIVIA_SETTINGS");
-        return ambiente;
-    }
+    virtual QProcessEnvironment Ambiente() const { return AmbientePrograma(Programa(), FTrabalho.Pasta()); }
 
     // The built program headless, its cycle every second and its deferred jobs after a fifth of one.
     void Iniciar(const QStringList& extras = {}) {

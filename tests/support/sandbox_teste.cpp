@@ -1,9 +1,6 @@
 #include "sandbox_teste.h"
 
 #include <curl/curl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -31,27 +28,24 @@ TSandboxTeste::TSandboxTeste(std::vector<std::string> argumentos, fs::path pasta
 
     std::vector<std::string> linha = {Programa().string(), "--pasta", FPasta.string(), "--porta", "0"};
     linha.insert(linha.end(), argumentos.begin(), argumentos.end());
-    std::vector<char*> argv;
-    for (auto& a : linha) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    int tubo[2];
-    if (::pipe(tubo) != 0) throw std::runtime_error("pipe falhou");
-    FPid = ::fork();
-    if (FPid < 0) throw std::runtime_error("fork falhou");
-    if (FPid == 0) {
-        // A test process that dies without its destructors (a crash, a time-out kill) takes the
-        // sandbox with it.
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        ::dup2(tubo[1], STDOUT_FILENO);
-        ::dup2(tubo[1], STDERR_FILENO);
-        ::close(tubo[0]);
-        ::close(tubo[1]);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(tubo[1]);
-    FLeitor = std::thread([this, d = tubo[0]] { Ler(d); });
+    // A test process that dies without its destructors (a crash, a time-out kill) takes the sandbox
+    // with it.
+    FProcesso = std::make_unique<TProcessoComSaida>(
+        linha,
+        [this](const std::string& l) {
+            {
+                std::lock_guard trava(FTrava);
+                FLinhas.push_back(l);
+            }
+            FNovaLinha.notify_all();
+        },
+        [this] {
+            {
+                std::lock_guard trava(FTrava);
+                FFim = true;
+            }
+            FNovaLinha.notify_all();
+        });
 
     std::unique_lock trava(FTrava);
     const bool pronto = FNovaLinha.wait_for(trava, std::chrono::seconds(15), [this] {
@@ -80,31 +74,6 @@ TSandboxTeste::~TSandboxTeste() {
     }
 }
 
-void TSandboxTeste::Ler(int descritor) {
-    std::string pendente;
-    char bloco[4096];
-    ssize_t n;
-    while ((n = ::read(descritor, bloco, sizeof bloco)) > 0) {
-        pendente.append(bloco, static_cast<size_t>(n));
-        size_t fim;
-        while ((fim = pendente.find('\n')) != std::string::npos) {
-            {
-                std::lock_guard trava(FTrava);
-                FLinhas.push_back(pendente.substr(0, fim));
-            }
-            FNovaLinha.notify_all();
-            pendente.erase(0, fim + 1);
-        }
-    }
-    ::close(descritor);
-    {
-        std::lock_guard trava(FTrava);
-        if (!pendente.empty()) FLinhas.push_back(pendente);
-        FFim = true;
-    }
-    FNovaLinha.notify_all();
-}
-
 std::string TSandboxTeste::Valor(const std::string& nome) const {
     // The start-up lines may still be on their way.
     EsperarSaida(nome + "=");
@@ -128,13 +97,7 @@ bool TSandboxTeste::EsperarSaida(const std::string& texto, std::chrono::millisec
 }
 
 int TSandboxTeste::Parar() {
-    if (FPid <= 0) return -1;
-    ::kill(FPid, SIGTERM);
-    int status = 0;
-    ::waitpid(FPid, &status, 0);
-    FPid = -1;
-    if (FLeitor.joinable()) FLeitor.join();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return FProcesso ? FProcesso->Parar() : -1;
 }
 
 namespace {

@@ -2,16 +2,16 @@
 // The real pedivia-sandbox program for one test: started in a folder of its own on a free loopback
 // port, its standard output collected line by line, and stopped with SIGTERM when the object goes
 // away. Tests talk to it over HTTPS, trusting ArquivoCA().
-#include <sys/types.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "platform/processo_com_saida.h"
 
 namespace pedivia::teste {
 
@@ -56,18 +56,15 @@ class TSandboxTeste {
     static std::filesystem::path Programa();
 
   private:
-    void Ler(int descritor);
-
     std::filesystem::path FPasta;
     bool FPastaPropria = false;
-    pid_t FPid = -1;
     int FPorta = 0;
     std::string FEndereco;
-    std::thread FLeitor;
     mutable std::mutex FTrava;
     mutable std::condition_variable FNovaLinha;
     std::vector<std::string> FLinhas;
     bool FFim = false;
+    std::unique_ptr<TProcessoComSaida> FProcesso;  // last: its lines reach the members above
 };
 
 }  // namespace pedivia::teste

@@ -6,7 +6,6 @@
 
 #include <stdexcept>
 
-#include "common/data_hora.h"
 #include "common/texto.h"
 #include "tokens_sandbox.h"
 
@@ -180,7 +179,7 @@ void TAutenticacaoIfood::UserCode(const httplib::Request& req, httplib::Response
         return Recusar(res, 401, "invalid_client", "clientId desconhecido");
     TVinculo v{CodigoLegivel(),
                Sortear("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~", 64),
-               CodigoLegivel(), EscreverISO8601(TDateTime::AgoraUTC())};
+               CodigoLegivel(), MomentoAgora()};
     const std::string portal = endereco + "_sandbox/portal";
     ResponderJson(res, 200,
                   Json{{"userCode", v.userCode},

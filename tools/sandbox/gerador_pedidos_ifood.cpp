@@ -10,6 +10,7 @@
 #include "common/currency.h"
 #include "dados_ficticios.h"
 #include "sequencia_aleatoria.h"
+#include "tipos_pedido.h"
 
 namespace pedivia::sandbox {
 
@@ -176,9 +177,7 @@ void TGeradorPedidosIfood::Importar(const Json& estado) {
 
 TGeradorPedidosIfood::TPerfil TGeradorPedidosIfood::Perfil(std::string_view tipo,
                                                            std::string_view pagamento) {
-    if (std::find(kTipos.begin(), kTipos.end(), tipo) == kTipos.end())
-        throw std::invalid_argument(
-            fmt::format("tipo de pedido desconhecido: \"{}\" (tipos: {})", tipo, fmt::join(kTipos, ", ")));
+    ConferirTipo(kTipos, tipo);
     if (!pagamento.empty() &&
         std::find(kPagamentos.begin(), kPagamentos.end(), pagamento) == kPagamentos.end())
         throw std::invalid_argument(fmt::format("pagamento desconhecido: \"{}\" (pagamentos: {})", pagamento,

@@ -1,7 +1,6 @@
 #include "gerador_pedidos_site.h"
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +9,7 @@
 
 #include "dados_ficticios.h"
 #include "sequencia_aleatoria.h"
+#include "tipos_pedido.h"
 
 namespace pedivia::sandbox {
 
@@ -114,9 +114,7 @@ Json TGeradorPedidosSite::Cliente(int indice) {
 }
 
 TPedidoSiteGerado TGeradorPedidosSite::Gerar(std::string_view tipo, int64_t idPedido, TDateTime agora) {
-    if (std::find(kTipos.begin(), kTipos.end(), tipo) == kTipos.end())
-        throw std::invalid_argument(
-            fmt::format("tipo de pedido desconhecido: \"{}\" (tipos: {})", tipo, fmt::join(kTipos, ", ")));
+    ConferirTipo(kTipos, tipo);
     TPedidoSiteGerado gerado;
     gerado.tipo = tipo == "aleatorio" ? std::string(kTipos[Sortear(kTiposImportaveis)]) : std::string(tipo);
     const std::string_view forma = gerado.tipo;

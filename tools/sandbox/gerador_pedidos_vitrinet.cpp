@@ -1,7 +1,6 @@
 #include "gerador_pedidos_vitrinet.h"
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +9,7 @@
 
 #include "dados_ficticios.h"
 #include "sequencia_aleatoria.h"
+#include "tipos_pedido.h"
 
 namespace pedivia::sandbox {
 
@@ -123,9 +123,7 @@ TGeradorPedidosVitrinet::TLinha TGeradorPedidosVitrinet::LinhaPizza(int sabores)
 
 TGeradorPedidosVitrinet::TPedidoGerado TGeradorPedidosVitrinet::Gerar(std::string_view pedido, int64_t id,
                                                                       TDateTime agoraUTC) {
-    if (std::find(kTipos.begin(), kTipos.end(), pedido) == kTipos.end())
-        throw std::invalid_argument(
-            fmt::format("tipo de pedido desconhecido: \"{}\" (tipos: {})", pedido, fmt::join(kTipos, ", ")));
+    ConferirTipo(kTipos, pedido);
     std::string tipo(pedido);
     if (tipo == "aleatorio") tipo = std::string(kTipos[Sortear(kTiposSorteaveis)]);
     if (id <= 0) id = FProximoId;

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "common/data_hora.h"
 #include "segredos.h"
 #include "servico_site.h"
 
@@ -78,7 +77,7 @@ void TServicoDashboard::Receber(const TDocumento& documento, const httplib::Requ
     const std::string texto = MascararJson(req.body);
     Json recebido = {
         {"seq", ++FSeq},
-        {"momento", EscreverISO8601(TDateTime::AgoraUTC())},
+        {"momento", MomentoAgora()},
         {"documento", documento.nome},
         {"serialHD", req.get_param_value("serialHD")},
         {"consulta", req.has_param("serialHD") ? "serialHD=" + req.get_param_value("serialHD") : ""},

@@ -4,11 +4,11 @@
 #include <httplib.h>
 
 #include <array>
-#include <chrono>
 #include <stdexcept>
 #include <utility>
 
 #include "arquivo_estado.h"
+#include "documento_pedido.h"
 #include "common/data_hora.h"
 
 namespace pedivia::sandbox {
@@ -49,10 +49,6 @@ const TTipoEvento* TipoEvento(std::string_view fullCode) {
     for (const auto& t : kTiposEvento)
         if (t.fullCode == fullCode) return &t;
     return nullptr;
-}
-
-std::string Agora() {
-    return EscreverISO8601(TDateTime::AgoraUTC());
 }
 
 // The details iFood attaches to cancellation events: who cancelled, with which code and reason, at
@@ -116,22 +112,11 @@ TServicoIfood::TServicoIfood(TConfigIfood config, TTokensSandbox& tokens, TArqui
     Restaurar(FEstado.Ler(Nome()));
 }
 
-TServicoIfood::~TServicoIfood() {
-    {
-        std::lock_guard trava(FTravaGeracao);
-        FEncerrando = true;
-    }
-    FFimGeracao.notify_all();
-    if (FGeracao.joinable()) FGeracao.join();
-}
-
 void TServicoIfood::Registrar(TServidorSandbox& servidor) {
     FAutenticacao.Registrar(servidor);
     const auto rota = [&](Metodo metodo, const char* padrao,
                           void (TServicoIfood::*tratador)(const httplib::Request&, httplib::Response&)) {
-        servidor.Rota(metodo, padrao, [this, tratador](const httplib::Request& req, httplib::Response& res) {
-            if (FAutenticacao.Autorizado(req, res)) (this->*tratador)(req, res);
-        });
+        RotaAutorizada(servidor, metodo, padrao, tratador);
     };
     rota(Metodo::Get, R"(/order/v1\.0/events:polling)", &TServicoIfood::Polling);
     rota(Metodo::Post, R"(/order/v1\.0/events/acknowledgment)", &TServicoIfood::Reconhecer);
@@ -143,6 +128,14 @@ void TServicoIfood::Registrar(TServidorSandbox& servidor) {
     rota(Metodo::Get, R"(/merchant/v1\.0/merchants/([^/]+)/status)", &TServicoIfood::StatusLoja);
     RegistrarPosApi(servidor);
     RegistrarControle(servidor);
+}
+
+void TServicoIfood::RotaAutorizada(TServidorSandbox& servidor, Metodo metodo, const char* padrao,
+                                   void (TServicoIfood::*tratador)(const httplib::Request&,
+                                                                   httplib::Response&)) {
+    servidor.Rota(metodo, padrao, [this, tratador](const httplib::Request& req, httplib::Response& res) {
+        if (FAutenticacao.Autorizado(req, res)) (this->*tratador)(req, res);
+    });
 }
 
 void TServicoIfood::Polling(const httplib::Request&, httplib::Response& res) {
@@ -172,7 +165,7 @@ void TServicoIfood::Reconhecer(const httplib::Request& req, httplib::Response& r
             FReconhecidos.push_back({{"id", id},
                                      {"fullCode", (*it)["fullCode"]},
                                      {"orderId", (*it)["orderId"]},
-                                     {"reconhecidoEm", Agora()}});
+                                     {"reconhecidoEm", MomentoAgora()}});
             if (FReconhecidos.size() > kReconhecidosGuardados) FReconhecidos.pop_front();
             FPendentes.erase(it);
             ++reconhecidos;
@@ -191,24 +184,26 @@ void TServicoIfood::BuscarPedido(const httplib::Request& req, httplib::Response&
     std::lock_guard trava(FTrava);
     const TPedidoSandbox* pedido = Pedido(req.matches[1]);
     if (!pedido) return ResponderErro(res, 404, "NotFound", "Order not found");
-    if (pedido->texto) {
-        res.status = 200;
-        res.set_content(*pedido->texto, "application/json");
-    } else {
-        ResponderJson(res, 200, pedido->documento);
-    }
+    ResponderDocumento(res, pedido->texto, pedido->documento);
     TServidorSandbox::Anotar("pedido " + pedido->displayId);
 }
 
 void TServicoIfood::MudarEstado(const httplib::Request& req, httplib::Response& res) {
     const std::string acao = req.matches[2];
+    MudarEstadoPedido(req, res, acao, acao, "reason");
+}
+
+void TServicoIfood::MudarEstadoPedido(const httplib::Request& req, httplib::Response& res,
+                                      const std::string& mudanca, const std::string& acao,
+                                      const char* campoMotivo) {
     Json corpo;
     if (acao == "requestCancellation") {
         corpo = CorpoJson(req);
         if (!corpo.is_object() || !corpo.contains("cancellationCode") ||
-            !corpo["cancellationCode"].is_string() || !corpo.contains("reason") ||
-            !corpo["reason"].is_string())
-            throw ERequisicaoInvalida("o corpo deve ser {\"cancellationCode\": texto, \"reason\": texto}");
+            !corpo["cancellationCode"].is_string() || !corpo.contains(campoMotivo) ||
+            !corpo[campoMotivo].is_string())
+            throw ERequisicaoInvalida(
+                fmt::format("o corpo deve ser {{\"cancellationCode\": texto, \"{}\": texto}}", campoMotivo));
     } else if (!req.body.empty()) {
         corpo = Json::parse(req.body, nullptr, false);
         if (corpo.is_discarded()) corpo = req.body;
@@ -218,9 +213,9 @@ void TServicoIfood::MudarEstado(const httplib::Request& req, httplib::Response& 
     if (!pedido) return ResponderErro(res, 404, "NotFound", "Order not found");
     const std::string anterior = pedido->estado;
     pedido->acoes.push_back(
-        {{"acao", acao}, {"momento", Agora()}, {"corpo", corpo}, {"estadoAnterior", anterior}});
+        {{"acao", mudanca}, {"momento", MomentoAgora()}, {"corpo", corpo}, {"estadoAnterior", anterior}});
     AplicarMudanca(*pedido, acao, anterior, corpo.is_object() ? corpo.value("cancellationCode", "") : "",
-                   corpo.is_object() ? corpo.value("reason", "") : "");
+                   corpo.is_object() ? corpo.value(campoMotivo, "") : "");
     Salvar();
     res.status = 202;
     TServidorSandbox::Anotar(fmt::format("pedido {}: {} -> {}", pedido->displayId, anterior, pedido->estado));
@@ -370,7 +365,7 @@ Json TServicoIfood::CriarPedido(const Json& descricao) {
         throw ERequisicaoInvalida(e.what());
     }
     TPedidoSandbox pedido{gerado.id, gerado.displayId, gerado.tipo,
-                          "PLACED",  Agora(),          std::move(gerado.documento),
+                          "PLACED",  MomentoAgora(),   std::move(gerado.documento),
                           {},        Json::array()};
     AlterarPedido(pedido, descricao);
     FIndice[pedido.id] = FPedidos.size();
@@ -387,18 +382,7 @@ Json TServicoIfood::CriarPedido(const Json& descricao) {
 }
 
 void TServicoIfood::GerarPeriodicamente(int segundos) {
-    FGeracao = std::thread([this, segundos] {
-        std::unique_lock trava(FTravaGeracao);
-        while (!FFimGeracao.wait_for(trava, std::chrono::seconds(segundos), [this] { return FEncerrando; })) {
-            trava.unlock();
-            try {
-                CriarPedido(Json{{"tipo", "aleatorio"}});
-            } catch (const std::exception& e) {
-                TServidorSandbox::Imprimir(std::string("falha ao gerar pedido iFood: ") + e.what());
-            }
-            trava.lock();
-        }
-    });
+    FGeracao.Iniciar(segundos, "pedido iFood", [this] { CriarPedido(Json{{"tipo", "aleatorio"}}); });
 }
 
 TServicoIfood::TPedidoSandbox* TServicoIfood::Pedido(const std::string& id) {
@@ -414,7 +398,7 @@ Json TServicoIfood::NovoEvento(TPedidoSandbox& pedido, const std::string& fullCo
                    {"fullCode", fullCode},
                    {"orderId", pedido.id},
                    {"merchantId", FConfig.merchantId},
-                   {"createdAt", Agora()},
+                   {"createdAt", MomentoAgora()},
                    {"salesChannel", "IFOOD"}};
     if (!metadata.is_null()) evento["metadata"] = std::move(metadata);
     FPendentes.push_back(evento);
@@ -423,24 +407,7 @@ Json TServicoIfood::NovoEvento(TPedidoSandbox& pedido, const std::string& fullCo
 }
 
 void TServicoIfood::AlterarPedido(TPedidoSandbox& pedido, const Json& alteracao) {
-    if (alteracao.contains("documento")) {
-        if (!alteracao["documento"].is_object())
-            throw ERequisicaoInvalida("\"documento\" deve ser um objeto");
-        pedido.documento = alteracao["documento"];
-    }
-    if (alteracao.contains("alterar")) {
-        if (!alteracao["alterar"].is_object()) throw ERequisicaoInvalida("\"alterar\" deve ser um objeto");
-        pedido.documento.merge_patch(alteracao["alterar"]);
-    }
-    if (alteracao.contains("texto")) {
-        const Json& texto = alteracao["texto"];
-        if (texto.is_null())
-            pedido.texto.reset();
-        else if (texto.is_string())
-            pedido.texto = texto.get<std::string>();
-        else
-            throw ERequisicaoInvalida("\"texto\" deve ser um texto ou null");
-    }
+    AlterarDocumento(alteracao, pedido.documento, pedido.texto);
 }
 
 Json TServicoIfood::ResumoPedido(const TPedidoSandbox& pedido) const {

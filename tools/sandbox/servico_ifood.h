@@ -4,17 +4,16 @@
 // the control routes with which tests and the demo place orders and inject events. It can generate an
 // order on a schedule. The older POS API generation is served over the same orders and events
 // (servico_ifood_pos_api.cpp): a store uses one generation or the other.
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "autenticacao_ifood.h"
+#include "geracao_periodica.h"
 #include "gerador_pedidos_ifood.h"
 #include "servidor_sandbox.h"
 
@@ -34,7 +33,6 @@ class TServicoIfood : public IServicoSandbox {
   public:
     // Takes up the state saved in the file, when there is one.
     TServicoIfood(TConfigIfood config, TTokensSandbox& tokens, TArquivoEstado& estado);
-    ~TServicoIfood() override;
 
     std::string Nome() const override { return "ifood"; }
     void Registrar(TServidorSandbox& servidor) override;
@@ -59,7 +57,15 @@ class TServicoIfood : public IServicoSandbox {
     void Reconhecer(const httplib::Request& req, httplib::Response& res);
     void BuscarPedido(const httplib::Request& req, httplib::Response& res);
     void MudarEstado(const httplib::Request& req, httplib::Response& res);
+    // An order state change of either API generation: `mudanca` as the route names it (kept among the
+    // order's actions), `acao` the Merchant API action that does the same, `campoMotivo` the member of a
+    // cancellation request's body with the reason.
+    void MudarEstadoPedido(const httplib::Request& req, httplib::Response& res, const std::string& mudanca,
+                           const std::string& acao, const char* campoMotivo);
     void StatusLoja(const httplib::Request& req, httplib::Response& res);
+    // A route of either API generation that only a call with a valid token reaches.
+    void RotaAutorizada(TServidorSandbox& servidor, Metodo metodo, const char* padrao,
+                        void (TServicoIfood::*tratador)(const httplib::Request&, httplib::Response&));
     void RegistrarPosApi(TServidorSandbox& servidor);
     void PollingPosApi(const httplib::Request& req, httplib::Response& res);
     void BuscarPedidoPosApi(const httplib::Request& req, httplib::Response& res);
@@ -92,10 +98,7 @@ class TServicoIfood : public IServicoSandbox {
     std::deque<Json> FReconhecidos;
     Json FStatusLoja;
 
-    std::thread FGeracao;
-    std::mutex FTravaGeracao;
-    std::condition_variable FFimGeracao;
-    bool FEncerrando = false;
+    TGeracaoPeriodica FGeracao;  // last: stops before the orders it places into go away
 };
 
 }  // namespace pedivia::sandbox

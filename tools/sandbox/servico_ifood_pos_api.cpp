@@ -1,12 +1,11 @@
 // The older iFood POS API over the orders and events of the simulated iFood: the same pending events
 // (no pending event answers 404), the orders as that generation shows them, and its order state
 // changes, which produce the same events as the Merchant API's.
-#include <fmt/format.h>
 #include <httplib.h>
 
 #include <string_view>
 
-#include "common/data_hora.h"
+#include "documento_pedido.h"
 #include "pedido_pos_api.h"
 #include "servico_ifood.h"
 
@@ -40,9 +39,7 @@ std::string_view AcaoDe(std::string_view estado) {
 void TServicoIfood::RegistrarPosApi(TServidorSandbox& servidor) {
     const auto rota = [&](Metodo metodo, const char* padrao,
                           void (TServicoIfood::*tratador)(const httplib::Request&, httplib::Response&)) {
-        servidor.Rota(metodo, padrao, [this, tratador](const httplib::Request& req, httplib::Response& res) {
-            if (FAutenticacao.Autorizado(req, res)) (this->*tratador)(req, res);
-        });
+        RotaAutorizada(servidor, metodo, padrao, tratador);
     };
     rota(Metodo::Get, R"(/v3\.0/events(:|%3A|%3a)polling)", &TServicoIfood::PollingPosApi);
     rota(Metodo::Post, R"(/v1\.0/events/acknowledgment)", &TServicoIfood::Reconhecer);
@@ -71,42 +68,13 @@ void TServicoIfood::BuscarPedidoPosApi(const httplib::Request& req, httplib::Res
     std::lock_guard trava(FTrava);
     const TPedidoSandbox* pedido = Pedido(req.matches[1]);
     if (!pedido) return ResponderErro(res, 404, "NotFound", "Order not found");
-    if (pedido->texto) {
-        res.status = 200;
-        res.set_content(*pedido->texto, "application/json");
-    } else {
-        ResponderJson(res, 200, DocumentoPosApi(pedido->documento));
-    }
+    ResponderDocumento(res, pedido->texto, DocumentoPosApi(pedido->documento));
     TServidorSandbox::Anotar("pedido " + pedido->displayId + " (API POS)");
 }
 
 void TServicoIfood::MudarEstadoPosApi(const httplib::Request& req, httplib::Response& res) {
     const std::string estado = req.matches[2];
-    Json corpo;
-    if (estado == "cancellationRequested") {
-        corpo = CorpoJson(req);
-        if (!corpo.is_object() || !corpo.contains("cancellationCode") ||
-            !corpo["cancellationCode"].is_string() || !corpo.contains("details") ||
-            !corpo["details"].is_string())
-            throw ERequisicaoInvalida("o corpo deve ser {\"cancellationCode\": texto, \"details\": texto}");
-    } else if (!req.body.empty()) {
-        corpo = Json::parse(req.body, nullptr, false);
-        if (corpo.is_discarded()) corpo = req.body;
-    }
-    std::lock_guard trava(FTrava);
-    TPedidoSandbox* pedido = Pedido(req.matches[1]);
-    if (!pedido) return ResponderErro(res, 404, "NotFound", "Order not found");
-    const std::string anterior = pedido->estado;
-    pedido->acoes.push_back({{"acao", estado},
-                             {"momento", EscreverISO8601(TDateTime::AgoraUTC())},
-                             {"corpo", corpo},
-                             {"estadoAnterior", anterior}});
-    AplicarMudanca(*pedido, std::string(AcaoDe(estado)), anterior,
-                   corpo.is_object() ? corpo.value("cancellationCode", "") : "",
-                   corpo.is_object() ? corpo.value("details", "") : "");
-    Salvar();
-    res.status = 202;
-    TServidorSandbox::Anotar(fmt::format("pedido {}: {} -> {}", pedido->displayId, anterior, pedido->estado));
+    MudarEstadoPedido(req, res, estado, std::string(AcaoDe(estado)), "details");
 }
 
 }  // namespace pedivia::sandbox

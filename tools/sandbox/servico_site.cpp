@@ -4,7 +4,6 @@
 #include <httplib.h>
 #include <openssl/evp.h>
 
-#include <chrono>
 #include <stdexcept>
 #include <utility>
 
@@ -18,10 +17,6 @@ namespace {
 
 constexpr std::string_view kNaoAutorizado = "nao autorizado";
 constexpr std::string_view kSemPedidosNovos = "sem pedidos novos";
-
-std::string Agora() {
-    return EscreverISO8601(TDateTime::AgoraUTC());
-}
 
 // A whole number of the query, or nothing.
 std::optional<int64_t> Parametro(const httplib::Request& req, const char* nome) {
@@ -61,15 +56,6 @@ TServicoSite::TServicoSite(TConfigSite config, TArquivoEstado& estado)
       FEstado(estado),
       FGerador(FConfig.semente) {
     Restaurar(FEstado.Ler(Nome()));
-}
-
-TServicoSite::~TServicoSite() {
-    {
-        std::lock_guard trava(FTravaGeracao);
-        FEncerrando = true;
-    }
-    FFimGeracao.notify_all();
-    if (FGeracao.joinable()) FGeracao.join();
 }
 
 bool TServicoSite::Autorizado(const httplib::Request& req, bool leitura) const {
@@ -204,7 +190,7 @@ std::string TServicoSite::FechaLoja(const httplib::Request&) {
 }
 
 void TServicoSite::Anotar(TPedidoSite& pedido, const std::string& acao) {
-    pedido.historico.push_back({{"acao", acao}, {"momento", Agora()}});
+    pedido.historico.push_back({{"acao", acao}, {"momento", MomentoAgora()}});
     Salvar();
     TServidorSandbox::Anotar(fmt::format("pedido {}: {}", pedido.gerado.idPedido, acao));
 }
@@ -244,18 +230,7 @@ Json TServicoSite::CriarPedido(const Json& descricao) {
 }
 
 void TServicoSite::GerarPeriodicamente(int segundos) {
-    FGeracao = std::thread([this, segundos] {
-        std::unique_lock trava(FTravaGeracao);
-        while (!FFimGeracao.wait_for(trava, std::chrono::seconds(segundos), [this] { return FEncerrando; })) {
-            trava.unlock();
-            try {
-                CriarPedido(Json{{"tipo", "aleatorio"}});
-            } catch (const std::exception& e) {
-                TServidorSandbox::Imprimir(std::string("falha ao gerar pedido do site: ") + e.what());
-            }
-            trava.lock();
-        }
-    });
+    FGeracao.Iniciar(segundos, "pedido do site", [this] { CriarPedido(Json{{"tipo", "aleatorio"}}); });
 }
 
 TServicoSite::TPedidoSite* TServicoSite::Pedido(const std::string& id) {

@@ -5,13 +5,12 @@
 // numbers). Only the store's e-mail with its token (MD5 of the token prefix and the e-mail) is
 // accepted. Orders stay new (listed) until their status moves past 1; an imported order is listed with
 // "integrado" 1. Control routes under "/_sandbox/site/".
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "geracao_periodica.h"
 #include "gerador_pedidos_site.h"
 #include "servidor_sandbox.h"
 
@@ -28,7 +27,6 @@ struct TConfigSite {
 class TServicoSite : public IServicoSandbox {
 public:
     TServicoSite(TConfigSite config, TArquivoEstado& estado);
-    ~TServicoSite() override;
 
     std::string Nome() const override { return "site"; }
     void Registrar(TServidorSandbox& servidor) override;
@@ -81,10 +79,7 @@ private:
     std::vector<TPedidoSite> FPedidos;
     bool FLojaAberta = true;
 
-    std::thread FGeracao;
-    std::mutex FTravaGeracao;
-    std::condition_variable FFimGeracao;
-    bool FEncerrando = false;
+    TGeracaoPeriodica FGeracao;  // last: stops before the orders it places into go away
 };
 
 }  // namespace pedivia::sandbox

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <chrono>
 
 #include "arquivo_estado.h"
+#include "documento_pedido.h"
 #include "common/data_hora.h"
 
 namespace pedivia::sandbox {
@@ -19,10 +19,6 @@ constexpr size_t kChamadasGuardadas = 2000;
 constexpr std::string_view kAguardando = "waiting_confirmation";
 // Repeated slashes after the base path are taken as one, as web servers do.
 constexpr const char* kBase = R"(/api/partner/v1/+orders)";
-
-std::string Agora() {
-    return EscreverISO8601(TDateTime::AgoraUTC());
-}
 
 // What each command does: the states it may start from, the state it leads to, and the status it
 // answers with.
@@ -53,20 +49,11 @@ TServicoVitrinet::TServicoVitrinet(TConfigServicoVitrinet config, TArquivoEstado
     Restaurar(FEstado.Ler(Nome()));
 }
 
-TServicoVitrinet::~TServicoVitrinet() {
-    {
-        std::lock_guard trava(FTravaGeracao);
-        FEncerrando = true;
-    }
-    FFimGeracao.notify_all();
-    if (FGeracao.joinable()) FGeracao.join();
-}
-
 void TServicoVitrinet::Registrar(TServidorSandbox& servidor) {
     const auto rota = [&](Metodo metodo, const std::string& padrao,
                           void (TServicoVitrinet::*tratador)(const httplib::Request&, httplib::Response&)) {
         servidor.Rota(metodo, padrao, [this, tratador](const httplib::Request& req, httplib::Response& res) {
-            Json chamada = {{"momento", Agora()},
+            Json chamada = {{"momento", MomentoAgora()},
                             {"metodo", req.method},
                             {"caminho", req.path},
                             {"consulta", req.target.find('?') == std::string::npos
@@ -118,12 +105,7 @@ void TServicoVitrinet::BuscarPedido(const httplib::Request& req, httplib::Respon
     std::lock_guard trava(FTrava);
     const TPedidoSandbox* pedido = Pedido(req.matches[1]);
     if (!pedido) return ResponderErro(res, 404, "NotFound", "Pedido não encontrado");
-    if (pedido->texto) {
-        res.status = 200;
-        res.set_content(*pedido->texto, "application/json");
-    } else {
-        ResponderJson(res, 200, pedido->documento);
-    }
+    ResponderDocumento(res, pedido->texto, pedido->documento);
     TServidorSandbox::Anotar(fmt::format("pedido {} ({})", pedido->id, pedido->estado));
 }
 
@@ -147,7 +129,7 @@ void TServicoVitrinet::Comando(const httplib::Request& req, httplib::Response& r
                       fmt::format("o pedido está {} e não aceita {}", anterior, acao));
     }
     pedido->acoes.push_back(
-        {{"acao", acao}, {"momento", Agora()}, {"estadoAnterior", anterior}, {"status", res.status}});
+        {{"acao", acao}, {"momento", MomentoAgora()}, {"estadoAnterior", anterior}, {"status", res.status}});
     Salvar();
     TServidorSandbox::Anotar(fmt::format("pedido {}: {} -> {}", pedido->id, anterior, pedido->estado));
 }
@@ -246,7 +228,7 @@ Json TServicoVitrinet::CriarPedido(const Json& descricao) {
     }
     pedido.id = pedido.documento["id"].get<int64_t>();
     pedido.estado = std::string(kAguardando);
-    pedido.criadoEm = Agora();
+    pedido.criadoEm = MomentoAgora();
     AlterarPedido(pedido, descricao);
     FIndice[pedido.id] = FPedidos.size();
     FPedidos.push_back(std::move(pedido));
@@ -257,18 +239,7 @@ Json TServicoVitrinet::CriarPedido(const Json& descricao) {
 }
 
 void TServicoVitrinet::GerarPeriodicamente(int segundos) {
-    FGeracao = std::thread([this, segundos] {
-        std::unique_lock trava(FTravaGeracao);
-        while (!FFimGeracao.wait_for(trava, std::chrono::seconds(segundos), [this] { return FEncerrando; })) {
-            trava.unlock();
-            try {
-                CriarPedido(Json{{"tipo", "aleatorio"}});
-            } catch (const std::exception& e) {
-                TServidorSandbox::Imprimir(std::string("falha ao gerar pedido Tavu Web: ") + e.what());
-            }
-            trava.lock();
-        }
-    });
+    FGeracao.Iniciar(segundos, "pedido Tavu Web", [this] { CriarPedido(Json{{"tipo", "aleatorio"}}); });
 }
 
 TServicoVitrinet::TPedidoSandbox* TServicoVitrinet::Pedido(const std::string& id) {
@@ -277,24 +248,7 @@ TServicoVitrinet::TPedidoSandbox* TServicoVitrinet::Pedido(const std::string& id
 }
 
 void TServicoVitrinet::AlterarPedido(TPedidoSandbox& pedido, const Json& alteracao) {
-    if (alteracao.contains("documento")) {
-        if (!alteracao["documento"].is_object())
-            throw ERequisicaoInvalida("\"documento\" deve ser um objeto");
-        pedido.documento = alteracao["documento"];
-    }
-    if (alteracao.contains("alterar")) {
-        if (!alteracao["alterar"].is_object()) throw ERequisicaoInvalida("\"alterar\" deve ser um objeto");
-        pedido.documento.merge_patch(alteracao["alterar"]);
-    }
-    if (alteracao.contains("texto")) {
-        const Json& texto = alteracao["texto"];
-        if (texto.is_null())
-            pedido.texto.reset();
-        else if (texto.is_string())
-            pedido.texto = texto.get<std::string>();
-        else
-            throw ERequisicaoInvalida("\"texto\" deve ser um texto ou null");
-    }
+    AlterarDocumento(alteracao, pedido.documento, pedido.texto);
     if (alteracao.contains("estado")) {
         pedido.estado = Membro<std::string>(alteracao, "estado", pedido.estado);
         if (pedido.documento.contains("status")) pedido.documento["status"] = pedido.estado;

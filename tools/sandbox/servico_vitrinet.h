@@ -4,16 +4,15 @@
 // state), every call checked for the "X-API-KEY" header, and the control routes under
 // /_sandbox/vitrinet/ with which tests and the demo place orders and look at what the program sent. It
 // can generate an order on a schedule.
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "geracao_periodica.h"
 #include "gerador_pedidos_vitrinet.h"
 #include "servidor_sandbox.h"
 
@@ -30,7 +29,6 @@ class TServicoVitrinet : public IServicoSandbox {
 public:
     // Takes up the state saved in the file, when there is one.
     TServicoVitrinet(TConfigServicoVitrinet config, TArquivoEstado& estado);
-    ~TServicoVitrinet() override;
 
     std::string Nome() const override { return "vitrinet"; }
     void Registrar(TServidorSandbox& servidor) override;
@@ -77,10 +75,7 @@ private:
     Json FExtrasLista = Json::array();  // elements added to every list answer
     std::deque<Json> FChamadas;         // the calls of the partner API, newest last
 
-    std::thread FGeracao;
-    std::mutex FTravaGeracao;
-    std::condition_variable FFimGeracao;
-    bool FEncerrando = false;
+    TGeracaoPeriodica FGeracao;  // last: stops before the orders it places into go away
 };
 
 }  // namespace pedivia::sandbox

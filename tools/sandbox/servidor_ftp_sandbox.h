@@ -2,13 +2,13 @@
 // The sandbox's FTP server: servidor_ftp.py (pyftpdlib) run beside the sandbox as a child process on
 // 127.0.0.1, with one account whose home is a folder of the caller. Its lines are printed like the
 // sandbox's own; it stops with the sandbox.
-#include <sys/types.h>
-
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
+
+#include "platform/processo_com_saida.h"
 
 namespace pedivia::sandbox {
 
@@ -24,7 +24,6 @@ class TServidorFtpSandbox {
 public:
     // Starts the server and waits for its port; raises std::runtime_error when it does not start.
     explicit TServidorFtpSandbox(const TConfigFtp& config);
-    ~TServidorFtpSandbox();
     TServidorFtpSandbox(const TServidorFtpSandbox&) = delete;
     TServidorFtpSandbox& operator=(const TServidorFtpSandbox&) = delete;
 
@@ -34,15 +33,14 @@ public:
     static std::filesystem::path Script();
 
 private:
-    void Ler(int descritor);
-    void Parar();
+    // One line of the server: its port, or a line printed like the sandbox's own.
+    void Tratar(const std::string& linha);
 
-    pid_t FPid = -1;
     int FPorta = 0;
-    std::thread FLeitor;
     std::mutex FTrava;
     std::condition_variable FPronto;
     bool FFim = false;
+    std::unique_ptr<TProcessoComSaida> FProcesso;  // last: its lines reach the members above
 };
 
 }  // namespace pedivia::sandbox

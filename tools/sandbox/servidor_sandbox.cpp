@@ -82,6 +82,10 @@ void ResponderErro(httplib::Response& res, int status, std::string_view codigo, 
     ResponderJson(res, status, Json{{"code", codigo}, {"message", mensagem}});
 }
 
+std::string MomentoAgora() {
+    return EscreverISO8601(TDateTime::AgoraUTC());
+}
+
 Json CorpoJson(const httplib::Request& req) {
     if (req.body.empty()) return Json::object();
     Json corpo = Json::parse(req.body, nullptr, false);
@@ -245,7 +249,7 @@ void TServidorSandbox::Concluir(const httplib::Request& req, const httplib::Resp
     if (tNota.controle || CaminhoDeControle(req.path)) return;
 
     TRequisicaoRegistrada r;
-    r.momento = EscreverISO8601(TDateTime::AgoraUTC());
+    r.momento = MomentoAgora();
     r.metodo = req.method;
     r.caminho = req.path;
     r.consulta = MascararFormulario(Consulta(req));  // credentials may come in the address too

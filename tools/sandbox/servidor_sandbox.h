@@ -117,6 +117,8 @@ void ResponderJson(httplib::Response& res, int status, const Json& corpo);
 void ResponderErro(httplib::Response& res, int status, std::string_view codigo, std::string_view mensagem);
 // The request body as JSON; raises ERequisicaoInvalida when it is not JSON.
 Json CorpoJson(const httplib::Request& req);
+// Now, in UTC and ISO 8601: the moment the services stamp on what they record.
+std::string MomentoAgora();
 
 // A member of a control request, of the expected JSON type; `padrao` when absent or null. Raises
 // ERequisicaoInvalida when it has another type.

@@ -12,6 +12,7 @@
 #include "common/funcoes_ifood.h"
 #include "common/log_diario.h"
 #include "common/prompt.h"
+#include "common/ui/estilo_janela.h"
 #include "printers/ui/frm_listagem_impressora.h"
 #include "sync/ui/frm_configuracao_sincronizacao.h"
 
@@ -36,32 +37,20 @@ constexpr int TagSublinhado = 50;
 constexpr int RaioPaineis = 12;
 constexpr int AlturaAlerta = 22;
 
-// The form's colours, as the point-of-sale's tools number them (0xBBGGRR).
-constexpr QRgb CorDelphi(unsigned bgr) { return qRgb(bgr & 0xff, (bgr >> 8) & 0xff, (bgr >> 16) & 0xff); }
-const QColor CorFundo = QColor::fromRgb(CorDelphi(15395562));
-const QColor CorEscura = QColor::fromRgb(CorDelphi(3610921));
-const QColor CorRodape = QColor::fromRgb(CorDelphi(4737096));
+// The form's colours, as the point-of-sale's tools number them.
+const QColor CorFundo = CorBGR(15395562);
+const QColor CorEscura = CorBGR(3610921);
+const QColor CorRodape = CorBGR(4737096);
 const QColor CorPrata(0xc0, 0xc0, 0xc0);
 const QColor CorMarcador(0x2e, 0xcc, 0x71);
 const QColor CorAlerta(0xc0, 0x39, 0x2b);
 
 const char* const EnderecoFornecedor = "www.pedivia.com.br";
 
-QFont Fonte(const char* familia, int pixels, bool negrito = false) {
-    QFont f(familia);
-    f.setPixelSize(pixels);
-    f.setBold(negrito);
-    return f;
-}
-
-// A plain panel: no bevel, a solid colour, remembered for prcArredondaPainel.
+// A plain panel whose colour is remembered for prcArredondaPainel.
 QFrame* Painel(QWidget* pai, const char* nome, const QColor& cor, const QRect& area) {
-    auto* p = new QFrame(pai);
-    p->setObjectName(nome);
-    p->setFrameShape(QFrame::NoFrame);
+    QFrame* p = PainelLiso(pai, nome, cor, area);
     p->setProperty("Cor", cor);
-    p->setStyleSheet(QString("QFrame#%1 { background: %2; }").arg(nome, cor.name()));
-    p->setGeometry(area);
     return p;
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/janela_atualizador_sinal.h"
 #include "app/ui/imagens.h"
+#include "common/ui/estilo_janela.h"
 
 namespace pedivia {
 
@@ -16,8 +17,8 @@ constexpr int Altura = 87;
 constexpr int AlturaFaixa = 6;
 constexpr int Margem = 12;
 constexpr int TempoBalaoMs = 5000;
-// Colour 5196569 as the point-of-sale's tools number them (0xBBGGRR).
-const QColor CorFaixa(0x19, 0x4b, 0x4f);
+// As the point-of-sale's tools number it.
+const QColor CorFaixa = CorBGR(5196569);
 
 }  // namespace
 
@@ -27,11 +28,7 @@ TJanelaAtualizador::TJanelaAtualizador(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(Largura, Altura);
 
-    pnlTopo = new QFrame(this);
-    pnlTopo->setObjectName("pnlTopo");
-    pnlTopo->setFrameShape(QFrame::NoFrame);
-    pnlTopo->setStyleSheet(QString("QFrame#pnlTopo { background: %1; }").arg(CorFaixa.name()));
-    pnlTopo->setGeometry(0, 0, Largura, AlturaFaixa);
+    pnlTopo = PainelLiso(this, "pnlTopo", CorFaixa, QRect(0, 0, Largura, AlturaFaixa));
 
     lbStatus = new QLabel("Aguarde o download da atualização...", this);
     lbStatus->setObjectName("lbStatus");

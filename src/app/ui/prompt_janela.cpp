@@ -8,14 +8,11 @@
 #include <QUrl>
 
 #include "app/ui/tradutor_dialogos.h"
+#include "common/ui/estilo_janela.h"
 
 namespace pedivia {
 
 namespace {
-
-QString Texto(std::string_view s) {
-    return QString::fromUtf8(s.data(), s.size());
-}
 
 // A message with an OK button, under the caller's caption or the standard one of its kind.
 void MostrarMensagem(QMessageBox::Icon icone, const char* padrao, std::string_view titulo,

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "common/ui/estilo_janela.h"
 #include "db/conexao.h"
 #include "printers/dao.h"
 #include "printers/portas_impressora.h"
@@ -29,10 +30,6 @@ constexpr int TamanhoPorta = 250;
 
 const char* const DicaPorta =
     "Conecta a Porta Serial a cada comando enviado\nDesconecta da Porta Serial após o envio";
-
-QString Texto(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 QSpinBox* Spin(QWidget* pai, const char* nome, int minimo, int maximo, int valor) {
     auto* spin = new QSpinBox(pai);
@@ -91,7 +88,7 @@ TfrmCadastrarImpressora::TfrmCadastrarImpressora(TConexao& conexao, QWidget* par
       FConexao(conexao) {
     setObjectName("frmCadastrarImpressora");
     setWindowTitle("Cadastrar Impressora");
-    setFont(FonteTahoma(13));
+    setFont(Fonte("Tahoma", 13));
     setFixedSize(Largura, Altura);
     CriarComponentes();
 }

@@ -7,6 +7,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "common/ui/estilo_janela.h"
 #include "printers/ui/frm_cadastrar_impressora.h"
 #include "printers/ui/janela_impressora.h"
 
@@ -37,7 +38,7 @@ void TGradeImpressoras::DataSetAberto(TQuery& dados) {
     for (dados.First(); !dados.Eof(); dados.Next()) {
         TLinha linha{dados.FieldByName("id").AsInteger(), {}};
         for (size_t i = 0; i < Colunas.size(); ++i)
-            linha.colunas[i] = QString::fromStdString(dados.FieldByName(Colunas[i].campo).AsString());
+            linha.colunas[i] = Texto(dados.FieldByName(Colunas[i].campo).AsString());
         linhas.push_back(std::move(linha));
     }
     beginResetModel();
@@ -79,7 +80,7 @@ TfrmListagemImpressora::TfrmListagemImpressora(TParametrosConexao parametros, QW
       FConexao(std::move(parametros)) {
     setObjectName("frmListagemImpressora");
     setWindowTitle("Listagem de Impressora");
-    setFont(FonteTahoma(11));
+    setFont(Fonte("Tahoma", 11));
     setFixedSize(Largura, Altura);
     CriarComponentes();
 }
@@ -133,7 +134,7 @@ void TfrmListagemImpressora::CriarComponentes() {
     cxGrid = new QTableView(this);
     cxGrid->setObjectName("cxGrid1");
     cxGrid->setModel(FGrade);
-    cxGrid->setFont(FonteTahoma(16));
+    cxGrid->setFont(Fonte("Tahoma", 16));
     cxGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cxGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     cxGrid->setSelectionMode(QAbstractItemView::SingleSelection);

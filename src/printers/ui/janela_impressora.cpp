@@ -19,12 +19,6 @@ void Mostrar(QWidget* janela, const char* titulo, const char* prefixo, const cha
 
 }  // namespace
 
-QFont FonteTahoma(int pixels) {
-    QFont fonte("Tahoma");
-    fonte.setPixelSize(pixels);
-    return fonte;
-}
-
 bool ExecutarAcaoJanela(QWidget* janela, const std::function<void()>& acao) {
     try {
         acao();

@@ -1,13 +1,10 @@
 #pragma once
-// What the two printer windows share: the fonts of their layout and the handling of a failed action.
-#include <QFont>
+// What the two printer windows share: the handling of a failed action.
 #include <QWidget>
 
 #include <functional>
 
 namespace pedivia {
-
-QFont FonteTahoma(int pixels);
 
 // Runs a user's action of a printer window. A failure is written to the main daily log ("Erro de
 // banco de dados: " or "Erro de integração: " and the message) and shown over the window; answers

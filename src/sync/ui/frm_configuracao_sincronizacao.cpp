@@ -9,6 +9,7 @@
 
 #include "common/log_diario.h"
 #include "common/prompt.h"
+#include "common/ui/estilo_janela.h"
 #include "db/sql.h"
 
 namespace pedivia {
@@ -23,10 +24,6 @@ constexpr int AlturaGrade = 256;
 // The widths of the columns of empresa_sincronizacao.
 constexpr int TamanhoDescricao = 50;
 constexpr int TamanhoPasta = 100;
-
-QString Texto(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 QLabel* Rotulo(QWidget* pai, const char* nome, const QString& legenda) {
     auto* rotulo = new QLabel(legenda, pai);
@@ -65,9 +62,7 @@ void TfrmConfiguracaoSincronizacao::CriarComponentes() {
     setWindowTitle("frmConfiguracaoSincronizacaoBase");
     setModal(true);
     setFixedSize(Largura, Altura);
-    QFont fonte("Tahoma");
-    fonte.setPixelSize(13);
-    setFont(fonte);
+    setFont(Fonte("Tahoma", 13));
 
     chk1 = new QCheckBox("Sincronização entre bases", this);
     chk1->setObjectName("chk1");
