@@ -1,10 +1,20 @@
 // Import benchmark: iFood orders of 1, 5 and 20 lines imported through TMerchantIfood::Integrar into a
 // fresh copy of the demo restaurant's database on the local PostgreSQL that scripts/pg starts
-// (PEDIVIA_PG_HOST, PEDIVIA_PG_PORT, PEDIVIA_PG_TEMPLATE). Reports orders per second and SQL statements
-// per order. Every order has a new buyer and lines of the demo menu; the buyer's address carries no
-// postal code, so no postal-code service is asked.
+// (PEDIVIA_PG_HOST, PEDIVIA_PG_PORT, PEDIVIA_PG_TEMPLATE). Reports orders per second, round trips and
+// SQL statements per order and the client's CPU time per order, beside a plain libpq writer that
+// stores the same rows (customer, sale, lines, payment) in one statement per order on the same server:
+// the floor a writer of this database can reach. Every order has a new buyer and lines of the demo
+// menu; the buyer's address carries no postal code, so no postal-code service is asked.
 //
-//   eval "$(scripts/pg start)"; build/bench/importacao_ifood [orders per size]; scripts/pg stop
+// Given a running pedivia-sandbox (its address and CA), it then measures a burst: 200 orders placed on
+// the sandbox at once, and the iFood cycle run as the program runs it every 30 seconds until every one
+// of them is a sale: the wall time, the cycles it took and the client CPU per order. Start the sandbox
+// fresh, with the delay of a real link:
+//
+//   eval "$(scripts/pg start)"
+//   build/tools/sandbox/pedivia-sandbox --pasta /tmp/sb --porta 0 --atraso-ms 30 --semente 7 > /tmp/sb.txt &
+//   build/bench/importacao_ifood [orders per size] [https://127.0.0.1:PORT/ /tmp/sb/ca.pem]
+//   scripts/pg stop
 #include <fmt/format.h>
 #include <libpq-fe.h>
 #include <unistd.h>
@@ -12,13 +22,19 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <vector>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
+#include "app/ciclo_ifood.h"
+#include "common/api.h"
+#include "common/data_hora.h"
 #include "db/database.h"
 #include "db/dm.h"
 #include "ifood/merchant_ifood.h"
@@ -37,17 +53,34 @@ std::string Ambiente(const char* nome) {
     return valor;
 }
 
-// A statement on one database of the server, failing loudly.
-void Executar(const std::string& banco, const std::string& sql) {
+PGconn* Conectar(const std::string& banco) {
     const std::string conexao = "host=" + Ambiente("PEDIVIA_PG_HOST") +
                                 " port=" + Ambiente("PEDIVIA_PG_PORT") + " user=postgres dbname=" + banco;
     PGconn* pg = PQconnectdb(conexao.c_str());
+    if (PQstatus(pg) != CONNECTION_OK) {
+        const std::string erro = PQerrorMessage(pg);
+        PQfinish(pg);
+        throw std::runtime_error(erro);
+    }
+    return pg;
+}
+
+// A statement on one database of the server, failing loudly.
+void Executar(const std::string& banco, const std::string& sql) {
+    PGconn* pg = Conectar(banco);
     PGresult* r = PQexec(pg, sql.c_str());
     const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
     const std::string erro = PQerrorMessage(pg);
     PQclear(r);
     PQfinish(pg);
     if (!ok) throw std::runtime_error(erro);
+}
+
+// The CPU time of the whole process so far, in seconds.
+double Cpu() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 std::string LerTexto(const std::filesystem::path& arquivo) {
@@ -150,6 +183,8 @@ std::string Pedido(int n, int linhas) {
 struct TMedida {
     int pedidos = 0;
     double segundos = 0;
+    double cpu = 0;
+    int64_t idas = 0;
     int64_t comandos = 0;
 };
 
@@ -159,16 +194,192 @@ TMedida Importar(pedivia::TMerchantIfood& importador, pedivia::TDM& dm, int& num
     for (int i = 0; i < quantos; ++i) {
         auto pedido = pedivia::merchant::TMerchantPedido::FromJsonString(Pedido(++numero, linhas));
         importador.FPedido = pedido.get();
-        const int64_t antes = dm.conexao.ComandosExecutados();
+        const int64_t comandos = dm.conexao.ComandosExecutados();
+        const int64_t idas = dm.conexao.IdasAoServidor();
+        const double cpu = Cpu();
         const auto inicio = Relogio::now();
         const bool ok = importador.Integrar();
         m.segundos += std::chrono::duration<double>(Relogio::now() - inicio).count();
-        m.comandos += dm.conexao.ComandosExecutados() - antes;
+        m.cpu += Cpu() - cpu;
+        m.comandos += dm.conexao.ComandosExecutados() - comandos;
+        m.idas += dm.conexao.IdasAoServidor() - idas;
         importador.FPedido = nullptr;
         if (!ok) throw std::runtime_error("pedido não importado: " + importador.Justificativa());
         ++m.pedidos;
     }
     return m;
+}
+
+// The floor: the same rows in one statement per order, keys kept by the writer itself (counting down
+// from −1, apart from the import's MAX + 1), products known by code beforehand, straight libpq.
+class TGravadorBase {
+public:
+    explicit TGravadorBase(const std::string& banco) : FConexao(Conectar(banco)) {
+        auto valor = [this](const char* sql) {
+            PGresult* r = PQexec(FConexao, sql);
+            const std::string texto = PQgetvalue(r, 0, 0);
+            PQclear(r);
+            return std::stoll(texto);
+        };
+        FCaixa = valor("SELECT COALESCE(MAX(id_caixa), 1) FROM caixa WHERE id_situacao = 4");
+        PGresult* r = PQexec(FConexao, "SELECT mat_004, mat_001 FROM materiais");
+        for (int i = 0; i < PQntuples(r); ++i) FProdutos[PQgetvalue(r, i, 0)] = PQgetvalue(r, i, 1);
+        PQclear(r);
+    }
+    ~TGravadorBase() { PQfinish(FConexao); }
+    TGravadorBase(const TGravadorBase&) = delete;
+    TGravadorBase& operator=(const TGravadorBase&) = delete;
+
+    void Gravar(const std::string& texto) {
+        const Json pedido = Json::parse(texto);
+        const std::string cliente = std::to_string(--FCliente), venda = std::to_string(--FVenda);
+        std::string sequencias = "{", produtos = "{", precos = "{", nomes = "{";
+        int sequencia = 0;
+        for (const Json& item : pedido["items"]) {
+            const char* separador = sequencia++ ? "," : "";
+            sequencias += separador + std::to_string(sequencia);
+            produtos += separador + FProdutos.at(item["externalCode"].get<std::string>());
+            precos += separador + fmt::format("{:.2f}", item["unitPrice"].get<double>());
+            nomes += std::string(separador) + "\"" + item["name"].get<std::string>() + "\"";
+        }
+        for (std::string* lista : {&sequencias, &produtos, &precos, &nomes}) *lista += "}";
+        const Json& endereco = pedido["delivery"]["deliveryAddress"];
+        const std::string total = fmt::format("{:.2f}", pedido["total"]["orderAmount"].get<double>());
+        const std::string valores[] = {cliente,
+                                       pedido["customer"]["name"].get<std::string>(),
+                                       pedido["customer"]["phone"]["number"].get<std::string>() + " ",
+                                       endereco["streetName"].get<std::string>(),
+                                       endereco["neighborhood"].get<std::string>(),
+                                       endereco["city"].get<std::string>(),
+                                       endereco["state"].get<std::string>(),
+                                       endereco["streetNumber"].get<std::string>(),
+                                       pedido["customer"]["id"].get<std::string>(),
+                                       venda,
+                                       total,
+                                       std::to_string(FCaixa),
+                                       pedido["id"].get<std::string>(),
+                                       pedido["displayId"].get<std::string>(),
+                                       pedido["merchant"]["name"].get<std::string>(),
+                                       pedido["merchant"]["id"].get<std::string>(),
+                                       sequencias,
+                                       produtos,
+                                       precos,
+                                       nomes};
+        const char* parametros[std::size(valores)];
+        for (size_t i = 0; i < std::size(valores); ++i) parametros[i] = valores[i].c_str();
+        PGresult* r = PQexecParams(FConexao, SqlPedido, static_cast<int>(std::size(valores)), nullptr,
+                                   parametros, nullptr, nullptr, 0);
+        const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+        PQclear(r);
+        if (!ok) throw std::runtime_error(std::string("gravação de base: ") + PQerrorMessage(FConexao));
+    }
+
+private:
+    static constexpr const char* SqlPedido = R"SQL(
+WITH cliente AS (
+  INSERT INTO clientes (cli_001, emp_001, cli_002, cli_003, cli_012, cli_004, cli_009, cep_004, bai_001,
+                        cep_003, cid_001, cep_002, cidade_desc, uf, cli_008, id_ifood, cli_007, qtde_compra)
+  VALUES ($1, 1, upper($2), upper($2), $3, '', '', upper($4), -1, upper($5), 0, '', upper($6), upper($7), $8,
+          $9::bigint, '', 2)),
+venda AS (
+  INSERT INTO venda (ven_001, emp_001, cli_001, usu_001_1, ven_008, ven_009, ven_024, ven_029, sit_001, ven_004,
+                     dat_001_1, ven_023, cpf_cliente, id_caixa_abertura, pedido_ifood, ven_007, desconto_ifood,
+                     observacao_ifood, b_taxa_entrega, ifood_status, canal, id_ifood_novo, retirada_balcao,
+                     total_desconto_ifood, taxa_adicional_ifood, troco_ifood, troco_novo, confirmou_ifood,
+                     deliverydatetime, merchant_id, nome_loja, desconto_total, pedido_integracao_finalizou)
+  VALUES ($10, 1, $1, 3, 8, $11, 'D', nextval('seq_venda_id'), 8, now(), now(), 'N', '', $12, $13, 0, '0',
+          upper($3), true, 0, 1, $14, false, 0, 0, 0, 0, false, '2024-05-10T15:45:00.000Z', $16, $15, 0, true)),
+itens AS (
+  INSERT INTO vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, ite_005, ite_006, ite_008,
+                         ite_011, ite_012, ite_013, sit_001, desconto, item_nao_vinculado, touch_pai,
+                         item_fracionado, tipo_produto)
+  SELECT 1, $10, i.sequencia, i.produto, 1, i.preco, i.preco, '', 'N', 'N', 'N', 0, 4, 0, false, NULL, 0, 0
+  FROM unnest($17::int[], $18::int[], $19::numeric[], $20::text[]) AS i(sequencia, produto, preco, nome)),
+pagamento AS (
+  INSERT INTO venda_pag_antecipado (id_venda, id_empresa, id_formapgto, valor, data_hora, id_situacao,
+                                    code_ifood, forma_vinculada, valor_adicional)
+  VALUES ($10, 1, 1, $11, now(), 4, 'OFFLINE', true, 0))
+SELECT 1)SQL";
+
+    PGconn* FConexao;
+    int64_t FCliente = 0, FVenda = 0, FCaixa = 1;
+    std::map<std::string, std::string> FProdutos;
+};
+
+TMedida GravarBase(TGravadorBase& gravador, int& numero, int linhas, int quantos) {
+    TMedida m;
+    for (int i = 0; i < quantos; ++i) {
+        const std::string texto = Pedido(++numero, linhas);
+        const double cpu = Cpu();
+        const auto inicio = Relogio::now();
+        gravador.Gravar(texto);
+        m.segundos += std::chrono::duration<double>(Relogio::now() - inicio).count();
+        m.cpu += Cpu() - cpu;
+        ++m.idas;
+        ++m.comandos;
+        ++m.pedidos;
+    }
+    return m;
+}
+
+void Imprimir(const char* quem, int linhas, const TMedida& m) {
+    std::printf("%-9s %6d %8d %10.1f %10.3f %8.1f %9.1f %8.3f\n", quem, linhas, m.pedidos,
+                m.pedidos / m.segundos, 1000 * m.segundos / m.pedidos,
+                static_cast<double>(m.idas) / m.pedidos, static_cast<double>(m.comandos) / m.pedidos,
+                1000 * m.cpu / m.pedidos);
+}
+
+// The orders of the burst on the sandbox, through its control API; answers their ids.
+std::vector<std::string> ColocarPedidos(const std::string& endereco, int quantos) {
+    std::vector<std::string> ids;
+    pedivia::TAPI api;
+    api.URL = endereco + "_sandbox/pedidos";
+    api.IdHTTP.Requisicao.ContentType = "application/json";
+    for (int i = 0; i < quantos; ++i) {
+        const pedivia::TResultadoHTTP resposta = api.Postar("{}");
+        if (resposta.Status != 201) throw std::runtime_error("o sandbox não aceitou o pedido: " + resposta.Corpo);
+        ids.push_back(Json::parse(resposta.Corpo).at("id").get<std::string>());
+    }
+    return ids;
+}
+
+int64_t VendasDe(pedivia::TDM& dm, const std::vector<std::string>& ids) {
+    std::string lista;
+    for (const std::string& id : ids) lista += (lista.empty() ? "" : ",") + id;
+    pedivia::TQuery q(dm.conexao);
+    q.SQL("SELECT count(DISTINCT pedido_ifood) AS n FROM venda WHERE pedido_ifood = ANY(string_to_array(:IDS, ','))");
+    q.ParamByName("IDS").AsString(lista);
+    return q.ValorInteiro("n");
+}
+
+void Rajada(pedivia::TDM& dm, const std::string& endereco, int quantos) {
+    dm.qry.SQL(
+        "UPDATE empresas SET ifood_ativo = true, ifood_merchantid = '6b1f0a52-3c1e-4d8a-9f27-5e2c8d4b7a10', "
+        "ifood_authorizationCode = 'SANDBOX-AUTORIZACAO', ifood_authorizationCodeVerifier = "
+        "'sandbox-verificador', ifood_refreshToken = '', ifood_validade = NULL WHERE emp_001 = 1");
+    dm.qry.ExecSQL();
+    const std::vector<std::string> ids = ColocarPedidos(endereco, quantos);
+
+    pedivia::TCicloIfood ciclo(dm, nullptr,
+                               pedivia::TCicloIfood::TEngate{[](auto) {}, [](const std::string&) {},
+                                                             [](int, const std::string&) {}, [](const std::string&) {}});
+    const double cpu = Cpu();
+    const int64_t idas = dm.conexao.IdasAoServidor();
+    const auto inicio = Relogio::now();
+    int ciclos = 0;
+    int64_t vendas = 0;
+    while (vendas < quantos) {
+        if (Relogio::now() - inicio > std::chrono::minutes(10))
+            throw std::runtime_error(fmt::format("rajada: {} de {} vendas após 10 minutos", vendas, quantos));
+        ciclo.PedidoIFoodVersaoMerchant();
+        ++ciclos;
+        vendas = VendasDe(dm, ids);
+    }
+    const double segundos = std::chrono::duration<double>(Relogio::now() - inicio).count();
+    std::printf("\nrajada: %d pedidos no sandbox, %d ciclo(s), %.1f s até todos serem vendas, %.2f ms de CPU e "
+                "%.1f idas ao banco por pedido\n",
+                quantos, ciclos, segundos, 1000 * (Cpu() - cpu) / quantos,
+                static_cast<double>(dm.conexao.IdasAoServidor() - idas) / quantos);
 }
 
 }  // namespace
@@ -182,8 +393,19 @@ int main(int argc, char** argv) {
         Executar("postgres", "CREATE DATABASE " + banco + " TEMPLATE " + Ambiente("PEDIVIA_PG_TEMPLATE"));
         Executar(banco, LerTexto(std::filesystem::path(__FILE__).parent_path() / "../scripts/demo_seed.sql"));
 
-        // Logs, order files and the signal file of the import go to a folder of the run.
-        std::filesystem::create_directories(pasta);
+        // The burst's services: iFood and the postal-code service on the sandbox, trusting its CA.
+        if (argc > 3) {
+            std::filesystem::create_directories(pasta);
+            std::ofstream(pasta / "pedivia.ini") << "[http]\nca_file=" << argv[3] << "\n[ifood]\napi=" << argv[2]
+                                                 << "\nclient_id=sandbox-client\nclient_secret=sandbox-secret\n"
+                                                 << "[postal_code]\nurl=" << argv[2] << "ws/\n";
+        }
+
+        // Logs, order files and the signal file of the import go to a folder of the run, set up as an
+        // installation's: the acceptance switch off and the folder of today's orders there.
+        std::filesystem::create_directories(
+            pasta / "Pedidos" / pedivia::FormatarDataHora("dd-mm-yyyy", pedivia::TDateTime::Agora()));
+        std::ofstream(pasta / "configuracao.ini") << "[GERAL]\r\nINTEGRACAO_ACEITA_AUTOMATICO=0\r\n";
         ::setenv("PEDIVIA_HOME", pasta.c_str(), 1);
         ::setenv("PEDIVIA_SETTINGS", (pasta / "pedivia.ini").c_str(), 1);
         std::filesystem::current_path(pasta);
@@ -196,16 +418,35 @@ int main(int argc, char** argv) {
         pedivia::TDM dm(parametros);
         pedivia::TDataBase(dm).ExecutarQuerys();
         pedivia::TMerchantIfood importador(dm);
+        TGravadorBase base(banco);
 
-        std::printf("%-7s %8s %11s %13s %15s\n", "linhas", "pedidos", "pedidos/s", "ms/pedido",
-                    "comandos SQL/pedido");
+        std::printf("%-9s %6s %8s %10s %10s %8s %9s %8s\n", "gravador", "linhas", "pedidos", "pedidos/s",
+                    "ms/pedido", "idas/ped", "SQL/ped", "CPU ms");
         int numero = 0;
         for (int linhas : {1, 5, 20}) {
-            Importar(importador, dm, numero, linhas, 10);  // warm-up: caches, first customers
-            const TMedida m = Importar(importador, dm, numero, linhas, quantos);
-            std::printf("%-7d %8d %11.1f %13.2f %15.1f\n", linhas, m.pedidos, m.pedidos / m.segundos,
-                        1000 * m.segundos / m.pedidos, static_cast<double>(m.comandos) / m.pedidos);
+            // Warm-up (caches, first customers), then the two writers take turns so that both meet the
+            // same server state.
+            Importar(importador, dm, numero, linhas, 10);
+            GravarBase(base, numero, linhas, 10);
+            TMedida pedivia, referencia;
+            for (int rodada = 0; rodada < 10; ++rodada) {
+                const int parte = quantos / 10 + (rodada < quantos % 10 ? 1 : 0);
+                const TMedida a = Importar(importador, dm, numero, linhas, parte);
+                const TMedida b = GravarBase(base, numero, linhas, parte);
+                for (auto [total, m] : {std::pair{&pedivia, &a}, std::pair{&referencia, &b}}) {
+                    total->pedidos += m->pedidos;
+                    total->segundos += m->segundos;
+                    total->cpu += m->cpu;
+                    total->idas += m->idas;
+                    total->comandos += m->comandos;
+                }
+            }
+            Imprimir("pedivia", linhas, pedivia);
+            Imprimir("base", linhas, referencia);
+            std::printf("%-9s %6d %8s %9.2fx\n", "razão", linhas, "",
+                        (pedivia.segundos / pedivia.pedidos) / (referencia.segundos / referencia.pedidos));
         }
+        if (argc > 3) Rajada(dm, argv[2], 200);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "importacao_ifood: %s\n", e.what());
         codigo = 1;

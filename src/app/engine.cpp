@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMetaObject>
-
 #include <stdexcept>
 
 #include "app/atualizador_automatico.h"
@@ -34,7 +33,9 @@ constexpr std::chrono::milliseconds EsperaOcupado{100};
 // The update check, shortly after the start-up.
 constexpr std::chrono::milliseconds TempoTimerAtualizacao{300};
 
-QString Texto(const std::string& s) { return QString::fromStdString(s); }
+QString Texto(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 const char* const LegendaRemover = "Remover Inicialização?";
 
@@ -65,9 +66,15 @@ TTimerMotor::TTimerMotor(Engine& engine, std::string nome, std::chrono::millisec
     connect(&FTimer, &QTimer::timeout, this, &TTimerMotor::Disparou);
 }
 
-void TTimerMotor::Ligar() { FTimer.start(); }
-void TTimerMotor::Desligar() { FTimer.stop(); }
-bool TTimerMotor::Ligado() const { return FTimer.isActive(); }
+void TTimerMotor::Ligar() {
+    FTimer.start();
+}
+void TTimerMotor::Desligar() {
+    FTimer.stop();
+}
+bool TTimerMotor::Ligado() const {
+    return FTimer.isActive();
+}
 
 void TTimerMotor::Disparou() {
     FTimer.stop();
@@ -96,7 +103,9 @@ Engine::Engine(TParametrosConexao parametros, TIntervalos intervalos)
       FPainelIfood("Ifood"),
       FPainelVitrinet("Tavu Web") {}
 
-Engine::~Engine() { Parar(); }
+Engine::~Engine() {
+    Parar();
+}
 
 void Engine::Iniciar() {
     if (FThread.isRunning()) return;
@@ -107,7 +116,9 @@ void Engine::Iniciar() {
     QMetaObject::invokeMethod(this, &Engine::CriarTimersIniciais, Qt::QueuedConnection);
 }
 
-void Engine::Abrir() { QMetaObject::invokeMethod(this, &Engine::AbrirNoMotor, Qt::QueuedConnection); }
+void Engine::Abrir() {
+    QMetaObject::invokeMethod(this, &Engine::AbrirNoMotor, Qt::QueuedConnection);
+}
 
 void Engine::Parar() {
     if (!FThread.isRunning()) return;
@@ -223,7 +234,8 @@ TTimerMotor* Engine::CriarTimer(std::string nome, std::chrono::milliseconds inte
     if (QThread::currentThread() != thread()) {
         TTimerMotor* criado = nullptr;
         QMetaObject::invokeMethod(
-            this, [&] { criado = CriarTimer(std::move(nome), intervalo, ligado, disciplina, std::move(trabalho)); },
+            this,
+            [&] { criado = CriarTimer(std::move(nome), intervalo, ligado, disciplina, std::move(trabalho)); },
             Qt::BlockingQueuedConnection);
         return criado;
     }
@@ -243,16 +255,17 @@ void Engine::AgendarTarefa(std::function<void()> trabalho) {
     QMetaObject::invokeMethod(
         this,
         [this, trabalho = std::move(trabalho)]() mutable {
-            QTimer::singleShot(FIntervalos.TarefaAdiada, this,
-                               [this, trabalho = std::move(trabalho)]() mutable { Rodar(std::move(trabalho)); });
+            QTimer::singleShot(
+                FIntervalos.TarefaAdiada, this,
+                [this, trabalho = std::move(trabalho)]() mutable { Rodar(std::move(trabalho)); });
         },
         Qt::AutoConnection);
 }
 
 void Engine::ExecutarAcao(std::function<void()> trabalho) {
     QMetaObject::invokeMethod(
-        this,
-        [this, trabalho = std::move(trabalho)]() mutable { Rodar(std::move(trabalho)); }, Qt::QueuedConnection);
+        this, [this, trabalho = std::move(trabalho)]() mutable { Rodar(std::move(trabalho)); },
+        Qt::QueuedConnection);
 }
 
 void Engine::Rodar(std::function<void()> trabalho) {
@@ -264,7 +277,8 @@ void Engine::QuandoLivre(std::function<void()> acao) {
         acao();
         return;
     }
-    QTimer::singleShot(EsperaOcupado, this, [this, acao = std::move(acao)]() mutable { QuandoLivre(std::move(acao)); });
+    QTimer::singleShot(EsperaOcupado, this,
+                       [this, acao = std::move(acao)]() mutable { QuandoLivre(std::move(acao)); });
 }
 
 bool Engine::Executar(const std::function<void()>& trabalho) {
@@ -372,7 +386,8 @@ void Engine::TentarInicio() {
     try {
         FInicio.Continuar();
     } catch (const EDatabaseError& e) {
-        AguardarBanco(e.what());
+        // A table the point of sale holds is nothing for the operator to act on: no dialog for it.
+        AguardarBanco(e.what(), e.SqlState() != "55P03");
         if (TTimerMotor* t = Timer("tmrInicializacao")) t->Ligar();
         return;
     } catch (const std::exception& e) {
@@ -384,6 +399,7 @@ void Engine::TentarInicio() {
     }
     if (FAguardandoBanco) {
         FAguardandoBanco = false;
+        FDialogoBancoMostrado = false;
         GravarLog("Banco de dados disponível: inicialização concluída");
         emit EstadoBanco(QString());
     }
@@ -392,8 +408,11 @@ void Engine::TentarInicio() {
 }
 
 // The dialog and the log hear of the wait once (and of a new reason); the status line at every try.
-void Engine::AguardarBanco(const std::string& motivo) {
-    if (!FAguardandoBanco) emit ErroBanco(QString::fromStdString(motivo));
+void Engine::AguardarBanco(const std::string& motivo, bool mostrarDialogo) {
+    if (mostrarDialogo && !FDialogoBancoMostrado) {
+        FDialogoBancoMostrado = true;
+        emit ErroBanco(QString::fromStdString(motivo));
+    }
     if (!FAguardandoBanco || motivo != FUltimaFalhaInicio)
         GravarLog(std::string("Erro de banco de dados: ") + motivo);
     FAguardandoBanco = true;
@@ -436,7 +455,8 @@ void Engine::TesteEnvento() {
 // The inter-store synchronisation runs beside the engine, on a thread and a connection of its own; it
 // needs the columns of the schema upgrade.
 void Engine::IniciarSincronizacao() {
-    FSincronizacao = std::make_unique<TTarefaSincronizacao>(ParametrosConexao(), FIntervalos.tmrSincronizacao);
+    FSincronizacao =
+        std::make_unique<TTarefaSincronizacao>(ParametrosConexao(), FIntervalos.tmrSincronizacao);
     FSincronizacao->Iniciar();
 }
 

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QThread>
 #include <QTimer>
-
 #include <chrono>
 #include <functional>
 #include <map>
@@ -187,7 +186,7 @@ private:
     void FormCreate();
     // Runs the pending start-up steps; schedules another try when one fails.
     void TentarInicio();
-    void AguardarBanco(const std::string& motivo);
+    void AguardarBanco(const std::string& motivo, bool mostrarDialogo);
     void IniciarCicloIfood();
     void tmrIFoodSiteTimer();
     void TmrTocaPedidosTimer();
@@ -220,7 +219,8 @@ private:
     std::unique_ptr<TTarefaSincronizacao> FSincronizacao;
     bool FEsquemaAtualizado = false;  // the schema upgrade of this start went through
     TInicializacao FInicio;
-    bool FAguardandoBanco = false;  // the start-up is waiting for the database
+    bool FAguardandoBanco = false;       // the start-up is waiting for the database
+    bool FDialogoBancoMostrado = false;  // the database error dialog has told of this wait
     std::string FUltimaFalhaInicio;
     TPainelSinal FPainelIfood;
     TPainelSinal FPainelVitrinet;

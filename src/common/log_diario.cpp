@@ -90,7 +90,9 @@ TDateTime DataUltimaGravacao(const fs::path& arquivo) {
     return TDateTime::DeUnix(info.st_mtime).UTCParaLocal().SoData();
 }
 
-fs::path PastaLog(std::string_view area) { return PastaSemCaixa(PastaTrabalho(), "LOGS\\" + std::string(area)); }
+fs::path PastaLog(std::string_view area) {
+    return PastaSemCaixa(PastaTrabalho(), "LOGS\\" + std::string(area));
+}
 
 void DeleteFileOld(const fs::path& pasta, int dias, std::string_view extensao) {
     TDateTime limite = TDateTime::Agora().SomarDias(-dias);
@@ -104,9 +106,19 @@ void DeleteFileOld(const fs::path& pasta, int dias, std::string_view extensao) {
 }
 
 void GravarLog(std::string_view msg, std::string_view area) {
+    GravarLogs({msg}, area);
+}
+
+void GravarLogs(std::initializer_list<std::string_view> mensagens, std::string_view area) {
+    GravarLogs(std::vector<std::string_view>(mensagens), area);
+}
+
+void GravarLogs(const std::vector<std::string_view>& mensagens, std::string_view area) {
+    if (mensagens.empty()) return;
     std::lock_guard<std::mutex> trava(TravaLog());
     TDateTime momento = TDateTime::Agora();
     fs::path pasta;
+    std::string texto;
     try {
         TAreaLog& estado = AreasLog()[{PastaTrabalho(), std::string(area)}];
         const TDateTime hoje = momento.SoData();
@@ -122,19 +134,20 @@ void GravarLog(std::string_view msg, std::string_view area) {
             }
         }
         pasta = estado.Pasta;
-        std::string linha =
-            msg.empty() ? ""
-                        : FormatarDataHora("yyyy-mm-dd hh:nn:ss", momento) + " - " + TextoDeUmaLinha(msg);
-        linha += "\r\n";
+        const std::string carimbo = FormatarDataHora("yyyy-mm-dd hh:nn:ss", momento) + " - ";
+        for (std::string_view msg : mensagens) {
+            if (!msg.empty()) texto += carimbo + TextoDeUmaLinha(msg);
+            texto += "\r\n";
+        }
         const std::string nome = FormatarDataHora("yyyy-mm-dd", momento) + ".txt";
-        if (!AcrescentarSeHouverPasta(pasta / nome, linha)) {
+        if (!AcrescentarSeHouverPasta(pasta / nome, texto)) {
             // The folder went away since the day's first line.
             estado.Pasta = pasta = PrepararPasta(area);
-            if (!AcrescentarSeHouverPasta(pasta / nome, linha))
+            if (!AcrescentarSeHouverPasta(pasta / nome, texto))
                 throw std::runtime_error("Não foi possível abrir " + (pasta / nome).string());
         }
     } catch (const std::exception& e) {
-        RegistrarFalha(pasta, area, momento, msg, e.what());
+        for (std::string_view msg : mensagens) RegistrarFalha(pasta, area, momento, msg, e.what());
     } catch (...) {
     }
 }

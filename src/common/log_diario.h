@@ -6,7 +6,9 @@
 // tried again with the next line). Writing never raises: a line that cannot be written is recorded once
 // under the area's "ERRO" folder, and lost when even that fails.
 #include <filesystem>
+#include <initializer_list>
 #include <string_view>
+#include <vector>
 
 #include "common/data_hora.h"
 
@@ -15,6 +17,9 @@ namespace pedivia {
 // Appends one line to today's log of the area ("IFOOD\", "VENDAS\"; empty for the main log).
 // Safe to call from any thread.
 void GravarLog(std::string_view msg, std::string_view area = "");
+// Appends several lines at once (one write), in order, as many GravarLog calls would.
+void GravarLogs(const std::vector<std::string_view>& mensagens, std::string_view area = "");
+void GravarLogs(std::initializer_list<std::string_view> mensagens, std::string_view area = "");
 
 // The folder of an area's daily logs.
 std::filesystem::path PastaLog(std::string_view area);

@@ -2,6 +2,8 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
+
 #include "db/larguras_colunas.h"
 
 namespace pedivia {
@@ -43,12 +45,18 @@ EDatabaseError ErroDoComando(const PGresult* res, PGconn* conn) {
     return EDatabaseError(msg, estado ? estado : "");
 }
 
+void TLiberarResultado::operator()(PGresult* resultado) const {
+    PQclear(resultado);
+}
+
 TConexao::TConexao() : FLarguras(std::make_unique<TLargurasColunas>(*this)) {}
 
 TConexao::TConexao(TParametrosConexao parametros)
     : FParametros(std::move(parametros)), FLarguras(std::make_unique<TLargurasColunas>(*this)) {}
 
-TConexao::~TConexao() { Fechar(); }
+TConexao::~TConexao() {
+    Fechar();
+}
 
 void TConexao::DefinirParametros(TParametrosConexao parametros) {
     Fechar();
@@ -58,12 +66,32 @@ void TConexao::DefinirParametros(TParametrosConexao parametros) {
 
 void TConexao::Abrir() {
     Fechar();
+    Conectar();
+}
+
+void TConexao::Conectar() {
+    Desconectar();
     std::string porta = std::to_string(FParametros.porta);
-    const char* chaves[] = {"host", "port", "dbname", "user", "password", "connect_timeout", "client_encoding",
-                            "options", "application_name", nullptr};
-    const char* valores[] = {FParametros.servidor.c_str(), porta.c_str(), FParametros.banco.c_str(),
-                             FParametros.usuario.c_str(), FParametros.senha.c_str(), "10", "UTF8",
-                             "-c DateStyle=ISO,YMD", "Pedivia", nullptr};
+    const char* chaves[] = {"host",
+                            "port",
+                            "dbname",
+                            "user",
+                            "password",
+                            "connect_timeout",
+                            "client_encoding",
+                            "options",
+                            "application_name",
+                            nullptr};
+    const char* valores[] = {FParametros.servidor.c_str(),
+                             porta.c_str(),
+                             FParametros.banco.c_str(),
+                             FParametros.usuario.c_str(),
+                             FParametros.senha.c_str(),
+                             "10",
+                             "UTF8",
+                             "-c DateStyle=ISO,YMD",
+                             "Pedivia",
+                             nullptr};
     if (FParametros.servidor.empty()) throw EDatabaseError("Servidor do banco de dados não informado");
     if (FParametros.banco.empty()) throw EDatabaseError("Nome do banco de dados não informado");
     PGconn* conn = PQconnectdbParams(chaves, valores, 0);
@@ -73,31 +101,45 @@ void TConexao::Abrir() {
         throw EDatabaseError("Não foi possível conectar ao banco de dados: " + msg, "08001");
     }
     PQsetNoticeProcessor(conn, IgnorarAviso, nullptr);
+    // The statements an order runs are prepared once (PrepararUmaVez) and their plans kept: a custom
+    // plan per run (what the server chooses for array parameters) would cost as much as not preparing.
+    if (PQserverVersion(conn) >= 120000) PQclear(PQexec(conn, "SET plan_cache_mode = force_generic_plan"));
     FConn = conn;
 }
 
 void TConexao::Desconectar() {
     if (FConn) PQfinish(FConn);
     FConn = nullptr;
+    FPreparados.clear();
+}
+
+void TConexao::EncerrarTransacao() {
+    FEmTransacao = false;
+    FTransacaoPerdida = false;
+    FTransacaoNoServidor = false;
+    FPendentes.clear();
+    FAoConfirmar.clear();
 }
 
 void TConexao::Fechar() {
     Desconectar();
-    FEmTransacao = false;
-    FTransacaoPerdida = false;
+    EncerrarTransacao();
 }
 
-bool TConexao::Conectado() const { return FConn && PQstatus(FConn) == CONNECTION_OK; }
+bool TConexao::Conectado() const {
+    return FConn && PQstatus(FConn) == CONNECTION_OK;
+}
 
 PGconn* TConexao::Garantir() {
     if (FTransacaoPerdida) throw EDatabaseError(MensagemTransacaoPerdida, "08006");
     if (!Conectado()) {
-        if (FEmTransacao) {
+        if (FEmTransacao && FTransacaoNoServidor) {
             Desconectar();
             FTransacaoPerdida = true;
             throw EDatabaseError(MensagemTransacaoPerdida, "08006");
         }
-        Abrir();
+        // Nothing of an open transaction has gone yet: it starts on the new connection.
+        Conectar();
     }
     return FConn;
 }
@@ -105,29 +147,180 @@ PGconn* TConexao::Garantir() {
 void TConexao::VerificarSaude() {
     if (FConn && PQstatus(FConn) != CONNECTION_OK) {
         Desconectar();
-        if (FEmTransacao) FTransacaoPerdida = true;
+        if (FEmTransacao && FTransacaoNoServidor) FTransacaoPerdida = true;
     }
 }
 
-void TConexao::Executar(const std::string& sql) {
+std::vector<TResultado> TConexao::Enviar(PGconn* conn, const std::vector<const TComando*>& comandos) {
+    ++FIdas;
+    FComandos += static_cast<int64_t>(comandos.size());
+    // The prepared statement each command runs as, and whether it must be prepared first.
+    struct TEnvio {
+        const TComando* comando;
+        std::string chave, nome;
+        bool preparar = false;
+        std::vector<const char*> valores;
+    };
+    std::vector<TEnvio> envios;
+    bool preparando = false;
+    for (const TComando* c : comandos) {
+        TEnvio e{c, "", "", false, {}};
+        for (const auto& valor : c->valores) e.valores.push_back(valor ? valor->c_str() : nullptr);
+        if (c->preparar) {
+            e.chave = c->texto;
+            for (unsigned tipo : c->tipos) e.chave += '\x1f' + std::to_string(tipo);
+            const auto it = FPreparados.find(e.chave);
+            if (it != FPreparados.end()) {
+                e.nome = it->second;
+            } else {
+                e.nome = "pedivia_" + std::to_string(++FPreparacoes);
+                e.preparar = preparando = true;
+            }
+        }
+        envios.push_back(std::move(e));
+    }
+    auto executar = [conn](const TEnvio& e) {
+        const int n = static_cast<int>(e.valores.size());
+        return e.nome.empty()
+                   ? PQexecParams(conn, e.comando->texto.c_str(), n, e.comando->tipos.data(),
+                                  e.valores.data(), nullptr, nullptr, 0)
+                   : PQexecPrepared(conn, e.nome.c_str(), n, e.valores.data(), nullptr, nullptr, 0);
+    };
+    std::vector<TResultado> resultados;
+    if (envios.size() == 1 && !preparando) {
+        resultados.emplace_back(executar(envios.front()));
+        return resultados;
+    }
+
+    // The pipeline: every statement is sent (a new prepared one is prepared just before it), then one
+    // sync; the server answers them in order and, after a failure, skips the rest up to the sync.
+    bool enviado = PQenterPipelineMode(conn) == 1;
+    for (size_t i = 0; enviado && i < envios.size(); ++i) {
+        const TEnvio& e = envios[i];
+        const TComando& c = *e.comando;
+        const int n = static_cast<int>(e.valores.size());
+        if (e.preparar)
+            enviado = PQsendPrepare(conn, e.nome.c_str(), c.texto.c_str(), n, c.tipos.data()) == 1;
+        if (!enviado) break;
+        enviado = (e.nome.empty() ? PQsendQueryParams(conn, c.texto.c_str(), n, c.tipos.data(),
+                                                      e.valores.data(), nullptr, nullptr, 0)
+                                  : PQsendQueryPrepared(conn, e.nome.c_str(), n, e.valores.data(), nullptr,
+                                                        nullptr, 0)) == 1;
+    }
+    if (enviado) enviado = PQpipelineSync(conn) == 1;
+    auto proximo = [conn]() -> TResultado {
+        TResultado r(PQgetResult(conn));
+        if (r)
+            while (PGresult* resto = PQgetResult(conn)) PQclear(resto);
+        return r;
+    };
+    bool completo = enviado;
+    for (size_t i = 0; completo && i < envios.size(); ++i) {
+        const TEnvio& e = envios[i];
+        if (e.preparar) {
+            TResultado preparo = proximo();
+            if (!preparo) {
+                completo = false;  // the connection went away
+                break;
+            }
+            if (PQresultStatus(preparo.get()) != PGRES_COMMAND_OK) {
+                // The statement itself is skipped: what the preparation answered is its answer.
+                if (!proximo()) completo = false;
+                resultados.push_back(std::move(preparo));
+                continue;
+            }
+            FPreparados.emplace(e.chave, e.nome);
+        }
+        TResultado r = proximo();
+        if (!r)
+            completo = false;
+        else
+            resultados.push_back(std::move(r));
+    }
+    if (completo) {
+        TResultado sincronia(PQgetResult(conn));
+        completo = sincronia && PQresultStatus(sincronia.get()) == PGRES_PIPELINE_SYNC;
+    }
+    if (!completo || PQexitPipelineMode(conn) != 1) {
+        // A pipeline left half read cannot serve another statement: the connection goes, and with it an
+        // open transaction. The failure the server or libpq reported says why.
+        EDatabaseError erro = ErroDoComando(nullptr, conn);
+        for (const TResultado& r : resultados) {
+            const ExecStatusType st = PQresultStatus(r.get());
+            if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+                erro = ErroDoComando(r.get(), conn);
+                break;
+            }
+        }
+        Desconectar();
+        if (FEmTransacao && FTransacaoNoServidor) FTransacaoPerdida = true;
+        if (*erro.what() == '\0')
+            throw EDatabaseError("A conexão com o banco de dados foi interrompida", "08006");
+        throw erro;
+    }
+    return resultados;
+}
+
+void TConexao::VerificarPreparados(const EDatabaseError& erro) {
+    // A table changed under a prepared statement ("cached plan must not change result type") or the
+    // server forgot it: the next run prepares it again.
+    if (erro.SqlState() == "0A000" || erro.SqlState() == "26000") FPreparados.clear();
+}
+
+std::vector<TResultado> TConexao::ExecutarComandos(const std::vector<const TComando*>& comandos) {
     PGconn* conn = Garantir();
-    ++FComandos;
-    PGresult* res = PQexec(conn, sql.c_str());
-    ExecStatusType st = PQresultStatus(res);
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-        EDatabaseError erro = ErroDoComando(res, conn);
-        PQclear(res);
+    std::vector<const TComando*> lista;
+    for (const TComando& pendente : FPendentes) lista.push_back(&pendente);
+    const size_t pendentes = lista.size();
+    lista.insert(lista.end(), comandos.begin(), comandos.end());
+    // Sent now, whatever comes back: BEGIN among them opens the transaction on the server.
+    std::vector<TComando> enviados = std::move(FPendentes);
+    FPendentes.clear();
+    if (FEmTransacao && pendentes > 0) FTransacaoNoServidor = true;
+
+    std::vector<TResultado> resultados = Enviar(conn, lista);
+    for (const TResultado& r : resultados) {
+        const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+        if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) continue;
+        EDatabaseError erro = ErroDoComando(r.get(), conn);
+        VerificarPreparados(erro);
         VerificarSaude();
         throw erro;
     }
-    PQclear(res);
+    resultados.erase(resultados.begin(), resultados.begin() + static_cast<std::ptrdiff_t>(pendentes));
+    return resultados;
+}
+
+TResultado TConexao::ExecutarComando(const TComando& comando) {
+    return std::move(ExecutarComandos({&comando}).front());
+}
+
+void TConexao::Executar(const std::string& sql) {
+    ExecutarComando(TComando{sql, {}, {}});
+}
+
+void TConexao::ExecutarAoConfirmar(TComando comando) {
+    if (!FEmTransacao) {
+        ExecutarComando(comando);
+        return;
+    }
+    if (FTransacaoPerdida) throw EDatabaseError(MensagemTransacaoPerdida, "08006");
+    FAoConfirmar.push_back(std::move(comando));
+}
+
+void TConexao::Enfileirar(std::string comando, const std::string& seguidoDe) {
+    if (!seguidoDe.empty() && !FPendentes.empty() && FPendentes.back().texto == seguidoDe) {
+        FPendentes.pop_back();
+        return;
+    }
+    FPendentes.push_back(TComando{std::move(comando), {}, {}});
 }
 
 void TConexao::IniciarTransacao() {
     // A lost transaction is over as far as the server is concerned; the new one starts clean.
-    FEmTransacao = false;
-    FTransacaoPerdida = false;
-    Executar("BEGIN");
+    EncerrarTransacao();
+    Garantir();
+    Enfileirar("BEGIN");
     FEmTransacao = true;
 }
 
@@ -137,30 +330,61 @@ void TConexao::Confirmar() {
         // Raises, while the transaction is still marked open, when its connection is gone: a new
         // connection must not take the COMMIT.
         PGconn* conn = Garantir();
-        // The server answers COMMIT of a transaction that a failed statement aborted with a silent
-        // ROLLBACK; that must not pass for a commit.
-        if (PQtransactionStatus(conn) == PQTRANS_INERROR) {
-            Executar("ROLLBACK");
-            throw EDatabaseError("A transação foi desfeita: um comando dela falhou", "25P02");
+        if (FTransacaoNoServidor || !FAoConfirmar.empty()) {
+            const TComando commit{"COMMIT", {}, {}};
+            std::vector<const TComando*> lista;
+            for (const TComando& pendente : FPendentes) lista.push_back(&pendente);
+            for (const TComando& escrita : FAoConfirmar) lista.push_back(&escrita);
+            lista.push_back(&commit);
+            FTransacaoNoServidor = true;
+            std::vector<TResultado> resultados = Enviar(conn, lista);
+            for (size_t i = 0; i < resultados.size(); ++i) {
+                const ExecStatusType st = PQresultStatus(resultados[i].get());
+                if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) continue;
+                // What failed before the COMMIT left the transaction open and aborted.
+                EDatabaseError erro = ErroDoComando(resultados[i].get(), conn);
+                const size_t escrita = i - std::min(i, FPendentes.size());
+                if (i >= FPendentes.size() && escrita < FAoConfirmar.size() && FAoConfirmar[escrita].aoFalhar)
+                    FAoConfirmar[escrita].aoFalhar(erro);
+                VerificarPreparados(erro);
+                VerificarSaude();
+                if (Conectado()) {
+                    FPendentes.clear();
+                    FAoConfirmar.clear();
+                    FEmTransacao = false;
+                    Executar("ROLLBACK");
+                }
+                throw erro;
+            }
+            // The server answers COMMIT of a transaction that a failed statement aborted with a silent
+            // ROLLBACK; that must not pass for a commit.
+            if (std::string(PQcmdStatus(resultados.back().get())) == "ROLLBACK")
+                throw EDatabaseError("A transação foi desfeita: um comando dela falhou", "25P02");
         }
-        Executar("COMMIT");
     } catch (...) {
-        FEmTransacao = false;
-        FTransacaoPerdida = false;
+        EncerrarTransacao();
         throw;
     }
-    FEmTransacao = false;
+    std::vector<TComando> gravadas = std::move(FAoConfirmar);
+    EncerrarTransacao();
+    for (const TComando& escrita : gravadas)
+        if (escrita.aoConfirmar) escrita.aoConfirmar();
 }
 
 void TConexao::Desfazer() {
-    const bool aberta = FEmTransacao && !FTransacaoPerdida;
-    FEmTransacao = false;
-    FTransacaoPerdida = false;
+    const bool aberta = FEmTransacao && !FTransacaoPerdida && FTransacaoNoServidor;
+    EncerrarTransacao();
     if (aberta && Conectado()) Executar("ROLLBACK");
 }
 
-void TConexao::CriarSavepoint(const std::string& nome) { Executar("SAVEPOINT " + nome); }
-void TConexao::VoltarAoSavepoint(const std::string& nome) { Executar("ROLLBACK TO SAVEPOINT " + nome); }
-void TConexao::LiberarSavepoint(const std::string& nome) { Executar("RELEASE SAVEPOINT " + nome); }
+void TConexao::CriarSavepoint(const std::string& nome) {
+    Enfileirar("SAVEPOINT " + nome);
+}
+void TConexao::VoltarAoSavepoint(const std::string& nome) {
+    Enfileirar("ROLLBACK TO SAVEPOINT " + nome, "SAVEPOINT " + nome);
+}
+void TConexao::LiberarSavepoint(const std::string& nome) {
+    Enfileirar("RELEASE SAVEPOINT " + nome, "SAVEPOINT " + nome);
+}
 
 }  // namespace pedivia

@@ -14,7 +14,9 @@ namespace {
 
 constexpr const char* SecaoBanco = "BANCO_DADOS";
 
-TIniFile ConfigIni() { return TIniFile(PastaSemCaixa(PastaPrograma(), "config.ini")); }
+TIniFile ConfigIni() {
+    return TIniFile(PastaSemCaixa(PastaPrograma(), "config.ini"));
+}
 
 int PortaConfigurada() {
     try {
@@ -56,11 +58,17 @@ TDM::TDM() : conexao(ParametrosIniciais()) {}
 
 TDM::TDM(TParametrosConexao parametros) : conexao(std::move(parametros)) {}
 
-bool TDM::ConfigBdExiste() const { return ConfigIni().SecaoExiste(SecaoBanco); }
+bool TDM::ConfigBdExiste() const {
+    return ConfigIni().SecaoExiste(SecaoBanco);
+}
 
-std::string TDM::ConfigServerBD() const { return ConfigIni().LerTexto(SecaoBanco, "SERVER"); }
+std::string TDM::ConfigServerBD() const {
+    return ConfigIni().LerTexto(SecaoBanco, "SERVER");
+}
 
-std::string TDM::ConfigNomeBD() const { return ConfigIni().LerTexto(SecaoBanco, "NOMEBD"); }
+std::string TDM::ConfigNomeBD() const {
+    return ConfigIni().LerTexto(SecaoBanco, "NOMEBD");
+}
 
 void TDM::DataModuleCreate() {
     std::string servidor, banco;

@@ -51,27 +51,33 @@ void TIntegracaoPedido::DefinirDir(const std::string& area) {
     Item.FDir = area;
 }
 
-int32_t TIntegracaoPedido::LocalizaCaixa() {
-    TQuery& q = FDM.qry;
-    q.SQL("select id_caixa from caixa where id_situacao = 4 order by id_caixa desc");
-    return static_cast<int32_t>(q.ValorInteiro("ID_CAIXA", 1));
+void TIntegracaoPedido::AlocarChaves() {
+    // The sequence number, the next key and the open cash session (the highest, else 1) in one go.
+    TQuery& q = FDM.venda;
+    q.SQL(
+        "SELECT nextval('seq_venda_id') AS sequencia, (SELECT COALESCE(MAX(VEN_001),0) + 1 FROM VENDA) AS "
+        "id, "
+        "COALESCE((select id_caixa from caixa where id_situacao = 4 order by id_caixa desc limit 1), 1) "
+        "AS id_caixa");
+    q.PrepararUmaVez();
+    q.Open();
+    sequencia = q.FieldByName("sequencia").AsLargeInt();
+    id = q.FieldByName("id").AsLargeInt();
+    id_caixa_abertura = q.FieldByName("id_caixa").AsInteger();
+    q.Close();
 }
 
 int64_t TIntegracaoPedido::GetNewID() {
     TQuery& q = FDM.venda;
     q.SQL("SELECT COALESCE(MAX(VEN_001),0) + 1 AS ID FROM VENDA");
+    q.PrepararUmaVez();
     return q.ValorInteiro("ID");
-}
-
-int64_t TIntegracaoPedido::GetNewSequencia() {
-    TQuery& q = FDM.venda;
-    q.SQL("SELECT nextval('seq_venda_id') as sequencia;");
-    return q.ValorInteiro("sequencia");
 }
 
 void TIntegracaoPedido::PrepararInsercao() {
     TQuery& q = FDM.venda;
     q.SQL(FSQL.InserirVenda());
+    q.PrepararUmaVez();
     q.ParamByName("ID").AsLargeInt(id);
     q.ParamByName("ID_EMPRESA").AsInteger(id_empresa);
     q.ParamByName("ID_CLIENTE").AsLargeInt(id_cliente);
@@ -119,20 +125,31 @@ void TIntegracaoPedido::PrepararInsercao() {
 }
 
 int64_t TIntegracaoPedido::GravarPedido() {
-    sequencia = GetNewSequencia();
-    id = GetNewID();
-    id_caixa_abertura = LocalizaCaixa();
+    AlocarChaves();
     try {
         FUnidade.GarantirTransacao();
-        // The header and the customer's purchase count go together: within a transaction a failed count
-        // takes the header back as well.
+        // The header and the customer's purchase count go together, in one round trip: within a
+        // transaction a failed count takes the header back as well.
+        TQuery contagem(FDM.conexao);
+        contagem.SQL(FSQL.AtualizarQtdeCompra());
+        contagem.PrepararUmaVez();
         id = GravarComChaveNova(
             FDM.conexao, id, [this] { return GetNewID(); },
-            [this](int64_t chave) {
+            [this, &contagem](int64_t chave) {
                 id = chave;
                 PrepararInsercao();
-                FDM.venda.ExecSQL();
-                FSQL.QtdeCompraCliente(id_cliente);
+                if (id_cliente <= 0) {
+                    FDM.venda.ExecSQL();
+                    return;
+                }
+                contagem.ParamByName("CLI").AsLargeInt(id_cliente);
+                // Outside a transaction each commits on its own: the header stays when the count fails.
+                if (FDM.conexao.EmTransacao()) {
+                    ExecutarEmLote({&FDM.venda, &contagem});
+                } else {
+                    FDM.venda.ExecSQL();
+                    contagem.ExecSQL();
+                }
             });
     } catch (const std::exception& e) {
         GravarLog(e.what(), FDir);

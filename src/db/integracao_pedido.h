@@ -111,9 +111,9 @@ public:
     std::string FDir;  // daily log area; empty for the main log
 
 private:
-    int32_t LocalizaCaixa();
+    // The sequence number, the key (MAX + 1) and the open cash session of a new sale.
+    void AlocarChaves();
     int64_t GetNewID();
-    int64_t GetNewSequencia();
     void PrepararInsercao();
 };
 

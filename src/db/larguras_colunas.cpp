@@ -57,16 +57,22 @@ void TLargurasColunas::Esquecer() {
     FLarguras.clear();
 }
 
+TTextoAjustado AjustarTexto(TConexao& conexao, std::string_view tabela, std::string_view coluna,
+                            std::string_view texto) {
+    const int largura = conexao.Larguras().Largura(tabela, coluna);
+    if (largura <= 0) return {std::string(texto), ""};
+    const size_t tamanho = Caracteres(texto);
+    if (tamanho <= static_cast<size_t>(largura)) return {std::string(texto), ""};
+    return {PrimeirosCaracteres(texto, static_cast<size_t>(largura)),
+            fmt::format("Texto cortado para caber em {}.{}: {} caracteres, a coluna guarda {}", tabela,
+                        coluna, tamanho, largura)};
+}
+
 std::string AjustarTextoAColuna(TConexao& conexao, std::string_view tabela, std::string_view coluna,
                                 std::string_view texto, std::string_view areaLog) {
-    const int largura = conexao.Larguras().Largura(tabela, coluna);
-    if (largura <= 0) return std::string(texto);
-    const size_t tamanho = Caracteres(texto);
-    if (tamanho <= static_cast<size_t>(largura)) return std::string(texto);
-    GravarLog(fmt::format("Texto cortado para caber em {}.{}: {} caracteres, a coluna guarda {}", tabela,
-                          coluna, tamanho, largura),
-              areaLog);
-    return PrimeirosCaracteres(texto, static_cast<size_t>(largura));
+    TTextoAjustado ajustado = AjustarTexto(conexao, tabela, coluna, texto);
+    if (!ajustado.aviso.empty()) GravarLog(ajustado.aviso, areaLog);
+    return std::move(ajustado.texto);
 }
 
 }  // namespace pedivia

@@ -40,4 +40,13 @@ private:
 std::string AjustarTextoAColuna(TConexao& conexao, std::string_view tabela, std::string_view coluna,
                                 std::string_view texto, std::string_view areaLog = "");
 
+// The same fitting for a writer of many rows, which logs the cuts itself in its rows' order: the text as
+// it fits, and the log line of the cut (empty when the text fits).
+struct TTextoAjustado {
+    std::string texto;
+    std::string aviso;
+};
+TTextoAjustado AjustarTexto(TConexao& conexao, std::string_view tabela, std::string_view coluna,
+                            std::string_view texto);
+
 }  // namespace pedivia

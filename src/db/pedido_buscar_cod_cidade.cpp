@@ -29,6 +29,7 @@ void TPedidoBuscarCodCidade::BuscarCodigos(const std::string& cep, std::string& 
 int32_t TPedidoBuscarCodCidade::BuscarCidade(const std::string& bruto, const std::string& pontuado) {
     TQuery& q = FDM.qry;
     q.SQL(FSQL.BuscarCidade());
+    q.PrepararUmaVez();
     q.ParamByName("IBGE").AsString(pontuado);
     q.ParamByName("IBGE2").AsString(bruto);
     return static_cast<int32_t>(q.ValorInteiro("CID_001"));

@@ -10,6 +10,12 @@
 
 namespace pedivia {
 
+namespace {
+
+constexpr const char* SqlNovoId = "SELECT COALESCE(MAX(CLI_001),0) + 1 AS ID FROM CLIENTES";
+
+}  // namespace
+
 TPedidoCliente::TPedidoCliente(TDM& dm, TUnidadePedido& unidade)
     : FDM(dm), FUnidade(unidade), FSQL(dm.conexao) {}
 
@@ -26,7 +32,8 @@ void TPedidoCliente::Inicializar() {
 
 int64_t TPedidoCliente::NovoId() {
     TQuery& q = FDM.Cliente;
-    q.SQL("SELECT COALESCE(MAX(CLI_001),0) + 1 AS ID FROM CLIENTES");
+    q.SQL(SqlNovoId);
+    q.PrepararUmaVez();
     return q.ValorInteiro("ID");
 }
 
@@ -38,6 +45,7 @@ void TPedidoCliente::Preparar(const std::string& sql) {
         return AjustarTextoAColuna(FDM.conexao, "clientes", coluna, MaiusculasAscii(texto));
     };
     q.SQL(sql);
+    q.PrepararUmaVez();
     q.ParamByName("id").AsLargeInt(id);
     q.ParamByName("id_empresa").AsInteger(id_empresa);
     q.ParamByName("nome_fantasia").AsString(livre("cli_002", nome_fantasia));
@@ -68,14 +76,18 @@ int64_t TPedidoCliente::BuscarCliente() {
         id_cidade = cidade.Id_Cidade;
     }
 
+    // The telephone lookup and a new key in one round trip; the key serves only a new customer.
     TQuery& q = FDM.Cliente;
     q.SQL(FSQL.BuscarCliente());
+    q.PrepararUmaVez();
     q.ParamByName("TELEFONE").AsString(telefone);
-    q.Open();
-    bool existe = !q.Eof();
-    id = existe ? q.FieldByName("ID").AsLargeInt() : 0;
+    TQuery novo(FDM.conexao);
+    novo.SQL(SqlNovoId);
+    novo.PrepararUmaVez();
+    ExecutarEmLote({&q, &novo});
+    const bool existe = !q.Eof();
+    id = existe ? q.FieldByName("ID").AsLargeInt() : novo.FieldByName("ID").AsLargeInt();
     q.Close();
-    if (!existe) id = NovoId();
 
     try {
         FUnidade.GarantirTransacao();

@@ -1,11 +1,14 @@
 #include "db/pedido_item.h"
 
+#include <tuple>
+
 #include "common/data_hora.h"
 #include "common/formato_regional.h"
 #include "common/log_diario.h"
 #include "common/texto.h"
 #include "db/chave_nova.h"
 #include "db/dm.h"
+#include "db/erro_banco.h"
 #include "db/larguras_colunas.h"
 #include "db/savepoint.h"
 
@@ -32,6 +35,7 @@ void TPedidoItem::LogFalha(const std::string& msg, const std::string& sql) const
 void TPedidoItem::AbrirBuscaProduto() {
     TQuery& q = FDM.Produto;
     q.SQL(FSQL.BuscarProduto());
+    q.PrepararUmaVez();
     q.ParamByName("CODIGO1").AsString(ExternalCode);
     q.ParamByName("CODIGO2").AsString(ExternalId);
     q.Open();
@@ -44,6 +48,7 @@ int32_t TPedidoItem::GetIdProduto() {
         int32_t id = FDM.Produto.Eof() ? 0 : FDM.Produto.FieldByName("ID").AsInteger();
         FDM.Produto.Close();
         savepoint.Liberar();
+        ConhecerProduto({ExternalCode, ExternalId}, id);
         return id;
     } catch (const std::exception& e) {
         LogFalha(std::string("TPedidoItem.GetIdProduto: ") + e.what(), FDM.Produto.Texto());
@@ -54,6 +59,7 @@ int32_t TPedidoItem::GetIdProduto() {
 int32_t TPedidoItem::NovoIdMaterial() {
     TQuery& q = FDM.Cliente;
     q.SQL(SqlNovoIdMaterial);
+    q.PrepararUmaVez();
     return static_cast<int32_t>(q.ValorInteiro("ID"));
 }
 
@@ -62,10 +68,12 @@ bool TPedidoItem::ConsistirProdutos() {
     try {
         TSavepoint savepoint(FDM.conexao);
         AbrirBuscaProduto();
-        bool existe = !FDM.Produto.Eof();
+        const bool existe = !FDM.Produto.Eof();
+        const int32_t encontrado = existe ? FDM.Produto.FieldByName("ID").AsInteger() : 0;
         FDM.Produto.Close();
         if (existe) {
             savepoint.Liberar();
+            ConhecerProduto({ExternalCode, ExternalId}, encontrado);
             return false;
         }
         FUnidade.GarantirTransacao();
@@ -80,6 +88,7 @@ bool TPedidoItem::ConsistirProdutos() {
                 emCurso = inserir;
                 TQuery& q = FDM.Produto;
                 q.SQL(inserir);
+                q.PrepararUmaVez();
                 q.ParamByName("ID").AsLargeInt(chave);
                 q.ParamByName("ID_EMPRESA").AsInteger(1);
                 q.ParamByName("DESCRICAO")
@@ -94,19 +103,21 @@ bool TPedidoItem::ConsistirProdutos() {
         LogFalha(std::string("TPedidoItem.ConsistirProdutos: ") + e.what(), emCurso);
         return false;
     }
+    ConhecerProduto({ExternalCode, ExternalId}, id_produto);
     Log("TPedidoItem.ConsistirProdutos: Gravando " + std::to_string(id_produto) + " " + descricao);
     Log("");
     return true;
 }
 
 bool TPedidoItem::GravarPedidoItem() {
-    id_produto = GetIdProduto();
+    if (!ProdutoConhecido({ExternalCode, ExternalId}, id_produto)) id_produto = GetIdProduto();
     bool gravou = false;
     TQuery& q = FDM.vendaitem;
     try {
         FUnidade.GarantirTransacao();
         TSavepoint savepoint(FDM.conexao);
         q.SQL(FSQL.InserirVendaItem());
+        q.PrepararUmaVez();
         q.ParamByName("ID_EMPRESA").AsInteger(id_empresa);
         q.ParamByName("ID_VENDA").AsInteger(id_venda);
         q.ParamByName("SEQUENCIA").AsInteger(sequencia);
@@ -144,6 +155,293 @@ bool TPedidoItem::GravarPedidoItem() {
     }
     obs.clear();
     return gravou;
+}
+
+bool TPedidoItem::ProdutoConhecido(const TCodigos& codigos, int32_t& id) const {
+    if (!FUnidade.EmTransacao() || FUnidade.Geracao() != FGeracaoProdutos) return false;
+    const auto it = FProdutos.find(codigos);
+    if (it == FProdutos.end()) return false;
+    id = it->second;
+    return true;
+}
+
+void TPedidoItem::ConhecerProduto(const TCodigos& codigos, int32_t id) {
+    // Outside a transaction the point of sale may change its products between two statements.
+    if (!FUnidade.EmTransacao()) return;
+    if (FUnidade.Geracao() != FGeracaoProdutos) {
+        FProdutos.clear();
+        FGeracaoProdutos = FUnidade.Geracao();
+    }
+    FProdutos[codigos] = id;
+}
+
+std::vector<std::optional<int32_t>> TPedidoItem::BuscarProdutos(const std::vector<TCodigos>& codigos) {
+    std::vector<TParametro> primeiros, segundos;
+    for (const auto& [codigo, id] : codigos) {
+        primeiros.push_back(TParametro().AsString(codigo));
+        segundos.push_back(TParametro().AsString(id));
+    }
+    TQuery& q = FDM.Produto;
+    q.SQL(FSQL.BuscarProdutosDoPedido());
+    q.PrepararUmaVez();
+    q.ParamByName("CODIGOS1").AsArray(TipoParametro::Texto, primeiros);
+    q.ParamByName("CODIGOS2").AsArray(TipoParametro::Texto, segundos);
+    q.Open();
+    std::vector<std::optional<int32_t>> ids;
+    for (; !q.Eof(); q.Next()) {
+        const TCampoConsulta id = q.FieldByName("ID");
+        ids.push_back(id.IsNull() ? std::nullopt : std::optional<int32_t>(id.AsInteger()));
+    }
+    q.Close();
+    if (ids.size() != codigos.size())
+        throw EDatabaseError("A busca dos produtos do pedido não respondeu por todos");
+    return ids;
+}
+
+std::map<std::string, int32_t> TPedidoItem::CriarProdutos(const std::vector<TProdutoNovo>& novos) {
+    std::vector<TParametro> descricoes, codigos, precos;
+    for (const TProdutoNovo& novo : novos) {
+        descricoes.push_back(TParametro().AsString(novo.descricao));
+        codigos.push_back(TParametro().AsString(novo.produto->ExternalId));
+        precos.push_back(TParametro().AsCurrency(novo.produto->valor_unitario));
+    }
+    TQuery& q = FDM.Produto;
+    q.SQL(FSQL.InserirMateriais());
+    q.PrepararUmaVez();
+    q.ParamByName("DESCRICOES").AsArray(TipoParametro::Texto, descricoes);
+    q.ParamByName("CODIGOS").AsArray(TipoParametro::Texto, codigos);
+    q.ParamByName("PRECOS").AsArray(TipoParametro::Moeda, precos);
+    q.Open();
+    std::map<std::string, int32_t> chaves;
+    for (; !q.Eof(); q.Next()) chaves[q.FieldByName("CODIGO").AsString()] = q.FieldByName("ID").AsInteger();
+    q.Close();
+    return chaves;
+}
+
+void TPedidoItem::ConsistirProdutos(std::vector<TProdutoPedido>& produtos) {
+    if (produtos.empty()) return;
+    std::vector<TCodigos> codigos;
+    for (const TProdutoPedido& p : produtos) codigos.emplace_back(p.ExternalCode, p.ExternalId);
+    std::vector<std::optional<int32_t>> encontrados;
+    try {
+        TSavepoint savepoint(FDM.conexao);
+        encontrados = BuscarProdutos(codigos);
+        savepoint.Liberar();
+    } catch (const std::exception& e) {
+        LogFalha(std::string("TPedidoItem.ConsistirProdutos: ") + e.what(), FSQL.BuscarProdutosDoPedido());
+        for (TProdutoPedido& p : produtos) p.criado = false;
+        return;
+    }
+
+    // One after the other, a product missing from the point of sale is created with its ExternalId as
+    // code, and a later product naming that code finds it.
+    std::vector<TProdutoNovo> novos;
+    auto criadoAntes = [&novos](const TCodigos& c) -> const TProdutoNovo* {
+        for (const TProdutoNovo& novo : novos)
+            if (novo.produto->ExternalId == c.first || novo.produto->ExternalId == c.second) return &novo;
+        return nullptr;
+    };
+    for (size_t i = 0; i < produtos.size(); ++i) {
+        TProdutoPedido& p = produtos[i];
+        p.criado = false;
+        if (encontrados[i]) {
+            ConhecerProduto(codigos[i], *encontrados[i]);
+        } else if (!criadoAntes(codigos[i])) {
+            p.criado = true;
+            novos.push_back({&p, "", ""});
+        }
+    }
+    if (novos.empty()) return;
+
+    std::map<std::string, int32_t> chaves;
+    try {
+        FUnidade.GarantirTransacao();
+        for (TProdutoNovo& novo : novos) {
+            TTextoAjustado nome =
+                AjustarTexto(FDM.conexao, "materiais", "mat_003", MaiusculasAscii(novo.produto->descricao));
+            novo.descricao = std::move(nome.texto);
+            novo.aviso = std::move(nome.aviso);
+        }
+        TSavepoint savepoint(FDM.conexao);
+        chaves = CriarProdutos(novos);
+        savepoint.Liberar();
+        std::vector<std::string> log;
+        for (const TProdutoNovo& novo : novos) {
+            if (!novo.aviso.empty()) log.push_back(novo.aviso);
+            log.push_back("TPedidoItem.ConsistirProdutos: Gravando " +
+                          std::to_string(chaves[novo.produto->ExternalId]) + " " + novo.produto->descricao);
+            log.emplace_back();
+        }
+        GravarLogs(std::vector<std::string_view>(log.begin(), log.end()), FDir);
+    } catch (const std::exception&) {
+        // Together they could not be created (a key the point of sale took meanwhile, a code that does
+        // not fit): one by one, each as ConsistirProdutos does it, with its own failure logged.
+        chaves.clear();
+        const TCodigos campos{ExternalCode, ExternalId};
+        const std::string nome = descricao;
+        const Currency preco = valor_unitario;
+        const int32_t produto = id_produto;
+        for (TProdutoNovo& novo : novos) {
+            ExternalCode = novo.produto->ExternalCode;
+            ExternalId = novo.produto->ExternalId;
+            descricao = novo.produto->descricao;
+            valor_unitario = novo.produto->valor_unitario;
+            novo.produto->criado = ConsistirProdutos();
+            if (novo.produto->criado) chaves[ExternalId] = id_produto;
+        }
+        std::tie(ExternalCode, ExternalId) = campos;
+        descricao = nome;
+        valor_unitario = preco;
+        id_produto = produto;
+    }
+    for (size_t i = 0; i < produtos.size(); ++i) {
+        if (encontrados[i]) continue;
+        const TProdutoNovo* novo = criadoAntes(codigos[i]);
+        const auto chave = novo ? chaves.find(novo->produto->ExternalId) : chaves.end();
+        if (chave != chaves.end()) ConhecerProduto(codigos[i], chave->second);
+    }
+}
+
+void TPedidoItem::AdicionarPedidoItem() {
+    FLinhas.push_back(TLinha{{ExternalCode, ExternalId},
+                             descricao,
+                             obs,
+                             ite_008,
+                             ite_011,
+                             ite_012,
+                             id_empresa,
+                             id_venda,
+                             sequencia,
+                             ite_013,
+                             sit_001,
+                             touch_pai,
+                             item_fracionado,
+                             Tipo_produto,
+                             quantidade,
+                             valor_unitario,
+                             desconto,
+                             item_nao_vinculado});
+    obs.clear();
+}
+
+bool TPedidoItem::GravarPedidoItens() {
+    if (FLinhas.empty()) return true;
+    const std::vector<TLinha> linhas = std::move(FLinhas);
+    FLinhas.clear();
+
+    // The products the order's lookups did not name already, looked up together.
+    std::vector<int32_t> produtos(linhas.size(), 0);
+    std::vector<size_t> desconhecidas;
+    std::vector<TCodigos> codigos;
+    for (size_t i = 0; i < linhas.size(); ++i) {
+        if (ProdutoConhecido(linhas[i].codigos, produtos[i])) continue;
+        desconhecidas.push_back(i);
+        codigos.push_back(linhas[i].codigos);
+    }
+    if (!desconhecidas.empty()) {
+        try {
+            TSavepoint savepoint(FDM.conexao);
+            const std::vector<std::optional<int32_t>> achados = BuscarProdutos(codigos);
+            savepoint.Liberar();
+            for (size_t k = 0; k < desconhecidas.size(); ++k) {
+                produtos[desconhecidas[k]] = achados[k].value_or(0);
+                ConhecerProduto(codigos[k], produtos[desconhecidas[k]]);
+            }
+        } catch (const std::exception& e) {
+            LogFalha(std::string("TPedidoItem.GetIdProduto: ") + e.what(), FSQL.BuscarProdutosDoPedido());
+        }
+    }
+
+    TQuery& q = FDM.vendaitem;
+    std::vector<std::string> avisos;
+    try {
+        FUnidade.GarantirTransacao();
+        q.SQL(FSQL.InserirVendaItens());
+        q.PrepararUmaVez();
+        std::vector<TParametro> colunas[18];
+        auto valor = [&colunas](int coluna) -> TParametro& { return colunas[coluna].emplace_back(); };
+        for (size_t i = 0; i < linhas.size(); ++i) {
+            const TLinha& l = linhas[i];
+            TTextoAjustado nota = AjustarTexto(FDM.conexao, "vendaitem", "ite_006", l.obs);
+            avisos.push_back(std::move(nota.aviso));
+            valor(0).AsInteger(l.id_empresa);
+            valor(1).AsInteger(l.id_venda);
+            valor(2).AsInteger(l.sequencia);
+            valor(3).AsInteger(produtos[i]);
+            valor(4).AsCurrency(l.quantidade);
+            valor(5).AsCurrency(l.valor_unitario);
+            valor(6).AsCurrency(l.valor_unitario * l.quantidade);
+            valor(7).AsString(nota.texto);
+            valor(8).AsString(l.ite_008);
+            valor(9).AsString(l.ite_011);
+            valor(10).AsString(l.ite_012);
+            valor(11).AsInteger(l.ite_013);
+            valor(12).AsInteger(l.sit_001);
+            valor(13).AsCurrency(l.desconto);
+            valor(14).AsBoolean(l.item_nao_vinculado);
+            if (l.touch_pai >= 1)
+                valor(15).AsInteger(l.touch_pai);
+            else
+                valor(15).Clear(TipoParametro::Inteiro);
+            valor(16).AsInteger(l.item_fracionado);
+            valor(17).AsInteger(l.Tipo_produto);
+        }
+        const std::pair<const char*, TipoParametro> nomes[18] = {
+            {"ID_EMPRESA", TipoParametro::Inteiro},
+            {"ID_VENDA", TipoParametro::Inteiro},
+            {"SEQUENCIA", TipoParametro::Inteiro},
+            {"ID_PRODUTO", TipoParametro::Inteiro},
+            {"QUANTIDADE", TipoParametro::Moeda},
+            {"VALOR_UNITARIO", TipoParametro::Moeda},
+            {"VALOR_TOTAL", TipoParametro::Moeda},
+            {"OBS", TipoParametro::Texto},
+            {"ITE_008", TipoParametro::Texto},
+            {"ITE_011", TipoParametro::Texto},
+            {"ITE_012", TipoParametro::Texto},
+            {"ITE_013", TipoParametro::Inteiro},
+            {"SIT_001", TipoParametro::Inteiro},
+            {"DESCONTO", TipoParametro::Moeda},
+            {"ITEM_NAO_VINCULADO", TipoParametro::Booleano},
+            {"TOUCH_PAI", TipoParametro::Inteiro},
+            {"ITEM_FRACIONADO", TipoParametro::Inteiro},
+            {"TIPO_PRODUTO", TipoParametro::Inteiro}};
+        for (int c = 0; c < 18; ++c) q.ParamByName(nomes[c].first).AsArray(nomes[c].second, colunas[c]);
+    } catch (const std::exception& e) {
+        FalharLinhas(avisos, std::string("TPedidoItem.GravarPedidoItem: ") + e.what(), q.Texto());
+        return false;
+    }
+    // The lines' log, in one write once they are stored.
+    const std::string hora = FormatarDataHora(regional::FormatoHora, TDateTime::Agora());
+    std::vector<std::string> log;
+    for (size_t i = 0; i < linhas.size(); ++i) {
+        const TLinha& l = linhas[i];
+        if (!avisos[i].empty()) log.push_back(avisos[i]);
+        log.push_back("TPedidoItem.GravarPedidoItem: ITEM GRAVADO " + l.descricao + " " +
+                      regional::Real(l.quantidade.ComoDouble()) + " x " +
+                      regional::Real(l.valor_unitario.ComoDouble()) + " - " + hora);
+        log.emplace_back();
+    }
+    bool gravou = true;
+    try {
+        q.ExecSQLAoConfirmar(
+            [this, log] { GravarLogs(std::vector<std::string_view>(log.begin(), log.end()), FDir); },
+            [this, avisos, texto = q.Texto()](const EDatabaseError& e) {
+                FalharLinhas(avisos, std::string("TPedidoItem.GravarPedidoItem: ") + e.what(), texto);
+            });
+    } catch (const EDatabaseError& e) {
+        FalharLinhas(avisos, std::string("TPedidoItem.GravarPedidoItem: ") + e.what(), q.Texto());
+        gravou = false;
+    }
+    return gravou;
+}
+
+void TPedidoItem::FalharLinhas(const std::vector<std::string>& avisos, const std::string& msg,
+                               const std::string& sql) {
+    // The cuts happened; the lines were not written.
+    for (const std::string& aviso : avisos)
+        if (!aviso.empty()) Log(aviso);
+    LogFalha(msg, sql);
+    FUnidade.RegistrarFalha(msg);
 }
 
 }  // namespace pedivia

@@ -2,8 +2,18 @@
 // The item resolver of the sale writer: ties an order line (or an option of a line) to a point-of-sale
 // product by the channel's codes, creates the product when none carries them, and writes the line as a
 // VENDAITEM row. The channel sets the fields before each line; only `obs` is cleared after a line.
+//
+// Line by line (ConsistirProdutos, GravarPedidoItem) every call talks to the server. A whole order goes
+// in a few round trips instead: ConsistirProdutos with the list of the order's products ties them all
+// at once, AdicionarPedidoItem keeps each line as the fields stand, and GravarPedidoItens writes the
+// kept lines in one statement, which goes with the order's commit. Within the order's transaction the
+// products found or created are remembered, so a line does not look its product up again.
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/currency.h"
 #include "db/sql.h"
@@ -12,6 +22,16 @@
 namespace pedivia {
 
 class TDM;
+
+// A product an order needs, by the channel's codes, as ConsistirProdutos takes it from the fields;
+// `criado` is the answer ConsistirProdutos would give for it.
+struct TProdutoPedido {
+    std::string ExternalCode;
+    std::string ExternalId;
+    std::string descricao;
+    Currency valor_unitario;
+    bool criado = false;
+};
 
 class TPedidoItem {
 public:
@@ -27,6 +47,19 @@ public:
     // Writes the line; a line without a known product goes to product 0. True when the row was
     // written; a failure is logged and recorded in the order's failures. `obs` is cleared either way.
     bool GravarPedidoItem();
+
+    // ConsistirProdutos for every product of an order, in their order, with the same outcome as one
+    // call after the other: one lookup for all, the missing ones created together (with their log
+    // lines). Should creating them together fail, each is created on its own as ConsistirProdutos
+    // does, so only the one that cannot be created is left out (its lines go to product 0).
+    void ConsistirProdutos(std::vector<TProdutoPedido>& produtos);
+    // Keeps the line as the fields stand now, to be written by GravarPedidoItens; clears `obs`.
+    void AdicionarPedidoItem();
+    // Writes every kept line in one statement, each as GravarPedidoItem would, with its log lines;
+    // the kept lines are gone afterwards. Inside the order's transaction the statement goes with the
+    // commit, and its log lines once it is committed; should it fail, the failure is logged and recorded
+    // in the order's failures and the commit raises. Outside one it runs now. False when it failed now.
+    bool GravarPedidoItens();
 
     int32_t id_empresa = 0;
     int32_t id_venda = 0;    // the written sale
@@ -53,8 +86,34 @@ public:
     std::string FDir;  // daily log area; empty for the main log
 
 private:
+    using TCodigos = std::pair<std::string, std::string>;  // ExternalCode, ExternalId
+    // A line kept by AdicionarPedidoItem.
+    struct TLinha {
+        TCodigos codigos;
+        std::string descricao, obs, ite_008, ite_011, ite_012;
+        int32_t id_empresa, id_venda, sequencia, ite_013, sit_001, touch_pai, item_fracionado, Tipo_produto;
+        Currency quantidade, valor_unitario, desconto;
+        bool item_nao_vinculado;
+    };
+
     // Opens the product lookup on the shared product query.
     void AbrirBuscaProduto();
+    // The product remembered for the codes in this order's transaction; false when none is.
+    bool ProdutoConhecido(const TCodigos& codigos, int32_t& id) const;
+    void ConhecerProduto(const TCodigos& codigos, int32_t id);
+    // A product to be created, with its name as it fits the column and the log line of the cut.
+    struct TProdutoNovo {
+        TProdutoPedido* produto;
+        std::string descricao, aviso;
+    };
+
+    // The product of each pair of codes as BuscarProduto finds it first (none: no product carries
+    // either code), in one statement.
+    std::vector<std::optional<int32_t>> BuscarProdutos(const std::vector<TCodigos>& codigos);
+    // Creates the products in one statement; answers the new key of each code.
+    std::map<std::string, int32_t> CriarProdutos(const std::vector<TProdutoNovo>& novos);
+    // Logs and records the failure of the kept lines, after the cuts of their notes.
+    void FalharLinhas(const std::vector<std::string>& avisos, const std::string& msg, const std::string& sql);
     int32_t NovoIdMaterial();
     void Log(const std::string& msg) const;
     // The error line, the text of the statement that failed and an empty line.
@@ -63,6 +122,9 @@ private:
     TDM& FDM;
     TUnidadePedido& FUnidade;
     TSQL FSQL;
+    std::vector<TLinha> FLinhas;
+    std::map<TCodigos, int32_t> FProdutos;  // found or created in the order FGeracaoProdutos
+    uint64_t FGeracaoProdutos = 0;
 };
 
 }  // namespace pedivia

@@ -1,6 +1,7 @@
 #include "db/pedido_pagamento.h"
 
 #include "db/dm.h"
+#include "db/erro_banco.h"
 
 namespace pedivia {
 
@@ -10,6 +11,7 @@ TPedidoPagamento::TPedidoPagamento(TDM& dm, TUnidadePedido& unidade)
 int32_t TPedidoPagamento::FormaPagamentoPadrao() {
     TQuery& q = FDM.vendaPagamento;
     q.SQL("SELECT * FROM FORMAPGTO WHERE FOR_002 = 'NAO IDENTIFICADA'");
+    q.PrepararUmaVez();
     return static_cast<int32_t>(q.ValorInteiro("FOR_001"));
 }
 
@@ -19,6 +21,7 @@ void TPedidoPagamento::GerarPagamento() {
         FUnidade.GarantirTransacao();
         if (id_formapgto == 0) id_formapgto = FormaPagamentoPadrao();
         q.SQL(FSQL.InserirVendaPagamento());
+        q.PrepararUmaVez();
         q.ParamByName("ID_VENDA").AsInteger(id_venda);
         q.ParamByName("ID_EMPRESA").AsInteger(id_empresa);
         q.ParamByName("ID_FORMAPGTO").AsInteger(static_cast<int32_t>(id_formapgto));
@@ -29,6 +32,54 @@ void TPedidoPagamento::GerarPagamento() {
         q.ParamByName("VINCULADA").AsBoolean(FormaVinculada);
         q.ParamByName("VALOR_ADICIONAL").AsCurrency(valor_adicional);
         q.ExecSQL();
+    } catch (const std::exception& e) {
+        FUnidade.RegistrarFalha(std::string("TPedidoPagamento.GerarPagamento: ") + e.what());
+        throw;
+    }
+}
+
+void TPedidoPagamento::AdicionarPagamento() {
+    try {
+        if (id_formapgto == 0) id_formapgto = FormaPagamentoPadrao();
+    } catch (const std::exception& e) {
+        FUnidade.RegistrarFalha(std::string("TPedidoPagamento.GerarPagamento: ") + e.what());
+        throw;
+    }
+    FPagamentos.push_back(TPagamento{id_venda, id_empresa, static_cast<int32_t>(id_formapgto), id_situacao,
+                                     valor, valor_adicional, data_hora, code, FormaVinculada});
+}
+
+void TPedidoPagamento::GravarPagamentos() {
+    if (FPagamentos.empty()) return;
+    const std::vector<TPagamento> pagamentos = std::move(FPagamentos);
+    FPagamentos.clear();
+    try {
+        FUnidade.GarantirTransacao();
+        std::vector<TParametro> colunas[9];
+        for (const TPagamento& p : pagamentos) {
+            colunas[0].emplace_back().AsInteger(p.id_venda);
+            colunas[1].emplace_back().AsInteger(p.id_empresa);
+            colunas[2].emplace_back().AsInteger(p.id_formapgto);
+            colunas[3].emplace_back().AsCurrency(p.valor);
+            colunas[4].emplace_back().AsDateTime(p.data_hora);
+            colunas[5].emplace_back().AsInteger(p.id_situacao);
+            colunas[6].emplace_back().AsString(p.code);
+            colunas[7].emplace_back().AsBoolean(p.FormaVinculada);
+            colunas[8].emplace_back().AsCurrency(p.valor_adicional);
+        }
+        const std::pair<const char*, TipoParametro> nomes[9] = {
+            {"ID_VENDA", TipoParametro::Inteiro},     {"ID_EMPRESA", TipoParametro::Inteiro},
+            {"ID_FORMAPGTO", TipoParametro::Inteiro}, {"VALOR", TipoParametro::Moeda},
+            {"DATA_HORA", TipoParametro::DataHora},   {"ID_SITUACAO", TipoParametro::Inteiro},
+            {"CODE", TipoParametro::Texto},           {"VINCULADA", TipoParametro::Booleano},
+            {"VALOR_ADICIONAL", TipoParametro::Moeda}};
+        TQuery& q = FDM.vendaPagamento;
+        q.SQL(FSQL.InserirVendaPagamentos());
+        q.PrepararUmaVez();
+        for (int c = 0; c < 9; ++c) q.ParamByName(nomes[c].first).AsArray(nomes[c].second, colunas[c]);
+        q.ExecSQLAoConfirmar({}, [this](const EDatabaseError& e) {
+            FUnidade.RegistrarFalha(std::string("TPedidoPagamento.GerarPagamento: ") + e.what());
+        });
     } catch (const std::exception& e) {
         FUnidade.RegistrarFalha(std::string("TPedidoPagamento.GerarPagamento: ") + e.what());
         throw;

@@ -1,9 +1,11 @@
 #pragma once
 // The payment writer of the sale writer: one VENDA_PAG_ANTECIPADO row (a payment already taken for
 // the sale) per call. The fields keep their values from one payment to the next; the channel sets them
-// before each call.
+// before each call. AdicionarPagamento and GravarPagamentos write all payments of an order in one
+// statement instead.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/currency.h"
 #include "common/data_hora.h"
@@ -24,6 +26,15 @@ public:
     // The form described "NAO IDENTIFICADA"; 0 when there is none.
     int32_t FormaPagamentoPadrao();
 
+    // Keeps the payment as the fields stand now (a form of 0 becomes the default form first, as in
+    // GerarPagamento: its lookup's failure is recorded and raises), to be written by GravarPagamentos.
+    void AdicionarPagamento();
+    // Writes every kept payment in one statement, in order; the kept payments are gone afterwards.
+    // Inside the order's transaction the statement goes with the commit: should it fail, the failure
+    // is recorded in the order's failures and the commit raises. A failure now (outside a transaction,
+    // or a lost one) is recorded and raises; no payment of the order was written.
+    void GravarPagamentos();
+
     int32_t id_venda = 0;
     int32_t id_empresa = 0;
     int64_t id_formapgto = 0;  // 0: the default form
@@ -35,9 +46,18 @@ public:
     bool FormaVinculada = false;
 
 private:
+    struct TPagamento {
+        int32_t id_venda, id_empresa, id_formapgto, id_situacao;
+        Currency valor, valor_adicional;
+        TDateTime data_hora;
+        std::string code;
+        bool FormaVinculada;
+    };
+
     TDM& FDM;
     TUnidadePedido& FUnidade;
     TSQL FSQL;
+    std::vector<TPagamento> FPagamentos;
 };
 
 }  // namespace pedivia

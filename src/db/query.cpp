@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
 
 #include "common/texto.h"
 #include "db/conexao.h"
@@ -20,25 +22,64 @@ namespace {
 
 // PostgreSQL type OIDs.
 constexpr unsigned OidBool = 16, OidInt8 = 20, OidInt2 = 21, OidInt4 = 23, OidFloat4 = 700, OidFloat8 = 701,
-                   OidDate = 1082, OidTime = 1083, OidTimestamp = 1114, OidTimestampTz = 1184, OidNumeric = 1700;
+                   OidDate = 1082, OidTime = 1083, OidTimestamp = 1114, OidTimestampTz = 1184,
+                   OidNumeric = 1700;
 
 unsigned OidDe(TipoParametro t) {
     switch (t) {
-        case TipoParametro::Inteiro: return OidInt4;
-        case TipoParametro::Inteiro64: return OidInt8;
-        case TipoParametro::Moeda: return OidNumeric;
-        case TipoParametro::Booleano: return OidBool;
-        case TipoParametro::Real: return OidFloat8;
-        case TipoParametro::Data: return OidDate;
-        case TipoParametro::Hora: return OidTime;
-        case TipoParametro::DataHora: return OidTimestamp;
-        case TipoParametro::Texto: break;
+        case TipoParametro::Inteiro:
+            return OidInt4;
+        case TipoParametro::Inteiro64:
+            return OidInt8;
+        case TipoParametro::Moeda:
+            return OidNumeric;
+        case TipoParametro::Booleano:
+            return OidBool;
+        case TipoParametro::Real:
+            return OidFloat8;
+        case TipoParametro::Data:
+            return OidDate;
+        case TipoParametro::Hora:
+            return OidTime;
+        case TipoParametro::DataHora:
+            return OidTimestamp;
+        case TipoParametro::Texto:
+            break;
     }
     return 0;  // unknown: the server types it from its place, as it would a quoted literal
 }
 
-bool InicioNome(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool ParteNome(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+// The array type of each parameter type; a text array is text[] (a lone text is left to the server).
+unsigned OidLista(TipoParametro t) {
+    switch (t) {
+        case TipoParametro::Texto:
+            return 1009;
+        case TipoParametro::Inteiro:
+            return 1007;
+        case TipoParametro::Inteiro64:
+            return 1016;
+        case TipoParametro::Moeda:
+            return 1231;
+        case TipoParametro::Booleano:
+            return 1000;
+        case TipoParametro::Real:
+            return 1022;
+        case TipoParametro::Data:
+            return 1182;
+        case TipoParametro::Hora:
+            return 1183;
+        case TipoParametro::DataHora:
+            return 1115;
+    }
+    return 0;
+}
+
+bool InicioNome(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+bool ParteNome(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
 
 }  // namespace
 
@@ -46,6 +87,28 @@ TParametro& TParametro::AsString(std::string_view v) {
     std::string texto(v);
     std::replace(texto.begin(), texto.end(), '\0', ' ');
     return Definir(TipoParametro::Texto, std::move(texto));
+}
+
+TParametro& TParametro::AsArray(TipoParametro tipo, const std::vector<TParametro>& elementos) {
+    // The array's text form: every element quoted, with its quotes and backslashes escaped.
+    std::string texto = "{";
+    for (const TParametro& e : elementos) {
+        if (texto.size() > 1) texto += ',';
+        if (!e.Valor()) {
+            texto += "NULL";
+            continue;
+        }
+        texto += '"';
+        for (char c : *e.Valor()) {
+            if (c == '"' || c == '\\') texto += '\\';
+            texto += c;
+        }
+        texto += '"';
+    }
+    texto += '}';
+    Definir(tipo, std::move(texto));
+    FLista = true;
+    return *this;
 }
 
 TParametro& TParametro::AsFloat(double v) {
@@ -58,6 +121,7 @@ TParametro& TParametro::Clear(TipoParametro tipo) {
     FTipo = tipo;
     FValor.reset();
     FDefinido = true;
+    FLista = false;
     return *this;
 }
 
@@ -65,6 +129,7 @@ TParametro& TParametro::Definir(TipoParametro tipo, std::string valor) {
     FTipo = tipo;
     FValor = std::move(valor);
     FDefinido = true;
+    FLista = false;
     return *this;
 }
 
@@ -86,13 +151,16 @@ int64_t TCampoConsulta::AsLargeInt() const {
     throw EDatabaseError("'" + std::string(FValor) + "' não é um valor inteiro válido para o campo " + FNome);
 }
 
-int32_t TCampoConsulta::AsInteger() const { return static_cast<int32_t>(AsLargeInt()); }
+int32_t TCampoConsulta::AsInteger() const {
+    return static_cast<int32_t>(AsLargeInt());
+}
 
 Currency TCampoConsulta::AsCurrency() const {
     if (!FValor || !*FValor) return Currency();
     if (FTipo == OidBool) return Currency::DeInteiro(FValor[0] == 't' ? 1 : 0);
     if (auto c = Currency::DeTexto(FValor)) return *c;
-    throw EDatabaseError("'" + std::string(FValor) + "' não é um valor monetário válido para o campo " + FNome);
+    throw EDatabaseError("'" + std::string(FValor) + "' não é um valor monetário válido para o campo " +
+                         FNome);
 }
 
 double TCampoConsulta::AsFloat() const {
@@ -134,14 +202,17 @@ TDateTime TCampoConsulta::AsDateTime() const {
     throw EDatabaseError("'" + std::string(FValor) + "' não é uma data válida para o campo " + FNome);
 }
 
-TQuery::~TQuery() { Close(); }
-
-void TQuery::SQL(std::string texto) {
+TQuery::~TQuery() {
     Close();
-    FTexto = std::move(texto);
-    FMarcadores.clear();
-    FParametros.clear();
-    const std::string& t = FTexto;
+}
+
+namespace {
+
+// Finds the :NAME markers of a text, past quotes, comments and casts, and builds the text the server
+// gets, each distinct name as one $n in order of first appearance.
+TAnaliseSQL AnalisarTexto(const std::string& t) {
+    TAnaliseSQL analise;
+    size_t copiado = 0;
     for (size_t i = 0; i < t.size(); ++i) {
         char c = t[i];
         if (c == '\'' || c == '"') {
@@ -168,13 +239,41 @@ void TQuery::SQL(std::string texto) {
             } else if (i + 1 < t.size() && InicioNome(t[i + 1])) {
                 size_t j = i + 1;
                 while (j < t.size() && ParteNome(t[j])) ++j;
-                Marcador m{i, j, MaiusculasAscii(std::string_view(t).substr(i + 1, j - i - 1))};
-                FParametros.try_emplace(m.nome);
-                FMarcadores.push_back(std::move(m));
+                std::string nome = MaiusculasAscii(std::string_view(t).substr(i + 1, j - i - 1));
+                auto pos = std::find(analise.nomes.begin(), analise.nomes.end(), nome);
+                const size_t n = static_cast<size_t>(pos - analise.nomes.begin()) + 1;
+                if (pos == analise.nomes.end()) analise.nomes.push_back(std::move(nome));
+                analise.textoServidor.append(t, copiado, i - copiado);
+                analise.textoServidor += "$" + std::to_string(n);
+                copiado = j;
                 i = j - 1;
             }
         }
     }
+    analise.textoServidor.append(t, copiado, std::string::npos);
+    return analise;
+}
+
+// The same statements come back order after order: each text is analysed once per thread. A text
+// with values formatted in is new each time, so the memory is forgotten now and then.
+std::shared_ptr<const TAnaliseSQL> Analisar(const std::string& texto) {
+    thread_local std::unordered_map<std::string, std::shared_ptr<const TAnaliseSQL>> analisados;
+    if (const auto it = analisados.find(texto); it != analisados.end()) return it->second;
+    if (analisados.size() >= 256) analisados.clear();
+    auto analise = std::make_shared<const TAnaliseSQL>(AnalisarTexto(texto));
+    analisados.emplace(texto, analise);
+    return analise;
+}
+
+}  // namespace
+
+void TQuery::SQL(std::string texto) {
+    Close();
+    FPreparar = false;
+    FTexto = std::move(texto);
+    FAnalise = Analisar(FTexto);
+    FParametros.clear();
+    for (const std::string& nome : FAnalise->nomes) FParametros.try_emplace(nome);
 }
 
 TParametro& TQuery::ParamByName(std::string_view nome) {
@@ -184,13 +283,12 @@ TParametro& TQuery::ParamByName(std::string_view nome) {
 }
 
 std::vector<std::string> TQuery::NomesParametros() const {
-    std::vector<std::string> nomes;
-    for (const auto& m : FMarcadores)
-        if (std::find(nomes.begin(), nomes.end(), m.nome) == nomes.end()) nomes.push_back(m.nome);
-    return nomes;
+    return FAnalise ? FAnalise->nomes : std::vector<std::string>();
 }
 
-void TQuery::Open() { Executar(true); }
+void TQuery::Open() {
+    Executar(true);
+}
 
 int64_t TQuery::ExecSQL() {
     Executar(false);
@@ -204,75 +302,90 @@ int64_t TQuery::ValorInteiro(std::string_view campo, int64_t seVazio) {
     return valor;
 }
 
-void TQuery::Executar(bool comLinhas) {
-    Close();
-    // Each distinct name becomes one $n, in order of first appearance.
-    std::vector<std::string> ordem;
-    std::string texto;
-    size_t copiado = 0;
-    for (const Marcador& m : FMarcadores) {
-        auto pos = std::find(ordem.begin(), ordem.end(), m.nome);
-        size_t n = static_cast<size_t>(pos - ordem.begin()) + 1;
-        if (pos == ordem.end()) ordem.push_back(m.nome);
-        texto.append(FTexto, copiado, m.inicio - copiado);
-        texto += "$" + std::to_string(n);
-        copiado = m.fim;
-    }
-    texto.append(FTexto, copiado, std::string::npos);
-
-    std::vector<unsigned> tipos;
-    std::vector<const char*> valores;
-    for (const std::string& nome : ordem) {
+TComando TQuery::Comando() const {
+    TComando comando;
+    comando.texto = FAnalise ? FAnalise->textoServidor : FTexto;
+    comando.preparar = FPreparar;
+    if (!FAnalise) return comando;
+    for (const std::string& nome : FAnalise->nomes) {
         const TParametro& p = FParametros.at(nome);
         if (!p.Definido()) throw EDatabaseError("Parâmetro '" + nome + "' sem valor");
-        tipos.push_back(OidDe(p.Tipo()));
-        valores.push_back(p.Valor() ? p.Valor()->c_str() : nullptr);
+        comando.tipos.push_back(p.Lista() ? OidLista(p.Tipo()) : OidDe(p.Tipo()));
+        comando.valores.push_back(p.Valor());
     }
+    return comando;
+}
 
-    PGconn* conn = FConexao.Garantir();
-    FConexao.ContarComando();
-    PGresult* res = PQexecParams(conn, texto.c_str(), static_cast<int>(ordem.size()), tipos.data(), valores.data(),
-                                 nullptr, nullptr, 0);
-    ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-        EDatabaseError erro = ErroDoComando(res, conn);
-        if (res) PQclear(res);
-        FConexao.VerificarSaude();
-        throw erro;
-    }
-    const char* afetadas = PQcmdTuples(res);
+void TQuery::Receber(TResultado resultado, bool exigirLinhas) {
+    Close();
+    const char* afetadas = PQcmdTuples(resultado.get());
     FLinhasAfetadas = (afetadas && *afetadas) ? std::atoll(afetadas) : 0;
-    if (comLinhas && st == PGRES_TUPLES_OK) {
-        FResultado = res;
+    if (PQresultStatus(resultado.get()) == PGRES_TUPLES_OK) {
+        FResultado = std::move(resultado);
         FLinha = 0;
-    } else {
-        if (comLinhas) {
-            PQclear(res);
-            throw EDatabaseError("O comando não devolveu linhas");
-        }
-        PQclear(res);
+    } else if (exigirLinhas) {
+        throw EDatabaseError("O comando não devolveu linhas");
     }
+}
+
+void TQuery::Executar(bool comLinhas) {
+    Close();
+    const TComando comando = Comando();
+    TResultado resultado = FConexao.ExecutarComando(comando);
+    Receber(std::move(resultado), comLinhas);
+    // ExecSQL keeps no rows.
+    if (!comLinhas) Close();
+}
+
+void TQuery::ExecSQLAoConfirmar(std::function<void()> gravado,
+                                std::function<void(const EDatabaseError&)> falhou) {
+    TComando comando = Comando();
+    if (!FConexao.EmTransacao() && !FConexao.TransacaoPerdida()) {
+        ExecSQL();
+        if (gravado) gravado();
+        return;
+    }
+    comando.aoConfirmar = std::move(gravado);
+    comando.aoFalhar = std::move(falhou);
+    FConexao.ExecutarAoConfirmar(std::move(comando));
+}
+
+void ExecutarEmLote(std::initializer_list<TQuery*> consultas) {
+    std::vector<TComando> comandos;
+    for (TQuery* q : consultas) {
+        q->Close();
+        comandos.push_back(q->Comando());
+    }
+    std::vector<const TComando*> lista;
+    for (const TComando& c : comandos) lista.push_back(&c);
+    if (lista.empty()) return;
+    std::vector<TResultado> resultados = (*consultas.begin())->Conexao().ExecutarComandos(lista);
+    size_t i = 0;
+    for (TQuery* q : consultas) q->Receber(std::move(resultados[i++]), false);
 }
 
 void TQuery::Close() {
-    if (FResultado) PQclear(FResultado);
-    FResultado = nullptr;
+    FResultado.reset();
     FLinha = 0;
 }
 
-bool TQuery::Eof() const { return !FResultado || FLinha >= PQntuples(FResultado); }
-
-void TQuery::Next() {
-    if (FResultado && FLinha < PQntuples(FResultado)) ++FLinha;
+bool TQuery::Eof() const {
+    return !FResultado || FLinha >= PQntuples(FResultado.get());
 }
 
-int TQuery::RecordCount() const { return FResultado ? PQntuples(FResultado) : 0; }
+void TQuery::Next() {
+    if (FResultado && FLinha < PQntuples(FResultado.get())) ++FLinha;
+}
+
+int TQuery::RecordCount() const {
+    return FResultado ? PQntuples(FResultado.get()) : 0;
+}
 
 int TQuery::IndiceCampo(std::string_view nome) const {
     if (!FResultado) return -1;
-    int n = PQnfields(FResultado);
+    int n = PQnfields(FResultado.get());
     for (int i = 0; i < n; ++i) {
-        const char* campo = PQfname(FResultado, i);
+        const char* campo = PQfname(FResultado.get(), i);
         if (IguaisSemCaixa(campo, nome)) return i;
     }
     return -1;
@@ -282,8 +395,8 @@ std::optional<TCampoConsulta> TQuery::FindField(std::string_view nome) const {
     int i = IndiceCampo(nome);
     if (i < 0) return std::nullopt;
     const char* valor = nullptr;
-    if (!Eof() && !PQgetisnull(FResultado, FLinha, i)) valor = PQgetvalue(FResultado, FLinha, i);
-    return TCampoConsulta(PQfname(FResultado, i), valor, PQftype(FResultado, i));
+    if (!Eof() && !PQgetisnull(FResultado.get(), FLinha, i)) valor = PQgetvalue(FResultado.get(), FLinha, i);
+    return TCampoConsulta(PQfname(FResultado.get(), i), valor, PQftype(FResultado.get(), i));
 }
 
 TCampoConsulta TQuery::FieldByName(std::string_view nome) const {
@@ -296,7 +409,8 @@ TCampoConsulta TQuery::FieldByName(std::string_view nome) const {
 std::vector<std::string> TQuery::NomesCampos() const {
     std::vector<std::string> nomes;
     if (FResultado)
-        for (int i = 0; i < PQnfields(FResultado); ++i) nomes.emplace_back(PQfname(FResultado, i));
+        for (int i = 0; i < PQnfields(FResultado.get()); ++i)
+            nomes.emplace_back(PQfname(FResultado.get(), i));
     return nomes;
 }
 

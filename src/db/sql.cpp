@@ -58,10 +58,33 @@ std::string TSQL::InserirVendaPagamento() const {
            ":VINCULADA, :VALOR_ADICIONAL)";
 }
 
+std::string TSQL::InserirVendaItens() const {
+    return "INSERT INTO VENDAITEM (EMP_001, VEN_001, ITE_001, MAT_001, ITE_002, ITE_003, ITE_005, ITE_006, "
+           "ITE_008, ITE_011, ITE_012, ITE_013, SIT_001, DESCONTO, ITEM_NAO_VINCULADO, TOUCH_PAI, "
+           "ITEM_FRACIONADO, TIPO_PRODUTO)\n"
+           "SELECT * FROM unnest(:ID_EMPRESA, :ID_VENDA, :SEQUENCIA, :ID_PRODUTO, :QUANTIDADE, "
+           ":VALOR_UNITARIO, "
+           ":VALOR_TOTAL, :OBS, :ITE_008, :ITE_011, :ITE_012, :ITE_013, :SIT_001, :DESCONTO, "
+           ":ITEM_NAO_VINCULADO, :TOUCH_PAI, :ITEM_FRACIONADO, :TIPO_PRODUTO)";
+}
+
+std::string TSQL::InserirVendaPagamentos() const {
+    return "INSERT INTO venda_pag_antecipado (ID_VENDA, ID_EMPRESA, ID_FORMAPGTO, VALOR, DATA_HORA, "
+           "ID_SITUACAO, CODE_IFOOD, FORMA_VINCULADA, VALOR_ADICIONAL)\n"
+           "SELECT * FROM unnest(:ID_VENDA, :ID_EMPRESA, :ID_FORMAPGTO, :VALOR, :DATA_HORA, :ID_SITUACAO, "
+           ":CODE, "
+           ":VINCULADA, :VALOR_ADICIONAL)";
+}
+
+std::string TSQL::AtualizarQtdeCompra() const {
+    return "UPDATE CLIENTES SET QTDE_COMPRA = COALESCE(QTDE_COMPRA, 1) + 1 WHERE CLI_001 = :CLI";
+}
+
 void TSQL::QtdeCompraCliente(int64_t pIdCliente) const {
     if (pIdCliente <= 0) return;
     TQuery q(FConexao);
-    q.SQL("UPDATE CLIENTES SET QTDE_COMPRA = COALESCE(QTDE_COMPRA, 1) + 1 WHERE CLI_001 = :CLI");
+    q.SQL(AtualizarQtdeCompra());
+    q.PrepararUmaVez();
     q.ParamByName("CLI").AsLargeInt(pIdCliente);
     q.ExecSQL();
 }
@@ -106,6 +129,23 @@ std::string TSQL::InserirMaterial() const {
         "ID_SETOR, MAT_021)\n"
         "VALUES (:ID, :ID_EMPRESA, :DESCRICAO, :CODIGO, :PRECO, 1, 1, 0, {}, 2)",
         idSetor);
+}
+
+std::string TSQL::BuscarProdutosDoPedido() const {
+    return "SELECT k.ORDEM, (SELECT MAT_001 FROM MATERIAIS WHERE MAT_004 = k.CODIGO1 OR MAT_004 = k.CODIGO2 "
+           "LIMIT 1) AS ID\n"
+           "FROM unnest(:CODIGOS1, :CODIGOS2) WITH ORDINALITY AS k(CODIGO1, CODIGO2, ORDEM) ORDER BY k.ORDEM";
+}
+
+std::string TSQL::InserirMateriais() const {
+    return "INSERT INTO MATERIAIS (MAT_001, EMP_001, MAT_003, MAT_004, MAT_008, UNI_001, MTP_001, MAT_009, "
+           "ID_SETOR, MAT_021)\n"
+           "SELECT m.MAIOR + n.ORDEM, 1, n.DESCRICAO, n.CODIGO, n.PRECO, 1, 1, 0, "
+           "COALESCE((SELECT id_setor FROM setor_estoque ORDER BY id_setor LIMIT 1), 1), 2\n"
+           "FROM unnest(:DESCRICOES, :CODIGOS, :PRECOS) WITH ORDINALITY AS n(DESCRICAO, CODIGO, PRECO, "
+           "ORDEM), "
+           "(SELECT COALESCE(MAX(MAT_001), 0) AS MAIOR FROM MATERIAIS) m\n"
+           "RETURNING MAT_001 AS ID, MAT_004 AS CODIGO";
 }
 
 std::string TSQL::BuscarProdutos() const {

@@ -27,6 +27,12 @@ public:
     // Counts one more imported purchase for the customer (a NULL counter counts as 1 before it);
     // nothing for a key of 0 or less. Database errors reach the caller.
     void QtdeCompraCliente(int64_t pIdCliente) const;
+    // The counter's statement (:CLI), for a writer that sends it together with the header.
+    std::string AtualizarQtdeCompra() const;
+    // The lines or payments of a whole order in one statement: each parameter of the single statement
+    // becomes an array of the same name, one element per row.
+    std::string InserirVendaItens() const;
+    std::string InserirVendaPagamentos() const;
 
     // Customers and cities.
     std::string BuscarCliente() const;
@@ -38,6 +44,12 @@ public:
     // reads the first stock sector (1 when there is none) into the text, so it reads the database.
     std::string BuscarProduto() const;
     std::string InserirMaterial() const;
+    // The products of a whole order: for each pair of :CODIGOS1 and :CODIGOS2, ORDEM (from 1) and the
+    // ID of the product BuscarProduto would find first (NULL when none). InserirMateriais creates
+    // :DESCRICOES, :CODIGOS and :PRECOS under the next free keys, in order, as InserirMaterial does one
+    // by one, and answers each new row's ID and CODIGO.
+    std::string BuscarProdutosDoPedido() const;
+    std::string InserirMateriais() const;
     std::string BuscarProdutos() const;
     std::string BuscarCategorias() const;
 

@@ -8,6 +8,7 @@ namespace pedivia {
 void TUnidadePedido::Iniciar() {
     FConexao.IniciarTransacao();
     FIniciada = true;
+    ++FGeracao;
     FFalhas.clear();
 }
 

@@ -3,6 +3,7 @@
 // failed. Besides its own log line, each writer records here the write it could not do (the customer's
 // row, the header, a line, a payment), so that the channel can undo the order instead of keeping a
 // sale without its lines or payments, or a sale that points at a customer row that was never written.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ public:
     // Never raises: when the connection is gone, the server has dropped the transaction already.
     void Desfazer() noexcept;
     bool EmTransacao() const;
+    // Counts the orders begun on this unit: what a writer learnt about the point of sale during one
+    // order (the products its codes name) holds only while that order's transaction is open.
+    uint64_t Geracao() const { return FGeracao; }
 
     // Raises before a write when the order's transaction was lost with the connection: the statement
     // would otherwise commit on its own, apart from the rest of the order.
@@ -39,6 +43,7 @@ public:
 private:
     TConexao& FConexao;
     bool FIniciada = false;
+    uint64_t FGeracao = 0;
     std::vector<std::string> FFalhas;
 };
 

@@ -6,6 +6,7 @@
 
 #include "common/formato_regional.h"
 #include "common/log_diario.h"
+#include "db/erro_banco.h"
 #include "db/query.h"
 #include "db/unidade_pedido.h"
 #include "ifood/pedidos_pendentes.h"
@@ -24,6 +25,20 @@ std::string Linhas(const std::vector<std::string>& linhas) {
     std::string texto;
     for (const std::string& linha : linhas) texto += (texto.empty() ? "" : "\r\n") + linha;
     return texto;
+}
+
+// Writes the signal file's one line. The file the previous order left is overwritten in place: cut to
+// nothing first, its block would be freed and the disk asked to discard it at every order.
+bool GravarSinal(const std::filesystem::path& arquivo) {
+    constexpr std::string_view Linha = "Orvalhis\r\n";
+    std::fstream saida(arquivo, std::ios::binary | std::ios::in | std::ios::out);
+    if (!saida.is_open()) saida.open(arquivo, std::ios::binary | std::ios::out | std::ios::trunc);
+    if (!(saida << Linha)) return false;
+    saida.close();
+    std::error_code erro;
+    if (std::filesystem::file_size(arquivo, erro) > Linha.size())
+        std::filesystem::resize_file(arquivo, Linha.size(), erro);
+    return !erro && !saida.fail();
 }
 
 }  // namespace
@@ -206,28 +221,42 @@ void TClienteIfood::ExcluirVendaDB(const std::string& reference) {
     unidade.Confirmar();
 }
 
-int32_t TClienteIfood::FormaPagamentoIfood(const std::string& codigo) {
-    auto buscar = [this](const std::string& c) {
-        TQuery q(FDM.conexao);
-        q.SQL("SELECT ID_FORMA FROM PGTOS_IFOOD WHERE CODE = :CODE");
-        q.ParamByName("CODE").AsString(c);
-        q.Open();
-        if (!q.Eof()) return q.FieldByName("ID_FORMA").AsInteger();
-        q.SQL("SELECT FOR_001 FROM FORMAPGTO WHERE FOR_002 = :FORMA");
-        q.ParamByName("FORMA").AsString(FormaNaoIdentificada);
-        q.Open();
-        return q.Eof() ? 0 : q.FieldByName("FOR_001").AsInteger();
-    };
-    const int32_t forma = buscar(codigo);
-    return forma > 0 ? forma : buscar(FormaNaoIdentificada);
+std::vector<int32_t> TClienteIfood::FormasPagamentoIfood(const std::vector<std::string>& codigos) {
+    // A code with a PGTOS_IFOOD row takes its form (none: 0); a code without one takes the form described
+    // NAO IDENTIFICADA. When that gives no form, the code NAO IDENTIFICADA is looked up the same way:
+    // it goes last in the list.
+    std::vector<TParametro> lista;
+    for (const std::string& codigo : codigos) lista.push_back(TParametro().AsString(codigo));
+    lista.push_back(TParametro().AsString(FormaNaoIdentificada));
+    TQuery q(FDM.conexao);
+    q.SQL(
+        "SELECT k.ORDEM, COALESCE((SELECT COALESCE(ID_FORMA, 0) FROM PGTOS_IFOOD WHERE CODE = k.CODIGO LIMIT "
+        "1), (SELECT FOR_001 FROM FORMAPGTO WHERE FOR_002 = :FORMA LIMIT 1), 0) AS FORMA "
+        "FROM unnest(:CODIGOS) WITH ORDINALITY AS k(CODIGO, ORDEM) ORDER BY k.ORDEM");
+    q.PrepararUmaVez();
+    q.ParamByName("FORMA").AsString(FormaNaoIdentificada);
+    q.ParamByName("CODIGOS").AsArray(TipoParametro::Texto, lista);
+    q.Open();
+    std::vector<int32_t> formas;
+    for (; !q.Eof(); q.Next()) formas.push_back(q.FieldByName("FORMA").AsInteger());
+    q.Close();
+    if (formas.size() != lista.size())
+        throw EDatabaseError("A busca das formas de pagamento não respondeu por todas");
+    const int32_t padrao = formas.back();
+    formas.pop_back();
+    for (int32_t& forma : formas)
+        if (forma <= 0) forma = padrao;
+    return formas;
 }
 
 void TClienteIfood::ConfirmarPedidoIntegrado(int32_t pIdVenda) {
     if (pIdVenda <= 0) return;
     FPedidoInsert.GarantirTransacao();
     TQuery q(FDM.conexao);
-    q.SQL("UPDATE VENDA SET pedido_integracao_finalizou = true WHERE VEN_001 = " + std::to_string(pIdVenda));
-    q.ExecSQL();
+    q.SQL("UPDATE VENDA SET pedido_integracao_finalizou = true WHERE VEN_001 = :VEN_001");
+    q.PrepararUmaVez();
+    q.ParamByName("VEN_001").AsInteger(pIdVenda);
+    q.ExecSQLAoConfirmar();
 }
 
 int64_t TClienteIfood::GravarVenda(bool aceitaAutomatico) {
@@ -248,8 +277,13 @@ int64_t TClienteIfood::GravarVenda(bool aceitaAutomatico) {
             ConfirmarPedidoIntegrado(static_cast<int32_t>(idVenda));
             if (aceitaAutomatico) MarcarAceiteAutomatico(idVenda);
             if (!FPedidoInsert.Falhou()) {
-                FPedidoInsert.ConfirmarTransacao();
-                return idVenda;
+                try {
+                    FPedidoInsert.ConfirmarTransacao();
+                    return idVenda;
+                } catch (const std::exception& e) {
+                    // The lines and payments go with the commit: one that failed is among the failures.
+                    if (!FPedidoInsert.Falhou()) motivo = e.what();
+                }
             }
         }
     } catch (const std::exception& e) {
@@ -274,9 +308,10 @@ void TClienteIfood::RegistrarImportacaoDesfeita(const std::string& justificativa
 void TClienteIfood::MarcarAceiteAutomatico(int64_t idVenda) {
     FPedidoInsert.GarantirTransacao();
     TQuery q(FDM.conexao);
-    q.SQL("UPDATE VENDA SET IMPRIMIR_AUTOMATICO = TRUE, CONFIRMOU_IFOOD = TRUE WHERE VEN_001 = " +
-          std::to_string(idVenda));
-    q.ExecSQL();
+    q.SQL("UPDATE VENDA SET IMPRIMIR_AUTOMATICO = TRUE, CONFIRMOU_IFOOD = TRUE WHERE VEN_001 = :VEN_001");
+    q.PrepararUmaVez();
+    q.ParamByName("VEN_001").AsLargeInt(idVenda);
+    q.ExecSQLAoConfirmar();
 }
 
 void TClienteIfood::ArquivarPedidoIntegrado(const std::string& numero) {
@@ -286,7 +321,7 @@ void TClienteIfood::ArquivarPedidoIntegrado(const std::string& numero) {
         GravarLog(std::string(NomeClasse()) + ".Integrar: " + e.what(), FAreaLog);
     }
     const std::filesystem::path sinal = PastaSemCaixa(PastaPrograma(), "Ifood.txt");
-    if (!(std::ofstream(sinal, std::ios::binary | std::ios::trunc) << "Orvalhis\r\n"))
+    if (!GravarSinal(sinal))
         GravarLog(std::string(NomeClasse()) + ".Integrar: Não foi possível gravar " + sinal.string(),
                   FAreaLog);
 }

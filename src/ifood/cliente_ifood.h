@@ -71,7 +71,7 @@ public:
     bool VerificarSolicitacaoCancelamento(const std::string& reference, const std::string& ShortReference);
     // Deletes the sale of an order with its advance payments and lines, all of it or nothing.
     void ExcluirVendaDB(const std::string& reference);
-    // Marks the written sale as whole (pedido_integracao_finalizou), inside the order's transaction.
+    // Marks the written sale as whole (pedido_integracao_finalizou), with the order's commit.
     void ConfirmarPedidoIntegrado(int32_t pIdVenda);
 
     // A progress line in the client's log panel, when there is one. It only hands the line on.
@@ -156,6 +156,8 @@ protected:
     virtual int32_t BuscarCliente() = 0;
     // The new sale's key; −1 when the header could not be written.
     virtual int64_t GerarPedido(int64_t idCliente) = 0;
+    // The lines and options, and the payments, go in one statement each with the order's commit; a
+    // failure is among the writer's failures.
     virtual void GerarPedidoItens(int32_t idVenda) = 0;
     virtual void GerarPedidoPagamento(int64_t idVenda) = 0;
 
@@ -170,9 +172,10 @@ protected:
     void RegistrarImportacaoDesfeita(const std::string& justificativa, int64_t idVenda,
                                      const std::string& numero, bool noPainel = true);
 
-    // The payment form for an iFood payment code: PGTOS_IFOOD, else "NAO IDENTIFICADA".
-    int32_t FormaPagamentoIfood(const std::string& codigo);
-    // Marks the sale for automatic printing and confirmed, inside the order's transaction.
+    // The payment form of each iFood payment code, in one statement: PGTOS_IFOOD, else "NAO
+    // IDENTIFICADA".
+    std::vector<int32_t> FormasPagamentoIfood(const std::vector<std::string>& codigos);
+    // Marks the sale for automatic printing and confirmed, with the order's commit.
     void MarcarAceiteAutomatico(int64_t idVenda);
     // What follows a committed sale on the point of sale's side: the order file of today's day folder
     // goes to "Integrados" and the signal file "Ifood.txt" of the program folder is written. Failures

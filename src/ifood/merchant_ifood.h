@@ -86,7 +86,6 @@ class TMerchantIfood : public TClienteIfood {
     // building it raised).
     int64_t GerarPedido(int64_t idCliente) override;
     void GerarPedidoItens(int32_t idVenda) override;
-    // Raises when a payment cannot be written.
     void GerarPedidoPagamento(int64_t idVenda) override;
     // The store's share of the discounts; also sets FTotalDescontoIFood, FDescontoIFOOD and the
     // summary FOBSBenefits.

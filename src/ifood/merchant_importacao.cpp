@@ -59,6 +59,7 @@ TValoresOpcao ValoresOpcao(const TOptions& opcao, const TItems& linha) {
     return {opcao.FQuantity * linha.FQuantity, preco};
 }
 
+
 }  // namespace
 
 void ConferirValoresPedido(const TMerchantPedido& pedido) {
@@ -149,24 +150,27 @@ void TMerchantIfood::FalharIntegracao(const std::string& motivo, int64_t idVenda
 }
 
 bool TMerchantIfood::ConsistirProdutos() {
-    TPedidoItem& item = FPedidoInsert.Item;
-    auto consistir = [&item](const std::string& nome, const std::string& id, const std::string& codigo,
-                             Currency preco) {
-        item.id_empresa = 1;
-        item.descricao = nome;
-        item.ExternalId = id;
-        item.ExternalCode = codigo;
-        item.valor_unitario = preco;
-        return item.ConsistirProdutos();
+    // Every line and option, in order, tied to its product at once.
+    std::vector<TProdutoPedido> produtos;
+    auto produto = [&produtos](const std::string& nome, const std::string& id, const std::string& codigo,
+                               Currency preco) {
+        produtos.push_back({codigo, id, nome, preco});
     };
     for (const auto& linha : FPedido->FItems) {
-        linha->Fitem_nao_vinculado = consistir(linha->FName, linha->Fid, linha->FexternalCode, linha->FPrice);
+        produto(linha->FName, linha->Fid, linha->FexternalCode, linha->FPrice);
         ExibirLog("Consistindo produto " + linha->FName + " código " + linha->FexternalCode);
         for (const auto& opcao : linha->FOptions) {
             ExibirLog("Consistindo produto " + opcao->FName + " código " + opcao->FexternalCode);
-            opcao->Fitem_nao_vinculado =
-                consistir(opcao->FName, opcao->FId, opcao->FexternalCode, opcao->FPrice);
+            produto(opcao->FName, opcao->FId, opcao->FexternalCode, opcao->FPrice);
         }
+    }
+    TPedidoItem& item = FPedidoInsert.Item;
+    item.id_empresa = 1;
+    item.ConsistirProdutos(produtos);
+    size_t i = 0;
+    for (const auto& linha : FPedido->FItems) {
+        linha->Fitem_nao_vinculado = produtos[i++].criado;
+        for (const auto& opcao : linha->FOptions) opcao->Fitem_nao_vinculado = produtos[i++].criado;
     }
     return true;
 }
@@ -344,7 +348,7 @@ void TMerchantIfood::GerarPedidoItens(int32_t idVenda) {
             if (!(opcao->FPrice > Currency()) && opcao->FexternalCode.empty()) nota += opcao->FName + ",";
         if (!nota.empty()) nota.pop_back();
         item.obs = nota;
-        item.GravarPedidoItem();
+        item.AdicionarPedidoItem();
         ++sequencia;
         ExibirLog("venda item gravado : " + linha->FName);
 
@@ -361,11 +365,12 @@ void TMerchantIfood::GerarPedidoItens(int32_t idVenda) {
             item.obs.clear();
             item.descricao = opcao->FName;
             item.Tipo_produto = 1;
-            item.GravarPedidoItem();
+            item.AdicionarPedidoItem();
             ++sequencia;
             ExibirLog("venda item gravado : " + opcao->FName);
         }
     }
+    item.GravarPedidoItens();
 }
 
 bool TMerchantIfood::EntregaPeloIfood() const {
@@ -376,14 +381,20 @@ void TMerchantIfood::GerarPedidoPagamento(int64_t idVenda) {
     TPedidoPagamento& pagamento = FPedidoInsert.Pagamento;
     const Currency taxaEntrega = Exigir(FPedido->FTotal, "os totais").FDeliveryFee;
     const bool peloIfood = EntregaPeloIfood();
+    const Lista<TMethods>& metodos = MetodosPagamento(*FPedido);
+    std::vector<std::string> codigos;
+    for (const auto& metodo : metodos)
+        codigos.push_back(metodo->FType == "ONLINE" ? "IFOOD_ONLINE"
+                          : Dinheiro(*metodo)       ? metodo->FMethod
+                                                    : "IFOOD_" + metodo->FMethod);
+    const std::vector<int32_t> formas =
+        codigos.empty() ? std::vector<int32_t>() : FormasPagamentoIfood(codigos);
     bool primeiro = true;
-    for (const auto& metodo : MetodosPagamento(*FPedido)) {
+    size_t i = 0;
+    for (const auto& metodo : metodos) {
         pagamento.id_venda = static_cast<int32_t>(idVenda);
         pagamento.id_empresa = 1;
-        const std::string codigo = metodo->FType == "ONLINE" ? "IFOOD_ONLINE"
-                                   : Dinheiro(*metodo)       ? metodo->FMethod
-                                                             : "IFOOD_" + metodo->FMethod;
-        pagamento.id_formapgto = FormaPagamentoIfood(codigo);
+        pagamento.id_formapgto = formas[i++];
 
         const Currency valor = metodo->FValue;
         const Currency trocoPara = metodo->Fcash ? metodo->Fcash->FchangeFor : Currency();
@@ -404,19 +415,21 @@ void TMerchantIfood::GerarPedidoPagamento(int64_t idVenda) {
         pagamento.id_situacao = 4;
         pagamento.code = metodo->FType;
         pagamento.FormaVinculada = true;
-        pagamento.GerarPagamento();
+        pagamento.AdicionarPagamento();
         ExibirLog("Gravando pagamento: " + metodo->FType + " - " + regional::Real(valor.ComoDouble()));
     }
+    pagamento.GravarPagamentos();
 }
 
 void TMerchantIfood::AtualizarTrocoDaVenda(int32_t pidVenda, Currency AValue) {
     FPedidoInsert.GarantirTransacao();
     TQuery q(FDM.conexao);
     q.SQL("UPDATE Venda SET TROCO_IFOOD = :TROCO_IFOOD, TROCO_NOVO = :TROCO_NOVO WHERE VEN_001 = :VEN_001");
+    q.PrepararUmaVez();
     q.ParamByName("TROCO_IFOOD").AsCurrency(AValue);
     q.ParamByName("TROCO_NOVO").AsFloat(AValue.ComoDouble());
     q.ParamByName("VEN_001").AsInteger(pidVenda);
-    q.ExecSQL();
+    q.ExecSQLAoConfirmar();
 }
 
 }  // namespace pedivia

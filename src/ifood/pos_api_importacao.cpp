@@ -72,25 +72,23 @@ bool TPosAPIIFood::PedidoSemItensSelecionados() const {
 }
 
 bool TPosAPIIFood::ConsistirProdutos() {
-    TPedidoItem& item = FPedidoInsert.Item;
-    auto consistir = [&item](const std::string& nome, const std::string& id, const std::string& codigo,
-                             Currency preco) {
-        item.id_empresa = 1;
-        item.descricao = nome;
-        item.ExternalId = id;
-        item.ExternalCode = codigo;
-        item.valor_unitario = preco;
-        return item.ConsistirProdutos();
-    };
+    // Every line and option, in order, tied to its product at once.
+    std::vector<TProdutoPedido> produtos;
     for (const auto& linha : FPedido->FItems) {
-        linha->Fitem_nao_vinculado =
-            consistir(linha->FName, IdentificadorExterno(*linha), linha->FExternalCode, linha->FPrice);
+        produtos.push_back({linha->FExternalCode, IdentificadorExterno(*linha), linha->FName, linha->FPrice});
         ExibirLog("Consistindo produto " + linha->FName + " código " + linha->FExternalCode);
         for (const auto& opcao : linha->FSubItems) {
             ExibirLog("Consistindo produto " + opcao->FName + " código " + opcao->FExternalCode);
-            opcao->Fitem_nao_vinculado =
-                consistir(opcao->FName, opcao->FId, opcao->FExternalCode, opcao->FPrice);
+            produtos.push_back({opcao->FExternalCode, opcao->FId, opcao->FName, opcao->FPrice});
         }
+    }
+    TPedidoItem& item = FPedidoInsert.Item;
+    item.id_empresa = 1;
+    item.ConsistirProdutos(produtos);
+    size_t i = 0;
+    for (const auto& linha : FPedido->FItems) {
+        linha->Fitem_nao_vinculado = produtos[i++].criado;
+        for (const auto& opcao : linha->FSubItems) opcao->Fitem_nao_vinculado = produtos[i++].criado;
     }
     return true;
 }
@@ -228,7 +226,7 @@ void TPosAPIIFood::GerarPedidoItens(int32_t idVenda) {
             if (!(opcao->FPrice > Currency()) && opcao->FExternalCode.empty()) nota += opcao->FName + ",";
         if (!nota.empty()) nota.pop_back();
         item.obs = nota;
-        item.GravarPedidoItem();
+        item.AdicionarPedidoItem();
         ++sequencia;
         ExibirLog("venda item gravado : " + linha->FName);
 
@@ -254,22 +252,27 @@ void TPosAPIIFood::GerarPedidoItens(int32_t idVenda) {
             item.obs = nota;
             item.descricao = opcao->FName;
             item.Tipo_produto = 1;
-            item.GravarPedidoItem();
+            item.AdicionarPedidoItem();
             ++sequencia;
             ExibirLog("venda item gravado : " + opcao->FName);
         }
     }
+    item.GravarPedidoItens();
 }
 
 void TPosAPIIFood::GerarPedidoPagamento(int64_t idVenda) {
     TPedidoPagamento& pagamento = FPedidoInsert.Pagamento;
     const Currency taxaEntrega = FPedido->FDeliveryFee;
     const bool peloIfood = EntregaPeloIfood();
+    std::vector<std::string> codigos;
+    for (const auto& forma : FPedido->FPayments) codigos.push_back(forma->FPrepaid ? "IFOOD_ONLINE" : forma->FCode);
+    const std::vector<int32_t> formas = codigos.empty() ? std::vector<int32_t>() : FormasPagamentoIfood(codigos);
     bool primeiro = true;
+    size_t i = 0;
     for (const auto& forma : FPedido->FPayments) {
         pagamento.id_venda = static_cast<int32_t>(idVenda);
         pagamento.id_empresa = 1;
-        pagamento.id_formapgto = FormaPagamentoIfood(forma->FPrepaid ? "IFOOD_ONLINE" : forma->FCode);
+        pagamento.id_formapgto = formas[i++];
         // Cash is the note the buyer pays with; without change asked for, the amount itself.
         Currency valor =
             Dinheiro(*forma) && forma->FChangeFor > Currency() ? forma->FChangeFor : forma->FValue;
@@ -283,9 +286,10 @@ void TPosAPIIFood::GerarPedidoPagamento(int64_t idVenda) {
         pagamento.id_situacao = 4;
         pagamento.code = forma->FCode;
         pagamento.FormaVinculada = true;
-        pagamento.GerarPagamento();
+        pagamento.AdicionarPagamento();
         ExibirLog("Gravando pagamento: " + forma->FName + " - " + regional::Real(forma->FValue.ComoDouble()));
     }
+    pagamento.GravarPagamentos();
 }
 
 }  // namespace pedivia

@@ -1,13 +1,17 @@
 #include "sync/tabela.h"
 
 #include <stdexcept>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "common/data_hora.h"
 #include "common/texto.h"
 #include "db/chave_nova.h"
 #include "db/erro_banco.h"
+#include "db/larguras_colunas.h"
+#include "sync/log_sincronizacao.h"
 
 namespace pedivia {
 
@@ -64,6 +68,20 @@ void VincularCampo(TParametro& p, const Campo& c) {
         c.ref);
 }
 
+// The catalogue's free texts (names and descriptions) are cut to what their columns hold, as an
+// order's are; codes and every other column go as they are, so one that does not fit fails visibly.
+bool TextoLivre(std::string_view tabela, std::string_view coluna) {
+    static constexpr std::pair<std::string_view, std::string_view> Livres[] = {
+        {"categoria", "cat_002"},
+        {"materiais", "mat_003"},
+        {"materiais", "descricao_cardapio"},
+        {"materiais", "informacoes_nutricionais"},
+    };
+    for (const auto& [t, c] : Livres)
+        if (IguaisSemCaixa(t, tabela) && IguaisSemCaixa(c, coluna)) return true;
+    return false;
+}
+
 void RegistrarFalha(const std::string& erro, const std::string& sql) {
     TFuncoesIFood::GravarLog("TTabela.ExecutarSQL: " + erro);
     TFuncoesIFood::GravarLog("TTabela.ExecutarSQL: " + sql);
@@ -83,7 +101,12 @@ void TTabela::Vincular(TQuery& qry) const {
     for (const std::string& nome : nomes) {
         const Campo* c = BuscarCampo(campos, nome);
         if (!c) throw std::logic_error("TTabela: o registro não tem o campo \"" + nome + "\"");
-        VincularCampo(qry.ParamByName(nome), *c);
+        const auto* texto = std::get_if<std::string*>(&c->ref);
+        if (texto && FDM && TextoLivre(FNomeTabela, c->nome))
+            qry.ParamByName(nome).AsString(
+                AjustarTextoAColuna(FDM->conexao, FNomeTabela, c->nome, **texto, AreaSincronizacao));
+        else
+            VincularCampo(qry.ParamByName(nome), *c);
     }
 }
 

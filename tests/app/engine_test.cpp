@@ -1,17 +1,19 @@
 // The engine's timers and deferred jobs: work runs on the engine thread, one piece at a time, and a
 // failure is logged without stopping the timer that raised it.
+#include "app/engine.h"
+
 #include <gtest/gtest.h>
 
 #include <QThread>
-
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "apoio_app.h"
-#include "app/engine.h"
 #include "conexao_teste.h"
+#include "db/database.h"
 #include "pasta_trabalho_teste.h"
 #include "pg_database.h"
 
@@ -22,7 +24,9 @@ using namespace std::chrono_literals;
 using teste::TBancoTeste;
 using Relogio = std::chrono::steady_clock;
 
-double Segundos(Relogio::duration d) { return std::chrono::duration<double>(d).count(); }
+double Segundos(Relogio::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 class EngineTeste : public ::testing::Test {
 protected:
@@ -44,7 +48,9 @@ struct TCasoFalha {
     const char* linhaEsperada;  // the start of the main log's line
 };
 
-void PrintTo(const TCasoFalha& caso, std::ostream* saida) { *saida << caso.nome; }
+void PrintTo(const TCasoFalha& caso, std::ostream* saida) {
+    *saida << caso.nome;
+}
 
 class FalhaNoHandler : public EngineTeste, public ::testing::WithParamInterface<TCasoFalha> {};
 
@@ -292,6 +298,69 @@ TEST_F(EngineTeste, HorarioDeBackupInvalidoNaoSeguraOInicio) {
     const std::string log = FTrabalho.LerLog();
     const std::string linha = "Erro de integração: horario_bkp inválido, nenhum backup FTP nesta execução: ";
     EXPECT_EQ(teste::Ocorrencias(log, linha), 1) << log;
+}
+
+// A terminal of the point of sale has VENDA open in a transaction while Pedivia starts and its upgrade
+// must alter that table. The terminals' next queries of VENDA do not queue behind the upgrade for
+// longer than its lock timeout, no dialog opens for it, and once the terminal's transaction ends the
+// upgrade completes and the start-up goes on.
+TEST_F(EngineTeste, InicioComAVendaEmUsoNaoSeguraOCaixa) {
+    teste::TSessaoBanco caixa1(FBanco), caixa2(FBanco);
+    caixa1.Executar("BEGIN; SELECT count(*) FROM venda");
+    Engine engine(teste::ParametrosTeste(FBanco), TIntervalos{.RetentativaInicio = 300ms});
+    std::mutex trava;
+    std::vector<std::string> estados;
+    std::atomic<int> errosBanco{0};
+    QObject::connect(&engine, &Engine::ErroBanco, [&](const QString&) { ++errosBanco; });
+    QObject::connect(&engine, &Engine::EstadoBanco, [&](const QString& texto) {
+        std::lock_guard<std::mutex> t(trava);
+        estados.push_back(texto.toStdString());
+    });
+    engine.Iniciar();
+    engine.Abrir();
+    ASSERT_TRUE(FBanco.EsperarBloqueio()) << "the upgrade waits for the terminal's lock";
+
+    // Another terminal's query of the table, while the first terminal still holds it.
+    std::atomic<bool> respondeu{false};
+    const auto inicio = Relogio::now();
+    Relogio::time_point fim;
+    std::thread consulta([&] {
+        caixa2.Executar("SELECT count(*) FROM venda");
+        fim = Relogio::now();
+        respondeu = true;
+    });
+    const bool aTempo = teste::EsperarAte([&] { return respondeu.load(); }, 30s);
+    caixa1.Executar("COMMIT");  // frees the table, and a query still queued behind the upgrade
+    consulta.join();
+    ASSERT_TRUE(aTempo) << "the terminal's query waited for the upgrade, which waited for the other terminal";
+    EXPECT_LT(Segundos(fim - inicio), Segundos(TempoEsperaBloqueio) + 10);
+
+    std::atomic<int> iniciado{-1};
+    ASSERT_TRUE(teste::EsperarAte(
+        [&] {
+            engine.ExecutarAcao([&] { iniciado = engine.Iniciado(); });
+            return teste::EsperarAte([&] { return iniciado.load() >= 0; }, 10s) && iniciado.exchange(-1) == 1;
+        },
+        60s))
+        << "the upgrade completes once the table is free";
+    engine.Parar();
+
+    EXPECT_EQ(errosBanco.load(), 0) << "a table in use opens no dialog";
+    {
+        std::lock_guard<std::mutex> t(trava);
+        ASSERT_FALSE(estados.empty());
+        EXPECT_EQ(
+            estados.front().rfind("Aguardando o banco de dados: A atualização do banco de dados aguarda a "
+                                  "tabela venda, em uso por outro programa",
+                                  0),
+            0u)
+            << estados.front();
+        EXPECT_TRUE(estados.back().empty());
+    }
+    EXPECT_EQ(
+        FBanco.ConsultarValor("select count(*) from information_schema.columns where table_name = 'venda' "
+                              "and column_name = 'pedido_ifood'"),
+        "1");
 }
 
 }  // namespace

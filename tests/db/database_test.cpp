@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -254,6 +255,53 @@ TEST_F(DataBaseTest, FailingStatementStopsTheUpgradeAndKeepsWhatRan) {
     EXPECT_EQ(Coluna("empresas", "vitrinet_ativo").size(), 1u);  // step before the failure
     EXPECT_TRUE(Coluna("venda", "observacao_ifood").empty());    // steps after it
     EXPECT_TRUE(Coluna("eventos_vitrinet", "id").empty());
+}
+
+// A restart against an up-to-date database reads the catalogue and the payment codes, and changes
+// nothing: while a terminal writes to every table the upgrade touches, it goes through at once.
+TEST_F(DataBaseTest, UpToDateSchemaCostsTwoReadsAndTakesNoLock) {
+    Atualizar();
+    teste::TSessaoBanco terminal(banco);
+    terminal.Executar(
+        "BEGIN; LOCK TABLE empresa_sincronizacao, formapgto, pgtos_ifood, empresas, caixa, venda, "
+        "venda_pag_antecipado, clientes, materiais, categoria, eventos_vitrinet IN ROW EXCLUSIVE MODE");
+    const int64_t antes = dm.conexao.ComandosExecutados();
+    EXPECT_NO_THROW(Atualizar());
+    // The lock timeout set and reset around the catalogue and the payment codes.
+    EXPECT_EQ(dm.conexao.ComandosExecutados() - antes, 4);
+    terminal.Executar("COMMIT");
+}
+
+// A terminal's transaction holding VENDA: the upgrade waits for its lock no longer than the lock
+// timeout, says which table it waits for, keeps what it did, and the next run completes once the
+// terminal is done.
+TEST_F(DataBaseTest, TableInUseStopsTheUpgradeShortlyAndTheNextRunCompletes) {
+    teste::TSessaoBanco terminal(banco);
+    terminal.Executar("BEGIN; SELECT count(*) FROM venda");
+    const auto inicio = std::chrono::steady_clock::now();
+    try {
+        Atualizar();
+        FAIL() << "the upgrade went through a table in use";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.SqlState(), "55P03");
+        EXPECT_EQ(
+            std::string(e.what()).rfind("A atualização do banco de dados aguarda a tabela venda, em uso", 0),
+            0u)
+            << e.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, TempoEsperaBloqueio + std::chrono::seconds(20));
+    EXPECT_EQ(Coluna("caixa", "integrado").size(), 1u);  // a step before the table in use
+    EXPECT_TRUE(Coluna("venda", "observacao_ifood").empty());
+    // The session's lock timeout is back to its default for everything else.
+    dm.qry.SQL("SHOW lock_timeout");
+    dm.qry.Open();
+    EXPECT_EQ(dm.qry.FieldByName("lock_timeout").AsString(), "0");
+    dm.qry.Close();
+
+    terminal.Executar("COMMIT");
+    Atualizar();
+    for (const ColunaEsperada& c : ColunasAdicionadas)
+        EXPECT_EQ(Coluna(c.tabela, c.coluna).size(), 1u) << c.tabela << "." << c.coluna;
 }
 
 TEST_F(DataBaseTest, VersionStampWritesTheValueExactly) {

@@ -81,6 +81,32 @@ TEST_F(PedidoChaveTest, KeyTakenByThePointOfSaleMeanwhileIsAllocatedAgain) {
     }
 }
 
+// The products of an order created together meet a key the point of sale took meanwhile: they are
+// created one by one after all, under the next free keys.
+TEST_F(PedidoChaveTest, ProductsCreatedTogetherTakeTheNextKeysWhenThePointOfSaleTookOne) {
+    for (bool transacao : {false, true}) {
+        SCOPED_TRACE(transacao ? "in a transaction" : "statement by statement");
+        FBanco.Executar("delete from materiais");
+        FBanco.Executar("BEGIN; insert into materiais (mat_001, mat_004) values (1, 'PDV')");
+        TIntegracaoPedido pedido(FDM);
+        std::vector<TProdutoPedido> produtos = {{"a", "novo-a", "A", {}}, {"b", "novo-b", "B", {}}};
+        std::thread escritor([&] {
+            if (transacao) pedido.IniciarTransacao();
+            pedido.Item.ConsistirProdutos(produtos);
+            if (transacao) pedido.ConfirmarTransacao();
+        });
+        bool bloqueou = FBanco.EsperarBloqueio();
+        FBanco.Executar("COMMIT");
+        escritor.join();
+
+        EXPECT_TRUE(bloqueou);
+        EXPECT_TRUE(produtos[0].criado);
+        EXPECT_TRUE(produtos[1].criado);
+        EXPECT_EQ(FBanco.Consultar("select mat_001, mat_004 from materiais order by 1"),
+                  (TLinhas{{"1", "PDV"}, {"2", "novo-a"}, {"3", "novo-b"}}));
+    }
+}
+
 TEST_F(PedidoChaveTest, WriterGivesUpAfterAFewDuplicates) {
     FBanco.Executar(R"SQL(
         CREATE SEQUENCE tentativas;

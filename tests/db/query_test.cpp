@@ -307,5 +307,109 @@ TEST_F(QueryTest, NulInATextIsStoredAsABlank) {
     EXPECT_EQ(qry.FieldByName("n").AsInteger(), 7);
 }
 
+// A transaction's own commands wait for the next statement and go with it in one round trip; a
+// transaction that sent nothing ends without a word to the server.
+TEST_F(QueryTest, TransactionCommandsTravelWithTheNextStatement) {
+    PidDoServidor();
+    int64_t idas = conexao.IdasAoServidor();
+    conexao.IniciarTransacao();
+    conexao.CriarSavepoint("vazio");
+    conexao.LiberarSavepoint("vazio");
+    conexao.Confirmar();
+    EXPECT_EQ(conexao.IdasAoServidor(), idas);
+
+    conexao.IniciarTransacao();
+    conexao.CriarSavepoint("um");
+    qry.SQL("insert into clientes(cli_001) values(1)");
+    qry.ExecSQL();
+    conexao.LiberarSavepoint("um");
+    conexao.CriarSavepoint("dois");
+    qry.SQL("insert into clientes(cli_001) values(1)");  // the key is taken: back to "dois"
+    EXPECT_THROW(qry.ExecSQL(), EDatabaseError);
+    conexao.VoltarAoSavepoint("dois");
+    qry.SQL("insert into clientes(cli_001) values(2)");
+    qry.ExecSQL();
+    conexao.Confirmar();
+    EXPECT_EQ(conexao.IdasAoServidor() - idas, 4);  // three inserts and the commit
+    EXPECT_EQ(banco.Consultar("select cli_001 from clientes order by 1"), (teste::TLinhas{{"1"}, {"2"}}));
+}
+
+// A write left for the commit that fails makes the commit raise with its message, and nothing of the
+// transaction stays; outside a transaction it runs at once.
+TEST_F(QueryTest, WriteLeftForTheCommitThatFailsTakesTheTransactionWithIt) {
+    conexao.IniciarTransacao();
+    qry.SQL("insert into clientes(cli_001) values(1)");
+    qry.ExecSQL();
+    qry.SQL("update clientes set cli_004 = :DOC where cli_001 = 1");
+    qry.ParamByName("DOC").AsString(std::string(21, '1'));  // longer than CLI_004 takes
+    qry.ExecSQLAoConfirmar();
+    EXPECT_EQ(banco.ConsultarValor("select count(*) from clientes"), "0");
+    try {
+        conexao.Confirmar();
+        FAIL() << "the commit went through a failed write";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("ERROR:  value too long", 0), 0u) << e.what();
+    }
+    EXPECT_FALSE(conexao.EmTransacao());
+    EXPECT_EQ(banco.ConsultarValor("select count(*) from clientes"), "0");
+
+    qry.SQL("insert into clientes(cli_001) values(3)");
+    qry.ExecSQLAoConfirmar();
+    EXPECT_EQ(banco.ConsultarValor("select count(*) from clientes"), "1");
+}
+
+// Statements sent together in one round trip answer as one after the other; outside a transaction
+// they are one: a failure among them keeps none.
+TEST_F(QueryTest, StatementsSentTogetherAnswerInOrderAndFailTogether) {
+    TQuery outra(conexao);
+    qry.SQL("select 1 as um");
+    outra.SQL("select 2 as dois");
+    const int64_t idas = conexao.IdasAoServidor();
+    ExecutarEmLote({&qry, &outra});
+    EXPECT_EQ(conexao.IdasAoServidor() - idas, 1);
+    EXPECT_EQ(qry.FieldByName("um").AsInteger(), 1);
+    EXPECT_EQ(outra.FieldByName("dois").AsInteger(), 2);
+
+    qry.SQL("insert into clientes(cli_001) values(5)");
+    outra.SQL("insert into tabela_que_nao_existe values(1)");
+    EXPECT_THROW(ExecutarEmLote({&qry, &outra}), EDatabaseError);
+    EXPECT_EQ(banco.ConsultarValor("select count(*) from clientes"), "0");
+}
+
+// A statement run again and again is prepared once per connection; a new connection, or a table that
+// changed under it, prepares it again.
+TEST_F(QueryTest, StatementPreparedOnceServesEveryRun) {
+    banco.Executar("create table medida (n int)");
+    banco.Executar("insert into medida values (7)");
+    auto ler = [this] {
+        qry.SQL("select n from medida where n > :MINIMO");
+        qry.PrepararUmaVez();
+        qry.ParamByName("MINIMO").AsInteger(0);
+        qry.Open();
+        const std::string n = qry.FieldByName("n").AsString();
+        qry.Close();
+        return n;
+    };
+    auto preparadas = [this] {
+        TQuery q(conexao);
+        q.SQL("select count(*) as n from pg_prepared_statements");
+        return q.ValorInteiro("n");
+    };
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ler(), "7");
+    EXPECT_EQ(preparadas(), 1);
+    const int64_t idas = conexao.IdasAoServidor();
+    EXPECT_EQ(ler(), "7");
+    EXPECT_EQ(conexao.IdasAoServidor() - idas, 1);
+
+    DerrubarConexao(PidDoServidor());
+    EXPECT_THROW(PidDoServidor(), EDatabaseError);
+    EXPECT_EQ(ler(), "7");
+    EXPECT_EQ(preparadas(), 1);
+
+    banco.Executar("alter table medida alter column n type bigint");
+    EXPECT_THROW(ler(), EDatabaseError);  // the kept plan's result changed its type
+    EXPECT_EQ(ler(), "7");
+}
+
 }  // namespace
 }  // namespace pedivia

@@ -57,7 +57,7 @@ json Pedido(const char* patch) {
 }
 
 class ImportacaoTest : public teste::AmbienteIfood {
-  protected:
+protected:
     ImportacaoTest() {
         banco.Executar(Semente);
         DefinirAPI(servidor.Endereco("/"));
@@ -524,6 +524,46 @@ TEST_F(ImportacaoTest, SegundoPedidoNaoHerdaNadaDoPrimeiro) {
     EXPECT_EQ(Contar("materiais"), 1);
 }
 
+// An order of 20 lines, each with an option, all of them new products, costs the database as many
+// round trips as an order of one line.
+TEST_F(ImportacaoTest, IdasAoBancoNaoCrescemComAsLinhas) {
+    auto pedidoDe = [](int numero, int linhas) {
+        json pedido = PedidoBase();
+        pedido["id"] = "9a8b7c6d-1001-4000-8000-00000000000" + std::to_string(numero);
+        pedido["displayId"] = std::to_string(2000 + numero);
+        pedido["items"] = json::array();
+        for (int i = 0; i < linhas; ++i) {
+            const std::string sufixo = std::to_string(numero) + "-" + std::to_string(i);
+            pedido["items"].push_back({{"id", "l" + sufixo},
+                                       {"name", "Item " + sufixo},
+                                       {"externalCode", "E" + sufixo},
+                                       {"quantity", 1},
+                                       {"unitPrice", 2},
+                                       {"price", 2},
+                                       {"observations", "nota " + sufixo},
+                                       {"options", json::array({{{"id", "o" + sufixo},
+                                                                 {"name", "Opção " + sufixo},
+                                                                 {"externalCode", "O" + sufixo},
+                                                                 {"quantity", 1},
+                                                                 {"unitPrice", 1},
+                                                                 {"price", 1}}})}});
+        }
+        return pedido;
+    };
+    ASSERT_TRUE(Importar(pedidoDe(0, 1))) << cliente->Justificativa();  // the first reads the column widths
+    auto idas = [&](int numero, int linhas) {
+        const int64_t antes = dm.conexao.IdasAoServidor();
+        EXPECT_TRUE(Importar(pedidoDe(numero, linhas))) << cliente->Justificativa();
+        return dm.conexao.IdasAoServidor() - antes;
+    };
+    const int64_t uma = idas(1, 1);
+    const int64_t vinte = idas(2, 20);
+    EXPECT_EQ(vinte, uma);
+    EXPECT_LE(vinte, 10);
+    EXPECT_EQ(Contar("vendaitem"), 2 + 2 + 40);
+    EXPECT_EQ(Contar("materiais"), 2 + 2 + 40);
+}
+
 TEST_F(ImportacaoTest, AceiteAutomaticoConfirmaNoIfoodDepoisDeGravar) {
     AceitarAutomaticamente();
     ASSERT_TRUE(Importar(PedidoBase())) << cliente->Justificativa();
@@ -553,9 +593,9 @@ TEST_F(ImportacaoTest, PedidoJaConfirmadoNoIfoodNaoEhConfirmadoDeNovo) {
 
 struct CasoFalha {
     const char* nome;
-    const char* tabela;  // the table whose inserts (or updates) fail
-    const char* evento;  // INSERT or UPDATE
-    const char* patch;   // the order
+    const char* tabela;     // the table whose inserts (or updates) fail
+    const char* evento;     // INSERT or UPDATE
+    const char* patch;      // the order
     bool cabecalhoGravado;  // the sale's header was written before the failure undid it
 };
 

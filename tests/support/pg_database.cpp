@@ -40,10 +40,10 @@ std::string NomeUnico() {
 
 PGconn* Conectar(const std::string& host, int porta, const std::string& usuario, const std::string& banco) {
     const std::string textoPorta = std::to_string(porta);
-    const char* chaves[] = {"host", "port", "user", "dbname", "connect_timeout", "client_encoding",
-                            "application_name", nullptr};
-    const char* valores[] = {host.c_str(), textoPorta.c_str(), usuario.c_str(), banco.c_str(), "10", "UTF8",
-                             "pedivia_teste", nullptr};
+    const char* chaves[] = {
+        "host", "port", "user", "dbname", "connect_timeout", "client_encoding", "application_name", nullptr};
+    const char* valores[] = {host.c_str(), textoPorta.c_str(), usuario.c_str(), banco.c_str(), "10",
+                             "UTF8",       "pedivia_teste",    nullptr};
     PGconn* conexao = PQconnectdbParams(chaves, valores, 0);
     if (PQstatus(conexao) != CONNECTION_OK) {
         const std::string erro = PQerrorMessage(conexao);
@@ -105,8 +105,10 @@ TBancoTeste::TBancoTeste(TModeloBanco modeloBanco) {
 
     PGconn* admin = Conectar(FHost, FPorta, FUsuario, "postgres");
     try {
-        Rodar(admin, "CREATE DATABASE " + Identificador(admin, FNome) + " TEMPLATE " +
-                         Identificador(admin, FTemplate), {});
+        Rodar(
+            admin,
+            "CREATE DATABASE " + Identificador(admin, FNome) + " TEMPLATE " + Identificador(admin, FTemplate),
+            {});
     } catch (...) {
         PQfinish(admin);
         throw;
@@ -148,8 +150,8 @@ TLinhas TBancoTeste::Consultar(const std::string& sql, const std::vector<TValor>
             if (PQgetisnull(resultado.get(), l, c)) {
                 linha.emplace_back(std::nullopt);
             } else {
-                linha.emplace_back(std::string(PQgetvalue(resultado.get(), l, c),
-                                               PQgetlength(resultado.get(), l, c)));
+                linha.emplace_back(
+                    std::string(PQgetvalue(resultado.get(), l, c), PQgetlength(resultado.get(), l, c)));
             }
         }
         saida.push_back(std::move(linha));
@@ -189,11 +191,23 @@ void TBancoTeste::PermitirConexoes(bool permitir) {
                       (permitir ? "true" : "false"));
 }
 
+TSessaoBanco::TSessaoBanco(const TBancoTeste& banco)
+    : FConexao(Conectar(banco.host(), banco.porta(), banco.usuario(), banco.nome())) {}
+
+TSessaoBanco::~TSessaoBanco() {
+    PQfinish(FConexao);
+}
+
+void TSessaoBanco::Executar(const std::string& sql) {
+    Rodar(FConexao, sql, {});
+}
+
 bool TBancoTeste::EsperarBloqueio() const {
     // A connection of its own: the activity view stays the same for the length of a transaction.
     std::unique_ptr<PGconn, decltype(&PQfinish)> monitor(Conectar(FHost, FPorta, FUsuario, FNome), &PQfinish);
     const std::string sql =
-        "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND wait_event_type = 'Lock'";
+        "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND wait_event_type = "
+        "'Lock'";
     for (int i = 0; i < 500; ++i) {
         TResultado r = Rodar(monitor.get(), sql, {});
         if (std::stoi(PQgetvalue(r.get(), 0, 0)) > 0) return true;

@@ -62,6 +62,22 @@ private:
     PGconn* FConexao = nullptr;
 };
 
+// Another session on a test database, as a second point-of-sale terminal: a transaction it opens
+// stays open, with its locks, until it ends it.
+class TSessaoBanco {
+public:
+    explicit TSessaoBanco(const TBancoTeste& banco);
+    ~TSessaoBanco();
+    TSessaoBanco(const TSessaoBanco&) = delete;
+    TSessaoBanco& operator=(const TSessaoBanco&) = delete;
+
+    // As TBancoTeste::Executar.
+    void Executar(const std::string& sql);
+
+private:
+    PGconn* FConexao = nullptr;
+};
+
 // A login role of the test server that must give its password (scripts/pg makes members of
 // pedivia_com_senha do so over TCP), allowed to read and write every table; dropped when the object
 // goes away. For the paths where a password is right or wrong.

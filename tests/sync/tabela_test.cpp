@@ -147,5 +147,42 @@ TEST_F(TabelaTest, InstrucaoRecusadaNaoEGravadaEFicaNoLogPrincipal) {
     EXPECT_NE(log.find(" - TTabela.ExecutarSQL: UPDATE categoria SET "), std::string::npos) << log;
 }
 
+// A related store's names and descriptions longer than this store's columns are stored cut, and the
+// cut is in the synchronisation's log; a code that does not fit still fails its record.
+TEST_F(TabelaTest, TextosLivresSaoCortadosACodigosNao) {
+    TCategoria categoria = Categoria(-1, std::string(70, 'c'));
+    ASSERT_TRUE(categoria.Gravar());
+    EXPECT_EQ(banco.ConsultarValor("select cat_002 from categoria"), std::string(60, 'c'));
+
+    TMateriais produto(-1);
+    produto.FDM = &dm;
+    produto.FMat_003 = std::string(118, 'p') + "ção";  // 121 characters
+    produto.FMat_004 = "P-1";
+    produto.FDescricao_cardapio = std::string(600, 'd');
+    produto.FInformacoes_nutricionais = std::string(1100, 'n');
+    ASSERT_TRUE(produto.Gravar());
+    EXPECT_EQ(banco.Consultar("select mat_003, length(descricao_cardapio), length(informacoes_nutricionais) "
+                              "from materiais"),
+              (TLinhas{{std::string(118, 'p') + "çã", "500", "1000"}}));
+
+    const std::string log = trabalho.LerLog("SINCRONIZACAO\\");
+    for (const char* coluna : {"categoria.cat_002: 70 caracteres, a coluna guarda 60",
+                               "Materiais.Mat_003: 121 caracteres, a coluna guarda 120",
+                               "Materiais.Descricao_cardapio: 600 caracteres, a coluna guarda 500",
+                               "Materiais.Informacoes_nutricionais: 1100 caracteres, a coluna guarda 1000"})
+        EXPECT_NE(log.find(std::string("Texto cortado para caber em ") + coluna), std::string::npos)
+            << coluna << "\n"
+            << log;
+
+    TMateriais codigoLongo(-1);
+    codigoLongo.FDM = &dm;
+    codigoLongo.FMat_003 = "Suco";
+    codigoLongo.FMat_004 = std::string(61, '9');
+    std::string erro;
+    EXPECT_FALSE(codigoLongo.Gravar(&erro));
+    EXPECT_NE(erro.find("value too long"), std::string::npos) << erro;
+    EXPECT_EQ(banco.ConsultarValor("select count(*) from materiais"), "1");
+}
+
 }  // namespace
 }  // namespace pedivia
