@@ -316,6 +316,31 @@ void TClienteIfood::GerarPedidoItens(int32_t idVenda) {
     item.GravarPedidoItens();
 }
 
+void TClienteIfood::GravarPagamentosPedido(int64_t idVenda, const std::vector<TPagamentoPedido>& pagamentos,
+                                           Currency taxasAdicionais) {
+    std::vector<std::string> codigos;
+    for (const TPagamentoPedido& dados : pagamentos) codigos.push_back(dados.codigo);
+    const std::vector<int32_t> formas =
+        codigos.empty() ? std::vector<int32_t>() : FormasPagamentoIfood(codigos);
+    TPedidoPagamento& pagamento = FPedidoInsert.Pagamento;
+    for (size_t i = 0; i < pagamentos.size(); ++i) {
+        const TPagamentoPedido& dados = pagamentos[i];
+        pagamento.id_venda = static_cast<int32_t>(idVenda);
+        pagamento.id_empresa = 1;
+        pagamento.id_formapgto = formas[i];
+        pagamento.valor = dados.valor;
+        pagamento.valor_adicional = i == 0 ? taxasAdicionais : Currency();
+        pagamento.data_hora = TDateTime::Agora();
+        pagamento.id_situacao = 4;
+        pagamento.code = dados.code;
+        pagamento.FormaVinculada = true;
+        pagamento.AdicionarPagamento();
+        ExibirLog("Gravando pagamento: " + dados.descricao + " - " +
+                  regional::Real(dados.valorPedido.ComoDouble()));
+    }
+    pagamento.GravarPagamentos();
+}
+
 int64_t TClienteIfood::GravarVenda(bool aceitaAutomatico) {
     int64_t idVenda = -1;
     std::string motivo;

@@ -182,6 +182,20 @@ protected:
     void GerarPedidoItens(int32_t idVenda);
     virtual void GerarPedidoPagamento(int64_t idVenda) = 0;
 
+    // An order's payment as the generation's GerarPedidoPagamento hands it to GravarPagamentosPedido.
+    struct TPagamentoPedido {
+        std::string codigo;  // the iFood code its payment form is looked up by
+        Currency valor;      // the amount stored
+        std::string code;    // stored with it
+        // Its progress line: "Gravando pagamento: " descricao " - " valorPedido.
+        std::string descricao;
+        Currency valorPedido;
+    };
+    // Writes the order's payments in one statement with the order's commit, their forms looked up in
+    // one call (FormasPagamentoIfood); the first payment bears the additional fees.
+    void GravarPagamentosPedido(int64_t idVenda, const std::vector<TPagamentoPedido>& pagamentos,
+                                Currency taxasAdicionais);
+
     // Writes the current order as one unit of work: its created products, customer, sale, lines,
     // options, payments and the sale's own updates (whole, and with automatic acceptance to be printed
     // and confirmed) are committed together. The sale's key; 0 for an order that needs no sale. When

@@ -328,29 +328,19 @@ bool TMerchantIfood::EntregaPeloIfood() const {
 }
 
 void TMerchantIfood::GerarPedidoPagamento(int64_t idVenda) {
-    TPedidoPagamento& pagamento = FPedidoInsert.Pagamento;
     const Currency taxaEntrega = Exigir(FPedido->FTotal, "os totais").FDeliveryFee;
     const bool peloIfood = EntregaPeloIfood();
-    const Lista<TMethods>& metodos = MetodosPagamento(*FPedido);
-    std::vector<std::string> codigos;
-    for (const auto& metodo : metodos)
-        codigos.push_back(metodo->FType == "ONLINE" ? "IFOOD_ONLINE"
-                          : Dinheiro(*metodo)       ? metodo->FMethod
-                                                    : "IFOOD_" + metodo->FMethod);
-    const std::vector<int32_t> formas =
-        codigos.empty() ? std::vector<int32_t>() : FormasPagamentoIfood(codigos);
-    bool primeiro = true;
-    size_t i = 0;
-    for (const auto& metodo : metodos) {
-        pagamento.id_venda = static_cast<int32_t>(idVenda);
-        pagamento.id_empresa = 1;
-        pagamento.id_formapgto = formas[i++];
-
-        const Currency valor = metodo->FValue;
-        const Currency trocoPara = metodo->Fcash ? metodo->Fcash->FchangeFor : Currency();
+    std::vector<TPagamentoPedido> pagamentos;
+    for (const auto& metodo : MetodosPagamento(*FPedido)) {
         // The courier's fee belongs to the order once: the first method bears it, as it bears the
         // additional fees, so that two methods do not fall short of the sale by the fee.
-        const bool descontaTaxa = peloIfood && primeiro;
+        const bool descontaTaxa = peloIfood && pagamentos.empty();
+        TPagamentoPedido& pagamento = pagamentos.emplace_back();
+        pagamento.codigo = metodo->FType == "ONLINE" ? "IFOOD_ONLINE"
+                           : Dinheiro(*metodo)       ? metodo->FMethod
+                                                     : "IFOOD_" + metodo->FMethod;
+        const Currency valor = metodo->FValue;
+        const Currency trocoPara = metodo->Fcash ? metodo->Fcash->FchangeFor : Currency();
         if (!Dinheiro(*metodo)) {
             pagamento.valor = descontaTaxa ? valor - taxaEntrega + DescontoTaxaEntregaRestaurante() : valor;
         } else if (trocoPara > Currency()) {
@@ -359,16 +349,11 @@ void TMerchantIfood::GerarPedidoPagamento(int64_t idVenda) {
         } else {
             pagamento.valor = descontaTaxa ? valor - taxaEntrega : valor;
         }
-        pagamento.valor_adicional = primeiro ? TaxasAdicionais(*FPedido) : Currency();
-        primeiro = false;
-        pagamento.data_hora = TDateTime::Agora();
-        pagamento.id_situacao = 4;
         pagamento.code = metodo->FType;
-        pagamento.FormaVinculada = true;
-        pagamento.AdicionarPagamento();
-        ExibirLog("Gravando pagamento: " + metodo->FType + " - " + regional::Real(valor.ComoDouble()));
+        pagamento.descricao = metodo->FType;
+        pagamento.valorPedido = valor;
     }
-    pagamento.GravarPagamentos();
+    GravarPagamentosPedido(idVenda, pagamentos, TaxasAdicionais(*FPedido));
 }
 
 void TMerchantIfood::AtualizarTrocoDaVenda(int32_t pidVenda, Currency AValue) {

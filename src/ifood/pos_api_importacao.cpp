@@ -3,7 +3,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/formato_regional.h"
 #include "common/funcoes_ifood.h"
 #include "common/texto.h"
 #include "db/fracao_pizza.h"
@@ -218,37 +217,24 @@ std::vector<TClienteIfood::TLinhaPedido> TPosAPIIFood::LinhasPedido() const {
 }
 
 void TPosAPIIFood::GerarPedidoPagamento(int64_t idVenda) {
-    TPedidoPagamento& pagamento = FPedidoInsert.Pagamento;
     const Currency taxaEntrega = FPedido->FDeliveryFee;
     const bool peloIfood = EntregaPeloIfood();
-    std::vector<std::string> codigos;
-    for (const auto& forma : FPedido->FPayments)
-        codigos.push_back(forma->FPrepaid ? "IFOOD_ONLINE" : forma->FCode);
-    const std::vector<int32_t> formas =
-        codigos.empty() ? std::vector<int32_t>() : FormasPagamentoIfood(codigos);
-    bool primeiro = true;
-    size_t i = 0;
+    std::vector<TPagamentoPedido> pagamentos;
     for (const auto& forma : FPedido->FPayments) {
-        pagamento.id_venda = static_cast<int32_t>(idVenda);
-        pagamento.id_empresa = 1;
-        pagamento.id_formapgto = formas[i++];
-        // Cash is the note the buyer pays with; without change asked for, the amount itself.
-        Currency valor =
-            Dinheiro(*forma) && forma->FChangeFor > Currency() ? forma->FChangeFor : forma->FValue;
         // The courier's fee belongs to the order once: the first payment bears it, as it bears the
         // additional fees.
-        if (peloIfood && primeiro) valor = valor - taxaEntrega;
-        pagamento.valor = valor;
-        pagamento.valor_adicional = primeiro ? TaxasAdicionais(*FPedido) : Currency();
-        primeiro = false;
-        pagamento.data_hora = TDateTime::Agora();
-        pagamento.id_situacao = 4;
+        const bool descontaTaxa = peloIfood && pagamentos.empty();
+        TPagamentoPedido& pagamento = pagamentos.emplace_back();
+        pagamento.codigo = forma->FPrepaid ? "IFOOD_ONLINE" : forma->FCode;
+        // Cash is the note the buyer pays with; without change asked for, the amount itself.
+        const Currency valor =
+            Dinheiro(*forma) && forma->FChangeFor > Currency() ? forma->FChangeFor : forma->FValue;
+        pagamento.valor = descontaTaxa ? valor - taxaEntrega : valor;
         pagamento.code = forma->FCode;
-        pagamento.FormaVinculada = true;
-        pagamento.AdicionarPagamento();
-        ExibirLog("Gravando pagamento: " + forma->FName + " - " + regional::Real(forma->FValue.ComoDouble()));
+        pagamento.descricao = forma->FName;
+        pagamento.valorPedido = forma->FValue;
     }
-    pagamento.GravarPagamentos();
+    GravarPagamentosPedido(idVenda, pagamentos, TaxasAdicionais(*FPedido));
 }
 
 }  // namespace pedivia
