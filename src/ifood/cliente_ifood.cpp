@@ -269,6 +269,12 @@ bool TClienteIfood::ConsistirProdutos() {
     return true;
 }
 
+bool TClienteIfood::PedidoSemItensSelecionados() const {
+    // The first product is the first line's.
+    const std::vector<TProdutoPedido> produtos = ProdutosPedido();
+    return !produtos.empty() && produtos.front().descricao == SemItensSelecionados;
+}
+
 void TClienteIfood::GerarPedidoItens(int32_t idVenda) {
     const std::vector<TLinhaPedido> linhas = LinhasPedido();
     TPedidoItem& item = FPedidoInsert.Item;

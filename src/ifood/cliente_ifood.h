@@ -172,7 +172,7 @@ protected:
     // it created for GerarPedidoItens. Always true.
     bool ConsistirProdutos();
     // Whether the order's first line is "Sem itens selecionados": no sale is written for it.
-    virtual bool PedidoSemItensSelecionados() const = 0;
+    bool PedidoSemItensSelecionados() const;
     virtual int32_t BuscarCliente() = 0;
     // The new sale's key; −1 when the header could not be written.
     virtual int64_t GerarPedido(int64_t idCliente) = 0;

@@ -83,7 +83,6 @@ class TMerchantIfood : public TClienteIfood {
     // the whole pizza's price).
     std::vector<TProdutoPedido> ProdutosPedido() const override;
     std::vector<TLinhaPedido> LinhasPedido() const override;
-    bool PedidoSemItensSelecionados() const override;
     int32_t BuscarCliente() override;
     // The new sale's key; −1 when the header could not be written (the reason in Justificativa() when
     // building it raised).

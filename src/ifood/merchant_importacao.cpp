@@ -145,10 +145,6 @@ bool TMerchantIfood::Integrar() {
     return true;
 }
 
-bool TMerchantIfood::PedidoSemItensSelecionados() const {
-    return !FPedido->FItems.empty() && FPedido->FItems.front()->FName == SemItensSelecionados;
-}
-
 void TMerchantIfood::FalharIntegracao(const std::string& motivo, int64_t idVenda) {
     // A header that could not be built has said why already.
     const bool mostrar = FJustificativa.empty();

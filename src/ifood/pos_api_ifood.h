@@ -57,7 +57,6 @@ public:
     // and gains a leading comma.
     std::vector<TProdutoPedido> ProdutosPedido() const override;
     std::vector<TLinhaPedido> LinhasPedido() const override;
-    bool PedidoSemItensSelecionados() const override;
     int32_t BuscarCliente() override;
     // The new sale's key; −1 when the header could not be written, which makes Integrar raise.
     int64_t GerarPedido(int64_t idCliente) override;

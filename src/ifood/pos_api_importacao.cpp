@@ -74,10 +74,6 @@ bool TPosAPIIFood::Integrar() {
     return true;
 }
 
-bool TPosAPIIFood::PedidoSemItensSelecionados() const {
-    return !FPedido->FItems.empty() && FPedido->FItems.front()->FName == SemItensSelecionados;
-}
-
 std::vector<TProdutoPedido> TPosAPIIFood::ProdutosPedido() const {
     std::vector<TProdutoPedido> produtos;
     for (const auto& linha : FPedido->FItems) {
