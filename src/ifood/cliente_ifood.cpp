@@ -9,6 +9,7 @@
 #include "db/erro_banco.h"
 #include "db/query.h"
 #include "db/unidade_pedido.h"
+#include "ifood/ifood_comum.h"
 #include "ifood/pedidos_pendentes.h"
 #include "platform/pastas.h"
 
@@ -267,6 +268,49 @@ bool TClienteIfood::ConsistirProdutos() {
     item.id_empresa = 1;
     item.ConsistirProdutos(FProdutosPedido);
     return true;
+}
+
+int64_t TClienteIfood::GerarPedido(int64_t idCliente) {
+    TIntegracaoPedido& venda = FPedidoInsert;
+    venda.Inicializar();
+    venda.id_empresa = 1;
+    venda.id_cliente = idCliente;
+    venda.id_usuario = 3;
+    const TCabecalhoPedido cabecalho = CabecalhoPedido();
+    venda.entrega = cabecalho.entrega;
+    venda.total = cabecalho.total;
+    venda.b_taxa_entrega = cabecalho.taxaEntrega;
+    venda.RETIRADA_BALCAO = cabecalho.retiradaBalcao;
+    venda.DeliveryDateTime = cabecalho.DeliveryDateTime;
+    venda.tipo = "D";
+    venda.data_hora = TDateTime::Agora();
+    venda.data_hora2 = venda.data_hora;
+    venda.ven_023 = "N";
+    venda.cpf_cliente = cabecalho.cpfCliente;
+    venda.pedido_ifood = IdPedido();
+    venda.desconto = cabecalho.desconto;
+    venda.desconto_total = cabecalho.descontoTotal;
+    venda.desconto_ifood = cabecalho.descontoIfood;
+    venda.total_desconto_ifood = cabecalho.totalDescontoIfood;
+    venda.TAXA_ADICIONAL_IFOOD = cabecalho.taxasAdicionais;
+    venda.observacao_ifood = cabecalho.observacao;
+    venda.ifood_status = 0;
+    venda.canal = 1;
+    venda.id_ifood_novo = NumeroPedido();
+    venda.confirmou_ifood = cabecalho.confirmado;
+    if (cabecalho.agendamento) {
+        const TDateTime inicio = HoraDaLoja(*cabecalho.agendamento);
+        venda.data_agendamento = GetTimeInDate(inicio);
+        venda.hora_agendamento = GetTimeInDateTime(inicio);
+    }
+    venda.Nome_loja = cabecalho.nomeLoja;
+    venda.Merchant_id = cabecalho.merchantId;
+    venda.status = 8;
+    if (ConfigAceitaAutomaticamenteIntegracao()) venda.confirmou_ifood = true;
+
+    const int64_t id = venda.GravarPedido();
+    ExibirLog("venda gravado ID: " + std::to_string(id));
+    return id;
 }
 
 bool TClienteIfood::PedidoSemItensSelecionados() const {

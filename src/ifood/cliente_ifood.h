@@ -174,8 +174,29 @@ protected:
     // Whether the order's first line is "Sem itens selecionados": no sale is written for it.
     bool PedidoSemItensSelecionados() const;
     virtual int32_t BuscarCliente() = 0;
-    // The new sale's key; −1 when the header could not be written.
-    virtual int64_t GerarPedido(int64_t idCliente) = 0;
+    // Writes the sale header: the values every iFood sale bears (a delivery sale of the iFood channel,
+    // status 8, the order's identifier and number, confirmed at once with automatic acceptance) and
+    // what CabecalhoPedido takes from the order. The new sale's key; −1 when the header could not be
+    // written. What raises while the header is built reaches the caller.
+    virtual int64_t GerarPedido(int64_t idCliente);
+
+    // What a sale header takes from the generation's order record.
+    struct TCabecalhoPedido {
+        Currency entrega, total;  // the delivery fee and the total the sale is stored with
+        bool taxaEntrega = false, retiradaBalcao = false;
+        std::string DeliveryDateTime;
+        std::string cpfCliente;
+        Currency desconto, descontoTotal;
+        std::string descontoIfood;  // "1" when iFood pays part of the discount, else "0"
+        Currency totalDescontoIfood, taxasAdicionais;
+        std::string observacao;
+        bool confirmado = false;  // the order is confirmed on iFood already
+        // A scheduled order's start, in iFood's time (UTC); stored as the store's day and time of day.
+        std::optional<TDateTime> agendamento;
+        std::string nomeLoja, merchantId;
+    };
+    // The current order's part of its sale header; raises when the order lacks what it needs.
+    virtual TCabecalhoPedido CabecalhoPedido() = 0;
     // The lines and options (LinhasPedido, numbered from 1, a line before its options; a product
     // ConsistirProdutos created marks its rows not linked), and the payments, go in one statement each
     // with the order's commit; a failure is among the writer's failures.

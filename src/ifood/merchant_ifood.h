@@ -87,6 +87,7 @@ class TMerchantIfood : public TClienteIfood {
     // The new sale's key; −1 when the header could not be written (the reason in Justificativa() when
     // building it raised).
     int64_t GerarPedido(int64_t idCliente) override;
+    TCabecalhoPedido CabecalhoPedido() override;
     void GerarPedidoPagamento(int64_t idVenda) override;
     // The store's share of the discounts; also sets FTotalDescontoIFood, FDescontoIFOOD and the
     // summary FOBSBenefits.

@@ -58,8 +58,8 @@ public:
     std::vector<TProdutoPedido> ProdutosPedido() const override;
     std::vector<TLinhaPedido> LinhasPedido() const override;
     int32_t BuscarCliente() override;
-    // The new sale's key; −1 when the header could not be written, which makes Integrar raise.
-    int64_t GerarPedido(int64_t idCliente) override;
+    // A header that cannot be built or written makes Integrar raise.
+    TCabecalhoPedido CabecalhoPedido() override;
     void GerarPedidoPagamento(int64_t idVenda) override;
     // The store's share of the discounts; also sets FTotalDescontoIFood and FDescontoIFOOD.
     Currency DescontoPedido();

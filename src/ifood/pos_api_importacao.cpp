@@ -6,7 +6,6 @@
 #include "common/funcoes_ifood.h"
 #include "common/texto.h"
 #include "db/fracao_pizza.h"
-#include "ifood/ifood_comum.h"
 #include "ifood/pos_api_ifood.h"
 
 namespace pedivia {
@@ -115,54 +114,31 @@ bool TPosAPIIFood::EntregaPeloIfood() const {
     return FPedido->FdeliveryMethod && FPedido->FdeliveryMethod->FdeliveredBy == "IFOOD";
 }
 
-int64_t TPosAPIIFood::GerarPedido(int64_t idCliente) {
-    TIntegracaoPedido& venda = FPedidoInsert;
+TClienteIfood::TCabecalhoPedido TPosAPIIFood::CabecalhoPedido() {
     const TPosAPIPedido& pedido = *FPedido;
-    venda.Inicializar();
-    venda.id_empresa = 1;
-    venda.id_cliente = idCliente;
-    venda.id_usuario = 3;
+    TCabecalhoPedido cabecalho;
     const Currency desconto = DescontoPedido();
 
     if (!EntregaPeloIfood()) {
         const bool entrega = pedido.FdeliveryMethod && pedido.FdeliveryMethod->Fmode == "DELIVERY";
-        venda.entrega = pedido.FDeliveryFee;
-        venda.total = pedido.FTotalPrice;
-        venda.b_taxa_entrega = entrega;
-        venda.RETIRADA_BALCAO = !entrega;
+        cabecalho.entrega = pedido.FDeliveryFee;
+        cabecalho.total = pedido.FTotalPrice;
+        cabecalho.taxaEntrega = entrega;
+        cabecalho.retiradaBalcao = !entrega;
     } else {
         // iFood's courier collects the order at the counter.
-        venda.entrega = Currency();
-        venda.total = pedido.FSubTotal;
-        venda.b_taxa_entrega = false;
-        venda.RETIRADA_BALCAO = true;
+        cabecalho.total = pedido.FSubTotal;
+        cabecalho.retiradaBalcao = true;
     }
 
-    venda.tipo = "D";
-    venda.data_hora = TDateTime::Agora();
-    venda.data_hora2 = venda.data_hora;
-    venda.ven_023 = "N";
-    venda.cpf_cliente = pedido.FCustomer ? pedido.FCustomer->FTaxPayerIdentificationNumber : "";
-    venda.pedido_ifood = pedido.FReference;
-    venda.desconto = desconto;
-    venda.desconto_ifood = FDescontoIFOOD;
-    venda.total_desconto_ifood = FTotalDescontoIFood;
-    venda.TAXA_ADICIONAL_IFOOD = TaxasAdicionais(pedido);
-    venda.observacao_ifood = pedido.FCustomer ? pedido.FCustomer->FPhone : "";
-    venda.ifood_status = 0;
-    venda.canal = 1;
-    venda.id_ifood_novo = pedido.FShortReference;
-    if (pedido.FScheduled) {
-        const TDateTime inicio = HoraDaLoja(pedido.FDeliveryDateTime);
-        venda.data_agendamento = GetTimeInDate(inicio);
-        venda.hora_agendamento = GetTimeInDateTime(inicio);
-    }
-    venda.status = 8;
-    if (ConfigAceitaAutomaticamenteIntegracao()) venda.confirmou_ifood = true;
-
-    const int64_t id = venda.GravarPedido();
-    ExibirLog("venda gravado ID: " + std::to_string(id));
-    return id;
+    cabecalho.cpfCliente = pedido.FCustomer ? pedido.FCustomer->FTaxPayerIdentificationNumber : "";
+    cabecalho.desconto = desconto;
+    cabecalho.descontoIfood = FDescontoIFOOD;
+    cabecalho.totalDescontoIfood = FTotalDescontoIFood;
+    cabecalho.taxasAdicionais = TaxasAdicionais(pedido);
+    cabecalho.observacao = pedido.FCustomer ? pedido.FCustomer->FPhone : "";
+    if (pedido.FScheduled) cabecalho.agendamento = pedido.FDeliveryDateTime;
+    return cabecalho;
 }
 
 Currency TPosAPIIFood::DescontoPedido() {
