@@ -426,6 +426,30 @@ int64_t TClienteIfood::GravarVenda(bool aceitaAutomatico) {
     throw EImportacaoIfood(motivo.empty() ? "a venda não pôde ser gravada" : motivo, idVenda);
 }
 
+bool TClienteIfood::ImportarPedido() {
+    const std::string numero = NumeroPedido();
+    ExibirLog("Pedido encontrado referencia " + numero);
+    FAPI.memo = memo;
+    if (!PedidoTemItens()) {
+        ExibirLog("Pedido " + numero + " sem itens: nenhuma venda gerada");
+        return true;
+    }
+
+    const bool aceitaAutomatico = ConfigAceitaAutomaticamenteIntegracao();
+    try {
+        if (GravarVenda(aceitaAutomatico) == 0) return true;
+    } catch (const EImportacaoIfood& e) {
+        FalharIntegracao(e.what(), e.idVenda);
+        return false;
+    }
+
+    // The sale is kept from here on: what follows cannot undo it, so its failures are only logged.
+    VendaIntegrada(aceitaAutomatico);
+    ArquivarPedidoIntegrado(numero);
+    ExibirLog("");
+    return true;
+}
+
 void TClienteIfood::RegistrarImportacaoDesfeita(const std::string& justificativa, int64_t idVenda,
                                                 const std::string& numero, bool noPainel) {
     // The panel said "venda gravado ID: N" a moment ago: its last word on the order is that the sale was

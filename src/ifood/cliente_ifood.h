@@ -223,6 +223,17 @@ protected:
     // anything fails the whole order is undone and EImportacaoIfood raised with the reason: the error
     // and the writes that failed.
     int64_t GravarVenda(bool aceitaAutomatico);
+    // Imports the current order as both generations do: the progress lines, the order written as one
+    // unit of work (GravarVenda, with automatic acceptance when configured) and, once it is committed,
+    // what iFood hears of it (VendaIntegrada), the order file's move and the signal file. True when the
+    // order is a sale now or needs none (no lines, or the first line is "Sem itens selecionados"). An
+    // order that failed was undone and goes to FalharIntegracao: false, unless that raises.
+    bool ImportarPedido();
+    // Records an order whose import was undone: why, and the key of the sale header written before the
+    // failure (−1 when none was).
+    virtual void FalharIntegracao(const std::string& motivo, int64_t idVenda) = 0;
+    // Tells iFood of a committed sale; confirms the order when `aceitaAutomatico`.
+    virtual void VendaIntegrada(bool aceitaAutomatico) = 0;
     // Tells that the order was undone: the justification in the panel (when `noPainel`; after "venda ID:
     // N desfeita, " when its header had been written) and in the daily log.
     void RegistrarImportacaoDesfeita(const std::string& justificativa, int64_t idVenda,

@@ -117,11 +117,12 @@ class TMerchantIfood : public TClienteIfood {
   protected:
     std::string SolicitarToken() override;
     const char* NomeClasse() const override { return "TMerchantIfood"; }
+    // Records why the undone order failed in Justificativa(), the panel and the "IFOOD" daily log.
+    void FalharIntegracao(const std::string& motivo, int64_t idVenda) override;
+    // Confirms the order on iFood with automatic acceptance.
+    void VendaIntegrada(bool aceitaAutomatico) override;
 
   private:
-    // Undoes the order and records why it failed, in the panel and the "IFOOD" daily log; `idVenda`
-    // is the key of the header written before the failure, −1 when there was none.
-    void FalharIntegracao(const std::string& motivo, int64_t idVenda);
     // Whether the order is delivered by iFood's couriers.
     bool EntregaPeloIfood() const;
 

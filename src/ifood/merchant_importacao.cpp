@@ -121,27 +121,11 @@ bool TMerchantIfood::Integrar() {
         FJustificativa = "Nenhum pedido para integrar";
         return false;
     }
-    const TMerchantPedido& pedido = *FPedido;
-    ExibirLog("Pedido encontrado referencia " + pedido.FDisplayId);
-    FAPI.memo = memo;
-    if (pedido.FItems.empty()) {
-        ExibirLog("Pedido " + pedido.FDisplayId + " sem itens: nenhuma venda gerada");
-        return true;
-    }
+    return ImportarPedido();
+}
 
-    const bool aceitaAutomatico = ConfigAceitaAutomaticamenteIntegracao();
-    try {
-        if (GravarVenda(aceitaAutomatico) == 0) return true;
-    } catch (const EImportacaoIfood& e) {
-        FalharIntegracao(e.what(), e.idVenda);
-        return false;
-    }
-
-    // The sale is kept from here on: what follows cannot undo it, so its failures are only logged.
-    if (aceitaAutomatico) ConfimarPedido(pedido.FId);
-    ArquivarPedidoIntegrado(pedido.FDisplayId);
-    ExibirLog("");
-    return true;
+void TMerchantIfood::VendaIntegrada(bool aceitaAutomatico) {
+    if (aceitaAutomatico) ConfimarPedido(FPedido->FId);
 }
 
 void TMerchantIfood::FalharIntegracao(const std::string& motivo, int64_t idVenda) {

@@ -83,6 +83,10 @@ public:
 protected:
     std::string SolicitarToken() override;
     const char* NomeClasse() const override { return "TPosAPIIFood"; }
+    // Records the failure in the panel and the daily log, and raises with it.
+    void FalharIntegracao(const std::string& motivo, int64_t idVenda) override;
+    // Tells iFood the order is integrated, then confirms it with automatic acceptance.
+    void VendaIntegrada(bool aceitaAutomatico) override;
 
 private:
     // Whether the order is delivered by iFood's couriers.

@@ -47,30 +47,20 @@ Currency TaxasAdicionais(const TPosAPIPedido& pedido) {
 bool TPosAPIIFood::Integrar() {
     FRetorno.clear();
     if (!FPedido) return false;
-    const TPosAPIPedido& pedido = *FPedido;
-    ExibirLog("Pedido encontrado referencia " + pedido.FShortReference);
-    FAPI.memo = memo;
-    if (pedido.FItems.empty()) {
-        ExibirLog("Pedido " + pedido.FShortReference + " sem itens: nenhuma venda gerada");
-        return true;
-    }
+    return ImportarPedido();
+}
 
-    const bool aceitaAutomatico = ConfigAceitaAutomaticamenteIntegracao();
-    try {
-        if (GravarVenda(aceitaAutomatico) == 0) return true;
-    } catch (const EImportacaoIfood& e) {
-        // Unlike the Merchant road, the failure leaves the import: the caller decides.
-        const std::string justificativa = std::string("venda NÃO gerada: ") + e.what();
-        RegistrarImportacaoDesfeita(justificativa, e.idVenda, pedido.FShortReference);
-        throw std::runtime_error(justificativa);
-    }
+void TPosAPIIFood::FalharIntegracao(const std::string& motivo, int64_t idVenda) {
+    // Unlike the Merchant road, the failure leaves the import: the caller decides.
+    const std::string justificativa = "venda NÃO gerada: " + motivo;
+    RegistrarImportacaoDesfeita(justificativa, idVenda, FPedido->FShortReference);
+    throw std::runtime_error(justificativa);
+}
 
-    // The sale is kept from here on: iFood hears of it now, and what follows cannot undo it.
-    ConfirmarIntegracao(pedido.FReference);
-    if (aceitaAutomatico) ConfimarPedido(pedido.FReference);
-    ArquivarPedidoIntegrado(pedido.FShortReference);
-    ExibirLog("");
-    return true;
+void TPosAPIIFood::VendaIntegrada(bool aceitaAutomatico) {
+    // iFood hears that the order is in the point of sale before it is confirmed.
+    ConfirmarIntegracao(FPedido->FReference);
+    if (aceitaAutomatico) ConfimarPedido(FPedido->FReference);
 }
 
 std::vector<TProdutoPedido> TPosAPIIFood::ProdutosPedido() const {
