@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "arquivo_estado.h"
-#include "documento_pedido.h"
 #include "common/data_hora.h"
+#include "documento_pedido.h"
 
 namespace pedivia::sandbox {
 
@@ -182,7 +182,7 @@ void TServicoIfood::Reconhecer(const httplib::Request& req, httplib::Response& r
 
 void TServicoIfood::BuscarPedido(const httplib::Request& req, httplib::Response& res) {
     std::lock_guard trava(FTrava);
-    const TPedidoSandbox* pedido = Pedido(req.matches[1]);
+    const TPedidoSandbox* pedido = FPedidos.Buscar(req.matches[1]);
     if (!pedido) return ResponderErro(res, 404, "NotFound", "Order not found");
     ResponderDocumento(res, pedido->texto, pedido->documento);
     TServidorSandbox::Anotar("pedido " + pedido->displayId);
@@ -209,7 +209,7 @@ void TServicoIfood::MudarEstadoPedido(const httplib::Request& req, httplib::Resp
         if (corpo.is_discarded()) corpo = req.body;
     }
     std::lock_guard trava(FTrava);
-    TPedidoSandbox* pedido = Pedido(req.matches[1]);
+    TPedidoSandbox* pedido = FPedidos.Buscar(req.matches[1]);
     if (!pedido) return ResponderErro(res, 404, "NotFound", "Order not found");
     const std::string anterior = pedido->estado;
     pedido->acoes.push_back(
@@ -280,7 +280,7 @@ void TServicoIfood::RegistrarControle(TServidorSandbox& servidor) {
     servidor.Controle(Metodo::Get, R"(/_sandbox/pedidos/([^/]+))",
                       [this](const httplib::Request& req, httplib::Response& res) {
                           std::lock_guard trava(FTrava);
-                          const TPedidoSandbox* pedido = Pedido(req.matches[1]);
+                          const TPedidoSandbox* pedido = FPedidos.Buscar(req.matches[1]);
                           if (!pedido) return ResponderErro(res, 404, "NotFound", "pedido desconhecido");
                           ResponderJson(res, 200, PedidoCompleto(*pedido));
                       });
@@ -288,7 +288,7 @@ void TServicoIfood::RegistrarControle(TServidorSandbox& servidor) {
                       [this](const httplib::Request& req, httplib::Response& res) {
                           const Json alteracao = CorpoJson(req);
                           std::lock_guard trava(FTrava);
-                          TPedidoSandbox* pedido = Pedido(req.matches[1]);
+                          TPedidoSandbox* pedido = FPedidos.Buscar(req.matches[1]);
                           if (!pedido) return ResponderErro(res, 404, "NotFound", "pedido desconhecido");
                           AlterarPedido(*pedido, alteracao);
                           Salvar();
@@ -307,7 +307,7 @@ void TServicoIfood::RegistrarControle(TServidorSandbox& servidor) {
             const std::string fullCode = Membro<std::string>(corpo, "fullCode", "");
             if (fullCode.empty()) throw ERequisicaoInvalida("informe \"fullCode\"");
             std::lock_guard trava(FTrava);
-            TPedidoSandbox* pedido = Pedido(id);
+            TPedidoSandbox* pedido = FPedidos.Buscar(id);
             if (!pedido) return ResponderErro(res, 404, "NotFound", "pedido desconhecido: " + id);
             Json metadata = corpo.contains("metadata") ? corpo["metadata"] : Json();
             if (!corpo.contains("metadata") &&
@@ -368,9 +368,7 @@ Json TServicoIfood::CriarPedido(const Json& descricao) {
                           "PLACED",  MomentoAgora(),   std::move(gerado.documento),
                           {},        Json::array()};
     AlterarPedido(pedido, descricao);
-    FIndice[pedido.id] = FPedidos.size();
-    FPedidos.push_back(std::move(pedido));
-    TPedidoSandbox& novo = FPedidos.back();
+    TPedidoSandbox& novo = FPedidos.Adicionar(std::move(pedido));
     Json idEvento;
     if (!evento.empty()) idEvento = NovoEvento(novo, evento)["id"];
     Salvar();
@@ -383,11 +381,6 @@ Json TServicoIfood::CriarPedido(const Json& descricao) {
 
 void TServicoIfood::GerarPeriodicamente(int segundos) {
     FGeracao.Iniciar(segundos, "pedido iFood", [this] { CriarPedido(Json{{"tipo", "aleatorio"}}); });
-}
-
-TServicoIfood::TPedidoSandbox* TServicoIfood::Pedido(const std::string& id) {
-    auto it = FIndice.find(id);
-    return it == FIndice.end() ? nullptr : &FPedidos[it->second];
 }
 
 Json TServicoIfood::NovoEvento(TPedidoSandbox& pedido, const std::string& fullCode, Json metadata) {
@@ -468,8 +461,7 @@ void TServicoIfood::Restaurar(const Json& estado) {
                               {},
                               p.value("acoes", Json::array())};
         if (p.contains("texto") && p["texto"].is_string()) pedido.texto = p["texto"].get<std::string>();
-        FIndice[pedido.id] = FPedidos.size();
-        FPedidos.push_back(std::move(pedido));
+        FPedidos.Adicionar(std::move(pedido));
     }
     for (const auto& e : estado.value("eventosPendentes", Json::array())) FPendentes.push_back(e);
     for (const auto& e : estado.value("eventosReconhecidos", Json::array())) FReconhecidos.push_back(e);

@@ -122,7 +122,7 @@ std::string TServicoSite::DadosCliente(const httplib::Request& req) {
 
 std::string TServicoSite::DetalhesPedido(const httplib::Request& req) {
     std::lock_guard trava(FTrava);
-    TPedidoSite* pedido = Pedido(req.get_param_value("idPedido"));
+    TPedidoSite* pedido = FPedidos.Buscar(req.get_param_value("idPedido"));
     if (!pedido) {
         TServidorSandbox::Anotar("pedido desconhecido");
         return std::string(kNaoAutorizado);
@@ -141,7 +141,7 @@ std::string TServicoSite::DetalhesPedido(const httplib::Request& req) {
 
 std::string TServicoSite::IntegracaoPedido(const httplib::Request& req) {
     std::lock_guard trava(FTrava);
-    TPedidoSite* pedido = Pedido(req.get_param_value("idPedido"));
+    TPedidoSite* pedido = FPedidos.Buscar(req.get_param_value("idPedido"));
     const auto integrado = Parametro(req, "integrado");
     if (!pedido || !integrado) return "0";
     pedido->gerado.pedido["integrado"] = *integrado;
@@ -151,7 +151,7 @@ std::string TServicoSite::IntegracaoPedido(const httplib::Request& req) {
 
 std::string TServicoSite::ClienteIntegrado(const httplib::Request& req) {
     std::lock_guard trava(FTrava);
-    TPedidoSite* pedido = Pedido(req.get_param_value("idPedido"));
+    TPedidoSite* pedido = FPedidos.Buscar(req.get_param_value("idPedido"));
     if (!pedido) return "0";
     pedido->clienteIntegrado = true;
     Anotar(*pedido, "cliente integrado, canal=" + req.get_param_value("canal"));
@@ -160,7 +160,7 @@ std::string TServicoSite::ClienteIntegrado(const httplib::Request& req) {
 
 std::string TServicoSite::MudancaStatus(const httplib::Request& req) {
     std::lock_guard trava(FTrava);
-    TPedidoSite* pedido = Pedido(req.get_param_value("idPedido"));
+    TPedidoSite* pedido = FPedidos.Buscar(req.get_param_value("idPedido"));
     const auto situacao = Parametro(req, "situacao");
     if (!pedido || !situacao || *situacao < 2 || *situacao > 5) return "0";
     pedido->gerado.pedido["situacao"] = *situacao;
@@ -200,7 +200,7 @@ Json TServicoSite::CriarPedido(const Json& descricao) {
     const std::string tipo = Membro<std::string>(descricao, "tipo", "aleatorio");
     const int64_t idPedido = Membro<int64_t>(descricao, "idPedido", 0);
     std::lock_guard trava(FTrava);
-    if (idPedido > 0 && Pedido(std::to_string(idPedido)))
+    if (idPedido > 0 && FPedidos.Buscar(std::to_string(idPedido)))
         throw ERequisicaoInvalida(fmt::format("o pedido {} já existe", idPedido));
     TPedidoSite pedido;
     try {
@@ -222,21 +222,15 @@ Json TServicoSite::CriarPedido(const Json& descricao) {
     pedido.gerado.respostaItens =
         Membro<std::string>(descricao, "respostaItens", pedido.gerado.respostaItens);
     pedido.gerado.falso = Membro<std::string>(descricao, "falso", pedido.gerado.falso);
-    FPedidos.push_back(std::move(pedido));
+    const TPedidoSite& novo = FPedidos.Adicionar(std::move(pedido));
     Salvar();
-    TServidorSandbox::Imprimir(fmt::format("pedido do site {} ({}) criado", FPedidos.back().gerado.idPedido,
-                                           FPedidos.back().gerado.tipo));
-    return ResumoPedido(FPedidos.back());
+    TServidorSandbox::Imprimir(
+        fmt::format("pedido do site {} ({}) criado", novo.gerado.idPedido, novo.gerado.tipo));
+    return ResumoPedido(novo);
 }
 
 void TServicoSite::GerarPeriodicamente(int segundos) {
     FGeracao.Iniciar(segundos, "pedido do site", [this] { CriarPedido(Json{{"tipo", "aleatorio"}}); });
-}
-
-TServicoSite::TPedidoSite* TServicoSite::Pedido(const std::string& id) {
-    for (TPedidoSite& p : FPedidos)
-        if (std::to_string(p.gerado.idPedido) == id) return &p;
-    return nullptr;
 }
 
 Json TServicoSite::ResumoPedido(const TPedidoSite& p) const {
@@ -281,7 +275,7 @@ void TServicoSite::RegistrarControle(TServidorSandbox& servidor) {
     servidor.Controle(Metodo::Get, R"(/_sandbox/site/pedidos/([^/]+))",
                       [this](const httplib::Request& req, httplib::Response& res) {
                           std::lock_guard trava(FTrava);
-                          const TPedidoSite* pedido = Pedido(req.matches[1]);
+                          const TPedidoSite* pedido = FPedidos.Buscar(req.matches[1]);
                           if (!pedido) return ResponderErro(res, 404, "NotFound", "pedido desconhecido");
                           ResponderJson(res, 200, PedidoCompleto(*pedido));
                       });
@@ -289,7 +283,7 @@ void TServicoSite::RegistrarControle(TServidorSandbox& servidor) {
                       [this](const httplib::Request& req, httplib::Response& res) {
                           const Json alteracao = CorpoJson(req);
                           std::lock_guard trava(FTrava);
-                          TPedidoSite* pedido = Pedido(req.matches[1]);
+                          TPedidoSite* pedido = FPedidos.Buscar(req.matches[1]);
                           if (!pedido) return ResponderErro(res, 404, "NotFound", "pedido desconhecido");
                           if (alteracao.contains("alterar"))
                               pedido->gerado.pedido.merge_patch(alteracao["alterar"]);
@@ -358,7 +352,7 @@ void TServicoSite::Restaurar(const Json& estado) {
         pedido.gerado.falso = p.value("falso", "");
         pedido.clienteIntegrado = p.value("clienteIntegrado", false);
         pedido.historico = p.value("historico", Json::array());
-        FPedidos.push_back(std::move(pedido));
+        FPedidos.Adicionar(std::move(pedido));
     }
 }
 

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "geracao_periodica.h"
 #include "gerador_pedidos_site.h"
+#include "pedidos_sandbox.h"
 #include "servidor_sandbox.h"
 
 namespace pedivia::sandbox {
@@ -45,6 +45,8 @@ private:
         TPedidoSiteGerado gerado;
         bool clienteIntegrado = false;
         Json historico = Json::array();  // the status reports received
+
+        std::string Chave() const { return std::to_string(gerado.idPedido); }
     };
 
     // Whether the request carries the store's credentials (and, for reads, an installation id).
@@ -63,7 +65,6 @@ private:
     void RegistrarControle(TServidorSandbox& servidor);
 
     // All below run with FTrava held.
-    TPedidoSite* Pedido(const std::string& id);
     void Anotar(TPedidoSite& pedido, const std::string& acao);
     Json ResumoPedido(const TPedidoSite& pedido) const;
     Json PedidoCompleto(const TPedidoSite& pedido) const;
@@ -76,7 +77,7 @@ private:
 
     std::mutex FTrava;
     TGeradorPedidosSite FGerador;
-    std::vector<TPedidoSite> FPedidos;
+    TPedidosSandbox<TPedidoSite> FPedidos;
     bool FLojaAberta = true;
 
     TGeracaoPeriodica FGeracao;  // last: stops before the orders it places into go away

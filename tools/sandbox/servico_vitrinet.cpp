@@ -8,8 +8,8 @@
 #include <charconv>
 
 #include "arquivo_estado.h"
-#include "documento_pedido.h"
 #include "common/data_hora.h"
+#include "documento_pedido.h"
 
 namespace pedivia::sandbox {
 
@@ -45,7 +45,10 @@ int64_t Numero(const std::string& texto) {
 }  // namespace
 
 TServicoVitrinet::TServicoVitrinet(TConfigServicoVitrinet config, TArquivoEstado& estado)
-    : FConfig(std::move(config)), FEstado(estado), FGerador(FConfig.semente) {
+    : FConfig(std::move(config)),
+      FEstado(estado),
+      FGerador(FConfig.semente),
+      FPedidos([](const std::string& id) { return std::to_string(Numero(id)); }) {
     Restaurar(FEstado.Ler(Nome()));
 }
 
@@ -103,7 +106,7 @@ void TServicoVitrinet::Listar(const httplib::Request& req, httplib::Response& re
 
 void TServicoVitrinet::BuscarPedido(const httplib::Request& req, httplib::Response& res) {
     std::lock_guard trava(FTrava);
-    const TPedidoSandbox* pedido = Pedido(req.matches[1]);
+    const TPedidoSandbox* pedido = FPedidos.Buscar(req.matches[1]);
     if (!pedido) return ResponderErro(res, 404, "NotFound", "Pedido não encontrado");
     ResponderDocumento(res, pedido->texto, pedido->documento);
     TServidorSandbox::Anotar(fmt::format("pedido {} ({})", pedido->id, pedido->estado));
@@ -113,7 +116,7 @@ void TServicoVitrinet::Comando(const httplib::Request& req, httplib::Response& r
     if (!req.body.empty()) throw ERequisicaoInvalida("um comando não leva corpo");
     const std::string acao = req.matches[2];
     std::lock_guard trava(FTrava);
-    TPedidoSandbox* pedido = Pedido(req.matches[1]);
+    TPedidoSandbox* pedido = FPedidos.Buscar(req.matches[1]);
     if (!pedido) return ResponderErro(res, 404, "NotFound", "Pedido não encontrado");
     const TTransicao& t = *std::find_if(kTransicoes.begin(), kTransicoes.end(),
                                         [&](const TTransicao& x) { return x.acao == acao; });
@@ -155,7 +158,7 @@ void TServicoVitrinet::RegistrarControle(TServidorSandbox& servidor) {
     servidor.Controle(Metodo::Get, R"(/_sandbox/vitrinet/pedidos/([^/]+))",
                       [this](const httplib::Request& req, httplib::Response& res) {
                           std::lock_guard trava(FTrava);
-                          const TPedidoSandbox* pedido = Pedido(req.matches[1]);
+                          const TPedidoSandbox* pedido = FPedidos.Buscar(req.matches[1]);
                           if (!pedido) return ResponderErro(res, 404, "NotFound", "pedido desconhecido");
                           ResponderJson(res, 200, PedidoCompleto(*pedido));
                       });
@@ -164,7 +167,7 @@ void TServicoVitrinet::RegistrarControle(TServidorSandbox& servidor) {
                           const Json alteracao = CorpoJson(req);
                           if (!alteracao.is_object()) throw ERequisicaoInvalida("o corpo deve ser um objeto");
                           std::lock_guard trava(FTrava);
-                          TPedidoSandbox* pedido = Pedido(req.matches[1]);
+                          TPedidoSandbox* pedido = FPedidos.Buscar(req.matches[1]);
                           if (!pedido) return ResponderErro(res, 404, "NotFound", "pedido desconhecido");
                           AlterarPedido(*pedido, alteracao);
                           Salvar();
@@ -217,7 +220,8 @@ Json TServicoVitrinet::CriarPedido(const Json& descricao) {
         throw ERequisicaoInvalida("\"id\" deve ser um número acima de 0");
 
     std::lock_guard trava(FTrava);
-    if (id > 0 && FIndice.count(id)) throw ERequisicaoInvalida(fmt::format("o pedido {} já existe", id));
+    if (id > 0 && FPedidos.Buscar(std::to_string(id)))
+        throw ERequisicaoInvalida(fmt::format("o pedido {} já existe", id));
     TPedidoSandbox pedido;
     try {
         auto gerado = FGerador.Gerar(tipo, id, TDateTime::AgoraUTC());
@@ -230,9 +234,7 @@ Json TServicoVitrinet::CriarPedido(const Json& descricao) {
     pedido.estado = std::string(kAguardando);
     pedido.criadoEm = MomentoAgora();
     AlterarPedido(pedido, descricao);
-    FIndice[pedido.id] = FPedidos.size();
-    FPedidos.push_back(std::move(pedido));
-    const TPedidoSandbox& novo = FPedidos.back();
+    const TPedidoSandbox& novo = FPedidos.Adicionar(std::move(pedido));
     Salvar();
     TServidorSandbox::Imprimir(fmt::format("pedido Tavu Web {} criado ({})", novo.id, novo.tipo));
     return ResumoPedido(novo);
@@ -240,11 +242,6 @@ Json TServicoVitrinet::CriarPedido(const Json& descricao) {
 
 void TServicoVitrinet::GerarPeriodicamente(int segundos) {
     FGeracao.Iniciar(segundos, "pedido Tavu Web", [this] { CriarPedido(Json{{"tipo", "aleatorio"}}); });
-}
-
-TServicoVitrinet::TPedidoSandbox* TServicoVitrinet::Pedido(const std::string& id) {
-    auto it = FIndice.find(Numero(id));
-    return it == FIndice.end() ? nullptr : &FPedidos[it->second];
 }
 
 void TServicoVitrinet::AlterarPedido(TPedidoSandbox& pedido, const Json& alteracao) {
@@ -303,8 +300,7 @@ void TServicoVitrinet::Restaurar(const Json& estado) {
         if (p.contains("texto") && p["texto"].is_string()) pedido.texto = p["texto"].get<std::string>();
         pedido.acoes = p.value("acoes", Json::array());
         FGerador.Reservar(pedido.id);
-        FIndice[pedido.id] = FPedidos.size();
-        FPedidos.push_back(std::move(pedido));
+        FPedidos.Adicionar(std::move(pedido));
     }
     FExtrasLista = estado.value("extrasLista", Json::array());
 }
