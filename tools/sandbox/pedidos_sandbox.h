@@ -1,6 +1,7 @@
 #pragma once
 // The orders a simulated service has placed (iFood, the partner, the site), oldest first, found by the
-// id a route's path names. An order type gives its id as text (`Chave`).
+// id a route's path names. An order type gives its id as text (`Chave`) and, for the lists, its summary
+// (`Resumo`).
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -30,6 +31,13 @@ public:
         FIndice[pedido.Chave()] = FPedidos.size();
         FPedidos.push_back(std::move(pedido));
         return FPedidos.back();
+    }
+
+    // The summaries, oldest first.
+    Json Resumos() const {
+        Json lista = Json::array();
+        for (const TPedido& p : FPedidos) lista.push_back(p.Resumo());
+        return lista;
     }
 
     size_t size() const { return FPedidos.size(); }

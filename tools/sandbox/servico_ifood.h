@@ -53,6 +53,9 @@ private:
         Json acoes = Json::array();
 
         std::string Chave() const { return id; }
+        Json Resumo() const;
+        Json Completo() const;
+        void Alterar(const Json& alteracao);
     };
 
     void Polling(const httplib::Request& req, httplib::Response& res);
@@ -77,13 +80,10 @@ private:
     // All below run with FTrava held.
     // Queues an event of the order, moving its state when the event says so; answers the event.
     Json NovoEvento(TPedidoSandbox& pedido, const std::string& fullCode, Json metadata = nullptr);
-    void AlterarPedido(TPedidoSandbox& pedido, const Json& alteracao);
     // The events a state change produces, by the Merchant API's action names ("integration" and
     // "readyToDeliver" are the POS API's own); `codigo` and `motivo` of a cancellation request.
     void AplicarMudanca(TPedidoSandbox& pedido, const std::string& acao, const std::string& anterior,
                         const std::string& codigo, const std::string& motivo);
-    Json ResumoPedido(const TPedidoSandbox& pedido) const;
-    Json PedidoCompleto(const TPedidoSandbox& pedido) const;
     void Salvar();
     void Restaurar(const Json& estado);
 

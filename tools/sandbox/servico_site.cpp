@@ -10,6 +10,7 @@
 #include "arquivo_estado.h"
 #include "common/data_hora.h"
 #include "common/texto.h"
+#include "controle_pedidos.h"
 
 namespace pedivia::sandbox {
 
@@ -226,78 +227,50 @@ Json TServicoSite::CriarPedido(const Json& descricao) {
     Salvar();
     TServidorSandbox::Imprimir(
         fmt::format("pedido do site {} ({}) criado", novo.gerado.idPedido, novo.gerado.tipo));
-    return ResumoPedido(novo);
+    return novo.Resumo();
 }
 
 void TServicoSite::GerarPeriodicamente(int segundos) {
     FGeracao.Iniciar(segundos, "pedido do site", [this] { CriarPedido(Json{{"tipo", "aleatorio"}}); });
 }
 
-Json TServicoSite::ResumoPedido(const TPedidoSite& p) const {
-    return {{"idPedido", p.gerado.idPedido},
-            {"tipo", p.gerado.tipo},
-            {"situacao", p.gerado.pedido.value("situacao", 0)},
-            {"integrado", p.gerado.pedido.value("integrado", 0)},
-            {"clienteIntegrado", p.clienteIntegrado},
-            {"total", p.gerado.pedido.value("total", 0.0)},
-            {"historico", p.historico}};
+Json TServicoSite::TPedidoSite::Resumo() const {
+    return {{"idPedido", gerado.idPedido},
+            {"tipo", gerado.tipo},
+            {"situacao", gerado.pedido.value("situacao", 0)},
+            {"integrado", gerado.pedido.value("integrado", 0)},
+            {"clienteIntegrado", clienteIntegrado},
+            {"total", gerado.pedido.value("total", 0.0)},
+            {"historico", historico}};
 }
 
-Json TServicoSite::PedidoCompleto(const TPedidoSite& p) const {
-    Json completo = ResumoPedido(p);
-    completo["pedido"] = p.gerado.pedido;
-    completo["itens"] = p.gerado.itens;
-    completo["cliente"] = SemSenha(p.gerado.cliente);
-    completo["respostaCliente"] = p.gerado.respostaCliente;
-    completo["respostaItens"] = p.gerado.respostaItens;
-    completo["falso"] = p.gerado.falso;
+Json TServicoSite::TPedidoSite::Completo() const {
+    Json completo = Resumo();
+    completo["pedido"] = gerado.pedido;
+    completo["itens"] = gerado.itens;
+    completo["cliente"] = SemSenha(gerado.cliente);
+    completo["respostaCliente"] = gerado.respostaCliente;
+    completo["respostaItens"] = gerado.respostaItens;
+    completo["falso"] = gerado.falso;
     return completo;
 }
 
+void TServicoSite::TPedidoSite::Alterar(const Json& alteracao) {
+    if (alteracao.contains("alterar")) gerado.pedido.merge_patch(alteracao["alterar"]);
+    if (alteracao.contains("cliente")) gerado.cliente.merge_patch(alteracao["cliente"]);
+    if (alteracao.contains("itens") && alteracao["itens"].is_array()) gerado.itens = alteracao["itens"];
+    gerado.respostaCliente = Membro<std::string>(alteracao, "respostaCliente", gerado.respostaCliente);
+    gerado.respostaItens = Membro<std::string>(alteracao, "respostaItens", gerado.respostaItens);
+}
+
 void TServicoSite::RegistrarControle(TServidorSandbox& servidor) {
-    servidor.Controle(Metodo::Get, "/_sandbox/site/tipos",
-                      [](const httplib::Request&, httplib::Response& res) {
-                          Json tipos = Json::array();
-                          for (auto t : TGeradorPedidosSite::Tipos()) tipos.push_back(t);
-                          ResponderJson(res, 200, Json{{"tipos", tipos}});
-                      });
-    servidor.Controle(Metodo::Post, "/_sandbox/site/pedidos",
-                      [this](const httplib::Request& req, httplib::Response& res) {
-                          ResponderJson(res, 201, CriarPedido(CorpoJson(req)));
-                      });
-    servidor.Controle(Metodo::Get, "/_sandbox/site/pedidos",
-                      [this](const httplib::Request&, httplib::Response& res) {
-                          std::lock_guard trava(FTrava);
-                          Json lista = Json::array();
-                          for (const auto& p : FPedidos) lista.push_back(ResumoPedido(p));
-                          ResponderJson(res, 200, lista);
-                      });
-    servidor.Controle(Metodo::Get, R"(/_sandbox/site/pedidos/([^/]+))",
-                      [this](const httplib::Request& req, httplib::Response& res) {
-                          std::lock_guard trava(FTrava);
-                          const TPedidoSite* pedido = FPedidos.Buscar(req.matches[1]);
-                          if (!pedido) return ResponderErro(res, 404, "NotFound", "pedido desconhecido");
-                          ResponderJson(res, 200, PedidoCompleto(*pedido));
-                      });
-    servidor.Controle(Metodo::Post, R"(/_sandbox/site/pedidos/([^/]+))",
-                      [this](const httplib::Request& req, httplib::Response& res) {
-                          const Json alteracao = CorpoJson(req);
-                          std::lock_guard trava(FTrava);
-                          TPedidoSite* pedido = FPedidos.Buscar(req.matches[1]);
-                          if (!pedido) return ResponderErro(res, 404, "NotFound", "pedido desconhecido");
-                          if (alteracao.contains("alterar"))
-                              pedido->gerado.pedido.merge_patch(alteracao["alterar"]);
-                          if (alteracao.contains("cliente"))
-                              pedido->gerado.cliente.merge_patch(alteracao["cliente"]);
-                          if (alteracao.contains("itens") && alteracao["itens"].is_array())
-                              pedido->gerado.itens = alteracao["itens"];
-                          pedido->gerado.respostaCliente = Membro<std::string>(
-                              alteracao, "respostaCliente", pedido->gerado.respostaCliente);
-                          pedido->gerado.respostaItens =
-                              Membro<std::string>(alteracao, "respostaItens", pedido->gerado.respostaItens);
-                          Salvar();
-                          ResponderJson(res, 200, ResumoPedido(*pedido));
-                      });
+    Json tipos = Json::array();
+    for (auto t : TGeradorPedidosSite::Tipos()) tipos.push_back(t);
+    RegistrarControlePedidos(servidor, FTrava, FPedidos,
+                             {.prefixo = "/_sandbox/site",
+                              .tipos = Json{{"tipos", tipos}},
+                              .criar = [this](const Json& descricao) { return CriarPedido(descricao); },
+                              .salvar = [this] { Salvar(); }});
     servidor.Controle(Metodo::Get, "/_sandbox/site/loja",
                       [this](const httplib::Request&, httplib::Response& res) {
                           std::lock_guard trava(FTrava);
@@ -328,7 +301,7 @@ void TServicoSite::Salvar() {
     if (!FEstado.Ativo()) return;
     Json pedidos = Json::array();
     for (const auto& p : FPedidos) {
-        Json completo = PedidoCompleto(p);
+        Json completo = p.Completo();
         completo["cliente"] = p.gerado.cliente;
         pedidos.push_back(std::move(completo));
     }

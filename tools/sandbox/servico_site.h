@@ -47,6 +47,9 @@ private:
         Json historico = Json::array();  // the status reports received
 
         std::string Chave() const { return std::to_string(gerado.idPedido); }
+        Json Resumo() const;
+        Json Completo() const;  // its customer without the password
+        void Alterar(const Json& alteracao);
     };
 
     // Whether the request carries the store's credentials (and, for reads, an installation id).
@@ -66,8 +69,6 @@ private:
 
     // All below run with FTrava held.
     void Anotar(TPedidoSite& pedido, const std::string& acao);
-    Json ResumoPedido(const TPedidoSite& pedido) const;
-    Json PedidoCompleto(const TPedidoSite& pedido) const;
     void Salvar();
     void Restaurar(const Json& estado);
 

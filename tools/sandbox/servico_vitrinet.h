@@ -50,6 +50,9 @@ private:
         Json acoes = Json::array();
 
         std::string Chave() const { return std::to_string(id); }
+        Json Resumo() const;
+        Json Completo() const;
+        void Alterar(const Json& alteracao);
     };
 
     // Whether the call carries the key; answers 401 when not.
@@ -60,9 +63,6 @@ private:
     void RegistrarControle(TServidorSandbox& servidor);
 
     // All below run with FTrava held.
-    void AlterarPedido(TPedidoSandbox& pedido, const Json& alteracao);
-    Json ResumoPedido(const TPedidoSandbox& pedido) const;
-    Json PedidoCompleto(const TPedidoSandbox& pedido) const;
     void Salvar();
     void Restaurar(const Json& estado);
 
