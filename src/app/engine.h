@@ -40,7 +40,7 @@ struct TIntervalos {
     std::chrono::milliseconds TmrVitrinet_Eventos{5000};
     std::chrono::milliseconds tmrEnvioBkpFtp{10000};
     // Replaces the dashboard upload's interval of EMPRESAS.TEMPO_ENVIAR_VENDA.
-    std::optional<std::chrono::milliseconds> TmrEnviarVendas;
+    std::optional<std::chrono::milliseconds> TmrEnviarVendas{};
     std::chrono::milliseconds tmrSincronizacao{300000};
     // The wait before start-up steps that did not go through are tried again.
     std::chrono::milliseconds RetentativaInicio{10000};

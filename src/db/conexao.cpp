@@ -296,7 +296,7 @@ TResultado TConexao::ExecutarComando(const TComando& comando) {
 }
 
 void TConexao::Executar(const std::string& sql) {
-    ExecutarComando(TComando{sql, {}, {}});
+    ExecutarComando(TComando{.texto = sql});
 }
 
 void TConexao::ExecutarAoConfirmar(TComando comando) {
@@ -313,7 +313,7 @@ void TConexao::Enfileirar(std::string comando, const std::string& seguidoDe) {
         FPendentes.pop_back();
         return;
     }
-    FPendentes.push_back(TComando{std::move(comando), {}, {}});
+    FPendentes.push_back(TComando{.texto = std::move(comando)});
 }
 
 void TConexao::IniciarTransacao() {
@@ -331,7 +331,7 @@ void TConexao::Confirmar() {
         // connection must not take the COMMIT.
         PGconn* conn = Garantir();
         if (FTransacaoNoServidor || !FAoConfirmar.empty()) {
-            const TComando commit{"COMMIT", {}, {}};
+            const TComando commit{.texto = "COMMIT"};
             std::vector<const TComando*> lista;
             for (const TComando& pendente : FPendentes) lista.push_back(&pendente);
             for (const TComando& escrita : FAoConfirmar) lista.push_back(&escrita);

@@ -30,13 +30,13 @@ class TLargurasColunas;
 // prepared once per connection and then only executed: the server parses and plans it once.
 struct TComando {
     std::string texto;
-    std::vector<unsigned> tipos;
-    std::vector<std::optional<std::string>> valores;
+    std::vector<unsigned> tipos{};
+    std::vector<std::optional<std::string>> valores{};
     bool preparar = false;
     // For a write left for the commit: called once the commit went through, or with the write's
     // failure before the commit raises it. Neither may raise.
-    std::function<void()> aoConfirmar;
-    std::function<void(const EDatabaseError&)> aoFalhar;
+    std::function<void()> aoConfirmar{};
+    std::function<void(const EDatabaseError&)> aoFalhar{};
 };
 
 struct TLiberarResultado {

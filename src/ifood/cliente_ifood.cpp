@@ -259,6 +259,88 @@ void TClienteIfood::ConfirmarPedidoIntegrado(int32_t pIdVenda) {
     q.ExecSQLAoConfirmar();
 }
 
+bool TClienteIfood::ConsistirProdutos() {
+    FProdutosPedido = ProdutosPedido();
+    for (const TProdutoPedido& produto : FProdutosPedido)
+        ExibirLog("Consistindo produto " + produto.descricao + " código " + produto.ExternalCode);
+    TPedidoItem& item = FPedidoInsert.Item;
+    item.id_empresa = 1;
+    item.ConsistirProdutos(FProdutosPedido);
+    return true;
+}
+
+void TClienteIfood::GerarPedidoItens(int32_t idVenda) {
+    const std::vector<TLinhaPedido> linhas = LinhasPedido();
+    TPedidoItem& item = FPedidoInsert.Item;
+    int32_t sequencia = 1;
+    size_t produto = 0;
+    auto adicionar = [&](const TItemPedido& dados, int32_t tipo) {
+        item.id_empresa = 1;
+        item.id_venda = idVenda;
+        item.sequencia = sequencia++;
+        item.ite_008 = "N";
+        item.ite_011 = "N";
+        item.ite_012 = "N";
+        item.ite_013 = 0;
+        item.sit_001 = 4;
+        item.item_nao_vinculado = FProdutosPedido.at(produto++).criado;
+        item.ExternalCode = dados.produto.ExternalCode;
+        item.ExternalId = dados.produto.ExternalId;
+        item.descricao = dados.produto.descricao;
+        item.quantidade = dados.quantidade;
+        item.valor_unitario = dados.valor_unitario;
+        item.touch_pai = tipo == 0 ? -1 : 0;
+        item.item_fracionado = 0;
+        item.Tipo_produto = tipo;
+        item.AdicionarPedidoItem();
+        ExibirLog("venda item gravado : " + dados.produto.descricao);
+    };
+    for (const TLinhaPedido& linha : linhas) {
+        item.id_produto_Pai = -1;
+        item.iTotalSubitensItens = static_cast<int32_t>(linha.opcoes.size());
+        item.desconto = linha.desconto;
+        // The line's note, then the free options (no price, no product code) the kitchen must see.
+        std::string nota = linha.obs.empty() ? "" : linha.obs + ",";
+        for (const TItemPedido& opcao : linha.opcoes)
+            if (!(opcao.produto.valor_unitario > Currency()) && opcao.produto.ExternalCode.empty())
+                nota += opcao.produto.descricao + ",";
+        if (!nota.empty()) nota.pop_back();
+        item.obs = nota;
+        adicionar(linha, 0);
+        for (const TItemPedido& opcao : linha.opcoes) {
+            item.desconto = Currency();
+            item.obs = opcao.obs;
+            adicionar(opcao, 1);
+        }
+    }
+    item.GravarPedidoItens();
+}
+
+void TClienteIfood::GravarPagamentosPedido(int64_t idVenda, const std::vector<TPagamentoPedido>& pagamentos,
+                                           Currency taxasAdicionais) {
+    std::vector<std::string> codigos;
+    for (const TPagamentoPedido& dados : pagamentos) codigos.push_back(dados.codigo);
+    const std::vector<int32_t> formas =
+        codigos.empty() ? std::vector<int32_t>() : FormasPagamentoIfood(codigos);
+    TPedidoPagamento& pagamento = FPedidoInsert.Pagamento;
+    for (size_t i = 0; i < pagamentos.size(); ++i) {
+        const TPagamentoPedido& dados = pagamentos[i];
+        pagamento.id_venda = static_cast<int32_t>(idVenda);
+        pagamento.id_empresa = 1;
+        pagamento.id_formapgto = formas[i];
+        pagamento.valor = dados.valor;
+        pagamento.valor_adicional = i == 0 ? taxasAdicionais : Currency();
+        pagamento.data_hora = TDateTime::Agora();
+        pagamento.id_situacao = 4;
+        pagamento.code = dados.code;
+        pagamento.FormaVinculada = true;
+        pagamento.AdicionarPagamento();
+        ExibirLog("Gravando pagamento: " + dados.descricao + " - " +
+                  regional::Real(dados.valorPedido.ComoDouble()));
+    }
+    pagamento.GravarPagamentos();
+}
+
 int64_t TClienteIfood::GravarVenda(bool aceitaAutomatico) {
     int64_t idVenda = -1;
     std::string motivo;

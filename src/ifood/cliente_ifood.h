@@ -18,6 +18,7 @@
 #include "common/painel_log.h"
 #include "db/dm.h"
 #include "db/integracao_pedido.h"
+#include "db/pedido_item.h"
 #include "db/sql.h"
 #include "ifood/ifood_config.h"
 
@@ -148,18 +149,52 @@ protected:
     void NotificarVendas(const std::string& selecao,
                          const std::function<int32_t(const std::string&)>& notificar);
 
-    // An order's import. The steps of the generation, on its current order and the sale writer, which
-    // GravarVenda runs in this order:
-    virtual bool ConsistirProdutos() = 0;
+    // An order's line or option as the sale writer takes it from the generation's record.
+    struct TItemPedido {
+        TProdutoPedido produto;  // its codes and name, and the price of a product created for it
+        Currency quantidade, valor_unitario;
+        std::string obs;  // an option's note; a line's own note, to which the writer adds its free options
+    };
+    struct TLinhaPedido : TItemPedido {
+        Currency desconto;  // the line's share of the order's discount
+        std::vector<TItemPedido> opcoes;
+    };
+    // The current order's products: each line's, then its options', line after line.
+    virtual std::vector<TProdutoPedido> ProdutosPedido() const = 0;
+    // The current order's lines with their options, in the order of ProdutosPedido. Asked for when they
+    // are written, so a line's values may depend on the sale header.
+    virtual std::vector<TLinhaPedido> LinhasPedido() const = 0;
+
+    // An order's import. The steps, on the current order and the sale writer, which GravarVenda runs in
+    // this order:
+    //
+    // Ties every product of ProdutosPedido at once, with a progress line for each, and keeps which ones
+    // it created for GerarPedidoItens. Always true.
+    bool ConsistirProdutos();
     // Whether the order's first line is "Sem itens selecionados": no sale is written for it.
     virtual bool PedidoSemItensSelecionados() const = 0;
     virtual int32_t BuscarCliente() = 0;
     // The new sale's key; −1 when the header could not be written.
     virtual int64_t GerarPedido(int64_t idCliente) = 0;
-    // The lines and options, and the payments, go in one statement each with the order's commit; a
-    // failure is among the writer's failures.
-    virtual void GerarPedidoItens(int32_t idVenda) = 0;
+    // The lines and options (LinhasPedido, numbered from 1, a line before its options; a product
+    // ConsistirProdutos created marks its rows not linked), and the payments, go in one statement each
+    // with the order's commit; a failure is among the writer's failures.
+    void GerarPedidoItens(int32_t idVenda);
     virtual void GerarPedidoPagamento(int64_t idVenda) = 0;
+
+    // An order's payment as the generation's GerarPedidoPagamento hands it to GravarPagamentosPedido.
+    struct TPagamentoPedido {
+        std::string codigo;  // the iFood code its payment form is looked up by
+        Currency valor;      // the amount stored
+        std::string code;    // stored with it
+        // Its progress line: "Gravando pagamento: " descricao " - " valorPedido.
+        std::string descricao;
+        Currency valorPedido;
+    };
+    // Writes the order's payments in one statement with the order's commit, their forms looked up in
+    // one call (FormasPagamentoIfood); the first payment bears the additional fees.
+    void GravarPagamentosPedido(int64_t idVenda, const std::vector<TPagamentoPedido>& pagamentos,
+                                Currency taxasAdicionais);
 
     // Writes the current order as one unit of work: its created products, customer, sale, lines,
     // options, payments and the sale's own updates (whole, and with automatic acceptance to be printed
@@ -191,6 +226,7 @@ protected:
     TIFoodConfig FConfiguracao;
     TIntegracaoPedido FPedidoInsert{FDM};
     bool FTokenRecusado = false;  // the last request was answered 401: renew before the next one
+    std::vector<TProdutoPedido> FProdutosPedido;  // the current order's, as ConsistirProdutos tied them
 };
 
 // True when a token valid until `validade` must be renewed at `agora`: only once `agora` is later.

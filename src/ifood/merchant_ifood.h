@@ -78,14 +78,16 @@ class TMerchantIfood : public TClienteIfood {
     // file move and the signal file follow only a committed sale. Database failures do not escape.
     bool Integrar();
 
-    // The steps of Integrar, in its order, on FPedido and the sale writer.
-    bool ConsistirProdutos() override;
+    // The steps of Integrar, in its order, on FPedido and the sale writer. A line is written at its
+    // unit price, an option at its unit price plus its addition (a pizza fraction counts its part at
+    // the whole pizza's price).
+    std::vector<TProdutoPedido> ProdutosPedido() const override;
+    std::vector<TLinhaPedido> LinhasPedido() const override;
     bool PedidoSemItensSelecionados() const override;
     int32_t BuscarCliente() override;
     // The new sale's key; −1 when the header could not be written (the reason in Justificativa() when
     // building it raised).
     int64_t GerarPedido(int64_t idCliente) override;
-    void GerarPedidoItens(int32_t idVenda) override;
     void GerarPedidoPagamento(int64_t idVenda) override;
     // The store's share of the discounts; also sets FTotalDescontoIFood, FDescontoIFOOD and the
     // summary FOBSBenefits.

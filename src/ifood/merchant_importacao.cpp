@@ -59,6 +59,13 @@ TValoresOpcao ValoresOpcao(const TOptions& opcao, const TItems& linha) {
     return {opcao.FQuantity * linha.FQuantity, preco};
 }
 
+// A line's or an option's product, as it is looked for and created.
+TProdutoPedido Produto(const TItems& linha) {
+    return {linha.FexternalCode, linha.Fid, linha.FName, linha.FPrice};
+}
+TProdutoPedido Produto(const TOptions& opcao) {
+    return {opcao.FexternalCode, opcao.FId, opcao.FName, opcao.FPrice};
+}
 
 }  // namespace
 
@@ -149,30 +156,13 @@ void TMerchantIfood::FalharIntegracao(const std::string& motivo, int64_t idVenda
     RegistrarImportacaoDesfeita(FJustificativa, idVenda, FPedido->FDisplayId, mostrar);
 }
 
-bool TMerchantIfood::ConsistirProdutos() {
-    // Every line and option, in order, tied to its product at once.
+std::vector<TProdutoPedido> TMerchantIfood::ProdutosPedido() const {
     std::vector<TProdutoPedido> produtos;
-    auto produto = [&produtos](const std::string& nome, const std::string& id, const std::string& codigo,
-                               Currency preco) {
-        produtos.push_back({codigo, id, nome, preco});
-    };
     for (const auto& linha : FPedido->FItems) {
-        produto(linha->FName, linha->Fid, linha->FexternalCode, linha->FPrice);
-        ExibirLog("Consistindo produto " + linha->FName + " código " + linha->FexternalCode);
-        for (const auto& opcao : linha->FOptions) {
-            ExibirLog("Consistindo produto " + opcao->FName + " código " + opcao->FexternalCode);
-            produto(opcao->FName, opcao->FId, opcao->FexternalCode, opcao->FPrice);
-        }
+        produtos.push_back(Produto(*linha));
+        for (const auto& opcao : linha->FOptions) produtos.push_back(Produto(*opcao));
     }
-    TPedidoItem& item = FPedidoInsert.Item;
-    item.id_empresa = 1;
-    item.ConsistirProdutos(produtos);
-    size_t i = 0;
-    for (const auto& linha : FPedido->FItems) {
-        linha->Fitem_nao_vinculado = produtos[i++].criado;
-        for (const auto& opcao : linha->FOptions) opcao->Fitem_nao_vinculado = produtos[i++].criado;
-    }
-    return true;
+    return produtos;
 }
 
 int32_t TMerchantIfood::BuscarCliente() {
@@ -317,60 +307,20 @@ Currency TMerchantIfood::DescontoTaxaEntregaRestaurante() {
     return soma;
 }
 
-void TMerchantIfood::GerarPedidoItens(int32_t idVenda) {
-    TPedidoItem& item = FPedidoInsert.Item;
-    auto comum = [&item, idVenda](int32_t sequencia, bool naoVinculado) {
-        item.id_empresa = 1;
-        item.id_venda = idVenda;
-        item.sequencia = sequencia;
-        item.ite_008 = "N";
-        item.ite_011 = "N";
-        item.ite_012 = "N";
-        item.ite_013 = 0;
-        item.sit_001 = 4;
-        item.item_nao_vinculado = naoVinculado;
-    };
-    int32_t sequencia = 1;
-    for (const auto& linha : FPedido->FItems) {
-        comum(sequencia, linha->Fitem_nao_vinculado);
-        item.id_produto_Pai = -1;
-        item.iTotalSubitensItens = static_cast<int32_t>(linha->FOptions.size());
-        item.valor_unitario = linha->FUnitPrice;
-        item.ExternalCode = linha->FexternalCode;
-        item.ExternalId = linha->Fid;
-        item.quantidade = linha->FQuantity;
-        item.touch_pai = -1;
-        item.descricao = linha->FName;
-        item.Tipo_produto = 0;
-        // The line's note, then the free options (no price, no product code) the kitchen must see.
-        std::string nota = linha->Fobservations.empty() ? "" : linha->Fobservations + ",";
-        for (const auto& opcao : linha->FOptions)
-            if (!(opcao->FPrice > Currency()) && opcao->FexternalCode.empty()) nota += opcao->FName + ",";
-        if (!nota.empty()) nota.pop_back();
-        item.obs = nota;
-        item.AdicionarPedidoItem();
-        ++sequencia;
-        ExibirLog("venda item gravado : " + linha->FName);
-
-        for (const auto& opcao : linha->FOptions) {
-            comum(sequencia, opcao->Fitem_nao_vinculado);
-            item.ExternalCode = opcao->FexternalCode;
-            item.ExternalId = opcao->FId;
-            item.desconto = Currency();
-            const TValoresOpcao valores = ValoresOpcao(*opcao, *linha);
-            item.quantidade = valores.quantidade;
-            item.valor_unitario = valores.valor_unitario;
-            item.touch_pai = 0;
-            item.item_fracionado = 0;
-            item.obs.clear();
-            item.descricao = opcao->FName;
-            item.Tipo_produto = 1;
-            item.AdicionarPedidoItem();
-            ++sequencia;
-            ExibirLog("venda item gravado : " + opcao->FName);
+std::vector<TClienteIfood::TLinhaPedido> TMerchantIfood::LinhasPedido() const {
+    std::vector<TLinhaPedido> linhas;
+    for (const auto& item : FPedido->FItems) {
+        TLinhaPedido& linha = linhas.emplace_back();
+        linha.produto = Produto(*item);
+        linha.quantidade = item->FQuantity;
+        linha.valor_unitario = item->FUnitPrice;
+        linha.obs = item->Fobservations;
+        for (const auto& opcao : item->FOptions) {
+            const TValoresOpcao valores = ValoresOpcao(*opcao, *item);
+            linha.opcoes.push_back({Produto(*opcao), valores.quantidade, valores.valor_unitario, ""});
         }
     }
-    item.GravarPedidoItens();
+    return linhas;
 }
 
 bool TMerchantIfood::EntregaPeloIfood() const {
@@ -378,29 +328,19 @@ bool TMerchantIfood::EntregaPeloIfood() const {
 }
 
 void TMerchantIfood::GerarPedidoPagamento(int64_t idVenda) {
-    TPedidoPagamento& pagamento = FPedidoInsert.Pagamento;
     const Currency taxaEntrega = Exigir(FPedido->FTotal, "os totais").FDeliveryFee;
     const bool peloIfood = EntregaPeloIfood();
-    const Lista<TMethods>& metodos = MetodosPagamento(*FPedido);
-    std::vector<std::string> codigos;
-    for (const auto& metodo : metodos)
-        codigos.push_back(metodo->FType == "ONLINE" ? "IFOOD_ONLINE"
-                          : Dinheiro(*metodo)       ? metodo->FMethod
-                                                    : "IFOOD_" + metodo->FMethod);
-    const std::vector<int32_t> formas =
-        codigos.empty() ? std::vector<int32_t>() : FormasPagamentoIfood(codigos);
-    bool primeiro = true;
-    size_t i = 0;
-    for (const auto& metodo : metodos) {
-        pagamento.id_venda = static_cast<int32_t>(idVenda);
-        pagamento.id_empresa = 1;
-        pagamento.id_formapgto = formas[i++];
-
-        const Currency valor = metodo->FValue;
-        const Currency trocoPara = metodo->Fcash ? metodo->Fcash->FchangeFor : Currency();
+    std::vector<TPagamentoPedido> pagamentos;
+    for (const auto& metodo : MetodosPagamento(*FPedido)) {
         // The courier's fee belongs to the order once: the first method bears it, as it bears the
         // additional fees, so that two methods do not fall short of the sale by the fee.
-        const bool descontaTaxa = peloIfood && primeiro;
+        const bool descontaTaxa = peloIfood && pagamentos.empty();
+        TPagamentoPedido& pagamento = pagamentos.emplace_back();
+        pagamento.codigo = metodo->FType == "ONLINE" ? "IFOOD_ONLINE"
+                           : Dinheiro(*metodo)       ? metodo->FMethod
+                                                     : "IFOOD_" + metodo->FMethod;
+        const Currency valor = metodo->FValue;
+        const Currency trocoPara = metodo->Fcash ? metodo->Fcash->FchangeFor : Currency();
         if (!Dinheiro(*metodo)) {
             pagamento.valor = descontaTaxa ? valor - taxaEntrega + DescontoTaxaEntregaRestaurante() : valor;
         } else if (trocoPara > Currency()) {
@@ -409,16 +349,11 @@ void TMerchantIfood::GerarPedidoPagamento(int64_t idVenda) {
         } else {
             pagamento.valor = descontaTaxa ? valor - taxaEntrega : valor;
         }
-        pagamento.valor_adicional = primeiro ? TaxasAdicionais(*FPedido) : Currency();
-        primeiro = false;
-        pagamento.data_hora = TDateTime::Agora();
-        pagamento.id_situacao = 4;
         pagamento.code = metodo->FType;
-        pagamento.FormaVinculada = true;
-        pagamento.AdicionarPagamento();
-        ExibirLog("Gravando pagamento: " + metodo->FType + " - " + regional::Real(valor.ComoDouble()));
+        pagamento.descricao = metodo->FType;
+        pagamento.valorPedido = valor;
     }
-    pagamento.GravarPagamentos();
+    GravarPagamentosPedido(idVenda, pagamentos, TaxasAdicionais(*FPedido));
 }
 
 void TMerchantIfood::AtualizarTrocoDaVenda(int32_t pidVenda, Currency AValue) {

@@ -103,7 +103,7 @@ struct TOptions : TRegistroJson<TOptions> {
     Currency FUnitPrice;
     std::string FexternalCode;
     std::string FId;
-    bool Fitem_nao_vinculado = false;  // set by the import, not by iFood
+    bool Fitem_nao_vinculado = false;  // not sent by iFood; the import keeps the tie of its own
     Currency Faddition;
     std::vector<Campo> Campos() override {
         return {CAMPO(FIndex),        CAMPO(FName), CAMPO(FPrice),
@@ -121,7 +121,7 @@ struct TItems : TRegistroJson<TItems> {
     Currency FPrice;
     std::string Fobservations;
     int32_t FIndex = 0;
-    bool Fitem_nao_vinculado = false;  // set by the import, not by iFood
+    bool Fitem_nao_vinculado = false;  // not sent by iFood; the import keeps the tie of its own
     Currency FQuantity;                // iFood may send parts of a unit (weighed goods)
     Currency FTotalPrice;
     std::string FexternalCode;  // the point-of-sale's product code as registered on iFood

@@ -51,13 +51,16 @@ public:
     // raises with the reason. iFood hears that the order is integrated (and confirmed, with automatic
     // acceptance) only once the sale is committed.
     bool Integrar();
-    // The steps of Integrar, in its order, on FPedido and the sale writer.
-    bool ConsistirProdutos() override;
+    // The steps of Integrar, in its order, on FPedido and the sale writer. A line bears its share of
+    // the store-paid discount; an option is written at its price (a pizza fraction counts its part at
+    // the whole pizza's price), and under a line without a price its note loses its last character
+    // and gains a leading comma.
+    std::vector<TProdutoPedido> ProdutosPedido() const override;
+    std::vector<TLinhaPedido> LinhasPedido() const override;
     bool PedidoSemItensSelecionados() const override;
     int32_t BuscarCliente() override;
     // The new sale's key; −1 when the header could not be written, which makes Integrar raise.
     int64_t GerarPedido(int64_t idCliente) override;
-    void GerarPedidoItens(int32_t idVenda) override;
     void GerarPedidoPagamento(int64_t idVenda) override;
     // The store's share of the discounts; also sets FTotalDescontoIFood and FDescontoIFOOD.
     Currency DescontoPedido();

@@ -3,7 +3,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/formato_regional.h"
 #include "common/funcoes_ifood.h"
 #include "common/texto.h"
 #include "db/fracao_pizza.h"
@@ -26,6 +25,14 @@ const TDeliveryAddress& EnderecoVazio() {
 // created: the line's external id, or its id when iFood sends none.
 const std::string& IdentificadorExterno(const TItems& linha) {
     return linha.FExternalId.empty() ? linha.FId : linha.FExternalId;
+}
+
+// A line's or an option's product, as it is looked for and created.
+TProdutoPedido Produto(const TItems& linha) {
+    return {linha.FExternalCode, IdentificadorExterno(linha), linha.FName, linha.FPrice};
+}
+TProdutoPedido Produto(const TSubItems& opcao) {
+    return {opcao.FExternalCode, opcao.FId, opcao.FName, opcao.FPrice};
 }
 
 bool Dinheiro(const TPayments& pagamento) {
@@ -71,26 +78,13 @@ bool TPosAPIIFood::PedidoSemItensSelecionados() const {
     return !FPedido->FItems.empty() && FPedido->FItems.front()->FName == SemItensSelecionados;
 }
 
-bool TPosAPIIFood::ConsistirProdutos() {
-    // Every line and option, in order, tied to its product at once.
+std::vector<TProdutoPedido> TPosAPIIFood::ProdutosPedido() const {
     std::vector<TProdutoPedido> produtos;
     for (const auto& linha : FPedido->FItems) {
-        produtos.push_back({linha->FExternalCode, IdentificadorExterno(*linha), linha->FName, linha->FPrice});
-        ExibirLog("Consistindo produto " + linha->FName + " código " + linha->FExternalCode);
-        for (const auto& opcao : linha->FSubItems) {
-            ExibirLog("Consistindo produto " + opcao->FName + " código " + opcao->FExternalCode);
-            produtos.push_back({opcao->FExternalCode, opcao->FId, opcao->FName, opcao->FPrice});
-        }
+        produtos.push_back(Produto(*linha));
+        for (const auto& opcao : linha->FSubItems) produtos.push_back(Produto(*opcao));
     }
-    TPedidoItem& item = FPedidoInsert.Item;
-    item.id_empresa = 1;
-    item.ConsistirProdutos(produtos);
-    size_t i = 0;
-    for (const auto& linha : FPedido->FItems) {
-        linha->Fitem_nao_vinculado = produtos[i++].criado;
-        for (const auto& opcao : linha->FSubItems) opcao->Fitem_nao_vinculado = produtos[i++].criado;
-    }
-    return true;
+    return produtos;
 }
 
 int32_t TPosAPIIFood::BuscarCliente() {
@@ -189,107 +183,58 @@ Currency TPosAPIIFood::DescontoPedido() {
     return FTotalDesconto;
 }
 
-void TPosAPIIFood::GerarPedidoItens(int32_t idVenda) {
-    TPedidoItem& item = FPedidoInsert.Item;
+std::vector<TClienteIfood::TLinhaPedido> TPosAPIIFood::LinhasPedido() const {
     const TFuncoesIFood funcoes;
-    auto comum = [&item, idVenda](int32_t sequencia, bool naoVinculado) {
-        item.id_empresa = 1;
-        item.id_venda = idVenda;
-        item.sequencia = sequencia;
-        item.ite_008 = "N";
-        item.ite_011 = "N";
-        item.ite_012 = "N";
-        item.ite_013 = 0;
-        item.sit_001 = 4;
-        item.item_nao_vinculado = naoVinculado;
-    };
-    int32_t sequencia = 1;
-    for (const auto& linha : FPedido->FItems) {
-        comum(sequencia, linha->Fitem_nao_vinculado);
-        item.id_produto_Pai = -1;
-        item.iTotalSubitensItens = static_cast<int32_t>(linha->FSubItems.size());
-        item.valor_unitario = linha->FPrice;
-        item.ExternalCode = linha->FExternalCode;
-        item.ExternalId = IdentificadorExterno(*linha);
-        item.quantidade = linha->FQuantity;
+    std::vector<TLinhaPedido> linhas;
+    for (const auto& item : FPedido->FItems) {
+        TLinhaPedido& linha = linhas.emplace_back();
+        linha.produto = Produto(*item);
+        linha.quantidade = item->FQuantity;
+        linha.valor_unitario = item->FPrice;
+        linha.obs = item->Fobservations;
         // The line's share of the store-paid discount; an order whose lines cost nothing has none.
-        item.desconto = FTotalDesconto.Zero() || FPedido->FSubTotal.Zero()
-                            ? Currency()
-                            : funcoes.CalcularDescontoProporcional(linha->FPrice * linha->FQuantity,
-                                                                   FTotalDesconto, FPedido->FSubTotal);
-        item.touch_pai = -1;
-        item.descricao = linha->FName;
-        item.Tipo_produto = 0;
-        // The line's note, then the free options (no price, no product code) the kitchen must see.
-        std::string nota = linha->Fobservations.empty() ? "" : linha->Fobservations + ",";
-        for (const auto& opcao : linha->FSubItems)
-            if (!(opcao->FPrice > Currency()) && opcao->FExternalCode.empty()) nota += opcao->FName + ",";
-        if (!nota.empty()) nota.pop_back();
-        item.obs = nota;
-        item.AdicionarPedidoItem();
-        ++sequencia;
-        ExibirLog("venda item gravado : " + linha->FName);
-
-        for (const auto& opcao : linha->FSubItems) {
-            comum(sequencia, opcao->Fitem_nao_vinculado);
-            item.ExternalCode = opcao->FExternalCode;
-            item.ExternalId = opcao->FId;
-            item.desconto = Currency();
-            if (const auto fracao = FracaoPizza(opcao->FName)) {
-                item.quantidade = opcao->FQuantity * fracao->parte;
-                item.valor_unitario = opcao->FTotalPrice * fracao->inteiro;
+        if (!FTotalDesconto.Zero() && !FPedido->FSubTotal.Zero())
+            linha.desconto = funcoes.CalcularDescontoProporcional(item->FPrice * item->FQuantity,
+                                                                  FTotalDesconto, FPedido->FSubTotal);
+        for (const auto& subitem : item->FSubItems) {
+            TItemPedido& opcao = linha.opcoes.emplace_back();
+            opcao.produto = Produto(*subitem);
+            if (const auto fracao = FracaoPizza(subitem->FName)) {
+                opcao.quantidade = subitem->FQuantity * fracao->parte;
+                opcao.valor_unitario = subitem->FTotalPrice * fracao->inteiro;
             } else {
-                item.quantidade = opcao->FQuantity * linha->FQuantity;
-                item.valor_unitario = opcao->FPrice;
+                opcao.quantidade = subitem->FQuantity * item->FQuantity;
+                opcao.valor_unitario = subitem->FPrice;
             }
-            item.touch_pai = 0;
-            item.item_fracionado = 0;
-            std::string nota = opcao->Fobservations;
-            if (linha->FPrice.Zero()) {
-                if (!nota.empty()) nota.pop_back();
-                nota = "," + nota;
+            opcao.obs = subitem->Fobservations;
+            if (item->FPrice.Zero()) {
+                if (!opcao.obs.empty()) opcao.obs.pop_back();
+                opcao.obs = "," + opcao.obs;
             }
-            item.obs = nota;
-            item.descricao = opcao->FName;
-            item.Tipo_produto = 1;
-            item.AdicionarPedidoItem();
-            ++sequencia;
-            ExibirLog("venda item gravado : " + opcao->FName);
         }
     }
-    item.GravarPedidoItens();
+    return linhas;
 }
 
 void TPosAPIIFood::GerarPedidoPagamento(int64_t idVenda) {
-    TPedidoPagamento& pagamento = FPedidoInsert.Pagamento;
     const Currency taxaEntrega = FPedido->FDeliveryFee;
     const bool peloIfood = EntregaPeloIfood();
-    std::vector<std::string> codigos;
-    for (const auto& forma : FPedido->FPayments) codigos.push_back(forma->FPrepaid ? "IFOOD_ONLINE" : forma->FCode);
-    const std::vector<int32_t> formas = codigos.empty() ? std::vector<int32_t>() : FormasPagamentoIfood(codigos);
-    bool primeiro = true;
-    size_t i = 0;
+    std::vector<TPagamentoPedido> pagamentos;
     for (const auto& forma : FPedido->FPayments) {
-        pagamento.id_venda = static_cast<int32_t>(idVenda);
-        pagamento.id_empresa = 1;
-        pagamento.id_formapgto = formas[i++];
-        // Cash is the note the buyer pays with; without change asked for, the amount itself.
-        Currency valor =
-            Dinheiro(*forma) && forma->FChangeFor > Currency() ? forma->FChangeFor : forma->FValue;
         // The courier's fee belongs to the order once: the first payment bears it, as it bears the
         // additional fees.
-        if (peloIfood && primeiro) valor = valor - taxaEntrega;
-        pagamento.valor = valor;
-        pagamento.valor_adicional = primeiro ? TaxasAdicionais(*FPedido) : Currency();
-        primeiro = false;
-        pagamento.data_hora = TDateTime::Agora();
-        pagamento.id_situacao = 4;
+        const bool descontaTaxa = peloIfood && pagamentos.empty();
+        TPagamentoPedido& pagamento = pagamentos.emplace_back();
+        pagamento.codigo = forma->FPrepaid ? "IFOOD_ONLINE" : forma->FCode;
+        // Cash is the note the buyer pays with; without change asked for, the amount itself.
+        const Currency valor =
+            Dinheiro(*forma) && forma->FChangeFor > Currency() ? forma->FChangeFor : forma->FValue;
+        pagamento.valor = descontaTaxa ? valor - taxaEntrega : valor;
         pagamento.code = forma->FCode;
-        pagamento.FormaVinculada = true;
-        pagamento.AdicionarPagamento();
-        ExibirLog("Gravando pagamento: " + forma->FName + " - " + regional::Real(forma->FValue.ComoDouble()));
+        pagamento.descricao = forma->FName;
+        pagamento.valorPedido = forma->FValue;
     }
-    pagamento.GravarPagamentos();
+    GravarPagamentosPedido(idVenda, pagamentos, TaxasAdicionais(*FPedido));
 }
 
 }  // namespace pedivia

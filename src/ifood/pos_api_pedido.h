@@ -42,7 +42,7 @@ struct TSubItems : TRegistroJson<TSubItems> {
     Lista<TSubItems> FSubItems;
     std::string Fobservations;
     std::string FExternalCode;
-    bool Fitem_nao_vinculado = false;  // set by the import, not by iFood
+    bool Fitem_nao_vinculado = false;  // not sent by iFood; the import keeps the tie of its own
     std::vector<Campo> Campos() override {
         return {CAMPO(FAddition),
                 CAMPO(FDiscount),
@@ -71,7 +71,7 @@ struct TItems : TRegistroJson<TItems> {
     Currency FTotalPrice;
     Lista<TSubItems> FSubItems;
     std::string Fobservations;
-    bool Fitem_nao_vinculado = false;  // set by the import, not by iFood
+    bool Fitem_nao_vinculado = false;  // not sent by iFood; the import keeps the tie of its own
     std::vector<Campo> Campos() override {
         return {CAMPO(FAddition),
                 CAMPO(FDiscount),

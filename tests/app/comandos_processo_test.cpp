@@ -53,7 +53,9 @@ protected:
         EscreverConfiguracao(FSandbox.Endereco() + "gerente1");
     }
     void TearDown() override {
-        if (FPedivia.Rodando()) EXPECT_TRUE(FPedivia.Encerrar()) << FPedivia.Erros();
+        if (FPedivia.Rodando()) {
+            EXPECT_TRUE(FPedivia.Encerrar()) << FPedivia.Erros();
+        }
     }
 
     std::filesystem::path Trabalho() const { return FTrabalho.Pasta(); }

@@ -60,7 +60,9 @@ TEST(Texto, CaracteresUtf8) {
         EXPECT_EQ(lido.codigo, c.codigo) << c.texto;
         EXPECT_EQ(lido.tamanho, c.tamanho) << c.texto;
         EXPECT_EQ(lido.valido, c.valido) << c.texto;
-        if (c.valido) EXPECT_EQ(EscreverUtf8(c.codigo), c.texto);
+        if (c.valido) {
+            EXPECT_EQ(EscreverUtf8(c.codigo), c.texto);
+        }
     }
     EXPECT_EQ(PrimeirosCaracteres("Ação única", 4), "Ação");
     EXPECT_EQ(PrimeirosCaracteres("ab", 5), "ab");

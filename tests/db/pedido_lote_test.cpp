@@ -96,7 +96,9 @@ protected:
             PreencherLinha(item, venda, static_cast<int32_t>(i + 1), produtos[i]);
             emLote ? item.AdicionarPedidoItem() : static_cast<void>(item.GravarPedidoItem());
         }
-        if (emLote) EXPECT_TRUE(item.GravarPedidoItens());
+        if (emLote) {
+            EXPECT_TRUE(item.GravarPedidoItens());
+        }
         TPedidoPagamento& pagamento = pedido.Pagamento;
         for (const char* valor : {"50", "8.75"}) {
             pagamento.id_venda = venda;
