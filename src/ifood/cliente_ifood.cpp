@@ -9,6 +9,7 @@
 #include "db/erro_banco.h"
 #include "db/query.h"
 #include "db/unidade_pedido.h"
+#include "ifood/ifood_comum.h"
 #include "ifood/pedidos_pendentes.h"
 #include "platform/pastas.h"
 
@@ -269,6 +270,55 @@ bool TClienteIfood::ConsistirProdutos() {
     return true;
 }
 
+int64_t TClienteIfood::GerarPedido(int64_t idCliente) {
+    TIntegracaoPedido& venda = FPedidoInsert;
+    venda.Inicializar();
+    venda.id_empresa = 1;
+    venda.id_cliente = idCliente;
+    venda.id_usuario = 3;
+    const TCabecalhoPedido cabecalho = CabecalhoPedido();
+    venda.entrega = cabecalho.entrega;
+    venda.total = cabecalho.total;
+    venda.b_taxa_entrega = cabecalho.taxaEntrega;
+    venda.RETIRADA_BALCAO = cabecalho.retiradaBalcao;
+    venda.DeliveryDateTime = cabecalho.DeliveryDateTime;
+    venda.tipo = "D";
+    venda.data_hora = TDateTime::Agora();
+    venda.data_hora2 = venda.data_hora;
+    venda.ven_023 = "N";
+    venda.cpf_cliente = cabecalho.cpfCliente;
+    venda.pedido_ifood = IdPedido();
+    venda.desconto = cabecalho.desconto;
+    venda.desconto_total = cabecalho.descontoTotal;
+    venda.desconto_ifood = cabecalho.descontoIfood;
+    venda.total_desconto_ifood = cabecalho.totalDescontoIfood;
+    venda.TAXA_ADICIONAL_IFOOD = cabecalho.taxasAdicionais;
+    venda.observacao_ifood = cabecalho.observacao;
+    venda.ifood_status = 0;
+    venda.canal = 1;
+    venda.id_ifood_novo = NumeroPedido();
+    venda.confirmou_ifood = cabecalho.confirmado;
+    if (cabecalho.agendamento) {
+        const TDateTime inicio = HoraDaLoja(*cabecalho.agendamento);
+        venda.data_agendamento = GetTimeInDate(inicio);
+        venda.hora_agendamento = GetTimeInDateTime(inicio);
+    }
+    venda.Nome_loja = cabecalho.nomeLoja;
+    venda.Merchant_id = cabecalho.merchantId;
+    venda.status = 8;
+    if (ConfigAceitaAutomaticamenteIntegracao()) venda.confirmou_ifood = true;
+
+    const int64_t id = venda.GravarPedido();
+    ExibirLog("venda gravado ID: " + std::to_string(id));
+    return id;
+}
+
+bool TClienteIfood::PedidoSemItensSelecionados() const {
+    // The first product is the first line's.
+    const std::vector<TProdutoPedido> produtos = ProdutosPedido();
+    return !produtos.empty() && produtos.front().descricao == SemItensSelecionados;
+}
+
 void TClienteIfood::GerarPedidoItens(int32_t idVenda) {
     const std::vector<TLinhaPedido> linhas = LinhasPedido();
     TPedidoItem& item = FPedidoInsert.Item;
@@ -374,6 +424,30 @@ int64_t TClienteIfood::GravarVenda(bool aceitaAutomatico) {
     FPedidoInsert.DesfazerTransacao();
     for (const std::string& falha : FPedidoInsert.Falhas()) motivo += (motivo.empty() ? "" : "; ") + falha;
     throw EImportacaoIfood(motivo.empty() ? "a venda não pôde ser gravada" : motivo, idVenda);
+}
+
+bool TClienteIfood::ImportarPedido() {
+    const std::string numero = NumeroPedido();
+    ExibirLog("Pedido encontrado referencia " + numero);
+    FAPI.memo = memo;
+    if (!PedidoTemItens()) {
+        ExibirLog("Pedido " + numero + " sem itens: nenhuma venda gerada");
+        return true;
+    }
+
+    const bool aceitaAutomatico = ConfigAceitaAutomaticamenteIntegracao();
+    try {
+        if (GravarVenda(aceitaAutomatico) == 0) return true;
+    } catch (const EImportacaoIfood& e) {
+        FalharIntegracao(e.what(), e.idVenda);
+        return false;
+    }
+
+    // The sale is kept from here on: what follows cannot undo it, so its failures are only logged.
+    VendaIntegrada(aceitaAutomatico);
+    ArquivarPedidoIntegrado(numero);
+    ExibirLog("");
+    return true;
 }
 
 void TClienteIfood::RegistrarImportacaoDesfeita(const std::string& justificativa, int64_t idVenda,

@@ -172,10 +172,31 @@ protected:
     // it created for GerarPedidoItens. Always true.
     bool ConsistirProdutos();
     // Whether the order's first line is "Sem itens selecionados": no sale is written for it.
-    virtual bool PedidoSemItensSelecionados() const = 0;
+    bool PedidoSemItensSelecionados() const;
     virtual int32_t BuscarCliente() = 0;
-    // The new sale's key; −1 when the header could not be written.
-    virtual int64_t GerarPedido(int64_t idCliente) = 0;
+    // Writes the sale header: the values every iFood sale bears (a delivery sale of the iFood channel,
+    // status 8, the order's identifier and number, confirmed at once with automatic acceptance) and
+    // what CabecalhoPedido takes from the order. The new sale's key; −1 when the header could not be
+    // written. What raises while the header is built reaches the caller.
+    virtual int64_t GerarPedido(int64_t idCliente);
+
+    // What a sale header takes from the generation's order record.
+    struct TCabecalhoPedido {
+        Currency entrega, total;  // the delivery fee and the total the sale is stored with
+        bool taxaEntrega = false, retiradaBalcao = false;
+        std::string DeliveryDateTime;
+        std::string cpfCliente;
+        Currency desconto, descontoTotal;
+        std::string descontoIfood;  // "1" when iFood pays part of the discount, else "0"
+        Currency totalDescontoIfood, taxasAdicionais;
+        std::string observacao;
+        bool confirmado = false;  // the order is confirmed on iFood already
+        // A scheduled order's start, in iFood's time (UTC); stored as the store's day and time of day.
+        std::optional<TDateTime> agendamento;
+        std::string nomeLoja, merchantId;
+    };
+    // The current order's part of its sale header; raises when the order lacks what it needs.
+    virtual TCabecalhoPedido CabecalhoPedido() = 0;
     // The lines and options (LinhasPedido, numbered from 1, a line before its options; a product
     // ConsistirProdutos created marks its rows not linked), and the payments, go in one statement each
     // with the order's commit; a failure is among the writer's failures.
@@ -202,6 +223,17 @@ protected:
     // anything fails the whole order is undone and EImportacaoIfood raised with the reason: the error
     // and the writes that failed.
     int64_t GravarVenda(bool aceitaAutomatico);
+    // Imports the current order as both generations do: the progress lines, the order written as one
+    // unit of work (GravarVenda, with automatic acceptance when configured) and, once it is committed,
+    // what iFood hears of it (VendaIntegrada), the order file's move and the signal file. True when the
+    // order is a sale now or needs none (no lines, or the first line is "Sem itens selecionados"). An
+    // order that failed was undone and goes to FalharIntegracao: false, unless that raises.
+    bool ImportarPedido();
+    // Records an order whose import was undone: why, and the key of the sale header written before the
+    // failure (−1 when none was).
+    virtual void FalharIntegracao(const std::string& motivo, int64_t idVenda) = 0;
+    // Tells iFood of a committed sale; confirms the order when `aceitaAutomatico`.
+    virtual void VendaIntegrada(bool aceitaAutomatico) = 0;
     // Tells that the order was undone: the justification in the panel (when `noPainel`; after "venda ID:
     // N desfeita, " when its header had been written) and in the daily log.
     void RegistrarImportacaoDesfeita(const std::string& justificativa, int64_t idVenda,

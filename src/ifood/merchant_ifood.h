@@ -83,11 +83,11 @@ class TMerchantIfood : public TClienteIfood {
     // the whole pizza's price).
     std::vector<TProdutoPedido> ProdutosPedido() const override;
     std::vector<TLinhaPedido> LinhasPedido() const override;
-    bool PedidoSemItensSelecionados() const override;
     int32_t BuscarCliente() override;
     // The new sale's key; −1 when the header could not be written (the reason in Justificativa() when
     // building it raised).
     int64_t GerarPedido(int64_t idCliente) override;
+    TCabecalhoPedido CabecalhoPedido() override;
     void GerarPedidoPagamento(int64_t idVenda) override;
     // The store's share of the discounts; also sets FTotalDescontoIFood, FDescontoIFOOD and the
     // summary FOBSBenefits.
@@ -117,11 +117,12 @@ class TMerchantIfood : public TClienteIfood {
   protected:
     std::string SolicitarToken() override;
     const char* NomeClasse() const override { return "TMerchantIfood"; }
+    // Records why the undone order failed in Justificativa(), the panel and the "IFOOD" daily log.
+    void FalharIntegracao(const std::string& motivo, int64_t idVenda) override;
+    // Confirms the order on iFood with automatic acceptance.
+    void VendaIntegrada(bool aceitaAutomatico) override;
 
   private:
-    // Undoes the order and records why it failed, in the panel and the "IFOOD" daily log; `idVenda`
-    // is the key of the header written before the failure, −1 when there was none.
-    void FalharIntegracao(const std::string& motivo, int64_t idVenda);
     // Whether the order is delivered by iFood's couriers.
     bool EntregaPeloIfood() const;
 

@@ -10,7 +10,6 @@
 #include "db/dm.h"
 #include "db/fracao_pizza.h"
 #include "db/query.h"
-#include "ifood/ifood_comum.h"
 #include "ifood/merchant_ifood.h"
 
 namespace pedivia {
@@ -122,31 +121,11 @@ bool TMerchantIfood::Integrar() {
         FJustificativa = "Nenhum pedido para integrar";
         return false;
     }
-    const TMerchantPedido& pedido = *FPedido;
-    ExibirLog("Pedido encontrado referencia " + pedido.FDisplayId);
-    FAPI.memo = memo;
-    if (pedido.FItems.empty()) {
-        ExibirLog("Pedido " + pedido.FDisplayId + " sem itens: nenhuma venda gerada");
-        return true;
-    }
-
-    const bool aceitaAutomatico = ConfigAceitaAutomaticamenteIntegracao();
-    try {
-        if (GravarVenda(aceitaAutomatico) == 0) return true;
-    } catch (const EImportacaoIfood& e) {
-        FalharIntegracao(e.what(), e.idVenda);
-        return false;
-    }
-
-    // The sale is kept from here on: what follows cannot undo it, so its failures are only logged.
-    if (aceitaAutomatico) ConfimarPedido(pedido.FId);
-    ArquivarPedidoIntegrado(pedido.FDisplayId);
-    ExibirLog("");
-    return true;
+    return ImportarPedido();
 }
 
-bool TMerchantIfood::PedidoSemItensSelecionados() const {
-    return !FPedido->FItems.empty() && FPedido->FItems.front()->FName == SemItensSelecionados;
+void TMerchantIfood::VendaIntegrada(bool aceitaAutomatico) {
+    if (aceitaAutomatico) ConfimarPedido(FPedido->FId);
 }
 
 void TMerchantIfood::FalharIntegracao(const std::string& motivo, int64_t idVenda) {
@@ -193,86 +172,64 @@ int32_t TMerchantIfood::BuscarCliente() {
 
 int64_t TMerchantIfood::GerarPedido(int64_t idCliente) {
     try {
-        TIntegracaoPedido& venda = FPedidoInsert;
-        const TMerchantPedido& pedido = *FPedido;
-        venda.Inicializar();
-        venda.id_empresa = 1;
-        venda.id_cliente = idCliente;
-        venda.id_usuario = 3;
-        const Currency desconto = DescontoPedido();
-        const TTotal& totais = Exigir(pedido.FTotal, "os totais");
-        const TCustomer& comprador = Exigir(pedido.FCustomer, "o cliente");
-
-        std::string notaMesa;
-        if (pedido.FOrderType == "DELIVERY") {
-            const TDelivery& entrega = Exigir(pedido.FDelivery, "os dados de entrega");
-            venda.DeliveryDateTime = entrega.FDeliveryDateTime;
-            if (entrega.FDeliveredBy != "IFOOD") {
-                venda.entrega = totais.FDeliveryFee;
-                venda.total = totais.FOrderAmount + totais.FBenefits;
-                venda.b_taxa_entrega = true;
-            } else {
-                // iFood's courier collects the order at the counter.
-                venda.entrega = Currency();
-                venda.total = totais.FSubTotal;
-                venda.b_taxa_entrega = false;
-                venda.RETIRADA_BALCAO = true;
-            }
-        } else {
-            venda.entrega = totais.FDeliveryFee;
-            venda.total = totais.FOrderAmount;
-            venda.b_taxa_entrega = false;
-            venda.RETIRADA_BALCAO = true;
-            if (pedido.FOrderType != "TAKEOUT" && pedido.Findoor && pedido.Findoor->FMode == "TABLE")
-                notaMesa = " ," + pedido.FExtraInfo;
-        }
-
-        venda.tipo = "D";
-        venda.data_hora = TDateTime::Agora();
-        venda.data_hora2 = venda.data_hora;
-        venda.ven_023 = "N";
-        venda.cpf_cliente = comprador.FDocumentNumber;
-        venda.pedido_ifood = pedido.FId;
-        venda.desconto_total = desconto - DescontoTaxaEntregaRestaurante();
-        venda.desconto_ifood = FDescontoIFOOD;
-        venda.total_desconto_ifood = FTotalDescontoIFood;
-        venda.TAXA_ADICIONAL_IFOOD = TaxasAdicionais(pedido);
-
-        std::string observacao = comprador.FPhone ? comprador.FPhone->FNumber : "";
-        for (const auto& metodo : MetodosPagamento(pedido)) {
-            if (metodo->FCard)
-                observacao += ", PGTO Bandeira: " + metodo->FCard->FBrand + " " + metodo->FType;
-            if (metodo->Fwallet)
-                observacao += ", PGTO Bandeira: " + metodo->Fwallet->Fname + " " + metodo->FType;
-        }
-        observacao += " " + notaMesa;
-        if (!FOBSBenefits.empty()) observacao += " Desconto: " + FOBSBenefits;
-        venda.observacao_ifood = observacao;
-
-        venda.ifood_status = 0;
-        venda.canal = 1;
-        venda.id_ifood_novo = pedido.FDisplayId;
-        venda.confirmou_ifood = Fconfirmado;
-        if (pedido.FOrderTiming == "SCHEDULED") {
-            const Tschedule& agenda = Exigir(pedido.Fschedule, "o agendamento");
-            const TDateTime inicio = HoraDaLoja(agenda.FdeliveryDateTimeStart);
-            venda.data_agendamento = GetTimeInDate(inicio);
-            venda.hora_agendamento = GetTimeInDateTime(inicio);
-        }
-        const TMerchant& loja = Exigir(pedido.FMerchant, "a loja");
-        venda.Nome_loja = loja.FName;
-        venda.Merchant_id = loja.FId;
-        venda.status = 8;
-        if (ConfigAceitaAutomaticamenteIntegracao()) venda.confirmou_ifood = true;
-
-        const int64_t id = venda.GravarPedido();
-        ExibirLog("venda gravado ID: " + std::to_string(id));
-        return id;
+        return TClienteIfood::GerarPedido(idCliente);
     } catch (const std::exception& e) {
         FJustificativa = std::string("venda NÃO gerada: ") + e.what();
         ExibirLog(FJustificativa);
         return -1;
     }
+}
+
+TClienteIfood::TCabecalhoPedido TMerchantIfood::CabecalhoPedido() {
+    const TMerchantPedido& pedido = *FPedido;
+    TCabecalhoPedido cabecalho;
+    const Currency desconto = DescontoPedido();
+    const TTotal& totais = Exigir(pedido.FTotal, "os totais");
+    const TCustomer& comprador = Exigir(pedido.FCustomer, "o cliente");
+
+    std::string notaMesa;
+    if (pedido.FOrderType == "DELIVERY") {
+        const TDelivery& entrega = Exigir(pedido.FDelivery, "os dados de entrega");
+        cabecalho.DeliveryDateTime = entrega.FDeliveryDateTime;
+        if (entrega.FDeliveredBy != "IFOOD") {
+            cabecalho.entrega = totais.FDeliveryFee;
+            cabecalho.total = totais.FOrderAmount + totais.FBenefits;
+            cabecalho.taxaEntrega = true;
+        } else {
+            // iFood's courier collects the order at the counter.
+            cabecalho.total = totais.FSubTotal;
+            cabecalho.retiradaBalcao = true;
+        }
+    } else {
+        cabecalho.entrega = totais.FDeliveryFee;
+        cabecalho.total = totais.FOrderAmount;
+        cabecalho.retiradaBalcao = true;
+        if (pedido.FOrderType != "TAKEOUT" && pedido.Findoor && pedido.Findoor->FMode == "TABLE")
+            notaMesa = " ," + pedido.FExtraInfo;
+    }
+
+    cabecalho.cpfCliente = comprador.FDocumentNumber;
+    cabecalho.descontoTotal = desconto - DescontoTaxaEntregaRestaurante();
+    cabecalho.descontoIfood = FDescontoIFOOD;
+    cabecalho.totalDescontoIfood = FTotalDescontoIFood;
+    cabecalho.taxasAdicionais = TaxasAdicionais(pedido);
+
+    std::string observacao = comprador.FPhone ? comprador.FPhone->FNumber : "";
+    for (const auto& metodo : MetodosPagamento(pedido)) {
+        if (metodo->FCard) observacao += ", PGTO Bandeira: " + metodo->FCard->FBrand + " " + metodo->FType;
+        if (metodo->Fwallet) observacao += ", PGTO Bandeira: " + metodo->Fwallet->Fname + " " + metodo->FType;
+    }
+    observacao += " " + notaMesa;
+    if (!FOBSBenefits.empty()) observacao += " Desconto: " + FOBSBenefits;
+    cabecalho.observacao = observacao;
+
+    cabecalho.confirmado = Fconfirmado;
+    if (pedido.FOrderTiming == "SCHEDULED")
+        cabecalho.agendamento = Exigir(pedido.Fschedule, "o agendamento").FdeliveryDateTimeStart;
+    const TMerchant& loja = Exigir(pedido.FMerchant, "a loja");
+    cabecalho.nomeLoja = loja.FName;
+    cabecalho.merchantId = loja.FId;
+    return cabecalho;
 }
 
 Currency TMerchantIfood::DescontoPedido() {

@@ -57,10 +57,9 @@ public:
     // and gains a leading comma.
     std::vector<TProdutoPedido> ProdutosPedido() const override;
     std::vector<TLinhaPedido> LinhasPedido() const override;
-    bool PedidoSemItensSelecionados() const override;
     int32_t BuscarCliente() override;
-    // The new sale's key; −1 when the header could not be written, which makes Integrar raise.
-    int64_t GerarPedido(int64_t idCliente) override;
+    // A header that cannot be built or written makes Integrar raise.
+    TCabecalhoPedido CabecalhoPedido() override;
     void GerarPedidoPagamento(int64_t idVenda) override;
     // The store's share of the discounts; also sets FTotalDescontoIFood and FDescontoIFOOD.
     Currency DescontoPedido();
@@ -84,6 +83,10 @@ public:
 protected:
     std::string SolicitarToken() override;
     const char* NomeClasse() const override { return "TPosAPIIFood"; }
+    // Records the failure in the panel and the daily log, and raises with it.
+    void FalharIntegracao(const std::string& motivo, int64_t idVenda) override;
+    // Tells iFood the order is integrated, then confirms it with automatic acceptance.
+    void VendaIntegrada(bool aceitaAutomatico) override;
 
 private:
     // Whether the order is delivered by iFood's couriers.

@@ -6,7 +6,6 @@
 #include "common/funcoes_ifood.h"
 #include "common/texto.h"
 #include "db/fracao_pizza.h"
-#include "ifood/ifood_comum.h"
 #include "ifood/pos_api_ifood.h"
 
 namespace pedivia {
@@ -48,34 +47,20 @@ Currency TaxasAdicionais(const TPosAPIPedido& pedido) {
 bool TPosAPIIFood::Integrar() {
     FRetorno.clear();
     if (!FPedido) return false;
-    const TPosAPIPedido& pedido = *FPedido;
-    ExibirLog("Pedido encontrado referencia " + pedido.FShortReference);
-    FAPI.memo = memo;
-    if (pedido.FItems.empty()) {
-        ExibirLog("Pedido " + pedido.FShortReference + " sem itens: nenhuma venda gerada");
-        return true;
-    }
-
-    const bool aceitaAutomatico = ConfigAceitaAutomaticamenteIntegracao();
-    try {
-        if (GravarVenda(aceitaAutomatico) == 0) return true;
-    } catch (const EImportacaoIfood& e) {
-        // Unlike the Merchant road, the failure leaves the import: the caller decides.
-        const std::string justificativa = std::string("venda NÃO gerada: ") + e.what();
-        RegistrarImportacaoDesfeita(justificativa, e.idVenda, pedido.FShortReference);
-        throw std::runtime_error(justificativa);
-    }
-
-    // The sale is kept from here on: iFood hears of it now, and what follows cannot undo it.
-    ConfirmarIntegracao(pedido.FReference);
-    if (aceitaAutomatico) ConfimarPedido(pedido.FReference);
-    ArquivarPedidoIntegrado(pedido.FShortReference);
-    ExibirLog("");
-    return true;
+    return ImportarPedido();
 }
 
-bool TPosAPIIFood::PedidoSemItensSelecionados() const {
-    return !FPedido->FItems.empty() && FPedido->FItems.front()->FName == SemItensSelecionados;
+void TPosAPIIFood::FalharIntegracao(const std::string& motivo, int64_t idVenda) {
+    // Unlike the Merchant road, the failure leaves the import: the caller decides.
+    const std::string justificativa = "venda NÃO gerada: " + motivo;
+    RegistrarImportacaoDesfeita(justificativa, idVenda, FPedido->FShortReference);
+    throw std::runtime_error(justificativa);
+}
+
+void TPosAPIIFood::VendaIntegrada(bool aceitaAutomatico) {
+    // iFood hears that the order is in the point of sale before it is confirmed.
+    ConfirmarIntegracao(FPedido->FReference);
+    if (aceitaAutomatico) ConfimarPedido(FPedido->FReference);
 }
 
 std::vector<TProdutoPedido> TPosAPIIFood::ProdutosPedido() const {
@@ -119,54 +104,31 @@ bool TPosAPIIFood::EntregaPeloIfood() const {
     return FPedido->FdeliveryMethod && FPedido->FdeliveryMethod->FdeliveredBy == "IFOOD";
 }
 
-int64_t TPosAPIIFood::GerarPedido(int64_t idCliente) {
-    TIntegracaoPedido& venda = FPedidoInsert;
+TClienteIfood::TCabecalhoPedido TPosAPIIFood::CabecalhoPedido() {
     const TPosAPIPedido& pedido = *FPedido;
-    venda.Inicializar();
-    venda.id_empresa = 1;
-    venda.id_cliente = idCliente;
-    venda.id_usuario = 3;
+    TCabecalhoPedido cabecalho;
     const Currency desconto = DescontoPedido();
 
     if (!EntregaPeloIfood()) {
         const bool entrega = pedido.FdeliveryMethod && pedido.FdeliveryMethod->Fmode == "DELIVERY";
-        venda.entrega = pedido.FDeliveryFee;
-        venda.total = pedido.FTotalPrice;
-        venda.b_taxa_entrega = entrega;
-        venda.RETIRADA_BALCAO = !entrega;
+        cabecalho.entrega = pedido.FDeliveryFee;
+        cabecalho.total = pedido.FTotalPrice;
+        cabecalho.taxaEntrega = entrega;
+        cabecalho.retiradaBalcao = !entrega;
     } else {
         // iFood's courier collects the order at the counter.
-        venda.entrega = Currency();
-        venda.total = pedido.FSubTotal;
-        venda.b_taxa_entrega = false;
-        venda.RETIRADA_BALCAO = true;
+        cabecalho.total = pedido.FSubTotal;
+        cabecalho.retiradaBalcao = true;
     }
 
-    venda.tipo = "D";
-    venda.data_hora = TDateTime::Agora();
-    venda.data_hora2 = venda.data_hora;
-    venda.ven_023 = "N";
-    venda.cpf_cliente = pedido.FCustomer ? pedido.FCustomer->FTaxPayerIdentificationNumber : "";
-    venda.pedido_ifood = pedido.FReference;
-    venda.desconto = desconto;
-    venda.desconto_ifood = FDescontoIFOOD;
-    venda.total_desconto_ifood = FTotalDescontoIFood;
-    venda.TAXA_ADICIONAL_IFOOD = TaxasAdicionais(pedido);
-    venda.observacao_ifood = pedido.FCustomer ? pedido.FCustomer->FPhone : "";
-    venda.ifood_status = 0;
-    venda.canal = 1;
-    venda.id_ifood_novo = pedido.FShortReference;
-    if (pedido.FScheduled) {
-        const TDateTime inicio = HoraDaLoja(pedido.FDeliveryDateTime);
-        venda.data_agendamento = GetTimeInDate(inicio);
-        venda.hora_agendamento = GetTimeInDateTime(inicio);
-    }
-    venda.status = 8;
-    if (ConfigAceitaAutomaticamenteIntegracao()) venda.confirmou_ifood = true;
-
-    const int64_t id = venda.GravarPedido();
-    ExibirLog("venda gravado ID: " + std::to_string(id));
-    return id;
+    cabecalho.cpfCliente = pedido.FCustomer ? pedido.FCustomer->FTaxPayerIdentificationNumber : "";
+    cabecalho.desconto = desconto;
+    cabecalho.descontoIfood = FDescontoIFOOD;
+    cabecalho.totalDescontoIfood = FTotalDescontoIFood;
+    cabecalho.taxasAdicionais = TaxasAdicionais(pedido);
+    cabecalho.observacao = pedido.FCustomer ? pedido.FCustomer->FPhone : "";
+    if (pedido.FScheduled) cabecalho.agendamento = pedido.FDeliveryDateTime;
+    return cabecalho;
 }
 
 Currency TPosAPIIFood::DescontoPedido() {

@@ -740,6 +740,47 @@ TEST_F(SandboxTest, ControleDePedidosEEventos) {
     EXPECT_EQ(estado["ifood"]["eventosPendentes"].size(), 2u);
 }
 
+// iFood, the partner and the site answer their order control routes alike; only the partner refuses a
+// change whose body is not an object, before it looks the order up.
+TEST_F(SandboxTest, ControleDePedidosDosTresServicos) {
+    struct TCaso {
+        std::string prefixo, campoId, campoDocumento;
+        long naoObjeto;  // the answer to a change whose body is a list
+    };
+    for (const TCaso& c :
+         {TCaso{"_sandbox/", "id", "documento", 200}, TCaso{"_sandbox/vitrinet/", "id", "documento", 400},
+          TCaso{"_sandbox/site/", "idPedido", "pedido", 200}}) {
+        SCOPED_TRACE(c.prefixo);
+        const TResposta tipos = Get(c.prefixo + "tipos");
+        ASSERT_EQ(tipos.status, 200);
+        EXPECT_FALSE(tipos.ComoJson()["tipos"].empty());
+
+        const TResposta criado = Post(c.prefixo + "pedidos", "{}");
+        ASSERT_EQ(criado.status, 201) << criado.corpo;
+        const Json idJson = criado.ComoJson()[c.campoId];
+        const std::string id = idJson.is_string() ? idJson.get<std::string>() : idJson.dump();
+        const Json lista = Get(c.prefixo + "pedidos").ComoJson();
+        ASSERT_EQ(lista.size(), 1u);
+        EXPECT_EQ(lista[0][c.campoId], idJson);
+
+        const TResposta alterado =
+            Post(c.prefixo + "pedidos/" + id, R"({"alterar": {"observacaoTeste": "mudou"}})");
+        ASSERT_EQ(alterado.status, 200) << alterado.corpo;
+        EXPECT_EQ(alterado.ComoJson()[c.campoId], idJson);
+        const TResposta completo = Get(c.prefixo + "pedidos/" + id);
+        ASSERT_EQ(completo.status, 200);
+        EXPECT_EQ(completo.ComoJson()[c.campoDocumento]["observacaoTeste"], "mudou");
+
+        const TResposta desconhecido = Get(c.prefixo + "pedidos/999999");
+        EXPECT_EQ(desconhecido.status, 404);
+        EXPECT_EQ(desconhecido.ComoJson()["message"], "pedido desconhecido");
+        EXPECT_EQ(Post(c.prefixo + "pedidos/999999", "{}").status, 404);
+        EXPECT_EQ(Post(c.prefixo + "pedidos/" + id, "[]").status, c.naoObjeto);
+        EXPECT_EQ(Post(c.prefixo + "pedidos/999999", "[]").status, c.naoObjeto == 400 ? 400 : 404);
+        EXPECT_EQ(Post(c.prefixo + "pedidos/" + id, "não é json").status, 400);
+    }
+}
+
 TEST_F(SandboxTest, FalhasSimuladas) {
     const auto portador = Portador();
     const TResposta regra = Post("_sandbox/falhas", R"([

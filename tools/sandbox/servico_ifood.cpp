@@ -8,8 +8,9 @@
 #include <utility>
 
 #include "arquivo_estado.h"
-#include "documento_pedido.h"
 #include "common/data_hora.h"
+#include "controle_pedidos.h"
+#include "documento_pedido.h"
 
 namespace pedivia::sandbox {
 
@@ -182,7 +183,7 @@ void TServicoIfood::Reconhecer(const httplib::Request& req, httplib::Response& r
 
 void TServicoIfood::BuscarPedido(const httplib::Request& req, httplib::Response& res) {
     std::lock_guard trava(FTrava);
-    const TPedidoSandbox* pedido = Pedido(req.matches[1]);
+    const TPedidoSandbox* pedido = FPedidos.Buscar(req.matches[1]);
     if (!pedido) return ResponderErro(res, 404, "NotFound", "Order not found");
     ResponderDocumento(res, pedido->texto, pedido->documento);
     TServidorSandbox::Anotar("pedido " + pedido->displayId);
@@ -209,7 +210,7 @@ void TServicoIfood::MudarEstadoPedido(const httplib::Request& req, httplib::Resp
         if (corpo.is_discarded()) corpo = req.body;
     }
     std::lock_guard trava(FTrava);
-    TPedidoSandbox* pedido = Pedido(req.matches[1]);
+    TPedidoSandbox* pedido = FPedidos.Buscar(req.matches[1]);
     if (!pedido) return ResponderErro(res, 404, "NotFound", "Order not found");
     const std::string anterior = pedido->estado;
     pedido->acoes.push_back(
@@ -260,40 +261,14 @@ void TServicoIfood::StatusLoja(const httplib::Request& req, httplib::Response& r
 }
 
 void TServicoIfood::RegistrarControle(TServidorSandbox& servidor) {
-    servidor.Controle(Metodo::Get, "/_sandbox/tipos", [](const httplib::Request&, httplib::Response& res) {
-        Json tipos = Json::array(), pagamentos = Json::array();
-        for (auto t : TGeradorPedidosIfood::Tipos()) tipos.push_back(t);
-        for (auto p : TGeradorPedidosIfood::Pagamentos()) pagamentos.push_back(p);
-        ResponderJson(res, 200, Json{{"tipos", tipos}, {"pagamentos", pagamentos}});
-    });
-    servidor.Controle(Metodo::Post, "/_sandbox/pedidos",
-                      [this](const httplib::Request& req, httplib::Response& res) {
-                          ResponderJson(res, 201, CriarPedido(CorpoJson(req)));
-                      });
-    servidor.Controle(Metodo::Get, "/_sandbox/pedidos",
-                      [this](const httplib::Request&, httplib::Response& res) {
-                          std::lock_guard trava(FTrava);
-                          Json lista = Json::array();
-                          for (const auto& p : FPedidos) lista.push_back(ResumoPedido(p));
-                          ResponderJson(res, 200, lista);
-                      });
-    servidor.Controle(Metodo::Get, R"(/_sandbox/pedidos/([^/]+))",
-                      [this](const httplib::Request& req, httplib::Response& res) {
-                          std::lock_guard trava(FTrava);
-                          const TPedidoSandbox* pedido = Pedido(req.matches[1]);
-                          if (!pedido) return ResponderErro(res, 404, "NotFound", "pedido desconhecido");
-                          ResponderJson(res, 200, PedidoCompleto(*pedido));
-                      });
-    servidor.Controle(Metodo::Post, R"(/_sandbox/pedidos/([^/]+))",
-                      [this](const httplib::Request& req, httplib::Response& res) {
-                          const Json alteracao = CorpoJson(req);
-                          std::lock_guard trava(FTrava);
-                          TPedidoSandbox* pedido = Pedido(req.matches[1]);
-                          if (!pedido) return ResponderErro(res, 404, "NotFound", "pedido desconhecido");
-                          AlterarPedido(*pedido, alteracao);
-                          Salvar();
-                          ResponderJson(res, 200, ResumoPedido(*pedido));
-                      });
+    Json tipos = Json::array(), pagamentos = Json::array();
+    for (auto t : TGeradorPedidosIfood::Tipos()) tipos.push_back(t);
+    for (auto p : TGeradorPedidosIfood::Pagamentos()) pagamentos.push_back(p);
+    RegistrarControlePedidos(servidor, FTrava, FPedidos,
+                             {.prefixo = "/_sandbox",
+                              .tipos = Json{{"tipos", tipos}, {"pagamentos", pagamentos}},
+                              .criar = [this](const Json& descricao) { return CriarPedido(descricao); },
+                              .salvar = [this] { Salvar(); }});
     servidor.Controle(
         Metodo::Get, "/_sandbox/eventos", [this](const httplib::Request&, httplib::Response& res) {
             std::lock_guard trava(FTrava);
@@ -307,7 +282,7 @@ void TServicoIfood::RegistrarControle(TServidorSandbox& servidor) {
             const std::string fullCode = Membro<std::string>(corpo, "fullCode", "");
             if (fullCode.empty()) throw ERequisicaoInvalida("informe \"fullCode\"");
             std::lock_guard trava(FTrava);
-            TPedidoSandbox* pedido = Pedido(id);
+            TPedidoSandbox* pedido = FPedidos.Buscar(id);
             if (!pedido) return ResponderErro(res, 404, "NotFound", "pedido desconhecido: " + id);
             Json metadata = corpo.contains("metadata") ? corpo["metadata"] : Json();
             if (!corpo.contains("metadata") &&
@@ -367,27 +342,20 @@ Json TServicoIfood::CriarPedido(const Json& descricao) {
     TPedidoSandbox pedido{gerado.id, gerado.displayId, gerado.tipo,
                           "PLACED",  MomentoAgora(),   std::move(gerado.documento),
                           {},        Json::array()};
-    AlterarPedido(pedido, descricao);
-    FIndice[pedido.id] = FPedidos.size();
-    FPedidos.push_back(std::move(pedido));
-    TPedidoSandbox& novo = FPedidos.back();
+    pedido.Alterar(descricao);
+    TPedidoSandbox& novo = FPedidos.Adicionar(std::move(pedido));
     Json idEvento;
     if (!evento.empty()) idEvento = NovoEvento(novo, evento)["id"];
     Salvar();
     TServidorSandbox::Imprimir(
         fmt::format("pedido iFood {} criado ({}): {}", novo.displayId, novo.tipo, novo.id));
-    Json resumo = ResumoPedido(novo);
+    Json resumo = novo.Resumo();
     resumo["evento"] = idEvento;
     return resumo;
 }
 
 void TServicoIfood::GerarPeriodicamente(int segundos) {
     FGeracao.Iniciar(segundos, "pedido iFood", [this] { CriarPedido(Json{{"tipo", "aleatorio"}}); });
-}
-
-TServicoIfood::TPedidoSandbox* TServicoIfood::Pedido(const std::string& id) {
-    auto it = FIndice.find(id);
-    return it == FIndice.end() ? nullptr : &FPedidos[it->second];
 }
 
 Json TServicoIfood::NovoEvento(TPedidoSandbox& pedido, const std::string& fullCode, Json metadata) {
@@ -406,47 +374,42 @@ Json TServicoIfood::NovoEvento(TPedidoSandbox& pedido, const std::string& fullCo
     return evento;
 }
 
-void TServicoIfood::AlterarPedido(TPedidoSandbox& pedido, const Json& alteracao) {
-    AlterarDocumento(alteracao, pedido.documento, pedido.texto);
+void TServicoIfood::TPedidoSandbox::Alterar(const Json& alteracao) {
+    AlterarDocumento(alteracao, documento, texto);
 }
 
-Json TServicoIfood::ResumoPedido(const TPedidoSandbox& pedido) const {
-    Json acoes = Json::array();
-    for (const auto& a : pedido.acoes) acoes.push_back(a["acao"]);
-    return {{"id", pedido.id},         {"displayId", pedido.displayId}, {"tipo", pedido.tipo},
-            {"estado", pedido.estado}, {"criadoEm", pedido.criadoEm},   {"acoes", acoes}};
+Json TServicoIfood::TPedidoSandbox::Resumo() const {
+    Json nomes = Json::array();
+    for (const auto& a : acoes) nomes.push_back(a["acao"]);
+    return {{"id", id},         {"displayId", displayId}, {"tipo", tipo},
+            {"estado", estado}, {"criadoEm", criadoEm},   {"acoes", nomes}};
 }
 
-Json TServicoIfood::PedidoCompleto(const TPedidoSandbox& pedido) const {
-    return {{"id", pedido.id},
-            {"displayId", pedido.displayId},
-            {"tipo", pedido.tipo},
-            {"estado", pedido.estado},
-            {"criadoEm", pedido.criadoEm},
-            {"acoes", pedido.acoes},
-            {"texto", pedido.texto ? Json(*pedido.texto) : Json()},
-            {"documento", pedido.documento}};
+Json TServicoIfood::TPedidoSandbox::Completo() const {
+    return {{"id", id},
+            {"displayId", displayId},
+            {"tipo", tipo},
+            {"estado", estado},
+            {"criadoEm", criadoEm},
+            {"acoes", acoes},
+            {"texto", texto ? Json(*texto) : Json()},
+            {"documento", documento}};
 }
 
 Json TServicoIfood::Resumo() {
     std::lock_guard trava(FTrava);
-    Json pedidos = Json::array();
-    for (const auto& p : FPedidos) pedidos.push_back(ResumoPedido(p));
     Json pendentes = Json::array();
     for (const auto& e : FPendentes)
         pendentes.push_back({{"id", e["id"]}, {"fullCode", e["fullCode"]}, {"orderId", e["orderId"]}});
-    return {{"merchantId", FConfig.merchantId},
-            {"lojaDisponivel", FStatusLoja[0]["available"]},
-            {"pedidos", pedidos},
-            {"eventosPendentes", pendentes},
-            {"eventosReconhecidos", FReconhecidos},
-            {"vinculos", FAutenticacao.Resumo()["vinculos"]}};
+    return {{"merchantId", FConfig.merchantId},     {"lojaDisponivel", FStatusLoja[0]["available"]},
+            {"pedidos", FPedidos.Resumos()},        {"eventosPendentes", pendentes},
+            {"eventosReconhecidos", FReconhecidos}, {"vinculos", FAutenticacao.Resumo()["vinculos"]}};
 }
 
 void TServicoIfood::Salvar() {
     if (!FEstado.Ativo()) return;
     Json pedidos = Json::array();
-    for (const auto& p : FPedidos) pedidos.push_back(PedidoCompleto(p));
+    for (const auto& p : FPedidos) pedidos.push_back(p.Completo());
     FEstado.Gravar(Nome(), Json{{"gerador", FGerador.Exportar()},
                                 {"pedidos", pedidos},
                                 {"eventosPendentes", FPendentes},
@@ -468,8 +431,7 @@ void TServicoIfood::Restaurar(const Json& estado) {
                               {},
                               p.value("acoes", Json::array())};
         if (p.contains("texto") && p["texto"].is_string()) pedido.texto = p["texto"].get<std::string>();
-        FIndice[pedido.id] = FPedidos.size();
-        FPedidos.push_back(std::move(pedido));
+        FPedidos.Adicionar(std::move(pedido));
     }
     for (const auto& e : estado.value("eventosPendentes", Json::array())) FPendentes.push_back(e);
     for (const auto& e : estado.value("eventosReconhecidos", Json::array())) FReconhecidos.push_back(e);

@@ -9,12 +9,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "autenticacao_ifood.h"
 #include "geracao_periodica.h"
 #include "gerador_pedidos_ifood.h"
+#include "pedidos_sandbox.h"
 #include "servidor_sandbox.h"
 
 namespace pedivia::sandbox {
@@ -30,7 +30,7 @@ struct TConfigIfood {
 };
 
 class TServicoIfood : public IServicoSandbox {
-  public:
+public:
     // Takes up the state saved in the file, when there is one.
     TServicoIfood(TConfigIfood config, TTokensSandbox& tokens, TArquivoEstado& estado);
 
@@ -45,12 +45,17 @@ class TServicoIfood : public IServicoSandbox {
     // ERequisicaoInvalida for a bad description.
     Json CriarPedido(const Json& descricao);
 
-  private:
+private:
     struct TPedidoSandbox {
         std::string id, displayId, tipo, estado, criadoEm;
         Json documento;
         std::optional<std::string> texto;  // served instead of the document when set
         Json acoes = Json::array();
+
+        std::string Chave() const { return id; }
+        Json Resumo() const;
+        Json Completo() const;
+        void Alterar(const Json& alteracao);
     };
 
     void Polling(const httplib::Request& req, httplib::Response& res);
@@ -73,16 +78,12 @@ class TServicoIfood : public IServicoSandbox {
     void RegistrarControle(TServidorSandbox& servidor);
 
     // All below run with FTrava held.
-    TPedidoSandbox* Pedido(const std::string& id);
     // Queues an event of the order, moving its state when the event says so; answers the event.
     Json NovoEvento(TPedidoSandbox& pedido, const std::string& fullCode, Json metadata = nullptr);
-    void AlterarPedido(TPedidoSandbox& pedido, const Json& alteracao);
     // The events a state change produces, by the Merchant API's action names ("integration" and
     // "readyToDeliver" are the POS API's own); `codigo` and `motivo` of a cancellation request.
     void AplicarMudanca(TPedidoSandbox& pedido, const std::string& acao, const std::string& anterior,
                         const std::string& codigo, const std::string& motivo);
-    Json ResumoPedido(const TPedidoSandbox& pedido) const;
-    Json PedidoCompleto(const TPedidoSandbox& pedido) const;
     void Salvar();
     void Restaurar(const Json& estado);
 
@@ -92,8 +93,7 @@ class TServicoIfood : public IServicoSandbox {
 
     std::mutex FTrava;
     TGeradorPedidosIfood FGerador;
-    std::vector<TPedidoSandbox> FPedidos;
-    std::unordered_map<std::string, size_t> FIndice;
+    TPedidosSandbox<TPedidoSandbox> FPedidos;
     std::vector<Json> FPendentes;
     std::deque<Json> FReconhecidos;
     Json FStatusLoja;

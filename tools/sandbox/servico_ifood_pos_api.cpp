@@ -66,7 +66,7 @@ void TServicoIfood::PollingPosApi(const httplib::Request& req, httplib::Response
 
 void TServicoIfood::BuscarPedidoPosApi(const httplib::Request& req, httplib::Response& res) {
     std::lock_guard trava(FTrava);
-    const TPedidoSandbox* pedido = Pedido(req.matches[1]);
+    const TPedidoSandbox* pedido = FPedidos.Buscar(req.matches[1]);
     if (!pedido) return ResponderErro(res, 404, "NotFound", "Order not found");
     ResponderDocumento(res, pedido->texto, DocumentoPosApi(pedido->documento));
     TServidorSandbox::Anotar("pedido " + pedido->displayId + " (API POS)");

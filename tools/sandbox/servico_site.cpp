@@ -10,6 +10,7 @@
 #include "arquivo_estado.h"
 #include "common/data_hora.h"
 #include "common/texto.h"
+#include "controle_pedidos.h"
 
 namespace pedivia::sandbox {
 
@@ -122,7 +123,7 @@ std::string TServicoSite::DadosCliente(const httplib::Request& req) {
 
 std::string TServicoSite::DetalhesPedido(const httplib::Request& req) {
     std::lock_guard trava(FTrava);
-    TPedidoSite* pedido = Pedido(req.get_param_value("idPedido"));
+    TPedidoSite* pedido = FPedidos.Buscar(req.get_param_value("idPedido"));
     if (!pedido) {
         TServidorSandbox::Anotar("pedido desconhecido");
         return std::string(kNaoAutorizado);
@@ -141,7 +142,7 @@ std::string TServicoSite::DetalhesPedido(const httplib::Request& req) {
 
 std::string TServicoSite::IntegracaoPedido(const httplib::Request& req) {
     std::lock_guard trava(FTrava);
-    TPedidoSite* pedido = Pedido(req.get_param_value("idPedido"));
+    TPedidoSite* pedido = FPedidos.Buscar(req.get_param_value("idPedido"));
     const auto integrado = Parametro(req, "integrado");
     if (!pedido || !integrado) return "0";
     pedido->gerado.pedido["integrado"] = *integrado;
@@ -151,7 +152,7 @@ std::string TServicoSite::IntegracaoPedido(const httplib::Request& req) {
 
 std::string TServicoSite::ClienteIntegrado(const httplib::Request& req) {
     std::lock_guard trava(FTrava);
-    TPedidoSite* pedido = Pedido(req.get_param_value("idPedido"));
+    TPedidoSite* pedido = FPedidos.Buscar(req.get_param_value("idPedido"));
     if (!pedido) return "0";
     pedido->clienteIntegrado = true;
     Anotar(*pedido, "cliente integrado, canal=" + req.get_param_value("canal"));
@@ -160,7 +161,7 @@ std::string TServicoSite::ClienteIntegrado(const httplib::Request& req) {
 
 std::string TServicoSite::MudancaStatus(const httplib::Request& req) {
     std::lock_guard trava(FTrava);
-    TPedidoSite* pedido = Pedido(req.get_param_value("idPedido"));
+    TPedidoSite* pedido = FPedidos.Buscar(req.get_param_value("idPedido"));
     const auto situacao = Parametro(req, "situacao");
     if (!pedido || !situacao || *situacao < 2 || *situacao > 5) return "0";
     pedido->gerado.pedido["situacao"] = *situacao;
@@ -200,7 +201,7 @@ Json TServicoSite::CriarPedido(const Json& descricao) {
     const std::string tipo = Membro<std::string>(descricao, "tipo", "aleatorio");
     const int64_t idPedido = Membro<int64_t>(descricao, "idPedido", 0);
     std::lock_guard trava(FTrava);
-    if (idPedido > 0 && Pedido(std::to_string(idPedido)))
+    if (idPedido > 0 && FPedidos.Buscar(std::to_string(idPedido)))
         throw ERequisicaoInvalida(fmt::format("o pedido {} já existe", idPedido));
     TPedidoSite pedido;
     try {
@@ -222,88 +223,54 @@ Json TServicoSite::CriarPedido(const Json& descricao) {
     pedido.gerado.respostaItens =
         Membro<std::string>(descricao, "respostaItens", pedido.gerado.respostaItens);
     pedido.gerado.falso = Membro<std::string>(descricao, "falso", pedido.gerado.falso);
-    FPedidos.push_back(std::move(pedido));
+    const TPedidoSite& novo = FPedidos.Adicionar(std::move(pedido));
     Salvar();
-    TServidorSandbox::Imprimir(fmt::format("pedido do site {} ({}) criado", FPedidos.back().gerado.idPedido,
-                                           FPedidos.back().gerado.tipo));
-    return ResumoPedido(FPedidos.back());
+    TServidorSandbox::Imprimir(
+        fmt::format("pedido do site {} ({}) criado", novo.gerado.idPedido, novo.gerado.tipo));
+    return novo.Resumo();
 }
 
 void TServicoSite::GerarPeriodicamente(int segundos) {
     FGeracao.Iniciar(segundos, "pedido do site", [this] { CriarPedido(Json{{"tipo", "aleatorio"}}); });
 }
 
-TServicoSite::TPedidoSite* TServicoSite::Pedido(const std::string& id) {
-    for (TPedidoSite& p : FPedidos)
-        if (std::to_string(p.gerado.idPedido) == id) return &p;
-    return nullptr;
+Json TServicoSite::TPedidoSite::Resumo() const {
+    return {{"idPedido", gerado.idPedido},
+            {"tipo", gerado.tipo},
+            {"situacao", gerado.pedido.value("situacao", 0)},
+            {"integrado", gerado.pedido.value("integrado", 0)},
+            {"clienteIntegrado", clienteIntegrado},
+            {"total", gerado.pedido.value("total", 0.0)},
+            {"historico", historico}};
 }
 
-Json TServicoSite::ResumoPedido(const TPedidoSite& p) const {
-    return {{"idPedido", p.gerado.idPedido},
-            {"tipo", p.gerado.tipo},
-            {"situacao", p.gerado.pedido.value("situacao", 0)},
-            {"integrado", p.gerado.pedido.value("integrado", 0)},
-            {"clienteIntegrado", p.clienteIntegrado},
-            {"total", p.gerado.pedido.value("total", 0.0)},
-            {"historico", p.historico}};
-}
-
-Json TServicoSite::PedidoCompleto(const TPedidoSite& p) const {
-    Json completo = ResumoPedido(p);
-    completo["pedido"] = p.gerado.pedido;
-    completo["itens"] = p.gerado.itens;
-    completo["cliente"] = SemSenha(p.gerado.cliente);
-    completo["respostaCliente"] = p.gerado.respostaCliente;
-    completo["respostaItens"] = p.gerado.respostaItens;
-    completo["falso"] = p.gerado.falso;
+Json TServicoSite::TPedidoSite::Completo() const {
+    Json completo = Resumo();
+    completo["pedido"] = gerado.pedido;
+    completo["itens"] = gerado.itens;
+    completo["cliente"] = SemSenha(gerado.cliente);
+    completo["respostaCliente"] = gerado.respostaCliente;
+    completo["respostaItens"] = gerado.respostaItens;
+    completo["falso"] = gerado.falso;
     return completo;
 }
 
+void TServicoSite::TPedidoSite::Alterar(const Json& alteracao) {
+    if (alteracao.contains("alterar")) gerado.pedido.merge_patch(alteracao["alterar"]);
+    if (alteracao.contains("cliente")) gerado.cliente.merge_patch(alteracao["cliente"]);
+    if (alteracao.contains("itens") && alteracao["itens"].is_array()) gerado.itens = alteracao["itens"];
+    gerado.respostaCliente = Membro<std::string>(alteracao, "respostaCliente", gerado.respostaCliente);
+    gerado.respostaItens = Membro<std::string>(alteracao, "respostaItens", gerado.respostaItens);
+}
+
 void TServicoSite::RegistrarControle(TServidorSandbox& servidor) {
-    servidor.Controle(Metodo::Get, "/_sandbox/site/tipos",
-                      [](const httplib::Request&, httplib::Response& res) {
-                          Json tipos = Json::array();
-                          for (auto t : TGeradorPedidosSite::Tipos()) tipos.push_back(t);
-                          ResponderJson(res, 200, Json{{"tipos", tipos}});
-                      });
-    servidor.Controle(Metodo::Post, "/_sandbox/site/pedidos",
-                      [this](const httplib::Request& req, httplib::Response& res) {
-                          ResponderJson(res, 201, CriarPedido(CorpoJson(req)));
-                      });
-    servidor.Controle(Metodo::Get, "/_sandbox/site/pedidos",
-                      [this](const httplib::Request&, httplib::Response& res) {
-                          std::lock_guard trava(FTrava);
-                          Json lista = Json::array();
-                          for (const auto& p : FPedidos) lista.push_back(ResumoPedido(p));
-                          ResponderJson(res, 200, lista);
-                      });
-    servidor.Controle(Metodo::Get, R"(/_sandbox/site/pedidos/([^/]+))",
-                      [this](const httplib::Request& req, httplib::Response& res) {
-                          std::lock_guard trava(FTrava);
-                          const TPedidoSite* pedido = Pedido(req.matches[1]);
-                          if (!pedido) return ResponderErro(res, 404, "NotFound", "pedido desconhecido");
-                          ResponderJson(res, 200, PedidoCompleto(*pedido));
-                      });
-    servidor.Controle(Metodo::Post, R"(/_sandbox/site/pedidos/([^/]+))",
-                      [this](const httplib::Request& req, httplib::Response& res) {
-                          const Json alteracao = CorpoJson(req);
-                          std::lock_guard trava(FTrava);
-                          TPedidoSite* pedido = Pedido(req.matches[1]);
-                          if (!pedido) return ResponderErro(res, 404, "NotFound", "pedido desconhecido");
-                          if (alteracao.contains("alterar"))
-                              pedido->gerado.pedido.merge_patch(alteracao["alterar"]);
-                          if (alteracao.contains("cliente"))
-                              pedido->gerado.cliente.merge_patch(alteracao["cliente"]);
-                          if (alteracao.contains("itens") && alteracao["itens"].is_array())
-                              pedido->gerado.itens = alteracao["itens"];
-                          pedido->gerado.respostaCliente = Membro<std::string>(
-                              alteracao, "respostaCliente", pedido->gerado.respostaCliente);
-                          pedido->gerado.respostaItens =
-                              Membro<std::string>(alteracao, "respostaItens", pedido->gerado.respostaItens);
-                          Salvar();
-                          ResponderJson(res, 200, ResumoPedido(*pedido));
-                      });
+    Json tipos = Json::array();
+    for (auto t : TGeradorPedidosSite::Tipos()) tipos.push_back(t);
+    RegistrarControlePedidos(servidor, FTrava, FPedidos,
+                             {.prefixo = "/_sandbox/site",
+                              .tipos = Json{{"tipos", tipos}},
+                              .criar = [this](const Json& descricao) { return CriarPedido(descricao); },
+                              .salvar = [this] { Salvar(); }});
     servidor.Controle(Metodo::Get, "/_sandbox/site/loja",
                       [this](const httplib::Request&, httplib::Response& res) {
                           std::lock_guard trava(FTrava);
@@ -334,7 +301,7 @@ void TServicoSite::Salvar() {
     if (!FEstado.Ativo()) return;
     Json pedidos = Json::array();
     for (const auto& p : FPedidos) {
-        Json completo = PedidoCompleto(p);
+        Json completo = p.Completo();
         completo["cliente"] = p.gerado.cliente;
         pedidos.push_back(std::move(completo));
     }
@@ -358,7 +325,7 @@ void TServicoSite::Restaurar(const Json& estado) {
         pedido.gerado.falso = p.value("falso", "");
         pedido.clienteIntegrado = p.value("clienteIntegrado", false);
         pedido.historico = p.value("historico", Json::array());
-        FPedidos.push_back(std::move(pedido));
+        FPedidos.Adicionar(std::move(pedido));
     }
 }
 

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "geracao_periodica.h"
 #include "gerador_pedidos_site.h"
+#include "pedidos_sandbox.h"
 #include "servidor_sandbox.h"
 
 namespace pedivia::sandbox {
@@ -45,6 +45,11 @@ private:
         TPedidoSiteGerado gerado;
         bool clienteIntegrado = false;
         Json historico = Json::array();  // the status reports received
+
+        std::string Chave() const { return std::to_string(gerado.idPedido); }
+        Json Resumo() const;
+        Json Completo() const;  // its customer without the password
+        void Alterar(const Json& alteracao);
     };
 
     // Whether the request carries the store's credentials (and, for reads, an installation id).
@@ -63,10 +68,7 @@ private:
     void RegistrarControle(TServidorSandbox& servidor);
 
     // All below run with FTrava held.
-    TPedidoSite* Pedido(const std::string& id);
     void Anotar(TPedidoSite& pedido, const std::string& acao);
-    Json ResumoPedido(const TPedidoSite& pedido) const;
-    Json PedidoCompleto(const TPedidoSite& pedido) const;
     void Salvar();
     void Restaurar(const Json& estado);
 
@@ -76,7 +78,7 @@ private:
 
     std::mutex FTrava;
     TGeradorPedidosSite FGerador;
-    std::vector<TPedidoSite> FPedidos;
+    TPedidosSandbox<TPedidoSite> FPedidos;
     bool FLojaAberta = true;
 
     TGeracaoPeriodica FGeracao;  // last: stops before the orders it places into go away

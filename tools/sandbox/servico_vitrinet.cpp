@@ -8,8 +8,9 @@
 #include <charconv>
 
 #include "arquivo_estado.h"
-#include "documento_pedido.h"
 #include "common/data_hora.h"
+#include "controle_pedidos.h"
+#include "documento_pedido.h"
 
 namespace pedivia::sandbox {
 
@@ -45,7 +46,10 @@ int64_t Numero(const std::string& texto) {
 }  // namespace
 
 TServicoVitrinet::TServicoVitrinet(TConfigServicoVitrinet config, TArquivoEstado& estado)
-    : FConfig(std::move(config)), FEstado(estado), FGerador(FConfig.semente) {
+    : FConfig(std::move(config)),
+      FEstado(estado),
+      FGerador(FConfig.semente),
+      FPedidos([](const std::string& id) { return std::to_string(Numero(id)); }) {
     Restaurar(FEstado.Ler(Nome()));
 }
 
@@ -94,7 +98,7 @@ void TServicoVitrinet::Listar(const httplib::Request& req, httplib::Response& re
     Json lista = Json::array();
     for (const auto& p : FPedidos)
         if (estados.empty() || std::find(estados.begin(), estados.end(), p.estado) != estados.end())
-            lista.push_back(ResumoPedido(p));
+            lista.push_back(p.Resumo());
     const size_t pedidos = lista.size();
     for (const auto& extra : FExtrasLista) lista.push_back(extra);
     ResponderJson(res, 200, lista);
@@ -103,7 +107,7 @@ void TServicoVitrinet::Listar(const httplib::Request& req, httplib::Response& re
 
 void TServicoVitrinet::BuscarPedido(const httplib::Request& req, httplib::Response& res) {
     std::lock_guard trava(FTrava);
-    const TPedidoSandbox* pedido = Pedido(req.matches[1]);
+    const TPedidoSandbox* pedido = FPedidos.Buscar(req.matches[1]);
     if (!pedido) return ResponderErro(res, 404, "NotFound", "Pedido não encontrado");
     ResponderDocumento(res, pedido->texto, pedido->documento);
     TServidorSandbox::Anotar(fmt::format("pedido {} ({})", pedido->id, pedido->estado));
@@ -113,7 +117,7 @@ void TServicoVitrinet::Comando(const httplib::Request& req, httplib::Response& r
     if (!req.body.empty()) throw ERequisicaoInvalida("um comando não leva corpo");
     const std::string acao = req.matches[2];
     std::lock_guard trava(FTrava);
-    TPedidoSandbox* pedido = Pedido(req.matches[1]);
+    TPedidoSandbox* pedido = FPedidos.Buscar(req.matches[1]);
     if (!pedido) return ResponderErro(res, 404, "NotFound", "Pedido não encontrado");
     const TTransicao& t = *std::find_if(kTransicoes.begin(), kTransicoes.end(),
                                         [&](const TTransicao& x) { return x.acao == acao; });
@@ -135,41 +139,14 @@ void TServicoVitrinet::Comando(const httplib::Request& req, httplib::Response& r
 }
 
 void TServicoVitrinet::RegistrarControle(TServidorSandbox& servidor) {
-    servidor.Controle(Metodo::Get, "/_sandbox/vitrinet/tipos",
-                      [](const httplib::Request&, httplib::Response& res) {
-                          Json tipos = Json::array();
-                          for (auto t : TGeradorPedidosVitrinet::Tipos()) tipos.push_back(t);
-                          ResponderJson(res, 200, Json{{"tipos", tipos}});
-                      });
-    servidor.Controle(Metodo::Post, "/_sandbox/vitrinet/pedidos",
-                      [this](const httplib::Request& req, httplib::Response& res) {
-                          ResponderJson(res, 201, CriarPedido(CorpoJson(req)));
-                      });
-    servidor.Controle(Metodo::Get, "/_sandbox/vitrinet/pedidos",
-                      [this](const httplib::Request&, httplib::Response& res) {
-                          std::lock_guard trava(FTrava);
-                          Json lista = Json::array();
-                          for (const auto& p : FPedidos) lista.push_back(ResumoPedido(p));
-                          ResponderJson(res, 200, lista);
-                      });
-    servidor.Controle(Metodo::Get, R"(/_sandbox/vitrinet/pedidos/([^/]+))",
-                      [this](const httplib::Request& req, httplib::Response& res) {
-                          std::lock_guard trava(FTrava);
-                          const TPedidoSandbox* pedido = Pedido(req.matches[1]);
-                          if (!pedido) return ResponderErro(res, 404, "NotFound", "pedido desconhecido");
-                          ResponderJson(res, 200, PedidoCompleto(*pedido));
-                      });
-    servidor.Controle(Metodo::Post, R"(/_sandbox/vitrinet/pedidos/([^/]+))",
-                      [this](const httplib::Request& req, httplib::Response& res) {
-                          const Json alteracao = CorpoJson(req);
-                          if (!alteracao.is_object()) throw ERequisicaoInvalida("o corpo deve ser um objeto");
-                          std::lock_guard trava(FTrava);
-                          TPedidoSandbox* pedido = Pedido(req.matches[1]);
-                          if (!pedido) return ResponderErro(res, 404, "NotFound", "pedido desconhecido");
-                          AlterarPedido(*pedido, alteracao);
-                          Salvar();
-                          ResponderJson(res, 200, ResumoPedido(*pedido));
-                      });
+    Json tipos = Json::array();
+    for (auto t : TGeradorPedidosVitrinet::Tipos()) tipos.push_back(t);
+    RegistrarControlePedidos(servidor, FTrava, FPedidos,
+                             {.prefixo = "/_sandbox/vitrinet",
+                              .tipos = Json{{"tipos", tipos}},
+                              .alteracaoSoObjeto = true,
+                              .criar = [this](const Json& descricao) { return CriarPedido(descricao); },
+                              .salvar = [this] { Salvar(); }});
     servidor.Controle(Metodo::Get, "/_sandbox/vitrinet/lista",
                       [this](const httplib::Request&, httplib::Response& res) {
                           std::lock_guard trava(FTrava);
@@ -217,7 +194,8 @@ Json TServicoVitrinet::CriarPedido(const Json& descricao) {
         throw ERequisicaoInvalida("\"id\" deve ser um número acima de 0");
 
     std::lock_guard trava(FTrava);
-    if (id > 0 && FIndice.count(id)) throw ERequisicaoInvalida(fmt::format("o pedido {} já existe", id));
+    if (id > 0 && FPedidos.Buscar(std::to_string(id)))
+        throw ERequisicaoInvalida(fmt::format("o pedido {} já existe", id));
     TPedidoSandbox pedido;
     try {
         auto gerado = FGerador.Gerar(tipo, id, TDateTime::AgoraUTC());
@@ -229,63 +207,53 @@ Json TServicoVitrinet::CriarPedido(const Json& descricao) {
     pedido.id = pedido.documento["id"].get<int64_t>();
     pedido.estado = std::string(kAguardando);
     pedido.criadoEm = MomentoAgora();
-    AlterarPedido(pedido, descricao);
-    FIndice[pedido.id] = FPedidos.size();
-    FPedidos.push_back(std::move(pedido));
-    const TPedidoSandbox& novo = FPedidos.back();
+    pedido.Alterar(descricao);
+    const TPedidoSandbox& novo = FPedidos.Adicionar(std::move(pedido));
     Salvar();
     TServidorSandbox::Imprimir(fmt::format("pedido Tavu Web {} criado ({})", novo.id, novo.tipo));
-    return ResumoPedido(novo);
+    return novo.Resumo();
 }
 
 void TServicoVitrinet::GerarPeriodicamente(int segundos) {
     FGeracao.Iniciar(segundos, "pedido Tavu Web", [this] { CriarPedido(Json{{"tipo", "aleatorio"}}); });
 }
 
-TServicoVitrinet::TPedidoSandbox* TServicoVitrinet::Pedido(const std::string& id) {
-    auto it = FIndice.find(Numero(id));
-    return it == FIndice.end() ? nullptr : &FPedidos[it->second];
-}
-
-void TServicoVitrinet::AlterarPedido(TPedidoSandbox& pedido, const Json& alteracao) {
-    AlterarDocumento(alteracao, pedido.documento, pedido.texto);
+void TServicoVitrinet::TPedidoSandbox::Alterar(const Json& alteracao) {
+    AlterarDocumento(alteracao, documento, texto);
     if (alteracao.contains("estado")) {
-        pedido.estado = Membro<std::string>(alteracao, "estado", pedido.estado);
-        if (pedido.documento.contains("status")) pedido.documento["status"] = pedido.estado;
+        estado = Membro<std::string>(alteracao, "estado", estado);
+        if (documento.contains("status")) documento["status"] = estado;
     }
 }
 
-Json TServicoVitrinet::ResumoPedido(const TPedidoSandbox& pedido) const {
-    const Json& d = pedido.documento;
-    return {{"id", pedido.id},
-            {"code", d.value("code", Json())},
-            {"status", pedido.estado},
-            {"order_type", d.value("order_type", Json())},
-            {"total", d.value("total", Json())},
-            {"created_at", pedido.criadoEm}};
+Json TServicoVitrinet::TPedidoSandbox::Resumo() const {
+    return {{"id", id},
+            {"code", documento.value("code", Json())},
+            {"status", estado},
+            {"order_type", documento.value("order_type", Json())},
+            {"total", documento.value("total", Json())},
+            {"created_at", criadoEm}};
 }
 
-Json TServicoVitrinet::PedidoCompleto(const TPedidoSandbox& pedido) const {
-    return {{"id", pedido.id},
-            {"tipo", pedido.tipo},
-            {"estado", pedido.estado},
-            {"criadoEm", pedido.criadoEm},
-            {"acoes", pedido.acoes},
-            {"texto", pedido.texto ? Json(*pedido.texto) : Json()},
-            {"documento", pedido.documento}};
+Json TServicoVitrinet::TPedidoSandbox::Completo() const {
+    return {{"id", id},
+            {"tipo", tipo},
+            {"estado", estado},
+            {"criadoEm", criadoEm},
+            {"acoes", acoes},
+            {"texto", texto ? Json(*texto) : Json()},
+            {"documento", documento}};
 }
 
 Json TServicoVitrinet::Resumo() {
     std::lock_guard trava(FTrava);
-    Json pedidos = Json::array();
-    for (const auto& p : FPedidos) pedidos.push_back(ResumoPedido(p));
-    return {{"pedidos", pedidos}, {"extrasLista", FExtrasLista}, {"chamadas", FChamadas.size()}};
+    return {{"pedidos", FPedidos.Resumos()}, {"extrasLista", FExtrasLista}, {"chamadas", FChamadas.size()}};
 }
 
 void TServicoVitrinet::Salvar() {
     if (!FEstado.Ativo()) return;
     Json pedidos = Json::array();
-    for (const auto& p : FPedidos) pedidos.push_back(PedidoCompleto(p));
+    for (const auto& p : FPedidos) pedidos.push_back(p.Completo());
     FEstado.Gravar(
         Nome(), Json{{"gerador", FGerador.Exportar()}, {"pedidos", pedidos}, {"extrasLista", FExtrasLista}});
 }
@@ -303,8 +271,7 @@ void TServicoVitrinet::Restaurar(const Json& estado) {
         if (p.contains("texto") && p["texto"].is_string()) pedido.texto = p["texto"].get<std::string>();
         pedido.acoes = p.value("acoes", Json::array());
         FGerador.Reservar(pedido.id);
-        FIndice[pedido.id] = FPedidos.size();
-        FPedidos.push_back(std::move(pedido));
+        FPedidos.Adicionar(std::move(pedido));
     }
     FExtrasLista = estado.value("extrasLista", Json::array());
 }

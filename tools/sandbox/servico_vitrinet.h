@@ -6,7 +6,6 @@
 // can generate an order on a schedule.
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,6 +13,7 @@
 
 #include "geracao_periodica.h"
 #include "gerador_pedidos_vitrinet.h"
+#include "pedidos_sandbox.h"
 #include "servidor_sandbox.h"
 
 namespace pedivia::sandbox {
@@ -48,6 +48,11 @@ private:
         Json documento;
         std::optional<std::string> texto;  // served instead of the document when set
         Json acoes = Json::array();
+
+        std::string Chave() const { return std::to_string(id); }
+        Json Resumo() const;
+        Json Completo() const;
+        void Alterar(const Json& alteracao);
     };
 
     // Whether the call carries the key; answers 401 when not.
@@ -58,10 +63,6 @@ private:
     void RegistrarControle(TServidorSandbox& servidor);
 
     // All below run with FTrava held.
-    TPedidoSandbox* Pedido(const std::string& id);
-    void AlterarPedido(TPedidoSandbox& pedido, const Json& alteracao);
-    Json ResumoPedido(const TPedidoSandbox& pedido) const;
-    Json PedidoCompleto(const TPedidoSandbox& pedido) const;
     void Salvar();
     void Restaurar(const Json& estado);
 
@@ -70,8 +71,7 @@ private:
 
     std::mutex FTrava;
     TGeradorPedidosVitrinet FGerador;
-    std::vector<TPedidoSandbox> FPedidos;  // in the order they were placed
-    std::map<int64_t, size_t> FIndice;
+    TPedidosSandbox<TPedidoSandbox> FPedidos;
     Json FExtrasLista = Json::array();  // elements added to every list answer
     std::deque<Json> FChamadas;         // the calls of the partner API, newest last
 
