@@ -237,6 +237,15 @@ void TPedidoItem::ConsistirProdutos(std::vector<TProdutoPedido>& produtos) {
     }
 }
 
+void TPedidoItem::IniciarLinha(int32_t venda, int32_t linha) {
+    id_empresa = 1;
+    id_venda = venda;
+    sequencia = linha;
+    ite_008 = ite_011 = ite_012 = "N";
+    ite_013 = 0;
+    sit_001 = 4;
+}
+
 void TPedidoItem::AdicionarPedidoItem() {
     FLinhas.push_back(TLinha{{ExternalCode, ExternalId},
                              descricao,

@@ -46,6 +46,9 @@ public:
     // fail, each is created on its own, so only the one that cannot be created is left out (its failure
     // logged, its lines go to product 0). A failed lookup is logged and creates nothing.
     void ConsistirProdutos(std::vector<TProdutoPedido>& produtos);
+    // Sets what the channels give every line of a sale alike: company 1, the sale and the line number,
+    // "N" in ite_008, ite_011 and ite_012, 0 in ite_013 and situation 4.
+    void IniciarLinha(int32_t venda, int32_t linha);
     // Keeps the line as the fields stand now, to be written by GravarPedidoItens; clears `obs`.
     void AdicionarPedidoItem();
     // Writes every kept line in one statement, with a log line for each; a line whose product the

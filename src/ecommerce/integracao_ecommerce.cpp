@@ -422,15 +422,8 @@ void TIntegracaoEcommerce::GerarPedidoItens(const TPedido& pedido, int64_t idVen
     TPedidoItem& item = FPedidoInsert->Item;
     const bool quantidadeNaDescricao = FConfig->FquantidadeNaDescricao;
     auto comum = [&](int32_t sequencia, bool naoVinculado) {
-        item.id_empresa = 1;
-        item.id_venda = static_cast<int32_t>(idVenda);
-        item.sequencia = sequencia;
+        item.IniciarLinha(static_cast<int32_t>(idVenda), sequencia);
         item.desconto = Currency();
-        item.ite_008 = "N";
-        item.ite_011 = "N";
-        item.ite_012 = "N";
-        item.ite_013 = 0;
-        item.sit_001 = 4;
         item.item_nao_vinculado = naoVinculado;
     };
     int32_t sequencia = 1;

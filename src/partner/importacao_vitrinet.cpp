@@ -245,15 +245,8 @@ void TIntegracaoVitrinet::GravarItens(const TPedidoLido& pedido, int64_t idVenda
     int32_t sequencia = 1;
     for (size_t i = 0; i < linhas.size(); ++i) {
         const TLinhaVenda& l = linhas[i];
-        item.id_empresa = 1;
-        item.id_venda = static_cast<int32_t>(idVenda);
-        item.sequencia = sequencia++;
+        item.IniciarLinha(static_cast<int32_t>(idVenda), sequencia++);
         item.desconto = Currency();
-        item.ite_008 = "N";
-        item.ite_011 = "N";
-        item.ite_012 = "N";
-        item.ite_013 = 0;
-        item.sit_001 = 4;
         item.ExternalCode = l.produto.ExternalCode;
         item.ExternalId = l.produto.ExternalId;
         item.descricao = l.produto.descricao;
