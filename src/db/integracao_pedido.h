@@ -1,11 +1,12 @@
 #pragma once
 // The sale writer: every order channel (iFood, the web-ordering partner, the e-commerce site) turns an
 // order into a point-of-sale sale through it. The channel fills the buyer and calls Cliente's
-// BuscarCliente, fills the header and calls GravarPedido, then for each line fills Item, calls
-// Item.ConsistirProdutos (copying its answer into item_nao_vinculado) and Item.GravarPedidoItem, and
-// for each payment fills Pagamento and calls Pagamento.GerarPagamento, with the sale key returned by
-// GravarPedido. The writer decides the sale's key, sequence number and cash session; the channel
-// everything else.
+// BuscarCliente, ties the order's products with Item.ConsistirProdutos, fills the header and calls
+// GravarPedido, then for each line fills Item (copying its product's `criado` into item_nao_vinculado)
+// and calls Item.AdicionarPedidoItem, and for each payment fills Pagamento and calls
+// Pagamento.AdicionarPagamento, with the sale key returned by GravarPedido; Item.GravarPedidoItens and
+// Pagamento.GravarPagamentos write them. The writer decides the sale's key, sequence number and cash session;
+// the channel everything else.
 //
 // One order as a whole: the channel may run all of that, and its own updates of the sale, between
 // IniciarTransacao and ConfirmarTransacao, and call DesfazerTransacao when Falhou() (or anything

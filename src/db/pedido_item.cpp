@@ -41,21 +41,6 @@ void TPedidoItem::AbrirBuscaProduto() {
     q.Open();
 }
 
-int32_t TPedidoItem::GetIdProduto() {
-    try {
-        TSavepoint savepoint(FDM.conexao);
-        AbrirBuscaProduto();
-        int32_t id = FDM.Produto.Eof() ? 0 : FDM.Produto.FieldByName("ID").AsInteger();
-        FDM.Produto.Close();
-        savepoint.Liberar();
-        ConhecerProduto({ExternalCode, ExternalId}, id);
-        return id;
-    } catch (const std::exception& e) {
-        LogFalha(std::string("TPedidoItem.GetIdProduto: ") + e.what(), FDM.Produto.Texto());
-        return 0;
-    }
-}
-
 int32_t TPedidoItem::NovoIdMaterial() {
     TQuery& q = FDM.Cliente;
     q.SQL(SqlNovoIdMaterial);
@@ -81,10 +66,10 @@ bool TPedidoItem::ConsistirProdutos() {
             emCurso = SqlNovoIdMaterial;
             return NovoIdMaterial();
         };
-        id_produto = static_cast<int32_t>(alocar());
+        FProdutoCriado = static_cast<int32_t>(alocar());
         const std::string inserir = FSQL.InserirMaterial();
-        id_produto =
-            static_cast<int32_t>(GravarComChaveNova(FDM.conexao, id_produto, alocar, [&](int64_t chave) {
+        FProdutoCriado =
+            static_cast<int32_t>(GravarComChaveNova(FDM.conexao, FProdutoCriado, alocar, [&](int64_t chave) {
                 emCurso = inserir;
                 TQuery& q = FDM.Produto;
                 q.SQL(inserir);
@@ -103,58 +88,10 @@ bool TPedidoItem::ConsistirProdutos() {
         LogFalha(std::string("TPedidoItem.ConsistirProdutos: ") + e.what(), emCurso);
         return false;
     }
-    ConhecerProduto({ExternalCode, ExternalId}, id_produto);
-    Log("TPedidoItem.ConsistirProdutos: Gravando " + std::to_string(id_produto) + " " + descricao);
+    ConhecerProduto({ExternalCode, ExternalId}, FProdutoCriado);
+    Log("TPedidoItem.ConsistirProdutos: Gravando " + std::to_string(FProdutoCriado) + " " + descricao);
     Log("");
     return true;
-}
-
-bool TPedidoItem::GravarPedidoItem() {
-    if (!ProdutoConhecido({ExternalCode, ExternalId}, id_produto)) id_produto = GetIdProduto();
-    bool gravou = false;
-    TQuery& q = FDM.vendaitem;
-    try {
-        FUnidade.GarantirTransacao();
-        TSavepoint savepoint(FDM.conexao);
-        q.SQL(FSQL.InserirVendaItem());
-        q.PrepararUmaVez();
-        q.ParamByName("ID_EMPRESA").AsInteger(id_empresa);
-        q.ParamByName("ID_VENDA").AsInteger(id_venda);
-        q.ParamByName("SEQUENCIA").AsInteger(sequencia);
-        q.ParamByName("ID_PRODUTO").AsInteger(id_produto);
-        q.ParamByName("QUANTIDADE").AsCurrency(quantidade);
-        q.ParamByName("VALOR_UNITARIO").AsCurrency(valor_unitario);
-        q.ParamByName("VALOR_TOTAL").AsCurrency(valor_unitario * quantidade);
-        q.ParamByName("DESCONTO").AsCurrency(desconto);
-        q.ParamByName("ITE_008").AsString(ite_008);
-        q.ParamByName("ITE_011").AsString(ite_011);
-        q.ParamByName("ITE_012").AsString(ite_012);
-        q.ParamByName("ITE_013").AsInteger(ite_013);
-        q.ParamByName("SIT_001").AsInteger(sit_001);
-        q.ParamByName("ITEM_NAO_VINCULADO").AsBoolean(item_nao_vinculado);
-        q.ParamByName("OBS").AsString(AjustarTextoAColuna(FDM.conexao, "vendaitem", "ite_006", obs, FDir));
-        q.ParamByName("TIPO_PRODUTO").AsInteger(Tipo_produto);
-        q.ParamByName("ITEM_FRACIONADO").AsInteger(item_fracionado);
-        if (touch_pai >= 1)
-            q.ParamByName("TOUCH_PAI").AsInteger(touch_pai);
-        else
-            q.ParamByName("TOUCH_PAI").Clear(TipoParametro::Inteiro);
-        q.ExecSQL();
-        savepoint.Liberar();
-        gravou = true;
-    } catch (const std::exception& e) {
-        std::string msg = std::string("TPedidoItem.GravarPedidoItem: ") + e.what();
-        LogFalha(msg, q.Texto());
-        FUnidade.RegistrarFalha(msg);
-    }
-    if (gravou) {
-        Log("TPedidoItem.GravarPedidoItem: ITEM GRAVADO " + descricao + " " +
-            regional::Real(quantidade.ComoDouble()) + " x " + regional::Real(valor_unitario.ComoDouble()) +
-            " - " + FormatarDataHora(regional::FormatoHora, TDateTime::Agora()));
-        Log("");
-    }
-    obs.clear();
-    return gravou;
 }
 
 bool TPedidoItem::ProdutoConhecido(const TCodigos& codigos, int32_t& id) const {
@@ -280,19 +217,17 @@ void TPedidoItem::ConsistirProdutos(std::vector<TProdutoPedido>& produtos) {
         const TCodigos campos{ExternalCode, ExternalId};
         const std::string nome = descricao;
         const Currency preco = valor_unitario;
-        const int32_t produto = id_produto;
         for (TProdutoNovo& novo : novos) {
             ExternalCode = novo.produto->ExternalCode;
             ExternalId = novo.produto->ExternalId;
             descricao = novo.produto->descricao;
             valor_unitario = novo.produto->valor_unitario;
             novo.produto->criado = ConsistirProdutos();
-            if (novo.produto->criado) chaves[ExternalId] = id_produto;
+            if (novo.produto->criado) chaves[ExternalId] = FProdutoCriado;
         }
         std::tie(ExternalCode, ExternalId) = campos;
         descricao = nome;
         valor_unitario = preco;
-        id_produto = produto;
     }
     for (size_t i = 0; i < produtos.size(); ++i) {
         if (encontrados[i]) continue;
@@ -300,6 +235,15 @@ void TPedidoItem::ConsistirProdutos(std::vector<TProdutoPedido>& produtos) {
         const auto chave = novo ? chaves.find(novo->produto->ExternalId) : chaves.end();
         if (chave != chaves.end()) ConhecerProduto(codigos[i], chave->second);
     }
+}
+
+void TPedidoItem::IniciarLinha(int32_t venda, int32_t linha) {
+    id_empresa = 1;
+    id_venda = venda;
+    sequencia = linha;
+    ite_008 = ite_011 = ite_012 = "N";
+    ite_013 = 0;
+    sit_001 = 4;
 }
 
 void TPedidoItem::AdicionarPedidoItem() {

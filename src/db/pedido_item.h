@@ -1,13 +1,14 @@
 #pragma once
-// The item resolver of the sale writer: ties an order line (or an option of a line) to a point-of-sale
-// product by the channel's codes, creates the product when none carries them, and writes the line as a
-// VENDAITEM row. The channel sets the fields before each line; only `obs` is cleared after a line.
+// The item resolver of the sale writer: ties an order's lines (and the options of its lines) to
+// point-of-sale products by the channel's codes, creates the products none carries, and writes the
+// lines as VENDAITEM rows. The channel sets the fields before each line; only `obs` is cleared after a
+// line.
 //
-// Line by line (ConsistirProdutos, GravarPedidoItem) every call talks to the server. A whole order goes
-// in a few round trips instead: ConsistirProdutos with the list of the order's products ties them all
-// at once, AdicionarPedidoItem keeps each line as the fields stand, and GravarPedidoItens writes the
-// kept lines in one statement, which goes with the order's commit. Within the order's transaction the
-// products found or created are remembered, so a line does not look its product up again.
+// A whole order goes in a few round trips: ConsistirProdutos with the list of the order's products ties
+// them all at once, AdicionarPedidoItem keeps each line as the fields stand, and GravarPedidoItens
+// writes the kept lines in one statement, which goes with the order's commit. Within the order's
+// transaction the products found or created are remembered, so a line does not look its product up
+// again.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -38,33 +39,28 @@ public:
     // A line that cannot be written is recorded in the order's unit of work.
     TPedidoItem(TDM& dm, TUnidadePedido& unidade);
 
-    // The product whose code equals ExternalCode or ExternalId; 0 when there is none or the lookup
-    // fails (logged).
-    int32_t GetIdProduto();
-    // Creates the product (code ExternalId, name `descricao`, price `valor_unitario`) when no product
-    // carries either code; true only when it created one. A failure is logged and answers false.
-    bool ConsistirProdutos();
-    // Writes the line; a line without a known product goes to product 0. True when the row was
-    // written; a failure is logged and recorded in the order's failures. `obs` is cleared either way.
-    bool GravarPedidoItem();
-
-    // ConsistirProdutos for every product of an order, in their order, with the same outcome as one
-    // call after the other: one lookup for all, the missing ones created together (with their log
-    // lines). Should creating them together fail, each is created on its own as ConsistirProdutos
-    // does, so only the one that cannot be created is left out (its lines go to product 0).
+    // Ties every product of an order, in their order: a product that no product of the point of sale
+    // carries by either code is created (code ExternalId, name `descricao`, price `valor_unitario`) and
+    // marked `criado`; a later product naming the code of one created before finds it. One lookup for
+    // all, the missing ones created together, each with its log line. Should creating them together
+    // fail, each is created on its own, so only the one that cannot be created is left out (its failure
+    // logged, its lines go to product 0). A failed lookup is logged and creates nothing.
     void ConsistirProdutos(std::vector<TProdutoPedido>& produtos);
+    // Sets what the channels give every line of a sale alike: company 1, the sale and the line number,
+    // "N" in ite_008, ite_011 and ite_012, 0 in ite_013 and situation 4.
+    void IniciarLinha(int32_t venda, int32_t linha);
     // Keeps the line as the fields stand now, to be written by GravarPedidoItens; clears `obs`.
     void AdicionarPedidoItem();
-    // Writes every kept line in one statement, each as GravarPedidoItem would, with its log lines;
-    // the kept lines are gone afterwards. Inside the order's transaction the statement goes with the
+    // Writes every kept line in one statement, with a log line for each; a line whose product the
+    // order's lookups did not name is looked up now, and without a known product goes to product 0. The
+    // kept lines are gone afterwards. Inside the order's transaction the statement goes with the
     // commit, and its log lines once it is committed; should it fail, the failure is logged and recorded
     // in the order's failures and the commit raises. Outside one it runs now. False when it failed now.
     bool GravarPedidoItens();
 
     int32_t id_empresa = 0;
-    int32_t id_venda = 0;    // the written sale
-    int32_t sequencia = 0;   // the line number, counted by the channel from 1
-    int32_t id_produto = 0;  // set from the product lookup
+    int32_t id_venda = 0;   // the written sale
+    int32_t sequencia = 0;  // the line number, counted by the channel from 1
     Currency quantidade;
     Currency valor_unitario;  // also the price of a product created here
     std::string obs;          // the line note; cleared after every write
@@ -72,7 +68,7 @@ public:
     int32_t ite_013 = 0;
     int32_t sit_001 = 0;
     Currency desconto;
-    bool item_nao_vinculado = false;  // the channel copies the result of ConsistirProdutos
+    bool item_nao_vinculado = false;  // the channel copies `criado` of the line's product
     int32_t touch_pai = 0;            // below 1: no parent row (NULL)
     int32_t item_fracionado = 0;
     int32_t Tipo_produto = 0;  // 0 an ordered item, 1 an option
@@ -96,6 +92,10 @@ private:
         bool item_nao_vinculado;
     };
 
+    // Creates the product of the fields (ExternalCode, ExternalId, `descricao`, `valor_unitario`) on
+    // its own, unless a product carries either code: true only when it created one (its key in
+    // `FProdutoCriado`). A failure is logged and answers false.
+    bool ConsistirProdutos();
     // Opens the product lookup on the shared product query.
     void AbrirBuscaProduto();
     // The product remembered for the codes in this order's transaction; false when none is.
@@ -122,6 +122,7 @@ private:
     TDM& FDM;
     TUnidadePedido& FUnidade;
     TSQL FSQL;
+    int32_t FProdutoCriado = 0;  // the key of the product ConsistirProdutos() created last
     std::vector<TLinha> FLinhas;
     std::map<TCodigos, int32_t> FProdutos;  // found or created in the order FGeracaoProdutos
     uint64_t FGeracaoProdutos = 0;

@@ -15,29 +15,6 @@ int32_t TPedidoPagamento::FormaPagamentoPadrao() {
     return static_cast<int32_t>(q.ValorInteiro("FOR_001"));
 }
 
-void TPedidoPagamento::GerarPagamento() {
-    TQuery& q = FDM.vendaPagamento;
-    try {
-        FUnidade.GarantirTransacao();
-        if (id_formapgto == 0) id_formapgto = FormaPagamentoPadrao();
-        q.SQL(FSQL.InserirVendaPagamento());
-        q.PrepararUmaVez();
-        q.ParamByName("ID_VENDA").AsInteger(id_venda);
-        q.ParamByName("ID_EMPRESA").AsInteger(id_empresa);
-        q.ParamByName("ID_FORMAPGTO").AsInteger(static_cast<int32_t>(id_formapgto));
-        q.ParamByName("VALOR").AsCurrency(valor);
-        q.ParamByName("DATA_HORA").AsDateTime(data_hora);
-        q.ParamByName("ID_SITUACAO").AsInteger(id_situacao);
-        q.ParamByName("CODE").AsString(code);
-        q.ParamByName("VINCULADA").AsBoolean(FormaVinculada);
-        q.ParamByName("VALOR_ADICIONAL").AsCurrency(valor_adicional);
-        q.ExecSQL();
-    } catch (const std::exception& e) {
-        FUnidade.RegistrarFalha(std::string("TPedidoPagamento.GerarPagamento: ") + e.what());
-        throw;
-    }
-}
-
 void TPedidoPagamento::AdicionarPagamento() {
     try {
         if (id_formapgto == 0) id_formapgto = FormaPagamentoPadrao();

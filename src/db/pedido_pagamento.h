@@ -1,8 +1,8 @@
 #pragma once
-// The payment writer of the sale writer: one VENDA_PAG_ANTECIPADO row (a payment already taken for
-// the sale) per call. The fields keep their values from one payment to the next; the channel sets them
-// before each call. AdicionarPagamento and GravarPagamentos write all payments of an order in one
-// statement instead.
+// The payment writer of the sale writer: the VENDA_PAG_ANTECIPADO rows (payments already taken for the
+// sale) of an order, kept one by one by AdicionarPagamento and written in one statement by
+// GravarPagamentos. The fields keep their values from one payment to the next; the channel sets them
+// before each payment.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,13 +21,11 @@ public:
     // A payment that cannot be written is recorded in the order's unit of work as well.
     TPedidoPagamento(TDM& dm, TUnidadePedido& unidade);
 
-    // Writes one payment; a form of 0 becomes the default form first (and stays so). Failures raise.
-    void GerarPagamento();
     // The form described "NAO IDENTIFICADA"; 0 when there is none.
     int32_t FormaPagamentoPadrao();
 
-    // Keeps the payment as the fields stand now (a form of 0 becomes the default form first, as in
-    // GerarPagamento: its lookup's failure is recorded and raises), to be written by GravarPagamentos.
+    // Keeps the payment as the fields stand now, to be written by GravarPagamentos. A form of 0 becomes
+    // the default form first (and stays so); that lookup's failure is recorded and raises.
     void AdicionarPagamento();
     // Writes every kept payment in one statement, in order; the kept payments are gone afterwards.
     // Inside the order's transaction the statement goes with the commit: should it fail, the failure

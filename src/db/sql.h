@@ -22,8 +22,6 @@ public:
 
     // Sales header, lines and payments.
     std::string InserirVenda() const;
-    std::string InserirVendaItem() const;
-    std::string InserirVendaPagamento() const;
     // Counts one more imported purchase for the customer (a NULL counter counts as 1 before it);
     // nothing for a key of 0 or less. Database errors reach the caller.
     void QtdeCompraCliente(int64_t pIdCliente) const;

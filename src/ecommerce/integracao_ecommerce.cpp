@@ -295,7 +295,14 @@ void TIntegracaoEcommerce::GravarPedido(TPedido& pedido) {
             desfazer("");
             return;
         }
-        FPedidoInsert->ConfirmarTransacao();
+        try {
+            FPedidoInsert->ConfirmarTransacao();
+        } catch (const std::exception&) {
+            // The lines and the payment go with the commit: one that failed is among the failures.
+            if (!FPedidoInsert->Falhou()) throw;
+            desfazer("");
+            return;
+        }
     } catch (const std::exception& e) {
         desfazer(e.what());
         return;
@@ -327,29 +334,31 @@ void TIntegracaoEcommerce::AtualizarVenda(const std::string& sql, int64_t idVend
     TQuery q(FDM.conexao);
     q.SQL(sql);
     q.ParamByName("VEN_001").AsLargeInt(idVenda);
-    q.ExecSQL();
+    q.ExecSQLAoConfirmar();
 }
 
 void TIntegracaoEcommerce::consistirProdutos(TPedido& pedido) {
-    TPedidoItem& item = FPedidoInsert->Item;
-    int contador = 1;
-    auto consistir = [&](const std::string& nome, std::string& codigo, Currency valor) {
+    // The order's products, dishes each followed by their complements, tied at once.
+    std::vector<TProdutoPedido> produtos;
+    auto incluir = [&](const std::string& nome, std::string& codigo, Currency valor) {
         if (codigo.empty() || codigo == "0")
-            codigo = std::to_string(pedido.FidPedido) + std::to_string(contador);
-        item.id_empresa = 1;
-        item.descricao = nome;
-        item.ExternalId = codigo;
-        item.ExternalCode = codigo;
-        item.valor_unitario = valor;
-        ++contador;
-        return item.ConsistirProdutos();
+            codigo = std::to_string(pedido.FidPedido) + std::to_string(produtos.size() + 1);
+        produtos.push_back({codigo, codigo, nome, valor});
     };
     for (auto& prato : pedido.Fitems->FItems) {
-        prato->Fitem_nao_vinculado = consistir(prato->FnomePrato, prato->FcodigoPDV, prato->Fvalor);
+        incluir(prato->FnomePrato, prato->FcodigoPDV, prato->Fvalor);
+        for (auto& complemento : prato->Fcomplementos)
+            incluir(complemento->Fnome, complemento->FcodigoPDV, complemento->Fvalor);
+    }
+    TPedidoItem& item = FPedidoInsert->Item;
+    item.id_empresa = 1;
+    item.ConsistirProdutos(produtos);
+    size_t i = 0;
+    for (auto& prato : pedido.Fitems->FItems) {
+        prato->Fitem_nao_vinculado = produtos[i++].criado;
         ExibirLog("Consistindo produto " + prato->FnomePrato + " código " + prato->FcodigoPDV);
         for (auto& complemento : prato->Fcomplementos) {
-            complemento->Fitem_nao_vinculado =
-                consistir(complemento->Fnome, complemento->FcodigoPDV, complemento->Fvalor);
+            complemento->Fitem_nao_vinculado = produtos[i++].criado;
             ExibirLog("Consistindo complemento " + complemento->Fnome + " código " + complemento->FcodigoPDV);
         }
     }
@@ -413,15 +422,8 @@ void TIntegracaoEcommerce::GerarPedidoItens(const TPedido& pedido, int64_t idVen
     TPedidoItem& item = FPedidoInsert->Item;
     const bool quantidadeNaDescricao = FConfig->FquantidadeNaDescricao;
     auto comum = [&](int32_t sequencia, bool naoVinculado) {
-        item.id_empresa = 1;
-        item.id_venda = static_cast<int32_t>(idVenda);
-        item.sequencia = sequencia;
+        item.IniciarLinha(static_cast<int32_t>(idVenda), sequencia);
         item.desconto = Currency();
-        item.ite_008 = "N";
-        item.ite_011 = "N";
-        item.ite_012 = "N";
-        item.ite_013 = 0;
-        item.sit_001 = 4;
         item.item_nao_vinculado = naoVinculado;
     };
     int32_t sequencia = 1;
@@ -435,7 +437,7 @@ void TIntegracaoEcommerce::GerarPedidoItens(const TPedido& pedido, int64_t idVen
         item.descricao = prato->FnomePrato;
         item.obs = prato->Fobservacao;
         item.Tipo_produto = 0;
-        item.GravarPedidoItem();
+        item.AdicionarPedidoItem();
         ExibirLog("Venda item gravada " + prato->FnomePrato);
 
         const bool pizza = MaiusculasAscii(prato->FnomePrato).find("PIZZA") != std::string::npos;
@@ -466,11 +468,12 @@ void TIntegracaoEcommerce::GerarPedidoItens(const TPedido& pedido, int64_t idVen
                 item.touch_pai = temPai ? item.id_produto_Pai : 0;
                 item.item_fracionado = temPai ? 1 : 0;
                 item.Tipo_produto = 1;
-                item.GravarPedidoItem();
+                item.AdicionarPedidoItem();
                 ExibirLog("Venda item complemento gravada " + complemento->Fnome);
             }
         }
     }
+    item.GravarPedidoItens();
 }
 
 void TIntegracaoEcommerce::GerarPedidoPagamento(const TPedido& pedido, int64_t idVenda) {
@@ -481,9 +484,10 @@ void TIntegracaoEcommerce::GerarPedidoPagamento(const TPedido& pedido, int64_t i
     pagamento.valor = pedido.Ftotal + pedido.Ftroco;
     pagamento.data_hora = TDateTime::Agora();
     pagamento.id_situacao = 4;
-    pagamento.GerarPagamento();
+    pagamento.AdicionarPagamento();
     ExibirLog("Gerando pagamento ID " + std::to_string(pedido.FformaPagamento) + " valor " +
               regional::Real(pedido.Ftotal.ComoDouble()));
+    pagamento.GravarPagamentos();
 }
 
 void TIntegracaoEcommerce::LerResposta(const std::string& resposta) {

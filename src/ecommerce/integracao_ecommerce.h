@@ -102,7 +102,7 @@ private:
     int64_t GerarPedido(const TPedido& pedido, int64_t idCliente, bool aceitaAutomatico);
     void GerarPedidoItens(const TPedido& pedido, int64_t idVenda);
     void GerarPedidoPagamento(const TPedido& pedido, int64_t idVenda);
-    // Runs an update of the sale inside the order's unit of work.
+    // An update of the sale inside the order's unit of work; it goes with the order's commit.
     void AtualizarVenda(const std::string& sql, int64_t idVenda);
     // The site sale already written for the site order, or 0.
     int64_t VendaDoPedido(int64_t idPedido);

@@ -121,10 +121,16 @@ void TIntegracaoVitrinet::IntegrarPedido(int64_t id) {
             TQuery q(FDM.conexao);
             q.SQL("UPDATE VENDA SET IMPRIMIR_AUTOMATICO = TRUE, CONFIRMOU_IFOOD = TRUE WHERE VEN_001 = " +
                   std::to_string(idVenda));
-            q.ExecSQL();
+            q.ExecSQLAoConfirmar();
         }
         if (FPedido->Falhou()) throw std::runtime_error("");
-        FPedido->ConfirmarTransacao();
+        try {
+            FPedido->ConfirmarTransacao();
+        } catch (const std::exception&) {
+            // The lines and payments go with the commit: one that failed is among the failures.
+            if (FPedido->Falhou()) return FalharPedido(id, "");
+            throw;
+        }
     } catch (const std::exception& e) {
         return FalharPedido(id, e.what());
     }
@@ -190,60 +196,69 @@ int64_t TIntegracaoVitrinet::GravarVenda(const TPedidoLido& pedido, bool aceitaA
 }
 
 void TIntegracaoVitrinet::GravarItens(const TPedidoLido& pedido, int64_t idVenda) {
-    TPedidoItem& item = FPedido->Item;
-    auto comum = [&item, idVenda](int32_t sequencia) {
-        item.id_empresa = 1;
-        item.id_venda = static_cast<int32_t>(idVenda);
-        item.sequencia = sequencia;
-        item.desconto = Currency();
-        item.ite_008 = "N";
-        item.ite_011 = "N";
-        item.ite_012 = "N";
-        item.ite_013 = 0;
-        item.sit_001 = 4;
+    // Every sale line of the order (each item followed by its options), with the panel lines that
+    // follow it, so that the order's products are tied at once and its lines written in one statement.
+    struct TLinhaVenda {
+        TProdutoPedido produto;  // its price is the line's unit price
+        Currency quantidade;
+        std::string obs;
+        int32_t tipo;
+        std::vector<std::string> painel;
     };
-    int32_t sequencia = 1;
+    std::vector<TLinhaVenda> linhas;
     for (const TPedidoLido::TLinha& linha : pedido.itens) {
         const std::string nome = Chave(linha.texto, "name");
         const std::string codigo = Chave(linha.texto, "external_code");
         const Currency quantidadeLinha = Valor(Chave(linha.texto, "quantity"));
-        comum(sequencia);
-        item.valor_unitario = Valor(Chave(linha.texto, "unit_price"));
-        item.ExternalCode = codigo;
-        item.ExternalId = codigo;
-        item.quantidade = quantidadeLinha;
-        item.descricao = nome;
         const std::string observacao = Chave(linha.texto, "observation");
-        item.obs = observacao == "null" ? "" : observacao;
-        item.Tipo_produto = 0;
-        item.item_nao_vinculado = item.ConsistirProdutos();
-        ++sequencia;
-        item.GravarPedidoItem();
-
+        linhas.push_back({{codigo, codigo, nome, Valor(Chave(linha.texto, "unit_price"))},
+                          quantidadeLinha,
+                          observacao == "null" ? "" : observacao,
+                          0,
+                          {}});
         for (const std::string& opcao : linha.opcoes) {
             const std::string nomeOpcao = Chave(opcao, "name");
+            const std::string codigoOpcao = Chave(opcao, "external_code");
             const Currency preco = Valor(Chave(opcao, "unit_price"));
+            Currency quantidade = Valor(Chave(opcao, "quantity")) * quantidadeLinha;
+            Currency valor = preco;
             // The partner's pizza part is its part of the line's quantity, priced as the whole pizza.
             if (const auto fracao = FracaoPizza(nomeOpcao)) {
-                item.quantidade = quantidadeLinha * fracao->parte;
-                item.valor_unitario = preco * fracao->inteiro;
-            } else {
-                item.quantidade = Valor(Chave(opcao, "quantity")) * quantidadeLinha;
-                item.valor_unitario = preco;
+                quantidade = quantidadeLinha * fracao->parte;
+                valor = preco * fracao->inteiro;
             }
-            comum(sequencia);
-            item.descricao = nomeOpcao;
-            item.ExternalCode = Chave(opcao, "external_code");
-            item.ExternalId = item.ExternalCode;
-            item.obs.clear();
-            item.Tipo_produto = 1;
-            item.item_nao_vinculado = item.ConsistirProdutos();
-            ++sequencia;
-            item.GravarPedidoItem();
-            ExibirLog("Venda item complemento gravada " + nomeOpcao);
+            linhas.push_back({{codigoOpcao, codigoOpcao, nomeOpcao, valor},
+                              quantidade,
+                              "",
+                              1,
+                              {"Venda item complemento gravada " + nomeOpcao}});
         }
-        ExibirLog("Venda item gravada " + nome);
+        linhas.back().painel.push_back("Venda item gravada " + nome);
     }
+
+    std::vector<TProdutoPedido> produtos;
+    for (const TLinhaVenda& l : linhas) produtos.push_back(l.produto);
+    TPedidoItem& item = FPedido->Item;
+    item.id_empresa = 1;
+    item.ConsistirProdutos(produtos);
+
+    int32_t sequencia = 1;
+    for (size_t i = 0; i < linhas.size(); ++i) {
+        const TLinhaVenda& l = linhas[i];
+        item.IniciarLinha(static_cast<int32_t>(idVenda), sequencia++);
+        item.desconto = Currency();
+        item.ExternalCode = l.produto.ExternalCode;
+        item.ExternalId = l.produto.ExternalId;
+        item.descricao = l.produto.descricao;
+        item.valor_unitario = l.produto.valor_unitario;
+        item.quantidade = l.quantidade;
+        item.obs = l.obs;
+        item.Tipo_produto = l.tipo;
+        item.item_nao_vinculado = produtos[i].criado;
+        item.AdicionarPedidoItem();
+        for (const std::string& msg : l.painel) ExibirLog(msg);
+    }
+    item.GravarPedidoItens();
 }
 
 int32_t TIntegracaoVitrinet::FormaPagamento(int32_t codigo) {
@@ -273,9 +288,10 @@ void TIntegracaoVitrinet::GravarPagamentos(const TPedidoLido& pedido, int64_t id
             AtualizarTroco(troco, static_cast<int32_t>(idVenda));
             pagamento.valor = valor + troco;
         }
-        pagamento.GerarPagamento();
+        pagamento.AdicionarPagamento();
         ExibirLog("Gerando pagamento ID " + metodo + " valor " + regional::Real(totalPedido.ComoDouble()));
     }
+    pagamento.GravarPagamentos();
 }
 
 void TIntegracaoVitrinet::GravarDescontos(const TPedidoLido& pedido, int64_t idVenda) {

@@ -138,7 +138,7 @@ void TIntegracaoVitrinet::AtualizarTroco(Currency pVlrTroco, int32_t IdVenda) {
     q.SQL("UPDATE VENDA SET TROCO_IFOOD = :TRO, TROCO_NOVO = :TRO WHERE VEN_001 = :VEN");
     q.ParamByName("TRO").AsCurrency(pVlrTroco);
     q.ParamByName("VEN").AsInteger(IdVenda);
-    q.ExecSQL();
+    q.ExecSQLAoConfirmar();
 }
 
 void TIntegracaoVitrinet::AtualizarDesconto(Currency pVlrDesconto, int32_t IdVenda) {
@@ -147,7 +147,7 @@ void TIntegracaoVitrinet::AtualizarDesconto(Currency pVlrDesconto, int32_t IdVen
     q.SQL("UPDATE VENDA SET DESCONTO_TOTAL = :DES WHERE VEN_001 = :VEN");
     q.ParamByName("DES").AsCurrency(pVlrDesconto);
     q.ParamByName("VEN").AsInteger(IdVenda);
-    q.ExecSQL();
+    q.ExecSQLAoConfirmar();
 }
 
 TResultadoComando TIntegracaoVitrinet::EnviarComando(TComandoVitrinet comando, int64_t pIdPedido) {

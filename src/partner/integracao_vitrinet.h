@@ -58,7 +58,8 @@ public:
     bool PedidoIntegrado(int64_t pIdPedido);
     // The channels' automatic-acceptance switch (configuracao.ini); false when absent.
     bool ConfigAceitaAutomaticamenteIntegracao() const;
-    // The change of the sale, into both change columns, when it is above 0.
+    // The change of the sale, into both change columns, when it is above 0. Both updates of the sale go
+    // with the commit of the order under way; without one they run at once.
     void AtualizarTroco(Currency pVlrTroco, int32_t IdVenda);
     void AtualizarDesconto(Currency pVlrDesconto, int32_t IdVenda);
 

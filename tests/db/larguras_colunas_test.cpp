@@ -113,9 +113,12 @@ TEST_F(LargurasColunasTest, EveryFreeTextOfTheWriterIsStoredCut) {
     item.quantidade = Currency::DeInteiro(1);
     item.ite_008 = item.ite_011 = item.ite_012 = "N";
     item.obs = std::string(600, 'o');
-    item.item_nao_vinculado = item.ConsistirProdutos();
+    std::vector<TProdutoPedido> produtos = {{item.ExternalCode, item.ExternalId, item.descricao, {}}};
+    item.ConsistirProdutos(produtos);
+    item.item_nao_vinculado = produtos[0].criado;
     EXPECT_TRUE(item.item_nao_vinculado);
-    EXPECT_TRUE(item.GravarPedidoItem());
+    item.AdicionarPedidoItem();
+    EXPECT_TRUE(item.GravarPedidoItens());
     EXPECT_FALSE(pedido.Falhou()) << pedido.Falhas().front();
     pedido.ConfirmarTransacao();
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "db/chave_nova.h"
+#include "db/dm.h"
 #include "db/integracao_pedido.h"
 #include "db/query.h"
 #include "pedido_teste.h"
@@ -21,26 +22,28 @@ struct CasoChave {
     const char* tabela;
     const char* linhaDoPdv;  // the row the point of sale inserts with the key the writer is about to use
     // Writes with the writer; answers the key it used.
-    std::function<int64_t(TIntegracaoPedido&)> gravar;
+    std::function<int64_t(TIntegracaoPedido&, TDM&)> gravar;
     const char* chaves;  // the keys of the table afterwards
 };
 
 const CasoChave Casos[] = {
-    {"venda", "insert into venda (ven_001) values (1)", [](TIntegracaoPedido& p) { return p.GravarPedido(); },
-     "select ven_001 from venda order by 1"},
+    {"venda", "insert into venda (ven_001) values (1)",
+     [](TIntegracaoPedido& p, TDM&) { return p.GravarPedido(); }, "select ven_001 from venda order by 1"},
     {"clientes", "insert into clientes (cli_001, cli_012) values (1, 'PDV')",
-     [](TIntegracaoPedido& p) {
+     [](TIntegracaoPedido& p, TDM&) {
          p.Cliente.telefone = "11 99999-0000";
          p.Cliente.id_cidade = 5;
          return p.Cliente.BuscarCliente();
      },
      "select cli_001 from clientes order by 1"},
     {"materiais", "insert into materiais (mat_001, mat_004) values (1, 'PDV')",
-     [](TIntegracaoPedido& p) {
-         p.Item.ExternalCode = p.Item.ExternalId = "novo";
-         p.Item.descricao = "NOVO";
-         EXPECT_TRUE(p.Item.ConsistirProdutos());
-         return static_cast<int64_t>(p.Item.id_produto);
+     [](TIntegracaoPedido& p, TDM& dm) {
+         std::vector<TProdutoPedido> produtos = {{"novo", "novo", "NOVO", {}}};
+         p.Item.ConsistirProdutos(produtos);
+         EXPECT_TRUE(produtos[0].criado);
+         TQuery q(dm.conexao);
+         q.SQL("select mat_001 from materiais where mat_004 = 'novo'");
+         return q.ValorInteiro("MAT_001");
      },
      "select mat_001 from materiais order by 1"},
 };
@@ -66,7 +69,7 @@ TEST_F(PedidoChaveTest, KeyTakenByThePointOfSaleMeanwhileIsAllocatedAgain) {
             int64_t chave = 0;
             std::thread escritor([&] {
                 if (transacao) pedido.IniciarTransacao();
-                chave = caso.gravar(pedido);
+                chave = caso.gravar(pedido, FDM);
                 if (transacao) pedido.ConfirmarTransacao();
             });
             bool bloqueou = FBanco.EsperarBloqueio();
@@ -123,15 +126,19 @@ TEST_F(PedidoChaveTest, WriterGivesUpAfterAFewDuplicates) {
             caso.tabela + " FOR EACH ROW EXECUTE FUNCTION sempre_duplicada()");
         TIntegracaoPedido pedido(FDM);
         pedido.IniciarTransacao();
+        // Products are tried together once before each is tried on its own.
+        int tentativas = TentativasChaveNova;
         if (std::string(caso.tabela) == "materiais") {
-            pedido.Item.ExternalCode = pedido.Item.ExternalId = "novo";
-            EXPECT_FALSE(pedido.Item.ConsistirProdutos());
+            std::vector<TProdutoPedido> produtos = {{"novo", "novo", "", {}}};
+            pedido.Item.ConsistirProdutos(produtos);
+            EXPECT_FALSE(produtos[0].criado);
+            ++tentativas;
         } else {
-            caso.gravar(pedido);
+            caso.gravar(pedido, FDM);
             EXPECT_TRUE(pedido.Falhou());
         }
         pedido.DesfazerTransacao();
-        EXPECT_EQ(Valor("select last_value from tentativas"), std::to_string(TentativasChaveNova));
+        EXPECT_EQ(Valor("select last_value from tentativas"), std::to_string(tentativas));
         FBanco.Executar(std::string("DROP TRIGGER duplicada ON ") + caso.tabela);
     }
 }

@@ -1,5 +1,5 @@
-// The item resolver: product lookup and creation by the channel's codes, the VENDAITEM row of a line,
-// its log lines and its failures.
+// The item resolver, one line at a time: product lookup and creation by the channel's codes, the
+// VENDAITEM row of a line, its log lines and its failures.
 #include "db/pedido_item.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +48,28 @@ protected:
         item.Tipo_produto = 0;
     }
 
+    // Ties the product of the fields as an order of one product; whether it was created.
+    bool Consistir() {
+        std::vector<TProdutoPedido> produtos = {
+            {item.ExternalCode, item.ExternalId, item.descricao, item.valor_unitario}};
+        item.ConsistirProdutos(produtos);
+        return produtos[0].criado;
+    }
+    // Writes the line of the fields on its own.
+    bool Gravar() {
+        item.AdicionarPedidoItem();
+        return item.GravarPedidoItens();
+    }
+    // The product a line of these codes goes to.
+    std::string ProdutoDaLinha(const std::string& codigo, const std::string& id) {
+        PreencherLinha("", "1", "5");
+        item.ExternalCode = codigo;
+        item.ExternalId = id;
+        EXPECT_TRUE(Gravar());
+        return Valor("select mat_001 from vendaitem where ven_001 = 1 and ite_001 = $1",
+                     {std::to_string(item.sequencia)});
+    }
+
     TLinhas Linha(int sequencia, const std::string& colunas) {
         return FBanco.Consultar("select " + colunas + " from vendaitem where ven_001 = 1 and ite_001 = $1",
                                 {std::to_string(sequencia)});
@@ -61,7 +83,7 @@ TEST_F(PedidoItemTest, LineRowCarriesItsFieldsAndTheComputedTotal) {
     item.item_fracionado = 1;
     item.Tipo_produto = 1;
     item.item_nao_vinculado = true;
-    EXPECT_TRUE(item.GravarPedidoItem());
+    EXPECT_TRUE(Gravar());
     EXPECT_EQ(
         Linha(1,
               "emp_001, mat_001, ite_002, ite_003, ite_005, ite_006, ite_008, ite_011, ite_012, ite_013, "
@@ -80,7 +102,7 @@ TEST_F(PedidoItemTest, LineTotalIsUnitPriceTimesQuantity) {
         {"2", "10.50", "21.00"}, {"0.5", "60", "30.00"}, {"0.333", "90", "29.97"}, {"3", "0", "0.00"}};
     for (const Caso& caso : casos) {
         PreencherLinha("401", caso.quantidade, caso.preco);
-        ASSERT_TRUE(item.GravarPedidoItem());
+        ASSERT_TRUE(Gravar());
         EXPECT_EQ(Linha(item.sequencia, "ite_005"), (TLinhas{{caso.total}}))
             << caso.quantidade << " x " << caso.preco;
     }
@@ -94,7 +116,7 @@ TEST_F(PedidoItemTest, ParentRowIsNullBelowOne) {
     for (const Caso& caso : {Caso{0, std::nullopt}, Caso{-1, std::nullopt}, Caso{7, "7"}}) {
         PreencherLinha("401", "1", "5");
         item.touch_pai = caso.touchPai;
-        ASSERT_TRUE(item.GravarPedidoItem());
+        ASSERT_TRUE(Gravar());
         EXPECT_EQ(Linha(item.sequencia, "touch_pai"), (TLinhas{{caso.gravado}})) << caso.touchPai;
     }
 }
@@ -102,10 +124,10 @@ TEST_F(PedidoItemTest, ParentRowIsNullBelowOne) {
 TEST_F(PedidoItemTest, NoteIsClearedAfterEveryLine) {
     PreencherLinha("401", "1", "5");
     item.obs = "bem passado";
-    ASSERT_TRUE(item.GravarPedidoItem());
+    ASSERT_TRUE(Gravar());
     EXPECT_EQ(item.obs, "");
     PreencherLinha("401", "1", "5");
-    ASSERT_TRUE(item.GravarPedidoItem());
+    ASSERT_TRUE(Gravar());
     EXPECT_EQ(Linha(1, "ite_006"), (TLinhas{{"bem passado"}}));
     EXPECT_EQ(Linha(2, "ite_006"), (TLinhas{{""}}));
 }
@@ -113,12 +135,10 @@ TEST_F(PedidoItemTest, NoteIsClearedAfterEveryLine) {
 TEST_F(PedidoItemTest, UnknownCodeCreatesTheProductOnceThenFindsIt) {
     PreencherLinha("999", "1", "12.90");
     item.descricao = "Açaí grande";
-    EXPECT_EQ(item.GetIdProduto(), 0);
-    EXPECT_TRUE(item.ConsistirProdutos());
-    EXPECT_EQ(item.id_produto, 42);
-    EXPECT_FALSE(item.ConsistirProdutos());
+    EXPECT_TRUE(Consistir());
+    EXPECT_FALSE(Consistir());
     item.item_nao_vinculado = true;
-    ASSERT_TRUE(item.GravarPedidoItem());
+    ASSERT_TRUE(Gravar());
 
     EXPECT_EQ(
         FBanco.Consultar("select emp_001, mat_003, mat_004, mat_008, uni_001, mtp_001, mat_009, id_setor, "
@@ -132,20 +152,16 @@ TEST_F(PedidoItemTest, CreatedProductTakesExternalIdAsItsCode) {
     PreencherLinha("", "1", "5");
     item.ExternalCode = "EXT-CODE";
     item.ExternalId = "ext-id-7";
-    ASSERT_TRUE(item.ConsistirProdutos());
-    EXPECT_EQ(Valor("select mat_004 from materiais where mat_001 = $1", {std::to_string(item.id_produto)}),
-              "ext-id-7");
+    ASSERT_TRUE(Consistir());
+    EXPECT_EQ(Valor("select mat_004 from materiais where mat_001 = 42"), "ext-id-7");
 
-    item.ExternalId = "";
-    EXPECT_EQ(item.GetIdProduto(), 0);
-    item.ExternalCode = "";
-    item.ExternalId = "ext-id-7";
-    EXPECT_EQ(item.GetIdProduto(), 42);
+    EXPECT_EQ(ProdutoDaLinha("EXT-CODE", ""), "0");
+    EXPECT_EQ(ProdutoDaLinha("", "ext-id-7"), "42");
 }
 
 TEST_F(PedidoItemTest, LineOfAnUnknownProductGoesToProductZero) {
     PreencherLinha("nao-existe", "1", "5");
-    ASSERT_TRUE(item.GravarPedidoItem());
+    ASSERT_TRUE(Gravar());
     EXPECT_EQ(Linha(1, "mat_001"), (TLinhas{{"0"}}));
 }
 
@@ -154,12 +170,11 @@ TEST_F(PedidoItemTest, CodesWithQuotesBackslashesOrSemicolonsAreStoredAndFoundEx
         SCOPED_TRACE(codigo);
         PreencherLinha(codigo, "1", "5");
         item.descricao = codigo;
-        ASSERT_TRUE(item.ConsistirProdutos());
-        int32_t criado = item.id_produto;
-        EXPECT_EQ(Valor("select mat_004 from materiais where mat_001 = $1", {std::to_string(criado)}),
-                  codigo);
-        EXPECT_EQ(item.GetIdProduto(), criado);
-        EXPECT_FALSE(item.ConsistirProdutos());
+        ASSERT_TRUE(Consistir());
+        const std::string criado = Valor("select max(mat_001) from materiais");
+        EXPECT_EQ(Valor("select mat_004 from materiais where mat_001 = $1", {criado}), codigo);
+        EXPECT_EQ(ProdutoDaLinha(codigo, codigo), criado);
+        EXPECT_FALSE(Consistir());
     }
     EXPECT_EQ(Contar("materiais"), 7);
 }
@@ -168,8 +183,8 @@ TEST_F(PedidoItemTest, LogLinesGoToTheOwnersArea) {
     pedido.DefinirDir("IFOOD\\");
     PreencherLinha("novo", "2", "10.50");
     item.descricao = "Pizza Grande";
-    ASSERT_TRUE(item.ConsistirProdutos());
-    ASSERT_TRUE(item.GravarPedidoItem());
+    ASSERT_TRUE(Consistir());
+    ASSERT_TRUE(Gravar());
     std::string log = LerLog("IFOOD\\");
     EXPECT_TRUE(std::regex_search(
         log,
@@ -187,7 +202,7 @@ TEST_F(PedidoItemTest, FailedLineIsLoggedWithItsStatementAndReportedToTheChannel
     PreencherLinha("401", "1", "5");
     item.obs = "sem cebola";
     item.ite_008 = "NN";  // a code longer than ITE_008 takes: codes are never cut
-    EXPECT_FALSE(item.GravarPedidoItem());
+    EXPECT_FALSE(Gravar());
     EXPECT_EQ(item.obs, "");
     EXPECT_EQ(Contar("vendaitem"), 0);
     ASSERT_TRUE(pedido.Falhou());
@@ -199,13 +214,13 @@ TEST_F(PedidoItemTest, FailedLineIsLoggedWithItsStatementAndReportedToTheChannel
 
     // The next line goes on as usual.
     PreencherLinha("401", "1", "5");
-    EXPECT_TRUE(item.GravarPedidoItem());
+    EXPECT_TRUE(Gravar());
 }
 
 TEST_F(PedidoItemTest, FailedProductCreationIsLoggedAndAnswersFalse) {
     PreencherLinha("novo", "1", "5");
     item.ExternalId = std::string(61, 'n');  // a product code longer than MAT_004 takes: never cut
-    EXPECT_FALSE(item.ConsistirProdutos());
+    EXPECT_FALSE(Consistir());
     EXPECT_EQ(Contar("materiais"), 2);
     EXPECT_FALSE(pedido.Falhou());
     std::string log = LerLog();
@@ -216,15 +231,14 @@ TEST_F(PedidoItemTest, FailedProductCreationIsLoggedAndAnswersFalse) {
 TEST_F(PedidoItemTest, FailedLookupLeavesTheLineOnProductZero) {
     FBanco.Executar("alter table materiais rename column mat_004 to codigo_antigo");
     PreencherLinha("401", "1", "5");
-    EXPECT_EQ(item.GetIdProduto(), 0);
-    ASSERT_TRUE(item.GravarPedidoItem());
+    ASSERT_TRUE(Gravar());
     EXPECT_EQ(Linha(1, "mat_001"), (TLinhas{{"0"}}));
     EXPECT_FALSE(pedido.Falhou());
     std::string log = LerLog();
     EXPECT_NE(log.find(" - TPedidoItem.GetIdProduto: ERROR:  column \"mat_004\" does not exist"),
               std::string::npos)
         << log;
-    EXPECT_NE(log.find(" - SELECT MAT_001 AS ID"), std::string::npos) << log;
+    EXPECT_NE(log.find(" - SELECT k.ORDEM, (SELECT MAT_001 FROM MATERIAIS"), std::string::npos) << log;
 }
 
 }  // namespace

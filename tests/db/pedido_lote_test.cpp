@@ -1,7 +1,7 @@
 // A whole order in a few statements: the order's products tied at once, its lines and its payments
-// each written in one statement. What they store and log is what the one-by-one calls store and log;
-// a failure among them is reported and the order is undone; the product-0 fallback still holds; a
-// connection lost on the way is never a commit.
+// each written in one statement. What they store and log is what one call per product, line and
+// payment stores and logs; a failure among them is reported and the order is undone; the product-0
+// fallback still holds; a connection lost on the way is never a commit.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -72,8 +72,8 @@ protected:
         return static_cast<int32_t>(pedido.GravarPedido());
     }
 
-    // The order written with the one-statement-per-order calls, or one call per product, line and
-    // payment; committed when nothing failed.
+    // The order written with one statement for all its products, lines and payments, or with one call
+    // per product, line and payment; committed when nothing failed.
     void Gravar(bool emLote) {
         TIntegracaoPedido pedido(FDM);
         pedido.DefinirDir("IFOOD\\");
@@ -84,17 +84,18 @@ protected:
             item.ConsistirProdutos(produtos);
         } else {
             for (TProdutoPedido& p : produtos) {
-                item.ExternalCode = p.ExternalCode;
-                item.ExternalId = p.ExternalId;
-                item.descricao = p.descricao;
-                item.valor_unitario = p.valor_unitario;
-                p.criado = item.ConsistirProdutos();
+                std::vector<TProdutoPedido> um = {p};
+                item.ConsistirProdutos(um);
+                p.criado = um[0].criado;
             }
         }
         const int32_t venda = Cabecalho(pedido);
         for (size_t i = 0; i < produtos.size(); ++i) {
             PreencherLinha(item, venda, static_cast<int32_t>(i + 1), produtos[i]);
-            emLote ? item.AdicionarPedidoItem() : static_cast<void>(item.GravarPedidoItem());
+            item.AdicionarPedidoItem();
+            if (!emLote) {
+                EXPECT_TRUE(item.GravarPedidoItens());
+            }
         }
         if (emLote) {
             EXPECT_TRUE(item.GravarPedidoItens());
@@ -110,7 +111,8 @@ protected:
             pagamento.code = valor[0] == '5' ? "OFFLINE" : "ON'LINE";
             pagamento.valor_adicional = Moeda(valor[0] == '5' ? "0.99" : "0");
             pagamento.FormaVinculada = true;
-            emLote ? pagamento.AdicionarPagamento() : pagamento.GerarPagamento();
+            pagamento.AdicionarPagamento();
+            if (!emLote) pagamento.GravarPagamentos();
         }
         if (emLote) pagamento.GravarPagamentos();
         ASSERT_FALSE(pedido.Falhou()) << pedido.Falhas().front();

@@ -1,4 +1,5 @@
-// The payment writer: the VENDA_PAG_ANTECIPADO row of a payment and the default payment form.
+// The payment writer: the VENDA_PAG_ANTECIPADO rows of an order's payments and the default payment
+// form.
 #include "db/pedido_pagamento.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,8 @@ protected:
 
 TEST_F(PedidoPagamentoTest, PaymentRowCarriesItsFields) {
     PreencherPagamento(2);
-    pagamento.GerarPagamento();
+    pagamento.AdicionarPagamento();
+    pagamento.GravarPagamentos();
     EXPECT_EQ(FBanco.Consultar(
                   "select id_venda, id_empresa, id_formapgto, valor, data_hora, id_situacao, code_ifood, "
                   "forma_vinculada, valor_adicional from venda_pag_antecipado"),
@@ -42,10 +44,11 @@ TEST_F(PedidoPagamentoTest, PaymentRowCarriesItsFields) {
 
 TEST_F(PedidoPagamentoTest, FormZeroBecomesTheUnidentifiedFormAndStaysSo) {
     PreencherPagamento(0);
-    pagamento.GerarPagamento();
+    pagamento.AdicionarPagamento();
     EXPECT_EQ(pagamento.id_formapgto, 17);
     pagamento.valor = Currency::DeInteiro(8);
-    pagamento.GerarPagamento();
+    pagamento.AdicionarPagamento();
+    pagamento.GravarPagamentos();
     EXPECT_EQ(FBanco.Consultar("select id_formapgto, valor from venda_pag_antecipado order by id"),
               (TLinhas{{"17", "50.00"}, {"17", "8.00"}}));
 }
@@ -54,14 +57,16 @@ TEST_F(PedidoPagamentoTest, WithoutAnUnidentifiedFormThePaymentGoesToFormZero) {
     FBanco.Executar("delete from formapgto where for_002 = 'NAO IDENTIFICADA'");
     EXPECT_EQ(pagamento.FormaPagamentoPadrao(), 0);
     PreencherPagamento(0);
-    pagamento.GerarPagamento();
+    pagamento.AdicionarPagamento();
+    pagamento.GravarPagamentos();
     EXPECT_EQ(Valor("select id_formapgto from venda_pag_antecipado"), "0");
 }
 
 TEST_F(PedidoPagamentoTest, FailedPaymentRaisesAndIsRecordedForTheChannel) {
     PreencherPagamento(1);
     pagamento.code = std::string(51, 'c');  // longer than CODE_IFOOD takes
-    EXPECT_THROW(pagamento.GerarPagamento(), EDatabaseError);
+    pagamento.AdicionarPagamento();
+    EXPECT_THROW(pagamento.GravarPagamentos(), EDatabaseError);
     ASSERT_TRUE(pedido.Falhou());
     EXPECT_EQ(pedido.Falhas()[0].rfind("TPedidoPagamento.GerarPagamento: ERROR:  value too long", 0), 0u);
 }

@@ -53,21 +53,26 @@ protected:
             pedido.pedido_ifood = falha == Falha::Cabecalho ? std::string(61, 'x') : "PED-1";
             int64_t venda = pedido.GravarPedido();
             if (venda > 0) {
-                const char* codigos[] = {"401", "novo-999"};
+                std::vector<TProdutoPedido> produtos = {
+                    {"401", "401", "PRODUTO", Currency::DeInteiro(20)},
+                    {"novo-999", "novo-999", "PRODUTO", Currency::DeInteiro(20)}};
+                TPedidoItem& item = pedido.Item;
+                item.id_empresa = 1;
+                item.ConsistirProdutos(produtos);
                 for (int i = 0; i < 2; ++i) {
-                    TPedidoItem& item = pedido.Item;
                     item.id_empresa = 1;
                     item.id_venda = static_cast<int32_t>(venda);
                     item.sequencia = i + 1;
-                    item.ExternalCode = item.ExternalId = codigos[i];
+                    item.ExternalCode = item.ExternalId = produtos[i].ExternalId;
                     item.descricao = "PRODUTO";
                     item.quantidade = Currency::DeInteiro(1);
                     item.valor_unitario = Currency::DeInteiro(20);
                     item.sit_001 = 4;
-                    item.item_nao_vinculado = item.ConsistirProdutos();
+                    item.item_nao_vinculado = produtos[i].criado;
                     item.ite_008 = falha == Falha::Linha && i == 0 ? "NN" : "N";  // a code: never cut
-                    item.GravarPedidoItem();
+                    item.AdicionarPedidoItem();
                 }
+                item.GravarPedidoItens();
                 TPedidoPagamento& pagamento = pedido.Pagamento;
                 pagamento.id_venda = static_cast<int32_t>(venda);
                 pagamento.id_empresa = 1;
@@ -76,7 +81,8 @@ protected:
                 pagamento.data_hora = TDateTime::Agora();
                 pagamento.id_situacao = 4;
                 pagamento.code = falha == Falha::Pagamento ? std::string(51, 'c') : "ONLINE";
-                pagamento.GerarPagamento();
+                pagamento.AdicionarPagamento();
+                pagamento.GravarPagamentos();
             }
         } catch (const std::exception&) {
             pedido.DesfazerTransacao();
@@ -86,7 +92,14 @@ protected:
             pedido.DesfazerTransacao();
             return false;
         }
-        pedido.ConfirmarTransacao();
+        try {
+            pedido.ConfirmarTransacao();
+        } catch (const EDatabaseError&) {
+            // The lines and payments go with the commit: their failure is recorded then.
+            EXPECT_TRUE(pedido.Falhou());
+            pedido.DesfazerTransacao();
+            return false;
+        }
         return true;
     }
 
@@ -161,8 +174,11 @@ TEST_F(PedidoTransacaoTest, ProductThatCannotBeCreatedLeavesTheLineOnProductZero
     item.ExternalCode = item.ExternalId = std::string(61, 'n');  // longer than MAT_004 takes: never cut
     item.descricao = "PRODUTO NOVO";
     item.quantidade = Currency::DeInteiro(1);
-    EXPECT_FALSE(item.ConsistirProdutos());
-    EXPECT_TRUE(item.GravarPedidoItem());
+    std::vector<TProdutoPedido> produtos = {{item.ExternalCode, item.ExternalId, item.descricao, {}}};
+    item.ConsistirProdutos(produtos);
+    EXPECT_FALSE(produtos[0].criado);
+    item.AdicionarPedidoItem();
+    EXPECT_TRUE(item.GravarPedidoItens());
     EXPECT_FALSE(pedido.Falhou());
     pedido.ConfirmarTransacao();
     EXPECT_EQ(FBanco.Consultar("select mat_001 from vendaitem"), (TLinhas{{"0"}}));
@@ -198,15 +214,23 @@ TEST_F(PedidoTransacaoTest, ConnectionLostMidOrderWritesNothingOfTheRestOnItsOwn
     item.quantidade = Currency::DeInteiro(1);
     for (int sequencia : {1, 2, 3}) {
         item.sequencia = sequencia;
-        EXPECT_FALSE(item.GravarPedidoItem()) << sequencia;
+        item.AdicionarPedidoItem();
     }
+    EXPECT_FALSE(item.GravarPedidoItens());
     TPedidoPagamento& pagamento = pedido.Pagamento;
     pagamento.id_venda = static_cast<int32_t>(venda);
-    EXPECT_THROW(pagamento.GerarPagamento(), EDatabaseError);
+    EXPECT_THROW(pagamento.AdicionarPagamento(), EDatabaseError);  // the default form is looked up
+    pagamento.id_formapgto = 1;
+    pagamento.AdicionarPagamento();
+    EXPECT_THROW(pagamento.GravarPagamentos(), EDatabaseError);
     EXPECT_THROW(pedido.GarantirTransacao(), EDatabaseError);
     EXPECT_THROW(pedido.ConfirmarTransacao(), EDatabaseError);
     pedido.DesfazerTransacao();
-    EXPECT_EQ(pedido.Falhas().size(), 4u);
+    // The lines as one statement, the payment form's lookup and the payments.
+    ASSERT_EQ(pedido.Falhas().size(), 3u);
+    EXPECT_EQ(pedido.Falhas()[0].rfind("TPedidoItem.GravarPedidoItem: ", 0), 0u) << pedido.Falhas()[0];
+    EXPECT_EQ(pedido.Falhas()[1].rfind("TPedidoPagamento.GerarPagamento: ", 0), 0u) << pedido.Falhas()[1];
+    EXPECT_EQ(pedido.Falhas()[2].rfind("TPedidoPagamento.GerarPagamento: ", 0), 0u) << pedido.Falhas()[2];
     EXPECT_EQ(FBanco.Consultar("select (select count(*) from venda), (select count(*) from vendaitem), "
                                "(select count(*) from venda_pag_antecipado)"),
               (TLinhas{{"0", "0", "0"}}));

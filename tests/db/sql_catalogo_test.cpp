@@ -25,8 +25,6 @@ struct CasoTexto {
 
 const CasoTexto Textos[] = {
     {"InserirVenda", [](const TSQL& s) { return s.InserirVenda(); }},
-    {"InserirVendaItem", [](const TSQL& s) { return s.InserirVendaItem(); }},
-    {"InserirVendaPagamento", [](const TSQL& s) { return s.InserirVendaPagamento(); }},
     {"BuscarCliente", [](const TSQL& s) { return s.BuscarCliente(); }},
     {"InserirCliente", [](const TSQL& s) { return s.InserirCliente(); }},
     {"UpdateClienteCliente", [](const TSQL& s) { return s.UpdateClienteCliente(); }},
@@ -82,8 +80,8 @@ TEST_F(SqlCatalogoTest, InsertsBindEveryColumnToItsOwnParameter) {
         std::string texto;
         size_t parametros;
     };
-    for (const Caso& caso : {Caso{sql.InserirVenda(), 34}, Caso{sql.InserirVendaItem(), 18},
-                             Caso{sql.InserirVendaPagamento(), 9}, Caso{sql.InserirCliente(), 17},
+    for (const Caso& caso : {Caso{sql.InserirVenda(), 34}, Caso{sql.InserirVendaItens(), 18},
+                             Caso{sql.InserirVendaPagamentos(), 9}, Caso{sql.InserirCliente(), 17},
                              Caso{sql.UpdateClienteCliente(), 17}}) {
         TQuery q(FDM.conexao);
         q.SQL(caso.texto);

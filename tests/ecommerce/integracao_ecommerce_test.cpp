@@ -317,6 +317,40 @@ TEST_F(IntegracaoEcommerceTest, CodigosGeradosParaProdutosSemCodigo) {
     EXPECT_TRUE(NoPainel("Consistindo complemento Molho código 8123"));
 }
 
+// However many dishes an order has, its products, lines and payment go to the database in the same
+// number of round trips: importing a ten-dish order costs what a one-dish order costs.
+TEST_F(IntegracaoEcommerceTest, PedidoDeMuitosPratosCustaAsMesmasIdasAoBanco) {
+    int64_t proximo = 760;
+    auto importar = [&](int pratos) {
+        const int64_t pedido = ++proximo;
+        Json itens = Json::array();
+        for (int k = 1; k <= pratos; ++k) {
+            const std::string n = std::to_string(k);
+            // Known and unknown products alike, and one without a code of its own.
+            const std::string codigo = k % 3 == 0 ? ""
+                                       : k % 2    ? "LT-" + std::to_string(pedido) + "-" + n
+                                                  : "401";
+            itens.push_back(
+                Prato("Lanche " + n, 1, 10, codigo,
+                      {Complemento("Adicional " + n, 1, 2, "AD-" + std::to_string(pedido) + "-" + n)},
+                      "sem cebola " + n));
+        }
+        CriarPedido({{"idPedido", pedido},
+                     {"tipo", "normal"},
+                     {"cliente", {{"nome", "Ana Ribeiro"}, {"telefone", "(11) 97777-1234"}}},
+                     {"itens", itens}});
+        const int64_t antes = dm.conexao.IdasAoServidor();
+        EXPECT_FALSE(Importar());
+        const int64_t idas = dm.conexao.IdasAoServidor() - antes;
+        EXPECT_EQ(Linhas(pedido).size(), static_cast<size_t>(2 * pratos)) << pedido;
+        return idas;
+    };
+    importar(1);  // the customer and what a connection reads once
+    const int64_t um = importar(1);
+    const int64_t dez = importar(10);
+    EXPECT_EQ(dez, um) << "one dish: " << um << ", ten dishes: " << dez;
+}
+
 TEST_F(IntegracaoEcommerceTest, FormaDePagamentoDoCodigoDoSite) {
     struct Caso {
         int64_t pedido;

@@ -102,6 +102,60 @@ TEST_F(ImportacaoVitrinet, PedidoQueNaoSeLeFicaDeForaComOMotivoEOsOutrosEntram) 
     EXPECT_EQ(Vendas(bom), 1);
 }
 
+// However many lines an order has, its products, lines and payments go to the database in the same
+// number of round trips: an import cycle of a ten-line order costs what a one-line order costs.
+TEST_F(ImportacaoVitrinet, PedidoDeMuitasLinhasCustaAsMesmasIdasAoBanco) {
+    int pedidos = 0;
+    auto pedidoDe = [&](int linhas) {
+        const std::string pedido = std::to_string(++pedidos);
+        Json itens = Json::array();
+        for (int k = 1; k <= linhas; ++k) {
+            const std::string n = std::to_string(k);
+            itens.push_back({{"id", k},
+                             {"name", "Lanche " + n},
+                             {"quantity", 2},
+                             {"unit_price", 10.0},
+                             {"total_price", 20.0},
+                             // Known and unknown products alike.
+                             {"external_code", k % 2 ? "LT-" + pedido + "-" + n : "101"},
+                             {"observation", "sem cebola " + n},
+                             {"options", Json::array({{{"name", "Adicional " + n},
+                                                       {"quantity", 1},
+                                                       {"unit_price", 2.0},
+                                                       {"external_code", "AD-" + pedido + "-" + n}}})}});
+        }
+        const int64_t id = CriarPedido({{"tipo", "entrega"}});
+        Controle("POST", "_sandbox/vitrinet/pedidos/" + std::to_string(id),
+                 {{"alterar",
+                   {{"items", itens},
+                    {"customer", {{"id", 1}, {"name", "Ana Teste"}, {"phone", "(11) 90000-0001"}}},
+                    {"payments",
+                     Json::array({{{"payment_method", "money"}, {"total", 60.0}, {"change_for", 70.0}},
+                                  {{"payment_method", "pix"}, {"total", 5.0}, {"change_for", nullptr}}})},
+                    {"discounts", Json::array({{{"description", "Cupom"}, {"total", 3.0}}})}}}});
+        return id;
+    };
+    // One import cycle of a new order: its round trips to the database; the order then leaves the list.
+    auto importar = [&](int linhas) {
+        const int64_t id = pedidoDe(linhas);
+        const int64_t antes = dm.conexao.IdasAoServidor();
+        BuscarPedidos();
+        const int64_t idas = dm.conexao.IdasAoServidor() - antes;
+        EXPECT_EQ(Vendas(id), 1) << testing::PrintToString(painel.Mensagens());
+        EXPECT_EQ(std::stoi(*banco.ConsultarValor(
+                      "SELECT count(*) FROM vendaitem i JOIN venda v ON v.ven_001 = i.ven_001 "
+                      "WHERE v.pedido_ifood = $1",
+                      {std::to_string(id)})),
+                  2 * linhas);
+        Controle("POST", "_sandbox/vitrinet/pedidos/" + std::to_string(id), {{"estado", "confirmed"}});
+        return idas;
+    };
+    importar(1);  // the customer and what a connection reads once
+    const int64_t uma = importar(1);
+    const int64_t dez = importar(10);
+    EXPECT_EQ(dez, uma) << "one line: " << uma << ", ten lines: " << dez;
+}
+
 TEST_F(ImportacaoVitrinet, ParceiroForaDoArEncerraOCicloEOsSeguintesEsperam) {
     const int64_t primeiro = CriarPedido();
     const int64_t segundo = CriarPedido();
