@@ -325,14 +325,7 @@ void TClienteIfood::GerarPedidoItens(int32_t idVenda) {
     int32_t sequencia = 1;
     size_t produto = 0;
     auto adicionar = [&](const TItemPedido& dados, int32_t tipo) {
-        item.id_empresa = 1;
-        item.id_venda = idVenda;
-        item.sequencia = sequencia++;
-        item.ite_008 = "N";
-        item.ite_011 = "N";
-        item.ite_012 = "N";
-        item.ite_013 = 0;
-        item.sit_001 = 4;
+        item.IniciarLinha(idVenda, sequencia++);
         item.item_nao_vinculado = FProdutosPedido.at(produto++).criado;
         item.ExternalCode = dados.produto.ExternalCode;
         item.ExternalId = dados.produto.ExternalId;
