@@ -36,6 +36,29 @@ protected:
     TBancoTeste FBanco;
 };
 
+// What the engine says of the database while it starts: its status lines, in order, and how many
+// times it opened the error dialog.
+class TAvisosBanco {
+public:
+    explicit TAvisosBanco(Engine& engine) {
+        QObject::connect(&engine, &Engine::ErroBanco, [this](const QString&) { ++erros; });
+        QObject::connect(&engine, &Engine::EstadoBanco, [this](const QString& texto) {
+            std::lock_guard<std::mutex> t(FTrava);
+            FEstados.push_back(texto.toStdString());
+        });
+    }
+    std::vector<std::string> Estados() const {
+        std::lock_guard<std::mutex> t(FTrava);
+        return FEstados;
+    }
+
+    std::atomic<int> erros{0};
+
+private:
+    mutable std::mutex FTrava;
+    std::vector<std::string> FEstados;
+};
+
 // One run of a handler: when it started and ended, and on which thread.
 struct TExecucao {
     Relogio::time_point inicio, fim;
@@ -214,21 +237,10 @@ TEST_F(EngineTeste, FalhaDeTarefaAdiadaFicaRegistrada) {
 TEST_F(EngineTeste, InicioEsperaOBancoETentaDeNovoAteConseguir) {
     FBanco.PermitirConexoes(false);
     Engine engine(teste::ParametrosTeste(FBanco), TIntervalos{.RetentativaInicio = 300ms});
-    std::mutex trava;
-    std::vector<std::string> estados;
-    std::atomic<int> errosBanco{0};
-    QObject::connect(&engine, &Engine::ErroBanco, [&](const QString&) { ++errosBanco; });
-    QObject::connect(&engine, &Engine::EstadoBanco, [&](const QString& texto) {
-        std::lock_guard<std::mutex> t(trava);
-        estados.push_back(texto.toStdString());
-    });
-    auto quantosEstados = [&] {
-        std::lock_guard<std::mutex> t(trava);
-        return estados.size();
-    };
+    TAvisosBanco avisos(engine);
     engine.Iniciar();
     engine.Abrir();
-    ASSERT_TRUE(teste::EsperarAte([&] { return quantosEstados() >= 3; }, 30s)) << "tries again";
+    ASSERT_TRUE(teste::EsperarAte([&] { return avisos.Estados().size() >= 3; }, 30s)) << "tries again";
     std::atomic<int> ligados{-1};
     engine.ExecutarAcao([&] {
         ligados = engine.Timer("tmrIFoodSite")->Ligado() + engine.Timer("TmrTocaPedidos")->Ligado() +
@@ -248,7 +260,7 @@ TEST_F(EngineTeste, InicioEsperaOBancoETentaDeNovoAteConseguir) {
     FBanco.PermitirConexoes(true);
     ASSERT_TRUE(teste::EsperarAte(
         [&] {
-            std::lock_guard<std::mutex> t(trava);
+            const std::vector<std::string> estados = avisos.Estados();
             return !estados.empty() && estados.back().empty();
         },
         30s));
@@ -261,8 +273,8 @@ TEST_F(EngineTeste, InicioEsperaOBancoETentaDeNovoAteConseguir) {
     engine.Parar();
     EXPECT_EQ(ligados.load(), 4);
 
-    EXPECT_EQ(errosBanco.load(), 1) << "the dialog opens once, not at every try";
-    std::lock_guard<std::mutex> t(trava);
+    EXPECT_EQ(avisos.erros.load(), 1) << "the dialog opens once, not at every try";
+    const std::vector<std::string> estados = avisos.Estados();
     for (size_t i = 0; i + 1 < estados.size(); ++i)
         EXPECT_EQ(estados[i].rfind("Aguardando o banco de dados: ", 0), 0u) << estados[i];
     EXPECT_NE(estados.front().find("not currently accepting connections"), std::string::npos)
@@ -308,14 +320,7 @@ TEST_F(EngineTeste, InicioComAVendaEmUsoNaoSeguraOCaixa) {
     teste::TSessaoBanco caixa1(FBanco), caixa2(FBanco);
     caixa1.Executar("BEGIN; SELECT count(*) FROM venda");
     Engine engine(teste::ParametrosTeste(FBanco), TIntervalos{.RetentativaInicio = 300ms});
-    std::mutex trava;
-    std::vector<std::string> estados;
-    std::atomic<int> errosBanco{0};
-    QObject::connect(&engine, &Engine::ErroBanco, [&](const QString&) { ++errosBanco; });
-    QObject::connect(&engine, &Engine::EstadoBanco, [&](const QString& texto) {
-        std::lock_guard<std::mutex> t(trava);
-        estados.push_back(texto.toStdString());
-    });
+    TAvisosBanco avisos(engine);
     engine.Iniciar();
     engine.Abrir();
     ASSERT_TRUE(FBanco.EsperarBloqueio()) << "the upgrade waits for the terminal's lock";
@@ -345,9 +350,9 @@ TEST_F(EngineTeste, InicioComAVendaEmUsoNaoSeguraOCaixa) {
         << "the upgrade completes once the table is free";
     engine.Parar();
 
-    EXPECT_EQ(errosBanco.load(), 0) << "a table in use opens no dialog";
+    EXPECT_EQ(avisos.erros.load(), 0) << "a table in use opens no dialog";
     {
-        std::lock_guard<std::mutex> t(trava);
+        const std::vector<std::string> estados = avisos.Estados();
         ASSERT_FALSE(estados.empty());
         EXPECT_EQ(
             estados.front().rfind("Aguardando o banco de dados: A atualização do banco de dados aguarda a "

@@ -12,12 +12,9 @@
 namespace pedivia {
 namespace {
 
+using teste::Moeda;
 using teste::TLinhas;
 using teste::TTestePedido;
-
-Currency Moeda(const char* texto) {
-    return *Currency::DeTexto(texto);
-}
 
 class PedidoItemTest : public TTestePedido {
 protected:

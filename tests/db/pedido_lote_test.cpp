@@ -14,12 +14,9 @@
 namespace pedivia {
 namespace {
 
+using teste::Moeda;
 using teste::TLinhas;
 using teste::TTestePedido;
-
-Currency Moeda(const char* texto) {
-    return *Currency::DeTexto(texto);
-}
 
 // The order's products: known by their code or by their id, unknown, and one naming the code a
 // product created just before it got.

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "common/currency.h"
 #include "conexao_teste.h"
 #include "db/database.h"
 #include "db/dm.h"
@@ -26,6 +27,11 @@ INSERT INTO cidades (cid_001, cid_002, cid_003, cid_004) VALUES
   (5, 'SAO PAULO', '3550308', 'SP'), (6, 'CAMPINAS', '35.095.02', 'SP'), (8, 'SANTOS', '3548500', 'SP');
 INSERT INTO setor_estoque (id_setor, emp_001, descricao) VALUES (4, 1, 'BAR'), (2, 1, 'COZINHA');
 )SQL";
+
+// An amount written as in the tests' tables ("19.9").
+inline Currency Moeda(const char* texto) {
+    return *Currency::DeTexto(texto);
+}
 
 // Text of a column value for comparisons; NULL reads as "<NULL>".
 inline std::string Texto(const TValor& valor) {
