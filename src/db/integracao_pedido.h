@@ -20,6 +20,7 @@
 #include "db/pedido_cliente.h"
 #include "db/pedido_item.h"
 #include "db/pedido_pagamento.h"
+#include "db/query.h"
 #include "db/sql.h"
 #include "db/unidade_pedido.h"
 
@@ -112,8 +113,15 @@ public:
     std::string FDir;  // daily log area; empty for the main log
 
 private:
-    // The sequence number, the key (MAX + 1) and the open cash session of a new sale.
+    TQuery FChaves;
+    uint64_t FGeracaoChaves = 0;  // the order (TUnidadePedido::Geracao) FChaves was read for
+
+    // The sequence number, the key (MAX + 1) and the open cash session of a new sale, as read with the
+    // customer lookup of the same order, else read now.
     void AlocarChaves();
+    // The read of AlocarChaves, ready to run; inside the order's transaction it goes with the customer
+    // lookup.
+    TQuery& PrepararChaves();
     int64_t GetNewID();
     void PrepararInsercao();
 };

@@ -84,7 +84,21 @@ int64_t TPedidoCliente::BuscarCliente() {
     TQuery novo(FDM.conexao);
     novo.SQL(SqlNovoId);
     novo.PrepararUmaVez();
-    ExecutarEmLote({&q, &novo});
+    bool lido = false;
+    if (TQuery* junto = LeituraConjunta ? LeituraConjunta() : nullptr) {
+        try {
+            // Its own savepoint: a failure of the pair leaves the transaction as it found it.
+            TSavepoint savepoint(FDM.conexao);
+            ExecutarEmLote({&q, &novo, junto});
+            savepoint.Liberar();
+            lido = true;
+        } catch (const EDatabaseError&) {
+            // A transaction lost with the connection is not tried again: that failure is the answer.
+            if (!FDM.conexao.EmTransacao()) throw;
+            junto->Close();
+        }
+    }
+    if (!lido) ExecutarEmLote({&q, &novo});
     const bool existe = !q.Eof();
     id = existe ? q.FieldByName("ID").AsLargeInt() : novo.FieldByName("ID").AsLargeInt();
     q.Close();

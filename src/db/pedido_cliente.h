@@ -3,6 +3,7 @@
 // exact text of the telephone, brings that row up to date with the incoming data or creates a new one,
 // and answers the customer key for the sale. The city key comes from the postal code when not given.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "db/sql.h"
@@ -11,6 +12,7 @@
 namespace pedivia {
 
 class TDM;
+class TQuery;
 
 class TPedidoCliente {
 public:
@@ -25,6 +27,12 @@ public:
     // daily log and recorded in the order's failures; the key is answered all the same, even a new one
     // whose row was not written.
     int64_t BuscarCliente();
+
+    // A read of the order that goes with the telephone lookup in its round trip (the sale writer's new
+    // keys), asked for at each lookup; nullptr: none. Should that round trip fail, the lookup runs
+    // again on its own, so that what fails and how is as without the read, and the read is left undone
+    // (its query closed) for its owner to run.
+    std::function<TQuery*()> LeituraConjunta;
 
     int64_t id = 0;
     int32_t id_empresa = 0;
