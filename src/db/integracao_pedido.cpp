@@ -22,11 +22,14 @@ TIntegracaoPedido::TIntegracaoPedido(TDM& dm)
       Item(dm, FUnidade),
       Pagamento(dm, FUnidade),
       FChaves(dm.conexao) {
-    Cliente.LeituraConjunta = [this]() -> TQuery* {
+    Cliente.LeiturasConjuntas = [this]() {
         // Outside a transaction nothing ties the lookup to the sale that follows.
-        if (!FUnidade.EmTransacao()) return nullptr;
+        std::vector<TQuery*> leituras;
+        if (!FUnidade.EmTransacao()) return leituras;
         FGeracaoChaves = FUnidade.Geracao();
-        return &PrepararChaves();
+        leituras.push_back(&PrepararChaves());
+        if (FLeituraCanal && FGeracaoLeituraCanal == FUnidade.Geracao()) leituras.push_back(FLeituraCanal);
+        return leituras;
     };
 }
 

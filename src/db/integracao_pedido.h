@@ -58,6 +58,13 @@ public:
     void ConfirmarTransacao() { FUnidade.Confirmar(); }
     void DesfazerTransacao() noexcept { FUnidade.Desfazer(); }
     bool EmTransacao() const { return FUnidade.EmTransacao(); }
+    // A read of the channel's, ready to run, that goes with the customer lookup of the open order
+    // (see TPedidoCliente::LeiturasConjuntas): afterwards it is open, unless that round trip failed.
+    // It serves that order only; nullptr: none.
+    void LerComOCliente(TQuery* consulta) {
+        FLeituraCanal = consulta;
+        FGeracaoLeituraCanal = FUnidade.Geracao();
+    }
     // Raises when the order's transaction was lost with the connection, before a statement that would
     // otherwise commit on its own.
     void GarantirTransacao() const { FUnidade.GarantirTransacao(); }
@@ -115,6 +122,8 @@ public:
 private:
     TQuery FChaves;
     uint64_t FGeracaoChaves = 0;  // the order (TUnidadePedido::Geracao) FChaves was read for
+    TQuery* FLeituraCanal = nullptr;
+    uint64_t FGeracaoLeituraCanal = 0;
 
     // The sequence number, the key (MAX + 1) and the open cash session of a new sale, as read with the
     // customer lookup of the same order, else read now.

@@ -85,17 +85,19 @@ int64_t TPedidoCliente::BuscarCliente() {
     novo.SQL(SqlNovoId);
     novo.PrepararUmaVez();
     bool lido = false;
-    if (TQuery* junto = LeituraConjunta ? LeituraConjunta() : nullptr) {
+    if (std::vector<TQuery*> juntas = LeiturasConjuntas ? LeiturasConjuntas() : std::vector<TQuery*>();
+        !juntas.empty()) {
+        juntas.insert(juntas.begin(), {&q, &novo});
         try {
-            // Its own savepoint: a failure of the pair leaves the transaction as it found it.
+            // Their own savepoint: a failure among them leaves the transaction as it found it.
             TSavepoint savepoint(FDM.conexao);
-            ExecutarEmLote({&q, &novo, junto});
+            ExecutarEmLote(juntas);
             savepoint.Liberar();
             lido = true;
         } catch (const EDatabaseError&) {
             // A transaction lost with the connection is not tried again: that failure is the answer.
             if (!FDM.conexao.EmTransacao()) throw;
-            junto->Close();
+            for (TQuery* junta : juntas) junta->Close();
         }
     }
     if (!lido) ExecutarEmLote({&q, &novo});

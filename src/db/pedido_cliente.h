@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "db/sql.h"
 #include "db/unidade_pedido.h"
@@ -28,11 +29,11 @@ public:
     // whose row was not written.
     int64_t BuscarCliente();
 
-    // A read of the order that goes with the telephone lookup in its round trip (the sale writer's new
-    // keys), asked for at each lookup; nullptr: none. Should that round trip fail, the lookup runs
-    // again on its own, so that what fails and how is as without the read, and the read is left undone
-    // (its query closed) for its owner to run.
-    std::function<TQuery*()> LeituraConjunta;
+    // The reads of the order that go with the telephone lookup in its round trip (the sale writer's
+    // new keys, the channel's own), asked for at each lookup; none: empty. Should that round trip fail,
+    // the lookup runs again on its own, so that what fails and how is as without the reads, and the
+    // reads are left undone (their queries closed) for their owners to run.
+    std::function<std::vector<TQuery*>()> LeiturasConjuntas;
 
     int64_t id = 0;
     int32_t id_empresa = 0;
