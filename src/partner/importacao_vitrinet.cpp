@@ -2,12 +2,14 @@
 // and its parts).
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <vector>
 
 #include "common/formato_regional.h"
 #include "common/funcoes_ifood.h"
 #include "common/log_diario.h"
 #include "common/texto.h"
 #include "db/dm.h"
+#include "db/erro_banco.h"
 #include "db/fracao_pizza.h"
 #include "db/larguras_colunas.h"
 #include "db/query.h"
@@ -261,22 +263,38 @@ void TIntegracaoVitrinet::GravarItens(const TPedidoLido& pedido, int64_t idVenda
     item.GravarPedidoItens();
 }
 
-int32_t TIntegracaoVitrinet::FormaPagamento(int32_t codigo) {
+std::vector<int32_t> TIntegracaoVitrinet::FormasPagamento(const std::vector<int32_t>& codigos) {
+    std::vector<TParametro> lista;
+    for (int32_t codigo : codigos) lista.push_back(TParametro().AsInteger(codigo));
     TQuery q(FDM.conexao);
-    q.SQL("SELECT FOR_001 FROM FORMAPGTO WHERE LINK_VITRINET = :WEB");
-    q.ParamByName("WEB").AsInteger(codigo);
-    return static_cast<int32_t>(q.ValorInteiro("FOR_001", 1));
+    q.SQL(
+        "SELECT k.ORDEM, COALESCE((SELECT FOR_001 FROM FORMAPGTO WHERE LINK_VITRINET = k.CODIGO LIMIT 1), 1) "
+        "AS FORMA FROM unnest(:CODIGOS) WITH ORDINALITY AS k(CODIGO, ORDEM) ORDER BY k.ORDEM");
+    q.PrepararUmaVez();
+    q.ParamByName("CODIGOS").AsArray(TipoParametro::Inteiro, lista);
+    q.Open();
+    std::vector<int32_t> formas;
+    for (; !q.Eof(); q.Next()) formas.push_back(q.FieldByName("FORMA").AsInteger());
+    q.Close();
+    if (formas.size() != codigos.size())
+        throw EDatabaseError("A busca das formas de pagamento não respondeu por todas");
+    return formas;
 }
 
 void TIntegracaoVitrinet::GravarPagamentos(const TPedidoLido& pedido, int64_t idVenda) {
     TPedidoPagamento& pagamento = FPedido->Pagamento;
     const Currency totalPedido = Valor(Chave(pedido.texto, "total"));
     const bool unico = pedido.pagamentos.size() == 1;
+    std::vector<int32_t> codigos;
+    for (const std::string& texto : pedido.pagamentos)
+        codigos.push_back(CodigoMetodoPagamento(Chave(texto, "payment_method")));
+    const std::vector<int32_t> formas = codigos.empty() ? std::vector<int32_t>() : FormasPagamento(codigos);
+    size_t i = 0;
     for (const std::string& texto : pedido.pagamentos) {
         const std::string metodo = Chave(texto, "payment_method");
         const Currency valor = Valor(Chave(texto, "total"));
         const Currency trocoPara = Valor(Chave(texto, "change_for"));
-        pagamento.id_formapgto = FormaPagamento(CodigoMetodoPagamento(metodo));
+        pagamento.id_formapgto = formas[i++];
         pagamento.id_venda = static_cast<int32_t>(idVenda);
         pagamento.id_empresa = 1;
         pagamento.valor = valor;

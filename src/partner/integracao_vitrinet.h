@@ -107,8 +107,9 @@ private:
     void GravarDescontos(const TPedidoLido& pedido, int64_t idVenda);
     // After the commit: the acceptance, and what to do when the partner did not take it.
     void AceitarAutomaticamente(int64_t id);
-    // The payment form the point of sale links to the partner's method code; 1 when none.
-    int32_t FormaPagamento(int32_t codigo);
+    // The payment form the point of sale links to each of the partner's method codes (1 when none), in
+    // one statement.
+    std::vector<int32_t> FormasPagamento(const std::vector<int32_t>& codigos);
 
     TDM& FDM;
     TRestVitrinet& FRest;

@@ -102,11 +102,12 @@ TEST_F(ImportacaoVitrinet, PedidoQueNaoSeLeFicaDeForaComOMotivoEOsOutrosEntram) 
     EXPECT_EQ(Vendas(bom), 1);
 }
 
-// However many lines an order has, its products, lines and payments go to the database in the same
-// number of round trips: an import cycle of a ten-line order costs what a one-line order costs.
+// However many lines and payments an order has, its products, lines and payments go to the database
+// in the same number of round trips: an import cycle of a ten-line order paid four ways costs what a
+// one-line order paid two ways costs.
 TEST_F(ImportacaoVitrinet, PedidoDeMuitasLinhasCustaAsMesmasIdasAoBanco) {
     int pedidos = 0;
-    auto pedidoDe = [&](int linhas) {
+    auto pedidoDe = [&](int linhas, int pagamentos) {
         const std::string pedido = std::to_string(++pedidos);
         Json itens = Json::array();
         for (int k = 1; k <= linhas; ++k) {
@@ -124,20 +125,22 @@ TEST_F(ImportacaoVitrinet, PedidoDeMuitasLinhasCustaAsMesmasIdasAoBanco) {
                                                        {"unit_price", 2.0},
                                                        {"external_code", "AD-" + pedido + "-" + n}}})}});
         }
+        // Cash with change, then pix for the rest.
+        Json formas = Json::array({{{"payment_method", "money"}, {"total", 60.0}, {"change_for", 70.0}}});
+        for (int k = 1; k < pagamentos; ++k)
+            formas.push_back({{"payment_method", "pix"}, {"total", 5.0}, {"change_for", nullptr}});
         const int64_t id = CriarPedido({{"tipo", "entrega"}});
         Controle("POST", "_sandbox/vitrinet/pedidos/" + std::to_string(id),
                  {{"alterar",
                    {{"items", itens},
                     {"customer", {{"id", 1}, {"name", "Ana Teste"}, {"phone", "(11) 90000-0001"}}},
-                    {"payments",
-                     Json::array({{{"payment_method", "money"}, {"total", 60.0}, {"change_for", 70.0}},
-                                  {{"payment_method", "pix"}, {"total", 5.0}, {"change_for", nullptr}}})},
+                    {"payments", formas},
                     {"discounts", Json::array({{{"description", "Cupom"}, {"total", 3.0}}})}}}});
         return id;
     };
     // One import cycle of a new order: its round trips to the database; the order then leaves the list.
-    auto importar = [&](int linhas) {
-        const int64_t id = pedidoDe(linhas);
+    auto importar = [&](int linhas, int pagamentos) {
+        const int64_t id = pedidoDe(linhas, pagamentos);
         const int64_t antes = dm.conexao.IdasAoServidor();
         BuscarPedidos();
         const int64_t idas = dm.conexao.IdasAoServidor() - antes;
@@ -150,10 +153,10 @@ TEST_F(ImportacaoVitrinet, PedidoDeMuitasLinhasCustaAsMesmasIdasAoBanco) {
         Controle("POST", "_sandbox/vitrinet/pedidos/" + std::to_string(id), {{"estado", "confirmed"}});
         return idas;
     };
-    importar(1);  // the customer and what a connection reads once
-    const int64_t uma = importar(1);
-    const int64_t dez = importar(10);
-    EXPECT_EQ(dez, uma) << "one line: " << uma << ", ten lines: " << dez;
+    importar(1, 2);  // the customer and what a connection reads once
+    const int64_t uma = importar(1, 2);
+    const int64_t dez = importar(10, 4);
+    EXPECT_EQ(dez, uma) << "one line, two payments: " << uma << "; ten lines, four payments: " << dez;
 }
 
 TEST_F(ImportacaoVitrinet, ParceiroForaDoArEncerraOCicloEOsSeguintesEsperam) {
