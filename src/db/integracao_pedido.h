@@ -122,7 +122,7 @@ public:
 private:
     TQuery FChaves;
     uint64_t FGeracaoChaves = 0;  // the order (TUnidadePedido::Geracao) FChaves was read for
-    TQuery* FLeituraCanal = nullptr;
+    TQuery* FLeituraCanal = nullptr;  // LerComOCliente's, for the order FGeracaoLeituraCanal
     uint64_t FGeracaoLeituraCanal = 0;
 
     // The sequence number, the key (MAX + 1) and the open cash session of a new sale, as read with the
