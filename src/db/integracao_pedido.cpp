@@ -20,7 +20,18 @@ TIntegracaoPedido::TIntegracaoPedido(TDM& dm)
       FUnidade(dm.conexao),
       Cliente(dm, FUnidade),
       Item(dm, FUnidade),
-      Pagamento(dm, FUnidade) {}
+      Pagamento(dm, FUnidade),
+      FChaves(dm.conexao) {
+    Cliente.LeiturasConjuntas = [this]() {
+        // Outside a transaction nothing ties the lookup to the sale that follows.
+        std::vector<TQuery*> leituras;
+        if (!FUnidade.EmTransacao()) return leituras;
+        FGeracaoChaves = FUnidade.Geracao();
+        leituras.push_back(&PrepararChaves());
+        if (FLeituraCanal && FGeracaoLeituraCanal == FUnidade.Geracao()) leituras.push_back(FLeituraCanal);
+        return leituras;
+    };
+}
 
 void TIntegracaoPedido::Inicializar() {
     id = 0;
@@ -51,20 +62,26 @@ void TIntegracaoPedido::DefinirDir(const std::string& area) {
     Item.FDir = area;
 }
 
-void TIntegracaoPedido::AlocarChaves() {
+TQuery& TIntegracaoPedido::PrepararChaves() {
     // The sequence number, the next key and the open cash session (the highest, else 1) in one go.
-    TQuery& q = FDM.venda;
-    q.SQL(
+    FChaves.SQL(
         "SELECT nextval('seq_venda_id') AS sequencia, (SELECT COALESCE(MAX(VEN_001),0) + 1 FROM VENDA) AS "
         "id, "
         "COALESCE((select id_caixa from caixa where id_situacao = 4 order by id_caixa desc limit 1), 1) "
         "AS id_caixa");
-    q.PrepararUmaVez();
-    q.Open();
-    sequencia = q.FieldByName("sequencia").AsLargeInt();
-    id = q.FieldByName("id").AsLargeInt();
-    id_caixa_abertura = q.FieldByName("id_caixa").AsInteger();
-    q.Close();
+    FChaves.PrepararUmaVez();
+    return FChaves;
+}
+
+void TIntegracaoPedido::AlocarChaves() {
+    // Keys read for an earlier order, or before its transaction was lost, are not this sale's. A key
+    // taken meanwhile by the point of sale is a duplicate that GravarComChaveNova replaces.
+    const bool lidas = FChaves.Active() && FUnidade.EmTransacao() && FGeracaoChaves == FUnidade.Geracao();
+    if (!lidas) PrepararChaves().Open();
+    sequencia = FChaves.FieldByName("sequencia").AsLargeInt();
+    id = FChaves.FieldByName("id").AsLargeInt();
+    id_caixa_abertura = FChaves.FieldByName("id_caixa").AsInteger();
+    FChaves.Close();
 }
 
 int64_t TIntegracaoPedido::GetNewID() {

@@ -20,6 +20,7 @@
 #include "db/pedido_cliente.h"
 #include "db/pedido_item.h"
 #include "db/pedido_pagamento.h"
+#include "db/query.h"
 #include "db/sql.h"
 #include "db/unidade_pedido.h"
 
@@ -57,6 +58,13 @@ public:
     void ConfirmarTransacao() { FUnidade.Confirmar(); }
     void DesfazerTransacao() noexcept { FUnidade.Desfazer(); }
     bool EmTransacao() const { return FUnidade.EmTransacao(); }
+    // A read of the channel's, ready to run, that goes with the customer lookup of the open order
+    // (see TPedidoCliente::LeiturasConjuntas): afterwards it is open, unless that round trip failed.
+    // It serves that order only; nullptr: none.
+    void LerComOCliente(TQuery* consulta) {
+        FLeituraCanal = consulta;
+        FGeracaoLeituraCanal = FUnidade.Geracao();
+    }
     // Raises when the order's transaction was lost with the connection, before a statement that would
     // otherwise commit on its own.
     void GarantirTransacao() const { FUnidade.GarantirTransacao(); }
@@ -112,8 +120,17 @@ public:
     std::string FDir;  // daily log area; empty for the main log
 
 private:
-    // The sequence number, the key (MAX + 1) and the open cash session of a new sale.
+    TQuery FChaves;
+    uint64_t FGeracaoChaves = 0;  // the order (TUnidadePedido::Geracao) FChaves was read for
+    TQuery* FLeituraCanal = nullptr;  // LerComOCliente's, for the order FGeracaoLeituraCanal
+    uint64_t FGeracaoLeituraCanal = 0;
+
+    // The sequence number, the key (MAX + 1) and the open cash session of a new sale, as read with the
+    // customer lookup of the same order, else read now.
     void AlocarChaves();
+    // The read of AlocarChaves, ready to run; inside the order's transaction it goes with the customer
+    // lookup.
+    TQuery& PrepararChaves();
     int64_t GetNewID();
     void PrepararInsercao();
 };

@@ -84,7 +84,23 @@ int64_t TPedidoCliente::BuscarCliente() {
     TQuery novo(FDM.conexao);
     novo.SQL(SqlNovoId);
     novo.PrepararUmaVez();
-    ExecutarEmLote({&q, &novo});
+    bool lido = false;
+    if (std::vector<TQuery*> juntas = LeiturasConjuntas ? LeiturasConjuntas() : std::vector<TQuery*>();
+        !juntas.empty()) {
+        juntas.insert(juntas.begin(), {&q, &novo});
+        try {
+            // Their own savepoint: a failure among them leaves the transaction as it found it.
+            TSavepoint savepoint(FDM.conexao);
+            ExecutarEmLote(juntas);
+            savepoint.Liberar();
+            lido = true;
+        } catch (const EDatabaseError&) {
+            // A transaction lost with the connection is not tried again: that failure is the answer.
+            if (!FDM.conexao.EmTransacao()) throw;
+            for (TQuery* junta : juntas) junta->Close();
+        }
+    }
+    if (!lido) ExecutarEmLote({&q, &novo});
     const bool existe = !q.Eof();
     id = existe ? q.FieldByName("ID").AsLargeInt() : novo.FieldByName("ID").AsLargeInt();
     q.Close();

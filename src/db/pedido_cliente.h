@@ -3,7 +3,9 @@
 // exact text of the telephone, brings that row up to date with the incoming data or creates a new one,
 // and answers the customer key for the sale. The city key comes from the postal code when not given.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "db/sql.h"
 #include "db/unidade_pedido.h"
@@ -11,6 +13,7 @@
 namespace pedivia {
 
 class TDM;
+class TQuery;
 
 class TPedidoCliente {
 public:
@@ -25,6 +28,12 @@ public:
     // daily log and recorded in the order's failures; the key is answered all the same, even a new one
     // whose row was not written.
     int64_t BuscarCliente();
+
+    // The reads of the order that go with the telephone lookup in its round trip (the sale writer's
+    // new keys, the channel's own), asked for at each lookup; none: empty. Should that round trip fail,
+    // the lookup runs again on its own, so that what fails and how is as without the reads, and the
+    // reads are left undone (their queries closed) for their owners to run.
+    std::function<std::vector<TQuery*>()> LeiturasConjuntas;
 
     int64_t id = 0;
     int32_t id_empresa = 0;

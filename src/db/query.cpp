@@ -350,7 +350,7 @@ void TQuery::ExecSQLAoConfirmar(std::function<void()> gravado,
     FConexao.ExecutarAoConfirmar(std::move(comando));
 }
 
-void ExecutarEmLote(std::initializer_list<TQuery*> consultas) {
+void ExecutarEmLote(const std::vector<TQuery*>& consultas) {
     std::vector<TComando> comandos;
     for (TQuery* q : consultas) {
         q->Close();

@@ -160,6 +160,9 @@ private:
 // one after the other: for lookups and writes that do not depend on each other. The first failure
 // raises; the queries after it did not run. Outside a transaction they run as one (the server's
 // implicit transaction of a pipeline): all of them or none.
-void ExecutarEmLote(std::initializer_list<TQuery*> consultas);
+void ExecutarEmLote(const std::vector<TQuery*>& consultas);
+inline void ExecutarEmLote(std::initializer_list<TQuery*> consultas) {
+    ExecutarEmLote(std::vector<TQuery*>(consultas));
+}
 
 }  // namespace pedivia

@@ -222,14 +222,15 @@ void TClienteIfood::ExcluirVendaDB(const std::string& reference) {
     unidade.Confirmar();
 }
 
-std::vector<int32_t> TClienteIfood::FormasPagamentoIfood(const std::vector<std::string>& codigos) {
+void TClienteIfood::PrepararFormas(const std::vector<std::string>& codigos) {
     // A code with a PGTOS_IFOOD row takes its form (none: 0); a code without one takes the form described
     // NAO IDENTIFICADA. When that gives no form, the code NAO IDENTIFICADA is looked up the same way:
     // it goes last in the list.
     std::vector<TParametro> lista;
     for (const std::string& codigo : codigos) lista.push_back(TParametro().AsString(codigo));
     lista.push_back(TParametro().AsString(FormaNaoIdentificada));
-    TQuery q(FDM.conexao);
+    TQuery& q = FFormas;
+    FCodigosFormas = codigos;
     q.SQL(
         "SELECT k.ORDEM, COALESCE((SELECT COALESCE(ID_FORMA, 0) FROM PGTOS_IFOOD WHERE CODE = k.CODIGO LIMIT "
         "1), (SELECT FOR_001 FROM FORMAPGTO WHERE FOR_002 = :FORMA LIMIT 1), 0) AS FORMA "
@@ -237,11 +238,20 @@ std::vector<int32_t> TClienteIfood::FormasPagamentoIfood(const std::vector<std::
     q.PrepararUmaVez();
     q.ParamByName("FORMA").AsString(FormaNaoIdentificada);
     q.ParamByName("CODIGOS").AsArray(TipoParametro::Texto, lista);
-    q.Open();
+}
+
+std::vector<int32_t> TClienteIfood::FormasPagamentoIfood(const std::vector<std::string>& codigos) {
+    TQuery& q = FFormas;
+    // Read with the customer of this order only for the same codes; else now.
+    if (!q.Active() || codigos != FCodigosFormas) {
+        PrepararFormas(codigos);
+        q.Open();
+    }
     std::vector<int32_t> formas;
     for (; !q.Eof(); q.Next()) formas.push_back(q.FieldByName("FORMA").AsInteger());
     q.Close();
-    if (formas.size() != lista.size())
+    FCodigosFormas.clear();
+    if (formas.size() != codigos.size() + 1)
         throw EDatabaseError("A busca das formas de pagamento não respondeu por todas");
     const int32_t padrao = formas.back();
     formas.pop_back();
@@ -394,7 +404,13 @@ int64_t TClienteIfood::GravarVenda(bool aceitaAutomatico) {
             FPedidoInsert.ConfirmarTransacao();
             return 0;
         }
+        FFormas.Close();
+        if (const std::vector<std::string> codigos = CodigosPagamento(); !codigos.empty()) {
+            PrepararFormas(codigos);
+            FPedidoInsert.LerComOCliente(&FFormas);
+        }
         const int32_t idCliente = BuscarCliente();
+        FPedidoInsert.LerComOCliente(nullptr);
         idVenda = GerarPedido(idCliente);
         if (idVenda >= 1) {
             GerarPedidoItens(static_cast<int32_t>(idVenda));

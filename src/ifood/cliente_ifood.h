@@ -202,6 +202,9 @@ protected:
     // with the order's commit; a failure is among the writer's failures.
     void GerarPedidoItens(int32_t idVenda);
     virtual void GerarPedidoPagamento(int64_t idVenda) = 0;
+    // The codes of the payments GerarPedidoPagamento will hand over, in their order, known before the
+    // sale is written: their forms are then looked up with the customer. Empty: looked up when written.
+    virtual std::vector<std::string> CodigosPagamento() const { return {}; }
 
     // An order's payment as the generation's GerarPedidoPagamento hands it to GravarPagamentosPedido.
     struct TPagamentoPedido {
@@ -242,6 +245,8 @@ protected:
     // The payment form of each iFood payment code, in one statement: PGTOS_IFOOD, else "NAO
     // IDENTIFICADA".
     std::vector<int32_t> FormasPagamentoIfood(const std::vector<std::string>& codigos);
+    // The lookup of FormasPagamentoIfood, ready to run on FFormas.
+    void PrepararFormas(const std::vector<std::string>& codigos);
     // Marks the sale for automatic printing and confirmed, with the order's commit.
     void MarcarAceiteAutomatico(int64_t idVenda);
     // What follows a committed sale on the point of sale's side: the order file of today's day folder
@@ -259,6 +264,9 @@ protected:
     TIntegracaoPedido FPedidoInsert{FDM};
     bool FTokenRecusado = false;  // the last request was answered 401: renew before the next one
     std::vector<TProdutoPedido> FProdutosPedido;  // the current order's, as ConsistirProdutos tied them
+    // The payment forms of the current order, open when read with its customer, for the codes given.
+    TQuery FFormas{FDM.conexao};
+    std::vector<std::string> FCodigosFormas;
 };
 
 // True when a token valid until `validade` must be renewed at `agora`: only once `agora` is later.

@@ -89,6 +89,7 @@ class TMerchantIfood : public TClienteIfood {
     int64_t GerarPedido(int64_t idCliente) override;
     TCabecalhoPedido CabecalhoPedido() override;
     void GerarPedidoPagamento(int64_t idVenda) override;
+    std::vector<std::string> CodigosPagamento() const override;
     // The store's share of the discounts; also sets FTotalDescontoIFood, FDescontoIFOOD and the
     // summary FOBSBenefits.
     Currency DescontoPedido();

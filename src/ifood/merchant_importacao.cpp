@@ -46,6 +46,13 @@ const Lista<TMethods>& MetodosPagamento(const TMerchantPedido& pedido) {
     return pedido.FPayments ? pedido.FPayments->FMethods : nenhum;
 }
 
+// The iFood code a payment method's form is looked up by.
+std::string CodigoPagamento(const TMethods& metodo) {
+    return metodo.FType == "ONLINE" ? "IFOOD_ONLINE"
+           : Dinheiro(metodo)       ? metodo.FMethod
+                                    : "IFOOD_" + metodo.FMethod;
+}
+
 // The quantity and unit price of an option's row: a pizza fraction counts its part of the option's
 // quantity at the price of the whole pizza.
 struct TValoresOpcao {
@@ -293,9 +300,7 @@ void TMerchantIfood::GerarPedidoPagamento(int64_t idVenda) {
         // additional fees, so that two methods do not fall short of the sale by the fee.
         const bool descontaTaxa = peloIfood && pagamentos.empty();
         TPagamentoPedido& pagamento = pagamentos.emplace_back();
-        pagamento.codigo = metodo->FType == "ONLINE" ? "IFOOD_ONLINE"
-                           : Dinheiro(*metodo)       ? metodo->FMethod
-                                                     : "IFOOD_" + metodo->FMethod;
+        pagamento.codigo = CodigoPagamento(*metodo);
         const Currency valor = metodo->FValue;
         const Currency trocoPara = metodo->Fcash ? metodo->Fcash->FchangeFor : Currency();
         if (!Dinheiro(*metodo)) {
@@ -311,6 +316,12 @@ void TMerchantIfood::GerarPedidoPagamento(int64_t idVenda) {
         pagamento.valorPedido = valor;
     }
     GravarPagamentosPedido(idVenda, pagamentos, TaxasAdicionais(*FPedido));
+}
+
+std::vector<std::string> TMerchantIfood::CodigosPagamento() const {
+    std::vector<std::string> codigos;
+    for (const auto& metodo : MetodosPagamento(*FPedido)) codigos.push_back(CodigoPagamento(*metodo));
+    return codigos;
 }
 
 void TMerchantIfood::AtualizarTrocoDaVenda(int32_t pidVenda, Currency AValue) {

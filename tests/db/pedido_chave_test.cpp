@@ -143,5 +143,44 @@ TEST_F(PedidoChaveTest, WriterGivesUpAfterAFewDuplicates) {
     }
 }
 
+// Inside an order the sale's key is read with the customer lookup, before the customer is written: a
+// key the point of sale takes in between is still replaced by the next one.
+TEST_F(PedidoChaveTest, SaleKeyReadWithTheCustomerAndTakenMeanwhileIsAllocatedAgain) {
+    TIntegracaoPedido pedido(FDM);
+    pedido.IniciarTransacao();
+    pedido.Cliente.telefone = "11 99999-0000";
+    pedido.Cliente.id_cidade = 5;
+    pedido.id_cliente = pedido.Cliente.BuscarCliente();
+    FBanco.Executar("insert into venda (ven_001) values (1)");
+    EXPECT_EQ(pedido.GravarPedido(), 2);
+    EXPECT_FALSE(pedido.Falhou());
+    pedido.ConfirmarTransacao();
+    EXPECT_EQ(FBanco.Consultar("select ven_001, cli_001 from venda order by 1"),
+              (TLinhas{{"1", std::nullopt}, {"2", "1"}}));
+}
+
+// The sale's keys fail to be read with the customer lookup: the customer is resolved and written all
+// the same, and the keys fail where they always did, when the header is written.
+TEST_F(PedidoChaveTest, SaleKeysThatCannotBeReadFailWithTheHeaderNotWithTheCustomer) {
+    FBanco.Executar("ALTER SEQUENCE seq_venda_id RENAME TO seq_venda_id_fora");
+    TIntegracaoPedido pedido(FDM);
+    pedido.IniciarTransacao();
+    pedido.Cliente.telefone = "11 99999-0000";
+    pedido.Cliente.id_cidade = 5;
+    EXPECT_EQ(pedido.Cliente.BuscarCliente(), 1);
+    EXPECT_FALSE(pedido.Falhou());
+    TQuery clientes(FDM.conexao);
+    clientes.SQL("select count(*) as n from clientes where cli_012 = '11 99999-0000'");
+    EXPECT_EQ(clientes.ValorInteiro("N"), 1) << "the order's transaction is still usable";
+    try {
+        pedido.GravarPedido();
+        ADD_FAILURE() << "the keys were read";
+    } catch (const EDatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("seq_venda_id"), std::string::npos) << e.what();
+    }
+    pedido.DesfazerTransacao();
+    EXPECT_EQ(Contar("clientes"), 0);
+}
+
 }  // namespace
 }  // namespace pedivia

@@ -161,8 +161,9 @@ TEST_F(PedidoLoteTest, OrderInFewStatementsStoresAndLogsWhatOneByOneDoes) {
     EXPECT_EQ(SemHoras(LerLog("IFOOD\\").substr(logUmAUm.size())), SemHoras(logUmAUm));
     EXPECT_EQ(FCriados, criadosUmAUm);
     EXPECT_EQ(FCriados, (std::vector<bool>{false, false, true, false, true, false}));
-    // The products (found and created), the header, the lines, the payments and the commit.
-    EXPECT_LE(FDM.conexao.IdasAoServidor() - idas, 8);
+    // The products (found, then created), the customer looked up with the sale's keys, the customer
+    // row, the header, and the commit with the lines and the payments.
+    EXPECT_LE(FDM.conexao.IdasAoServidor() - idas, 6);
 }
 
 // A product that cannot be created (its code does not fit) is left out alone: the others are created

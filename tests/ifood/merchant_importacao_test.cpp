@@ -3,6 +3,7 @@
 // order, each given as a JSON merge patch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -409,6 +410,21 @@ INSTANTIATE_TEST_SUITE_P(
                        {"17", "13.00", "0.00", "OFFLINE"}},
                       "0.00"}));
 
+// The payment forms are read with the customer; when that read fails, the order still fails where it
+// always did, once the header is written, with the lookup's error.
+TEST_F(ImportacaoTest, FormasQueNaoSePodemLerFalhamDepoisDoCabecalho) {
+    banco.Executar("ALTER TABLE pgtos_ifood RENAME TO pgtos_ifood_fora");
+    EXPECT_FALSE(Importar(PedidoBase()));
+    const std::string motivo = cliente->Justificativa();
+    EXPECT_EQ(motivo.rfind("venda NÃO gerada: ", 0), 0u) << motivo;
+    EXPECT_NE(motivo.find("pgtos_ifood"), std::string::npos) << motivo;
+    const std::vector<std::string> mensagens = painel.Mensagens();
+    EXPECT_NE(std::find(mensagens.begin(), mensagens.end(), "venda gravado ID: 1"), mensagens.end());
+    EXPECT_EQ(mensagens.back(), "venda ID: 1 desfeita, " + motivo);
+    for (const char* tabela : {"venda", "vendaitem", "venda_pag_antecipado", "clientes"})
+        EXPECT_EQ(Contar(tabela), 0) << tabela;
+}
+
 TEST_F(ImportacaoTest, SemFormaNaoIdentificadaOPagamentoFicaSemForma) {
     banco.Executar("DELETE FROM formapgto WHERE for_002 = 'NAO IDENTIFICADA'");
     ASSERT_TRUE(
@@ -559,7 +575,7 @@ TEST_F(ImportacaoTest, IdasAoBancoNaoCrescemComAsLinhas) {
     const int64_t uma = idas(1, 1);
     const int64_t vinte = idas(2, 20);
     EXPECT_EQ(vinte, uma);
-    EXPECT_LE(vinte, 10);
+    EXPECT_LE(vinte, 7);
     EXPECT_EQ(Contar("vendaitem"), 2 + 2 + 40);
     EXPECT_EQ(Contar("materiais"), 2 + 2 + 40);
 }
