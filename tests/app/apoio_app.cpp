@@ -1,6 +1,14 @@
 #include "apoio_app.h"
 
 #include <QThread>
+#include <fstream>
+#include <stdexcept>
+#include <sstream>
+
+#include "conexao_teste.h"
+#include "db/database.h"
+#include "db/dm.h"
+#include "pg_database.h"
 
 namespace pedivia::teste {
 
@@ -27,6 +35,27 @@ bool EsperarAte(const std::function<bool()>& condicao, std::chrono::milliseconds
 
 void Aguardar(std::chrono::milliseconds tempo) {
     EsperarAte([] { return false; }, tempo);
+}
+
+std::string LerArquivo(const std::filesystem::path& arquivo) {
+    std::ifstream entrada(arquivo, std::ios::binary);
+    std::ostringstream texto;
+    texto << entrada.rdbuf();
+    return texto.str();
+}
+
+void PrepararRestauranteDemo(TBancoTeste& banco) {
+    const std::string semente = LerArquivo(PEDIVIA_FIXTURES "/../../scripts/demo_seed.sql");
+    if (semente.empty()) throw std::runtime_error("scripts/demo_seed.sql não pôde ser lido");
+    banco.Executar(semente);
+    TDM dm(ParametrosTeste(banco));
+    TDataBase(dm).ExecutarQuerys();
+}
+
+void EscreverConfigIni(const std::filesystem::path& programa, const std::string& servidor,
+                       const std::string& nome) {
+    std::filesystem::create_directories(programa);
+    std::ofstream(programa / "config.ini") << "[BANCO_DADOS]\nSERVER=" << servidor << "\nNOMEBD=" << nome << "\n";
 }
 
 QProcessEnvironment AmbientePrograma(const std::filesystem::path& programa,

@@ -12,6 +12,8 @@
 
 namespace pedivia::teste {
 
+class TBancoTeste;
+
 // Created on first use; QT_QPA_PLATFORM is set to "offscreen" before it.
 QApplication& AppTeste();
 
@@ -19,6 +21,16 @@ QApplication& AppTeste();
 bool EsperarAte(const std::function<bool()>& condicao, std::chrono::milliseconds limite);
 // Processes events for the given time.
 void Aguardar(std::chrono::milliseconds tempo);
+
+// The whole content of a file; empty when it cannot be read.
+std::string LerArquivo(const std::filesystem::path& arquivo);
+
+// Loads the demo restaurant of scripts/demo into the test database and runs the schema upgrade on it,
+// as a start of the program would.
+void PrepararRestauranteDemo(TBancoTeste& banco);
+// The program folder's config.ini naming the database `nome` on `servidor`, as an installation has it.
+void EscreverConfigIni(const std::filesystem::path& programa, const std::string& servidor,
+                       const std::string& nome);
 
 // The environment the real program runs in for a test: its program folder (PEDIVIA_HOME) and a runtime
 // folder of its own under the working folder, and no other settings file.

@@ -17,7 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using teste::Json;
-using teste::LerTexto;
 
 class CicloIfoodProcesso : public teste::TIfoodProcessoTeste {
 protected:
@@ -48,7 +47,7 @@ TEST_F(CicloIfoodProcesso, PedidoNovoViraUmaVendaUmArquivoEReconhecimentos) {
     ASSERT_TRUE(std::filesystem::exists(pasta)) << pasta;
     EXPECT_EQ(
         std::distance(std::filesystem::directory_iterator(pasta), std::filesystem::directory_iterator()), 1);
-    const std::string arquivo = LerTexto(pasta / (displayId + ".txt"));
+    const std::string arquivo = teste::LerArquivo(pasta / (displayId + ".txt"));
     ASSERT_FALSE(arquivo.empty());
     EXPECT_EQ(arquivo.back(), '\n');
     EXPECT_EQ(Json::parse(arquivo)["id"], id);
@@ -541,8 +540,8 @@ TEST_F(BackupProcesso, BackupLentoNaoAtrasaOIfood) {
     std::string escrito = Saida();
     for (auto it = std::filesystem::recursive_directory_iterator(Trabalho() / "LOGS");
          it != std::filesystem::recursive_directory_iterator(); ++it)
-        if (it->is_regular_file()) escrito += LerTexto(it->path());
-    escrito += LerTexto(Trabalho() / "DropBox.ini");
+        if (it->is_regular_file()) escrito += teste::LerArquivo(it->path());
+    escrito += teste::LerArquivo(Trabalho() / "DropBox.ini");
     for (const char* segredo : {"ftp-secreta", "sandboxsegredo1", "sandbox-dropbox-refresh-token"})
         EXPECT_EQ(escrito.find(segredo), std::string::npos) << segredo;
     EXPECT_EQ(Controle("GET", "_sandbox/requisicoes?caminho=/oauth2/token")[0]["consulta"], "");

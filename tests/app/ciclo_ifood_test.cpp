@@ -23,13 +23,6 @@ namespace {
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
 
-std::string LerTexto(const std::filesystem::path& arquivo) {
-    std::ifstream entrada(arquivo, std::ios::binary);
-    std::stringstream texto;
-    texto << entrada.rdbuf();
-    return texto.str();
-}
-
 // An order text whose two time stamps are the given ones; "createdAt" occurs a second time as the
 // value of another key.
 std::string Pedido(const std::string& criado, const std::string& entrega) {
@@ -78,11 +71,11 @@ TEST(CicloIfood, TratarDataTimeSemAsChavesDeixaOTexto) {
 class TesteManualIfood : public ::testing::Test {
   protected:
     TesteManualIfood() {
-        FBanco.Executar(LerTexto(PEDIVIA_FIXTURES "/../../scripts/demo_seed.sql"));
+        FBanco.Executar(teste::LerArquivo(PEDIVIA_FIXTURES "/../../scripts/demo_seed.sql"));
         TDataBase(FDM).ExecutarQuerys();
         std::ofstream(FPasta.Caminho() / "pedivia.ini")
             << "[ifood]\ntest_file=pedido.txt\n\n[postal_code]\nurl=http://127.0.0.1:9/ws/\n";
-        FPedido = Json::parse(LerTexto(PEDIVIA_FIXTURES "/ifood/pedido_importacao.json"));
+        FPedido = Json::parse(teste::LerArquivo(PEDIVIA_FIXTURES "/ifood/pedido_importacao.json"));
     }
 
     // Writes the order's text, as iFood sends it, as the test file in lines of 80 characters.
@@ -99,7 +92,7 @@ class TesteManualIfood : public ::testing::Test {
             .value_or("");
     }
     std::string LogIfood() const {
-        return LerTexto(PastaLog("IFOOD\\") / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"));
+        return teste::LerArquivo(PastaLog("IFOOD\\") / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"));
     }
 
     teste::TPastaTemporaria FPasta;
@@ -165,7 +158,7 @@ TEST_P(TesteManualNoMotor, ReligaOsTimers) {
     EXPECT_EQ(Vendas(), comArquivo ? "1" : "0");
     if (!comArquivo) {
         const std::string log =
-            LerTexto(PastaLog("") / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"));
+            teste::LerArquivo(PastaLog("") / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"));
         EXPECT_NE(log.find("Erro de integração: arquivo de teste do iFood não encontrado"), std::string::npos)
             << log;
     }

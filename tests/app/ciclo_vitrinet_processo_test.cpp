@@ -30,13 +30,6 @@ using teste::TSandboxTeste;
 
 constexpr const char* Chave = "ChaveProcessoParceiro4f8k2m9q1x7w3z5n0p6";
 
-std::string LerTexto(const std::filesystem::path& arquivo) {
-    std::ifstream entrada(arquivo, std::ios::binary);
-    std::stringstream texto;
-    texto << entrada.rdbuf();
-    return texto.str();
-}
-
 // A complete partner order: one pizza delivered, paid by PIX, no discounts.
 Json Documento(int64_t id) {
     const std::string numero = std::to_string(id);
@@ -208,14 +201,10 @@ class CicloVitrinetProcesso : public ::testing::Test {
 protected:
     void SetUp() override {
         teste::AppTeste();
-        FBanco.Executar(LerTexto(PEDIVIA_FIXTURES "/../../scripts/demo_seed.sql"));
         // The partner's columns come with the upgrade; the program reads the switch once, at start.
-        TDM dm(teste::ParametrosTeste(FBanco));
-        TDataBase(dm).ExecutarQuerys();
+        teste::PrepararRestauranteDemo(FBanco);
         FBanco.Executar("UPDATE empresas SET vitrinet_ativo = true, vitrinet_token = $1", {Chave});
-        std::filesystem::create_directories(Programa());
-        std::ofstream(Programa() / "config.ini")
-            << "[BANCO_DADOS]\nSERVER=" << FBanco.host() << "\nNOMEBD=" << FBanco.nome() << "\n";
+        teste::EscreverConfigIni(Programa(), FBanco.host(), FBanco.nome());
         std::ofstream(Programa() / "pedivia.ini")
             << "[database]\nport=" << FBanco.porta()
             << "\npassword=\n\n[http]\nca_file=" << FSandbox.ArquivoCA().string()
@@ -322,7 +311,7 @@ TEST_F(CicloVitrinetProcesso, CadaFormaDePedidoViraSuaVenda) {
     // The order texts as received, laid out with four blanks.
     const auto pasta =
         Trabalho() / "Pedidos" / "TavuWeb" / FormatarDataHora("dd-mm-yyyy", TDateTime::Agora());
-    const std::string arquivo = LerTexto(pasta / ("Ped." + std::to_string(ids.back()) + ".txt"));
+    const std::string arquivo = teste::LerArquivo(pasta / ("Ped." + std::to_string(ids.back()) + ".txt"));
     ASSERT_FALSE(arquivo.empty()) << pasta;
     EXPECT_EQ(arquivo.rfind("{\n    \"id\": " + std::to_string(ids.back()) + ",\n    \"code\"", 0), 0u)
         << arquivo;

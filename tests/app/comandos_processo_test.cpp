@@ -24,15 +24,6 @@ using namespace std::chrono_literals;
 using Json = nlohmann::json;
 
 const QString Executavel = PEDIVIA_BINARY_DIR "/src/app/pedivia";
-const std::filesystem::path SementeDemo = PEDIVIA_FIXTURES "/../../scripts/demo_seed.sql";
-
-std::string LerTexto(const std::filesystem::path& arquivo) {
-    std::ifstream entrada(arquivo, std::ios::binary);
-    std::stringstream texto;
-    texto << entrada.rdbuf();
-    return texto.str();
-}
-
 // What a finished command printed and answered.
 struct TExecucao {
     int codigo = -1;
@@ -44,12 +35,8 @@ class ComandosProcesso : public ::testing::Test {
 protected:
     void SetUp() override {
         teste::AppTeste();
-        FBanco.Executar(LerTexto(SementeDemo));
-        TDM dm(teste::ParametrosTeste(FBanco));
-        TDataBase(dm).ExecutarQuerys();
-        std::filesystem::create_directories(Programa());
-        std::ofstream(Programa() / "config.ini")
-            << "[BANCO_DADOS]\nSERVER=" << FBanco.host() << "\nNOMEBD=" << FBanco.nome() << "\n";
+        teste::PrepararRestauranteDemo(FBanco);
+        teste::EscreverConfigIni(Programa(), FBanco.host(), FBanco.nome());
         EscreverConfiguracao(FSandbox.Endereco() + "gerente1");
     }
     void TearDown() override {

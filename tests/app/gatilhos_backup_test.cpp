@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "apoio_app.h"
 #include "common/log_diario.h"
 #include "conexao_teste.h"
 #include "db/database.h"
@@ -19,13 +20,6 @@ namespace {
 
 using TTipo = TGatilhosBackup::TTipoBackup;
 
-std::string LerTexto(const std::filesystem::path& arquivo) {
-    std::ifstream entrada(arquivo, std::ios::binary);
-    std::stringstream texto;
-    texto << entrada.rdbuf();
-    return texto.str();
-}
-
 struct TPainelTeste : IPainelLog {
     std::vector<std::string> linhas;
     void InserirLinha(const std::string& l) override { linhas.push_back(l.substr(l.find(" : ") + 3)); }
@@ -34,7 +28,7 @@ struct TPainelTeste : IPainelLog {
 class GatilhosBackup : public ::testing::Test {
 protected:
     GatilhosBackup() {
-        FBanco.Executar(LerTexto(PEDIVIA_FIXTURES "/../../scripts/demo_seed.sql"));
+        FBanco.Executar(teste::LerArquivo(PEDIVIA_FIXTURES "/../../scripts/demo_seed.sql"));
         TDataBase(FDM).ExecutarQuerys();
     }
 
@@ -178,7 +172,7 @@ TEST_F(GatilhosBackup, CaixaFechadoHojeDisparaUmBackupDropBox) {
     EXPECT_TRUE(FPainel.linhas.empty());
 
     const std::string log =
-        LerTexto(PastaLog("") / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"));
+        teste::LerArquivo(PastaLog("") / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"));
     EXPECT_NE(
         log.find(" - SELECT U.usu_002, C.* FROM CAIXA C JOIN USUARIOS U ON U.usu_001 = C.id_usuario WHERE "
                  "(CAST(C.DATA_FECHAMENTO as date) = '" +

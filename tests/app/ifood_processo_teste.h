@@ -27,15 +27,7 @@ using namespace std::chrono_literals;
 using Json = nlohmann::json;
 
 inline const QString ExecutavelPedivia = PEDIVIA_BINARY_DIR "/src/app/pedivia";
-inline const std::filesystem::path SementeDemo = PEDIVIA_FIXTURES "/../../scripts/demo_seed.sql";
 inline constexpr const char* Merchant = "6b1f0a52-3c1e-4d8a-9f27-5e2c8d4b7a10";
-
-inline std::string LerTexto(const std::filesystem::path& arquivo) {
-    std::ifstream entrada(arquivo, std::ios::binary);
-    std::stringstream texto;
-    texto << entrada.rdbuf();
-    return texto.str();
-}
 
 // The real program against the real pedivia-sandbox as iFood and a real point-of-sale database with the
 // demo restaurant, linked to the sandbox's store and with iFood switched on.
@@ -43,10 +35,8 @@ class TIfoodProcessoTeste : public ::testing::Test {
 protected:
     void SetUp() override {
         teste::AppTeste();
-        FBanco.Executar(LerTexto(SementeDemo));
         // The iFood columns come with the upgrade; the program reads the switch once, at start.
-        TDM dm(teste::ParametrosTeste(FBanco));
-        TDataBase(dm).ExecutarQuerys();
+        teste::PrepararRestauranteDemo(FBanco);
         FBanco.Executar(std::string("UPDATE empresas SET ifood_ativo = true, ifood_merchantid = '") +
                         Merchant +
                         "', ifood_authorizationcode = 'SANDBOX-AUTORIZACAO', "
@@ -76,9 +66,7 @@ protected:
     }
 
     void EscreverConfiguracao() {
-        std::filesystem::create_directories(Programa());
-        std::ofstream(Programa() / "config.ini")
-            << "[BANCO_DADOS]\nSERVER=" << FBanco.host() << "\nNOMEBD=" << FBanco.nome() << "\n";
+        teste::EscreverConfigIni(Programa(), FBanco.host(), FBanco.nome());
         std::ofstream(Programa() / "pedivia.ini")
             << "[database]\nport=" << FBanco.porta()
             << "\npassword=\n\n[http]\nca_file=" << FSandbox->ArquivoCA().string()

@@ -29,13 +29,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string LerTexto(const std::filesystem::path& arquivo) {
-    std::ifstream entrada(arquivo, std::ios::binary);
-    std::stringstream texto;
-    texto << entrada.rdbuf();
-    return texto.str();
-}
-
 class JanelaIfood : public ::testing::Test {
   protected:
     void SetUp() override { teste::AppTeste(); }
@@ -103,7 +96,7 @@ class MenuIfood : public JanelaIfood {
   protected:
     void SetUp() override {
         JanelaIfood::SetUp();
-        FBanco.Executar(LerTexto(PEDIVIA_FIXTURES "/../../scripts/demo_seed.sql"));
+        FBanco.Executar(teste::LerArquivo(PEDIVIA_FIXTURES "/../../scripts/demo_seed.sql"));
         // No iFood answers here: the linking dialogue stops at its first request.
         std::ofstream(FPasta.Caminho() / "pedivia.ini")
             << "[ifood]\napi=http://127.0.0.1:9/\ntest_file=pedido.txt\n\n[postal_code]\nurl=http://"
@@ -129,7 +122,7 @@ class MenuIfood : public JanelaIfood {
     }
 
     std::string LogPrincipal() const {
-        return LerTexto(PastaLog("") / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"));
+        return teste::LerArquivo(PastaLog("") / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"));
     }
 
     QApplication& FApp = teste::AppTeste();  // before the window
@@ -167,7 +160,7 @@ TEST_F(MenuIfood, VincularAppIniciaAVinculacao) {
         << LogPrincipal();
     FEngine.Parar();
     DefinirPrompt(nullptr);
-    EXPECT_NE(LerTexto(PastaLog("IFOOD\\") / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"))
+    EXPECT_NE(teste::LerArquivo(PastaLog("IFOOD\\") / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"))
                   .find("URL: http://127.0.0.1:9/authentication/v1.0/oauth/userCode"),
               std::string::npos);
 }

@@ -37,8 +37,7 @@ protected:
         std::filesystem::create_directories(prog);
         std::filesystem::create_directories(Execucao());
         std::filesystem::permissions(Execucao(), std::filesystem::perms::owner_all);
-        std::ofstream(prog / "config.ini") << "[BANCO_DADOS]\nSERVER=" << FBanco.host()
-                                            << "\nNOMEBD=" << FBanco.nome() << "\n";
+        teste::EscreverConfigIni(prog, FBanco.host(), FBanco.nome());
         std::ofstream(prog / "pedivia.ini") << "[database]\nport=" << FBanco.porta() << "\npassword=\n";
         FBanco.Executar("INSERT INTO empresas (emp_001, emp_002) VALUES (1, 'RESTAURANTE DE TESTE')");
     }
@@ -167,8 +166,7 @@ TEST_F(ProcessoTeste, SigintTambemEncerraLimpo) {
 }
 
 TEST_F(ProcessoTeste, BancoInacessivelViraLinhaNoErroPadraoEOProgramaSegue) {
-    std::ofstream(Programa() / "config.ini") << "[BANCO_DADOS]\nSERVER=" << FBanco.host()
-                                                                 << "\nNOMEBD=banco_que_nao_existe\n";
+    teste::EscreverConfigIni(Programa(), FBanco.host(), "banco_que_nao_existe");
     auto p = Iniciar({"--headless"});
     QByteArray erros;
     ASSERT_TRUE(teste::EsperarAte(
@@ -353,8 +351,7 @@ TEST_F(ProcessoTeste, SincronizarRodaUmCicloNoTerminal) {
     EXPECT_EQ(FBanco.ConsultarValor("SELECT mat_008 FROM materiais WHERE mat_004 = 'S-3'"), "7.50");
     EXPECT_NE(FTrabalho.LerLog("SINCRONIZACAO\\").find(" - Exportando categoria 1 de 1"), std::string::npos);
 
-    std::ofstream(Programa() / "config.ini") << "[BANCO_DADOS]\nSERVER=" << FBanco.host()
-                                                                 << "\nNOMEBD=banco_que_nao_existe\n";
+    teste::EscreverConfigIni(Programa(), FBanco.host(), "banco_que_nao_existe");
     p = Iniciar({"--sincronizar"});
     ASSERT_TRUE(p->waitForFinished(30000));
     EXPECT_EQ(p->exitCode(), 1);
