@@ -211,9 +211,8 @@ void Deixar(const fs::path& pasta, const std::string& arquivo, const std::string
 TEST_F(SincronizacaoTest, ProdutoSemCodigoNaoEEnviadoNemTomadoPorOutro) {
     Relacionar();
     a.banco.Executar(
-        "insert into materiais (mat_001, mat_003, mat_004) values (1, 'COXINHA', null), (2, 'ESFIHA', ' "
-        "\t'), "
-        "(3, 'SUCO', 'S-3')");
+        "insert into materiais (mat_001, mat_003, mat_004) values (1, 'COXINHA', null), "
+        "(2, 'ESFIHA', ' \t'), (3, 'SUCO', 'S-3')");
     b.banco.Executar(
         "insert into materiais (mat_001, mat_003, mat_004, sincronizado) values (10, 'KIBE', null, 1), "
         "(11, 'PASTEL', '', 1)");
@@ -256,9 +255,8 @@ TEST_F(SincronizacaoTest, ArquivosAplicadosNaOrdemDaDataEscritaNoNome) {
     const fs::path CParaB = Pasta() / "c_para_b";
     b.Relacionar("Loja C", "", CParaB.string());
     b.banco.Executar(
-        "insert into materiais (mat_001, mat_003, mat_004, mat_008, sincronizado) values (5, 'ORIGINAL', "
-        "'P-5', "
-        "1, 1)");
+        "insert into materiais (mat_001, mat_003, mat_004, mat_008, sincronizado) "
+        "values (5, 'ORIGINAL', 'P-5', 1, 1)");
     // By name 01_02 comes before 31_01, and A's folder before C's; by date the edit of 1 February is the
     // newest, whichever store sent it.
     Deixar(AParaB(), "01_02_2024_09_00_00_5MAT.json",
