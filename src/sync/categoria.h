@@ -3,6 +3,7 @@
 // order of its statements; its JSON form (the content of a category's synchronisation file) lists the
 // fields in the order they were declared, which differs, and ends with the data module as null.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,11 +40,19 @@ public:
     static std::string NomeTabela() { return "categoria"; }
     // Whether a local category has this record's number.
     bool Existe();
+    // What this record's number is here: free, a category of the same name (blanks around and case
+    // aside), or a category of another name. A blank name is nobody's, not even another blank one.
+    enum class TNumeroLocal { Livre, MesmoNome, OutroNome };
+    TNumeroLocal NumeroLocal();
+    // The number of the local category of this record's name (the lowest); none for a blank name.
+    std::optional<int32_t> NumeroPeloNome();
     // Updates the category of this number, or inserts it under the next free number when the number is
     // 0 or less. False when the statement failed (logged in the main daily log; its message in `erro`).
     bool Gravar(std::string* erro = nullptr);
     // Updates the row of this record's number, whatever the number.
     bool Atualizar(std::string* erro = nullptr);
+    // Inserts the record under its own number.
+    bool Incluir(std::string* erro = nullptr);
 
     // The JSON form in plain ASCII, without white space.
     std::string ToJsonString() const;

@@ -1,5 +1,6 @@
 #include "sync/materiais.h"
 
+#include "sync/log_sincronizacao.h"
 #include "sync/tabela.h"
 
 namespace pedivia {
@@ -16,7 +17,12 @@ std::vector<Campo> TMateriais::CamposJson() {
     return campos;
 }
 
+bool TMateriais::TemCodigo() const {
+    return !SemBrancos(FMat_004).empty();
+}
+
 std::optional<int32_t> TMateriais::NumeroPeloCodigo() {
+    if (!TemCodigo()) return std::nullopt;
     TTabela tabela;
     tabela.DM(FDM);
     tabela.Classe(this);

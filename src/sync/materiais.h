@@ -143,9 +143,12 @@ public:
     static std::string PrimaryKey() {
         return "Mat_001";
     }
+    // Whether the record has a code, blanks aside. One without a code matches no product.
+    bool TemCodigo() const;
     // Whether a local product has this record's code.
     bool Existe();
-    // The number of the local product with this record's code (the lowest, should there be several).
+    // The number of the local product with this record's code (the lowest, should there be several);
+    // none without a code.
     std::optional<int32_t> NumeroPeloCodigo();
     // Updates the product of this number, or inserts it under the next free number when the number is
     // 0 or less. False when the statement failed (logged in the main daily log; its message in `erro`).

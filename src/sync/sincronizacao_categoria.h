@@ -1,7 +1,9 @@
 #pragma once
 // The categories' side of the synchronisation: CATEGORIA rows out as "…_CAT.json" files, such files in
-// as local categories. A category is recognised by its number: a file whose number a local category
-// has updates it, any other is added under the next free local number.
+// as local categories. A received category keeps its number when that number is free here and updates
+// the local category of that number when it has the same name. When the number is another category's,
+// it updates the local category of its name, or takes the next free number; the products its store
+// sent in the same cycle are written with the local number.
 #include "sync/sincronizacao_registro.h"
 
 namespace pedivia {

@@ -1,10 +1,12 @@
 #include "sync/sincronizacao_data_base_thead.h"
 
 #include <optional>
+#include <vector>
 
 #include "common/data_hora.h"
 #include "db/query.h"
 #include "db/sql.h"
+#include "sync/arquivos_recebidos.h"
 #include "sync/log_sincronizacao.h"
 #include "sync/sincronizacao_categoria.h"
 #include "sync/sincronizacao_materiais.h"
@@ -17,13 +19,17 @@ namespace {
 // importing the same file twice.
 constexpr int64_t ChaveCiclo = 0x5045444956494153;  // "PEDIVIAS"
 
-// Keeps in `todos` only what `destaLoja` has too: what every related store so far has received.
-void Restringir(std::optional<std::set<int32_t>>& todos, const std::set<int32_t>& destaLoja) {
+// Keeps in `todos` only what `destaLoja` has too, as it was read then: what every related store so far
+// has received in the same state.
+void Restringir(std::optional<TEnviados>& todos, const TEnviados& destaLoja) {
     if (!todos) {
         todos = destaLoja;
         return;
     }
-    std::erase_if(*todos, [&](int32_t id) { return !destaLoja.contains(id); });
+    std::erase_if(*todos, [&](const auto& enviado) {
+        const auto aqui = destaLoja.find(enviado.first);
+        return aqui == destaLoja.end() || aqui->second != enviado.second;
+    });
 }
 
 template <class T>
@@ -89,7 +95,7 @@ void TSincronizacaoDataBaseThead::Exportar() {
     lojas.SQL("SELECT * FROM empresa_sincronizacao");
     lojas.Open();
     // A row is marked only once every related store with an output folder has its file.
-    std::optional<std::set<int32_t>> categorias, materiais;
+    std::optional<TEnviados> categorias, materiais;
     for (; !lojas.Eof() && !Interrompido(); lojas.Next()) {
         FPastaSaida = lojas.FieldByName("pastaSaida").AsString();
         MostrarERegistrar(FMemo, "Exportação para " + lojas.FieldByName("descricao").AsString());
@@ -114,7 +120,7 @@ void TSincronizacaoDataBaseThead::Exportar() {
     MostrarERegistrar(FMemo, "Exportação de dados Concluido");
 }
 
-std::set<int32_t> TSincronizacaoDataBaseThead::ExportarCategoria() {
+TEnviados TSincronizacaoDataBaseThead::ExportarCategoria() {
     TSincronizacaoCategoria sinc;
     Configurar(sinc, *FDM, FPastaSaida, FMemo, FInterromper);
     try {
@@ -125,7 +131,7 @@ std::set<int32_t> TSincronizacaoDataBaseThead::ExportarCategoria() {
     }
 }
 
-std::set<int32_t> TSincronizacaoDataBaseThead::ExportarMateriais() {
+TEnviados TSincronizacaoDataBaseThead::ExportarMateriais() {
     TSincronizacaoMateriais sinc;
     Configurar(sinc, *FDM, FPastaSaida, FMemo, FInterromper);
     try {
@@ -141,41 +147,57 @@ void TSincronizacaoDataBaseThead::Importar() {
     TQuery lojas(FDM->conexao);
     lojas.SQL("SELECT * FROM empresa_sincronizacao");
     lojas.Open();
-    for (; !lojas.Eof() && !Interrompido(); lojas.Next()) {
+    // The files of every input folder, applied together in the order they were written, so that the
+    // newest edit of a record stays whichever store sent it.
+    std::vector<TArquivoRecebido> categorias, materiais;
+    std::vector<int32_t> ids;
+    for (; !lojas.Eof(); lojas.Next()) {
+        ids.push_back(lojas.FieldByName("id").AsInteger());
         FPastaEntrada = lojas.FieldByName("pastaEntrada").AsString();
-        if (!SemBrancos(FPastaEntrada).empty()) {
-            const std::filesystem::path pasta = PastaDaLoja(FPastaEntrada);
-            try {
-                for (const std::string& arquivo : FFuncaoes->ListarArquivos(pasta, false, "CAT")) {
-                    if (Interrompido()) break;
-                    ImportarCategoria(pasta, arquivo);
-                }
-                for (const std::string& arquivo : FFuncaoes->ListarArquivos(pasta, false, "MAT")) {
-                    if (Interrompido()) break;
-                    ImportarMateriais(pasta, arquivo);
-                }
-            } catch (const std::exception& e) {
-                // An input folder that cannot be read keeps its files for the next cycle.
-                MostrarERegistrar(FMemo, "Importação de " + lojas.FieldByName("descricao").AsString() +
-                                             " Erro: " + e.what());
-            }
+        if (SemBrancos(FPastaEntrada).empty()) continue;
+        const std::filesystem::path pasta = PastaDaLoja(FPastaEntrada);
+        const std::size_t loja = ids.size() - 1;
+        try {
+            const std::vector<std::string> cat = FFuncaoes->ListarArquivos(pasta, false, "CAT");
+            const std::vector<std::string> mat = FFuncaoes->ListarArquivos(pasta, false, "MAT");
+            for (const std::string& arquivo : cat) categorias.push_back({pasta, arquivo, loja});
+            for (const std::string& arquivo : mat) materiais.push_back({pasta, arquivo, loja});
+        } catch (const std::exception& e) {
+            // An input folder that cannot be read keeps its files for the next cycle.
+            MostrarERegistrar(
+                FMemo, "Importação de " + lojas.FieldByName("descricao").AsString() + " Erro: " + e.what());
         }
-        AtualizarUltimaIntegracao(lojas.FieldByName("id").AsInteger());
     }
+    OrdenarPelaDataHora(categorias);
+    OrdenarPelaDataHora(materiais);
+    // A store's products take the local numbers its categories got in this cycle.
+    std::vector<TNumerosCategoria> numeros(ids.size());
+    for (const TArquivoRecebido& recebido : categorias) {
+        if (Interrompido()) break;
+        ImportarCategoria(recebido.pasta, recebido.arquivo, numeros[recebido.loja]);
+    }
+    for (const TArquivoRecebido& recebido : materiais) {
+        if (Interrompido()) break;
+        ImportarMateriais(recebido.pasta, recebido.arquivo, numeros[recebido.loja]);
+    }
+    if (!Interrompido())
+        for (int32_t id : ids) AtualizarUltimaIntegracao(id);
     MostrarERegistrar(FMemo, "Importação de dados concluida.");
 }
 
 void TSincronizacaoDataBaseThead::ImportarCategoria(const std::filesystem::path& pDir,
-                                                    const std::string& pFile) {
+                                                    const std::string& pFile, TNumerosCategoria& numeros) {
     TSincronizacaoCategoria sinc;
     Configurar(sinc, *FDM, FPastaSaida, FMemo, FInterromper);
+    sinc.NumerosCategoria(&numeros);
     sinc.Importar(pDir, pFile);
 }
 
 void TSincronizacaoDataBaseThead::ImportarMateriais(const std::filesystem::path& pDir,
-                                                    const std::string& pFile) {
+                                                    const std::string& pFile, TNumerosCategoria& numeros) {
     TSincronizacaoMateriais sinc;
     Configurar(sinc, *FDM, FPastaSaida, FMemo, FInterromper);
+    sinc.NumerosCategoria(&numeros);
     sinc.Importar(pDir, pFile);
 }
 

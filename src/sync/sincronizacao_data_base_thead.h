@@ -9,13 +9,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <set>
 #include <string>
 
 #include "common/funcoes_ifood.h"
 #include "common/painel_log.h"
 #include "db/conexao.h"
 #include "db/dm.h"
+#include "sync/sincronizacao_registro.h"
 
 namespace pedivia {
 
@@ -41,12 +41,15 @@ public:
     // The export and import steps over all related stores.
     void Exportar();
     void Importar();
-    // One kind's files for the related store being handled; the numbers of the rows whose file was
-    // written. A store whose folder cannot be used is shown and logged and gets nothing.
-    std::set<int32_t> ExportarCategoria();
-    std::set<int32_t> ExportarMateriais();
-    void ImportarCategoria(const std::filesystem::path& pDir, const std::string& pFile);
-    void ImportarMateriais(const std::filesystem::path& pDir, const std::string& pFile);
+    // One kind's files for the related store being handled; the rows whose file was written. A store
+    // whose folder cannot be used is shown and logged and gets nothing.
+    TEnviados ExportarCategoria();
+    TEnviados ExportarMateriais();
+    // One received file; `numeros` holds the local numbers of the categories its store sent this cycle.
+    void ImportarCategoria(const std::filesystem::path& pDir, const std::string& pFile,
+                           TNumerosCategoria& numeros);
+    void ImportarMateriais(const std::filesystem::path& pDir, const std::string& pFile,
+                           TNumerosCategoria& numeros);
     // Stamps the related store's last synchronisation with the current local time; a failure is
     // logged and the cycle goes on.
     void AtualizarUltimaIntegracao(int32_t pId);

@@ -10,8 +10,12 @@ namespace pedivia {
 
 const TSincronizacaoRegistro::TTipo& TSincronizacaoMateriais::Tipo() const {
     static const TTipo tipo{
-        "SELECT * FROM MATERIAIS WHERE (sincronizado = 0)",
-        "UPDATE MATERIAIS SET sincronizado = 1 WHERE MAT_001 = :MAT_001",
+        "SELECT m.*, md5(m::text) AS ASSINATURA_SINC FROM MATERIAIS m WHERE (m.sincronizado = 0) AND "
+        "(NULLIF(BTRIM(m.MAT_004, E' \\t\\r\\n'), '') IS NOT NULL)",
+        "SELECT COUNT(*) AS QUANTOS FROM MATERIAIS m WHERE (m.sincronizado = 0) AND "
+        "(NULLIF(BTRIM(m.MAT_004, E' \\t\\r\\n'), '') IS NULL)",
+        "Produtos sem código não enviados: ",
+        "UPDATE MATERIAIS m SET sincronizado = 1 WHERE m.MAT_001 = :MAT_001 AND md5(m::text) = :ASSINATURA",
         "MAT_001",
         "Exportando Materiais ",
         "Importando Material: ",
@@ -33,7 +37,13 @@ std::string TSincronizacaoMateriais::JsonDaLinha(const TQuery& linha, int32_t& n
 std::string TSincronizacaoMateriais::GravarTexto(const std::string& texto) {
     std::unique_ptr<TMateriais> material = TMateriais::FromJsonString(texto);
     if (!material) throw std::runtime_error("o arquivo não traz um material");
+    // A code is how stores recognise a product: one without it would be taken for any other such.
+    if (!material->TemCodigo()) throw std::runtime_error("produto sem código: " + material->FMat_003);
     material->FDM = DM();
+    if (FNumerosCategoria) {
+        const auto categoria = FNumerosCategoria->find(material->FCat_001);
+        if (categoria != FNumerosCategoria->end()) material->FCat_001 = categoria->second;
+    }
     // The file's number belongs to the sending store; the local product of the same code is updated.
     const std::optional<int32_t> local = material->NumeroPeloCodigo();
     material->FMat_001 = local.value_or(-1);

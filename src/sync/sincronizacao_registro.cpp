@@ -79,24 +79,31 @@ void TSincronizacaoRegistro::GravarArquivoJson(const fs::path& arquivo, const st
     }
 }
 
-std::set<int32_t> TSincronizacaoRegistro::Exportar() {
+TEnviados TSincronizacaoRegistro::Exportar() {
     const TTipo& tipo = Tipo();
     const fs::path pasta = PastaDaLoja(FPastaSainda);
     fs::create_directories(pasta);
     if (tipo.linhasDeExportacao) FFuncoes->GravarLog("", AreaSincronizacao);
+    if (!tipo.semChave.empty()) {
+        TQuery semChave(FDM->conexao);
+        semChave.SQL(tipo.semChave);
+        semChave.Open();
+        const int64_t quantos = semChave.FieldByName("QUANTOS").AsLargeInt();
+        if (quantos > 0) MostrarERegistrar(FMemo, tipo.avisoSemChave + std::to_string(quantos));
+    }
 
     TQuery linhas(FDM->conexao);
     linhas.SQL(tipo.selecao);
     linhas.Open();
     const int total = linhas.RecordCount();
-    std::set<int32_t> gravados;
+    TEnviados gravados;
     for (int i = 1; !linhas.Eof() && !Interrompido(); linhas.Next(), ++i) {
         MostrarERegistrar(FMemo, tipo.exportando + std::to_string(i) + " de " + std::to_string(total));
         try {
             int32_t numero = 0;
             const std::string json = JsonDaLinha(linhas, numero);
             GravarArquivoJson(pasta / NomeJson(numero), json);
-            gravados.insert(numero);
+            gravados[numero] = linhas.FieldByName("ASSINATURA_SINC").AsString();
             if (tipo.linhasDeExportacao) FFuncoes->GravarLog("Sucesso", AreaSincronizacao);
         } catch (const std::exception& e) {
             MostrarERegistrar(FMemo, tipo.exportando + "Erro: " + e.what());
@@ -147,18 +154,19 @@ bool TSincronizacaoRegistro::Importar(const fs::path& pDir, const std::string& p
     }
 }
 
-void TSincronizacaoRegistro::AtualizarRegistro(int32_t pId) {
+void TSincronizacaoRegistro::AtualizarRegistro(int32_t pId, const std::string& assinatura) {
     const TTipo& tipo = Tipo();
     TQuery qry(FDM->conexao);
     qry.SQL(tipo.atualizacao);
     qry.ParamByName(tipo.chave).AsInteger(pId);
+    qry.ParamByName("ASSINATURA").AsString(assinatura);
     qry.ExecSQL();
 }
 
-void TSincronizacaoRegistro::AtualizarRegistros(const std::set<int32_t>& ids) {
-    for (int32_t id : ids) {
+void TSincronizacaoRegistro::AtualizarRegistros(const TEnviados& enviados) {
+    for (const auto& [id, assinatura] : enviados) {
         try {
-            AtualizarRegistro(id);
+            AtualizarRegistro(id, assinatura);
         } catch (const std::exception& e) {
             FFuncoes->GravarLog(Tipo().classe + ".AtualizarRegistro: " + e.what(), AreaSincronizacao);
         }

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -16,6 +16,11 @@
 #include "db/dm.h"
 
 namespace pedivia {
+
+// The rows whose file was written: each number with the signature of the row as it was read.
+using TEnviados = std::map<int32_t, std::string>;
+// The categories received from one related store in a cycle: the sender's number → the local one.
+using TNumerosCategoria = std::map<int32_t, int32_t>;
 
 class TSincronizacaoRegistro {
 public:
@@ -33,12 +38,15 @@ public:
     IPainelLog* Memo() const { return FMemo; }
     void Memo(IPainelLog* memo) { FMemo = memo; }
     void Interrupcao(const std::atomic<bool>* interromper) { FInterromper = interromper; }
+    // Where the categories received from the store being read are noted and its products take their
+    // category's local number from (not owned, may be absent).
+    void NumerosCategoria(TNumerosCategoria* numeros) { FNumerosCategoria = numeros; }
 
     // Writes the file of every unsynchronised row into PastaSainda, creating the folder when missing.
-    // A row that fails is shown and logged and the others go on. Answers the numbers of the rows whose
-    // file was written; marking them is the caller's, once every related store has them. Raises when
-    // the folder cannot be made or the rows cannot be read.
-    std::set<int32_t> Exportar();
+    // A row that fails is shown and logged and the others go on. Answers the rows whose file was
+    // written; marking them is the caller's, once every related store has them. Raises when the folder
+    // cannot be made or the rows cannot be read.
+    TEnviados Exportar();
     // Reads the file pFile of the folder pDir, writes its record into the local database and moves the
     // file to pDir/Importados. A file that cannot be read, found or written goes to pDir/Erro with the
     // reason in the log instead. True when the record was written.
@@ -46,16 +54,19 @@ public:
 
     // The file name of the record with this number, stamped with the local time.
     std::string NomeJson(int32_t pId) const;
-    // Marks the row as synchronised (sincronizado = 1). Raises.
-    void AtualizarRegistro(int32_t pId);
+    // Marks the row as synchronised (sincronizado = 1), unless it changed since it was read with that
+    // signature: an edit made while the files were written is then sent by the next cycle. Raises.
+    void AtualizarRegistro(int32_t pId, const std::string& assinatura);
     // Marks each of them; a row that cannot be marked is logged and exported again next time.
-    void AtualizarRegistros(const std::set<int32_t>& ids);
+    void AtualizarRegistros(const TEnviados& enviados);
 
 protected:
     // What one kind of record gives.
     struct TTipo {
-        std::string selecao;         // the unsynchronised rows
-        std::string atualizacao;     // marks one row, its number in the parameter named by `chave`
+        std::string selecao;         // the rows to send, each with its signature as ASSINATURA_SINC
+        std::string semChave;        // counts the unsynchronised rows that cannot be sent; may be empty
+        std::string avisoSemChave;   // the line that gives that count
+        std::string atualizacao;     // marks one row: its number in `chave`, its signature in ASSINATURA
         std::string chave;           // "CAT_001"
         std::string exportando;      // "Exportando categoria "
         std::string importando;      // "Importando categoria: "
@@ -75,6 +86,7 @@ protected:
     static std::string ComNumero(std::string mensagem, int32_t numero);
 
     std::unique_ptr<TFuncoesIFood> FFuncoes;
+    TNumerosCategoria* FNumerosCategoria = nullptr;
 
 private:
     bool Interrompido() const { return FInterromper && FInterromper->load(); }

@@ -183,8 +183,9 @@ bool GravarRegistro(TRegistro& registro, TDM& dm, const std::string& tabela, con
     mapa.Classe(&registro);
     mapa.NomeTabela(tabela);
     mapa.PrimaryKey(chave);
-    if (modo == TGravacao::Atualizar || valorChave > 0) {
-        const bool gravado = mapa.ExecutarSQL(mapa.PrepararUpdate());
+    if (modo == TGravacao::Incluir || modo == TGravacao::Atualizar || valorChave > 0) {
+        const bool gravado =
+            mapa.ExecutarSQL(modo == TGravacao::Incluir ? mapa.PrepararInsert() : mapa.PrepararUpdate());
         if (!gravado && erro) *erro = mapa.Erro();
         return gravado;
     }

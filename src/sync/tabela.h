@@ -65,6 +65,7 @@ private:
 enum class TGravacao {
     PelaChave,  // a key above 0 updates the row of that key; otherwise a new row
     Atualizar,  // updates the row of the record's key, whatever its value
+    Incluir,    // a new row under the record's own key
 };
 
 // Writes a catalogue record (the same for categories and products). A new row takes the next free

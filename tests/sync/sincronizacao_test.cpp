@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <regex>
 #include <sstream>
@@ -141,21 +142,22 @@ TEST_F(SincronizacaoTest, CategoriaEMaterialVaoDeUmaLojaParaOutraUmaVezSo) {
           "Sincronização de dados entre bases concluido"})
         EXPECT_TRUE(painelA.Contem(msg)) << msg;
 
-    // B has no category and no product: both come in under the number 0 and carry the mark.
+    // B has no category and no product: the category keeps its number, the product takes B's first
+    // number, 0, and both carry the mark.
     TPainelTeste painelB;
     ASSERT_TRUE(b.Sincronizar(&painelB));
     EXPECT_EQ(b.banco.Consultar("select cat_001, cat_002, dat_001_1, sincronizado from categoria"),
-              (TLinhas{{"0", "Bebidas D'Ávila", "2024-03-05 14:07:09", "1"}}));
+              (TLinhas{{"12", "Bebidas D'Ávila", "2024-03-05 14:07:09", "1"}}));
     EXPECT_EQ(
         b.banco.Consultar("select mat_001, mat_003, mat_004, mat_008, cat_001, dat_001_1, b_peso_balanca, "
                           "sincronizado from materiais"),
         (TLinhas{{"0", "Pizza O'Brien", "P-7", "1234.50", "12", "2024-03-05", "t", "1"}}));
-    EXPECT_TRUE(painelB.Contem("Importando categoria:  (Cadastro : 0) Bebidas D'Ávila"));
+    EXPECT_TRUE(painelB.Contem("Importando categoria:  (Cadastro : 12) Bebidas D'Ávila"));
     EXPECT_TRUE(painelB.Contem("Importando Material:  (Cadastro : 0) Pizza O'Brien"));
     EXPECT_EQ(Arquivos(AParaB()), std::vector<std::string>{});
     auto importados = Arquivos(AParaB() / "Importados");
     EXPECT_EQ(importados, enviados);
-    EXPECT_NE(LogSincronizacao().find(" - Importando categoria:  (Cadastro : 0) Bebidas D'Ávila"),
+    EXPECT_NE(LogSincronizacao().find(" - Importando categoria:  (Cadastro : 12) Bebidas D'Ávila"),
               std::string::npos);
 
     // Nothing goes back, and nothing goes again.
@@ -172,7 +174,7 @@ TEST_F(SincronizacaoTest, CategoriaPeloNumeroEMaterialPeloCodigo) {
         "novo', "
         "'ZERO'), (9, 'Suco', 'S-9')");
     b.banco.Executar(
-        "insert into categoria (cat_001, cat_002, sincronizado) values (12, 'Antiga', 1), (3, 'Outra', 1), "
+        "insert into categoria (cat_001, cat_002, sincronizado) values (12, ' nova ', 1), (3, 'Outra', 1), "
         "(0, 'Zero antiga', 1);"
         "insert into materiais (mat_001, mat_003, mat_004, sincronizado) values (50, 'Velho', 'R-7', 1), "
         "(7, 'Intocado', 'OUTRO', 1), (0, 'Zero velho', 'ZERO', 1)");
@@ -180,11 +182,15 @@ TEST_F(SincronizacaoTest, CategoriaPeloNumeroEMaterialPeloCodigo) {
     TPainelTeste painel;
     ASSERT_TRUE(b.Sincronizar(&painel));
 
-    // A number B has is updated there, even 0; another one is added under B's next free number.
-    EXPECT_EQ(b.banco.Consultar("select cat_001, cat_002 from categoria order by cat_001"),
-              (TLinhas{{"0", "Zero nova"}, {"3", "Outra"}, {"12", "Nova"}, {"13", "Lanches"}}));
+    // A number B has under the same name (case and blanks aside) is updated; a number B lacks is kept;
+    // a number B has under another name, even 0, leaves B's category alone and takes B's next number.
+    EXPECT_EQ(
+        b.banco.Consultar("select cat_001, cat_002 from categoria order by cat_001"),
+        (TLinhas{
+            {"0", "Zero antiga"}, {"3", "Outra"}, {"12", "Nova"}, {"13", "Zero nova"}, {"40", "Lanches"}}));
     EXPECT_TRUE(painel.Contem("Importando categoria:  (Atualização : 12) Nova"));
-    EXPECT_TRUE(painel.Contem("Importando categoria:  (Cadastro : 13) Lanches"));
+    EXPECT_TRUE(painel.Contem("Importando categoria:  (Cadastro : 40) Lanches"));
+    EXPECT_TRUE(painel.Contem("Importando categoria:  (Cadastro : 13) Zero nova"));
     // The product of the same code is updated whatever its number at B; B's product 7 is another one.
     EXPECT_EQ(b.banco.Consultar("select mat_001, mat_003, mat_004 from materiais order by mat_001"),
               (TLinhas{{"0", "Zero novo", "ZERO"},
@@ -194,6 +200,191 @@ TEST_F(SincronizacaoTest, CategoriaPeloNumeroEMaterialPeloCodigo) {
     EXPECT_TRUE(painel.Contem("Importando Material:  (Atualização : 50) Refrigerante"));
     EXPECT_TRUE(painel.Contem("Importando Material:  (Cadastro : 51) Suco"));
     EXPECT_EQ(Arquivos(AParaB() / "Importados").size(), 6u);
+}
+
+// A file a related store left in a folder.
+void Deixar(const fs::path& pasta, const std::string& arquivo, const std::string& json) {
+    fs::create_directories(pasta);
+    std::ofstream(pasta / arquivo, std::ios::binary) << json << "\r\n";
+}
+
+TEST_F(SincronizacaoTest, ProdutoSemCodigoNaoEEnviadoNemTomadoPorOutro) {
+    Relacionar();
+    a.banco.Executar(
+        "insert into materiais (mat_001, mat_003, mat_004) values (1, 'COXINHA', null), "
+        "(2, 'ESFIHA', ' \t'), (3, 'SUCO', 'S-3')");
+    b.banco.Executar(
+        "insert into materiais (mat_001, mat_003, mat_004, sincronizado) values (10, 'KIBE', null, 1), "
+        "(11, 'PASTEL', '', 1)");
+    TPainelTeste painelA;
+    ASSERT_TRUE(a.Sincronizar(&painelA));
+    // Only the product with a code goes; the others wait, unmarked, for a code.
+    const auto enviados = Arquivos(AParaB());
+    ASSERT_EQ(enviados.size(), 1u);
+    EXPECT_NE(Ler(AParaB() / enviados[0]).find(R"("mat_004":"S-3")"), std::string::npos);
+    EXPECT_TRUE(painelA.Contem("Produtos sem código não enviados: 2"));
+    EXPECT_EQ(a.banco.Consultar("select mat_001, sincronizado from materiais order by mat_001"),
+              (TLinhas{{"1", "0"}, {"2", "0"}, {"3", "1"}}));
+
+    // Files of code-less products, as another version of the program could leave them.
+    Deixar(AParaB(), "01_01_2024_10_00_00_20MAT.json", R"({"mat_001":20,"mat_003":"COXINHA","mat_004":""})");
+    Deixar(AParaB(), "01_01_2024_10_00_01_21MAT.json", R"({"mat_001":21,"mat_003":"ESFIHA","mat_004":"  "})");
+    Deixar(AParaB(), "01_01_2024_10_00_02_22MAT.json", R"({"mat_001":22,"mat_003":"EMPADA"})");
+    TPainelTeste painelB;
+    ASSERT_TRUE(b.Sincronizar(&painelB));
+    EXPECT_EQ(
+        b.banco.Consultar("select mat_001, mat_003, coalesce(mat_004, '-') from materiais order by mat_001"),
+        (TLinhas{{"10", "KIBE", "-"}, {"11", "PASTEL", ""}, {"12", "SUCO", "S-3"}}));
+    EXPECT_EQ(Arquivos(AParaB() / "Importados"), enviados);
+    EXPECT_EQ(Arquivos(AParaB() / "Erro"),
+              (std::vector<std::string>{"01_01_2024_10_00_00_20MAT.json", "01_01_2024_10_00_01_21MAT.json",
+                                        "01_01_2024_10_00_02_22MAT.json"}));
+    const std::string log = LogSincronizacao();
+    for (const char* nome : {"COXINHA", "ESFIHA", "EMPADA"}) {
+        const std::string motivo = std::string("produto sem código: ") + nome;
+        EXPECT_NE(log.find(" - " + motivo + "\r\n"), std::string::npos) << motivo;
+        bool mostrado = false;
+        for (const std::string& l : painelB.Linhas())
+            mostrado = mostrado || (l.ends_with(motivo) && l.find("MAT.json") != std::string::npos);
+        EXPECT_TRUE(mostrado) << motivo;
+    }
+}
+
+TEST_F(SincronizacaoTest, ArquivosAplicadosNaOrdemDaDataEscritaNoNome) {
+    Relacionar();
+    const fs::path CParaB = Pasta() / "c_para_b";
+    b.Relacionar("Loja C", "", CParaB.string());
+    b.banco.Executar(
+        "insert into materiais (mat_001, mat_003, mat_004, mat_008, sincronizado) "
+        "values (5, 'ORIGINAL', 'P-5', 1, 1)");
+    // By name 01_02 comes before 31_01, and A's folder before C's; by date the edit of 1 February is the
+    // newest, whichever store sent it.
+    Deixar(AParaB(), "01_02_2024_09_00_00_5MAT.json",
+           R"({"mat_001":5,"mat_003":"DE 1 DE FEVEREIRO","mat_004":"P-5","mat_008":12.5})");
+    Deixar(AParaB(), "31_01_2024_18_00_00_5MAT.json",
+           R"({"mat_001":5,"mat_003":"DE 31 DE JANEIRO","mat_004":"P-5","mat_008":11})");
+    Deixar(AParaB(), "31_12_2023_23_59_59_5MAT.json",
+           R"({"mat_001":5,"mat_003":"DE 2023","mat_004":"P-5","mat_008":10})");
+    Deixar(CParaB, "31_01_2024_20_00_00_9MAT.json",
+           R"({"mat_001":9,"mat_003":"DE C EM 31 DE JANEIRO","mat_004":"P-5","mat_008":11.5})");
+    TPainelTeste painel;
+    ASSERT_TRUE(b.Sincronizar(&painel));
+    EXPECT_EQ(b.banco.Consultar("select mat_001, mat_003, mat_008 from materiais"),
+              (TLinhas{{"5", "DE 1 DE FEVEREIRO", "12.50"}}));
+    EXPECT_EQ(Arquivos(AParaB() / "Importados").size(), 3u);
+    EXPECT_EQ(Arquivos(CParaB / "Importados").size(), 1u);
+    std::vector<std::string> aplicados;
+    for (const std::string& l : painel.Linhas())
+        if (l.starts_with("Importando Material:")) aplicados.push_back(l);
+    EXPECT_EQ(aplicados,
+              (std::vector<std::string>{"Importando Material:  (Atualização : 5) DE 2023",
+                                        "Importando Material:  (Atualização : 5) DE 31 DE JANEIRO",
+                                        "Importando Material:  (Atualização : 5) DE C EM 31 DE JANEIRO",
+                                        "Importando Material:  (Atualização : 5) DE 1 DE FEVEREIRO"}));
+}
+
+// B has categories 5, 6 and 8, and in the second case 7 as well, under another name.
+struct TCategoriaNova {
+    const char* nome;
+    const char* categoriasDeB;
+    const char* numeroEmB;  // the number A's category 7 and its products get at B
+    const char* mensagem;
+};
+
+void PrintTo(const TCategoriaNova& caso, std::ostream* saida) {
+    *saida << caso.nome;
+}
+
+class CategoriaNova : public SincronizacaoTest, public ::testing::WithParamInterface<TCategoriaNova> {};
+
+TEST_P(CategoriaNova, ProdutosApontamParaElaComoNaOutraLoja) {
+    const TCategoriaNova caso = GetParam();
+    Relacionar();
+    b.banco.Executar(std::string("insert into categoria (cat_001, cat_002, sincronizado) values ") +
+                     caso.categoriasDeB +
+                     ";"
+                     "insert into materiais (mat_001, mat_003, mat_004, cat_001, sincronizado) values "
+                     "(1, 'LASANHA', 'L-1', 7, 1)");
+    a.banco.Executar(
+        "insert into categoria (cat_001, cat_002) values (7, 'PORÇÕES');"
+        "insert into materiais (mat_001, mat_003, mat_004, cat_001) values (1, 'BATATA', 'B-1', 7), "
+        "(2, 'CALABRESA', 'C-2', 7)");
+    ASSERT_TRUE(a.Sincronizar());
+    TPainelTeste painel;
+    ASSERT_TRUE(b.Sincronizar(&painel));
+    const std::string numero = caso.numeroEmB;
+    EXPECT_EQ(b.banco.ConsultarValor("select cat_002 from categoria where cat_001 = " + numero), "PORÇÕES");
+    EXPECT_TRUE(painel.Contem(caso.mensagem));
+    EXPECT_EQ(b.banco.Consultar("select mat_004, cat_001 from materiais order by mat_004"),
+              (TLinhas{{"B-1", numero}, {"C-2", numero}, {"L-1", "7"}}));
+
+    // A edits the category and adds a product to it: B updates the same category, no second one.
+    a.banco.Executar(
+        "update categoria set b_exibir_icone = true, sincronizado = 0;"
+        "insert into materiais (mat_001, mat_003, mat_004, cat_001) values (3, 'MANDIOCA', 'M-3', 7)");
+    ASSERT_TRUE(a.Sincronizar());
+    ASSERT_TRUE(b.Sincronizar());
+    EXPECT_EQ(b.banco.Consultar("select cat_001, b_exibir_icone from categoria where cat_002 = 'PORÇÕES'"),
+              (TLinhas{{numero, "t"}}));
+    EXPECT_EQ(b.banco.ConsultarValor("select cat_001 from materiais where mat_004 = 'M-3'"), numero);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CategoriaNova,
+    ::testing::Values(TCategoriaNova{"NumeroLivre", "(5, 'LANCHES', 1), (6, 'BEBIDAS', 1), (8, 'DOCES', 1)",
+                                     "7", "Importando categoria:  (Cadastro : 7) PORÇÕES"},
+                      TCategoriaNova{
+                          "NumeroDeOutra",
+                          "(5, 'LANCHES', 1), (6, 'BEBIDAS', 1), (7, 'MASSAS', 1), (8, 'DOCES', 1)", "9",
+                          "Importando categoria:  (Cadastro : 9) PORÇÕES"}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+// A panel that lets the test act while the cycle shows a given line.
+class TPainelComAcao : public TPainelTeste {
+public:
+    TPainelComAcao(std::string linha, std::function<void()> acao)
+        : FLinha(std::move(linha)), FAcao(std::move(acao)) {}
+    void InserirLinha(const std::string& linha) override {
+        TPainelTeste::InserirLinha(linha);
+        if (linha.ends_with(" : " + FLinha)) FAcao();
+    }
+
+private:
+    std::string FLinha;
+    std::function<void()> FAcao;
+};
+
+TEST_F(SincronizacaoTest, EdicaoDuranteOCicloEEnviadaPeloProximo) {
+    Relacionar();
+    a.banco.Executar(
+        "insert into categoria (cat_001, cat_002) values (1, 'BEBIDAS'), (2, 'LANCHES');"
+        "insert into materiais (mat_001, mat_003, mat_004, cat_001) values (1, 'SUCO', 'S-1', 1), "
+        "(2, 'CHÁ', 'C-2', 1)");
+    // The rows have been read; the point of sale edits one category and one product before the marks.
+    TPainelComAcao painel("Exportando Materiais 1 de 2", [&] {
+        a.banco.Executar(
+            "update categoria set cat_002 = 'BEBIDAS GELADAS', sincronizado = 0 where cat_001 = 1;"
+            "update materiais set mat_003 = 'SUCO DE UVA' where mat_001 = 1");
+    });
+    ASSERT_TRUE(a.Sincronizar(&painel));
+    EXPECT_EQ(Arquivos(AParaB()).size(), 4u);
+    EXPECT_EQ(a.banco.Consultar("select cat_002, sincronizado from categoria order by cat_001"),
+              (TLinhas{{"BEBIDAS GELADAS", "0"}, {"LANCHES", "1"}}));
+    EXPECT_EQ(a.banco.Consultar("select mat_003, sincronizado from materiais order by mat_001"),
+              (TLinhas{{"SUCO DE UVA", "0"}, {"CHÁ", "1"}}));
+
+    ASSERT_TRUE(a.Sincronizar());
+    bool categoriaEnviada = false, materialEnviado = false;
+    for (const std::string& arquivo : Arquivos(AParaB())) {
+        categoriaEnviada =
+            categoriaEnviada || Ler(AParaB() / arquivo).find("BEBIDAS GELADAS") != std::string::npos;
+        materialEnviado = materialEnviado || Ler(AParaB() / arquivo).find("SUCO DE UVA") != std::string::npos;
+    }
+    EXPECT_TRUE(categoriaEnviada);
+    EXPECT_TRUE(materialEnviado);
+    EXPECT_EQ(a.banco.ConsultarValor("select (select count(*) from categoria where sincronizado = 0) + "
+                                     "(select count(*) from materiais where sincronizado = 0)"),
+              "0");
 }
 
 struct TArquivoRuim {
