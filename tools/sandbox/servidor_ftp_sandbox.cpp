@@ -24,7 +24,7 @@ TServidorFtpSandbox::TServidorFtpSandbox(const TConfigFtp& config) {
                                       "--porta",   std::to_string(config.porta),
                                       "--usuario", config.usuario,
                                       "--senha",   config.senha};
-    if (config.listagemComPasta) linha.push_back("--nlst-com-pasta");
+    if (config.listagemComPasta) linha.emplace_back("--nlst-com-pasta");
     FProcesso = std::make_unique<TProcessoComSaida>(
         linha, [this](const std::string& l) { Tratar(l); },
         [this] {
