@@ -14,8 +14,21 @@ namespace pedivia {
 
 namespace {
 
+// A failed automatic Dropbox backup is tried again after this long, not at every check.
+constexpr int MinutosEntreTentativasDropBox = 30;
+
 const char* NomeTipo(TGatilhosBackup::TTipoBackup tipo) {
     return tipo == TGatilhosBackup::TTipoBackup::Ftp ? "ftp" : "dropbox";
+}
+
+// The destination as the backup lines name it.
+const char* Destino(TGatilhosBackup::TTipoBackup tipo) {
+    return tipo == TGatilhosBackup::TTipoBackup::Ftp ? "FTP" : "DropBox";
+}
+
+// The line of every failed backup, in the backup log and in the panel.
+std::string LinhaFalha(TGatilhosBackup::TTipoBackup tipo, const std::string& motivo) {
+    return std::string("Backup ") + Destino(tipo) + " falhou: " + motivo;
 }
 
 std::string Mensagem(std::exception_ptr falha) {
@@ -28,6 +41,26 @@ std::string Mensagem(std::exception_ptr falha) {
     }
 }
 
+// Written once per run of the program, whoever asks.
+std::string AvisoDropBoxNaoConfigurado() {
+    const std::string aviso =
+        "DropBox não configurado ([dropbox] app_key, app_secret e refresh_token): nenhum backup enviado";
+    static std::atomic_flag avisado;
+    if (!avisado.test_and_set()) GravarLog(aviso, "BKP_FTP\\");
+    return aviso;
+}
+
+// A backup job on the worker: its failure, whatever it is (the connection too), is written to the
+// backup log there, so that not even one ended by the program's end goes unrecorded.
+std::string RegistrandoFalha(TGatilhosBackup::TTipoBackup tipo, const std::function<std::string()>& job) {
+    try {
+        return job();
+    } catch (...) {
+        GravarLog(LinhaFalha(tipo, Mensagem(std::current_exception())), AreaLogBackup);
+        throw;
+    }
+}
+
 // The FTP backup job, on the worker, on a connection of its own.
 std::string BackupFtpNoTrabalhador(const TParametrosConexao& parametros, std::stop_token parar) {
     TDM dm(parametros);
@@ -36,25 +69,20 @@ std::string BackupFtpNoTrabalhador(const TParametrosConexao& parametros, std::st
 }
 
 // The Dropbox backup, on the worker, on a connection of its own: dump, fresh token, upload, removal of
-// the oldest copies, removal of the temporary files. Answers what it did, for the panel.
+// the oldest copies once the new one is there, removal of the temporary files. Answers what it did, for
+// the panel; raises unless the archive was uploaded.
 std::string BackupDropBoxNoTrabalhador(const TParametrosConexao& parametros, std::stop_token parar) {
-    if (!TBackUpDropBox::Configurado()) {
-        const std::string aviso =
-            "DropBox não configurado ([dropbox] app_key, app_secret e refresh_token): nenhum backup enviado";
-        static std::atomic_flag avisado;
-        if (!avisado.test_and_set()) GravarLog(aviso, "BKP_FTP\\");
-        return aviso;
-    }
+    if (!TBackUpDropBox::Configurado()) return AvisoDropBoxNaoConfigurado();
     TDM dm(parametros);
     TBackUpDropBox dropbox(dm);
     TBackup backup(dm, std::move(parar));
     try {
         const std::string arquivo = backup.Execute();
         dropbox.RefreshToken();
-        const bool enviado = dropbox.UploadFile(arquivo);
+        if (!dropbox.UploadFile(arquivo))
+            throw std::runtime_error("o arquivo " + arquivo + " não foi enviado para o DropBox");
         dropbox.DeleteFile();
         backup.Deletar();
-        if (!enviado) throw std::runtime_error("o arquivo " + arquivo + " não foi enviado para o DropBox");
         return "Backup DropBox concluído: " + arquivo + " enviado";
     } catch (...) {
         backup.Deletar();
@@ -112,10 +140,12 @@ void TGatilhosBackup::IniciarBackupFtp() {
     const bool naFila = Executar(
         TTipoBackup::Ftp,
         [parametros = FDM.conexao.Parametros()](std::stop_token parar) {
-            return BackupFtpNoTrabalhador(parametros, std::move(parar));
+            return RegistrandoFalha(TTipoBackup::Ftp,
+                                    [&] { return BackupFtpNoTrabalhador(parametros, parar); });
         },
         [this, contados](std::exception_ptr falha, const std::string&) {
             if (!falha) return;
+            ExibirLog(FPainel, LinhaFalha(TTipoBackup::Ftp, Mensagem(falha)));
             // As if the schedule had never been reset for this run: the same minute may try again.
             Fcontador += contados;
             std::rethrow_exception(falha);
@@ -124,7 +154,7 @@ void TGatilhosBackup::IniciarBackupFtp() {
         GravarLog("Outro BKP para o FTP já aguarda a vez; este horário não gera um segundo", AreaLogBackup);
 }
 
-bool TGatilhosBackup::ExisteCaixaFechado() {
+std::optional<int32_t> TGatilhosBackup::ExisteCaixaFechado() {
     const TDateTime agora = FEngate.Agora();
     const std::string dia = FormatarDataHora("yyyy-mm-dd", agora);
     const std::string sql = TSQL(FDM.conexao).SelectCaixaFechado(" AND INTEGRADO = FALSE");
@@ -136,28 +166,54 @@ bool TGatilhosBackup::ExisteCaixaFechado() {
     caixas.SQL(sql);
     caixas.ParamByName("DATA").AsDate(agora);
     caixas.Open();
-    if (caixas.IsEmpty()) return false;
+    if (caixas.IsEmpty()) return std::nullopt;
+    return caixas.FieldByName("ID_CAIXA").AsInteger();
+}
+
+void TGatilhosBackup::MarcarCaixa(int32_t caixa) {
     TQuery marcar(FDM.conexao);
     marcar.SQL(TSQL(FDM.conexao).UpdateCaixa());
-    marcar.ParamByName("ID_CAIXA").AsInteger(caixas.FieldByName("ID_CAIXA").AsInteger());
+    marcar.ParamByName("ID_CAIXA").AsInteger(caixa);
     marcar.ParamByName("INTEGRADO").AsBoolean(true);
     marcar.ExecSQL();
-    return true;
 }
 
 void TGatilhosBackup::BackupDropBox(bool pIntegracaoManual) {
-    if (!pIntegracaoManual && !ExisteCaixaFechado()) return;
+    std::optional<int32_t> caixa;
+    if (!pIntegracaoManual) {
+        if (FDropBoxEmCurso || (FProximaTentativaDropBox && FEngate.Agora() < *FProximaTentativaDropBox))
+            return;
+        // Until it is configured, the registers wait unflagged for their backup.
+        if (!TBackUpDropBox::Configurado()) {
+            AvisoDropBoxNaoConfigurado();
+            return;
+        }
+        caixa = ExisteCaixaFechado();
+        if (!caixa) return;
+    }
     const bool naFila = Executar(
         TTipoBackup::DropBox,
         [parametros = FDM.conexao.Parametros()](std::stop_token parar) {
-            return BackupDropBoxNoTrabalhador(parametros, std::move(parar));
+            return RegistrandoFalha(TTipoBackup::DropBox,
+                                    [&] { return BackupDropBoxNoTrabalhador(parametros, parar); });
         },
-        [this, pIntegracaoManual](std::exception_ptr falha, const std::string& resultado) {
-            if (pIntegracaoManual)
-                ExibirLog(FPainel, falha ? "Backup DropBox não concluído: " + Mensagem(falha) : resultado);
-            if (falha) std::rethrow_exception(falha);
+        [this, caixa](std::exception_ptr falha, const std::string& resultado) {
+            if (caixa) FDropBoxEmCurso = false;
+            if (falha) {
+                ExibirLog(FPainel, LinhaFalha(TTipoBackup::DropBox, Mensagem(falha)));
+                if (caixa)
+                    FProximaTentativaDropBox = FEngate.Agora().SomarMinutos(MinutosEntreTentativasDropBox);
+                std::rethrow_exception(falha);
+            }
+            // Flagged only now that its backup is on Dropbox.
+            if (caixa)
+                MarcarCaixa(*caixa);
+            else
+                ExibirLog(FPainel, resultado);
         });
-    if (pIntegracaoManual)
+    if (caixa)
+        FDropBoxEmCurso = naFila;
+    else
         ExibirLog(FPainel, naFila ? "Backup DropBox iniciado" : "Backup DropBox já aguarda a vez");
 }
 

@@ -4,11 +4,14 @@
 // closed today (every 10 seconds) and the manual Dropbox backup of the menu. The checks and the
 // registers' flags run on the engine thread and its connection; the backups themselves run on the
 // backup worker, one at a time, each on a database connection of its own, so that no order import
-// ever waits for one. Their outcome comes back to the engine thread: a failure is handled there like
-// any failure of the engine's work ("Erro de integração: …").
+// ever waits for one. A failed backup writes "Backup <FTP|DropBox> falhou: <motivo>" to the backup log
+// "BKP\" and shows it in the panel; then it is handled like any failure of the engine's work ("Erro de
+// integração: …"). A register is flagged once its backup is on Dropbox; after a failed automatic
+// backup the next one waits 30 minutes.
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 
@@ -38,7 +41,7 @@ public:
         std::function<bool(TTipoBackup, TTrabalho, TFim)> Executar;
     };
 
-    // `dm` is the engine's connection; the panel shows the manual backup's progress.
+    // `dm` is the engine's connection; the panel shows the manual backup's progress and every failure.
     TGatilhosBackup(TDM& dm, IPainelLog* painel, TEngate engate);
     // Stops a backup in progress and waits for the worker.
     ~TGatilhosBackup();
@@ -49,16 +52,19 @@ public:
     // One check of the FTP schedule. Two checks must pass after start and after each backup before the
     // next may start, so that one configured minute yields one backup.
     void BkpFTP();
-    // A Dropbox backup: manual, or automatic when ExisteCaixaFechado answers true.
+    // A Dropbox backup: manual, or automatic for the register ExisteCaixaFechado gives, flagged once its
+    // backup was uploaded. An automatic one waits while another is under way, for 30 minutes after one
+    // failed, and while Dropbox is not configured (which it says once).
     void BackupDropBox(bool pIntegracaoManual);
-    // True when a cash register closed today is not flagged as integrated yet; flags the first one.
-    bool ExisteCaixaFechado();
+    // The first cash register closed today that is not flagged as integrated yet, if any.
+    std::optional<int32_t> ExisteCaixaFechado();
 
     bool TemHorario() const { return FConfigBKP != nullptr; }
     bool BKPAtivo() const { return FBKPAtivo; }
 
 private:
     void IniciarBackupFtp();
+    void MarcarCaixa(int32_t caixa);
     bool Executar(TTipoBackup tipo, TTrabalho trabalho, TFim fim);
 
     TDM& FDM;
@@ -68,6 +74,8 @@ private:
     std::unique_ptr<TBackupFtpConfig> FConfigBKP;
     bool FBKPAtivo = false;
     int32_t Fcontador = 0;
+    bool FDropBoxEmCurso = false;                       // an automatic Dropbox backup is queued or running
+    std::optional<TDateTime> FProximaTentativaDropBox;  // after a failed one
     std::unique_ptr<TTrabalhadorBackup> FTrabalhador;
 };
 

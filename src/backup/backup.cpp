@@ -24,6 +24,7 @@ std::string TBackup::Execute() {
     FDump.GerarScript(dump);
     FDump.Executar(FFuncoes);
     FFuncoes.CriarZipFile(FRaiz / (FNomeArquivo + ".zip"), dump);
+    PodarArquivosLocais();
     return FNomeArquivo + ".zip";
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // TBackup, the Dropbox dump: dumps the database [backup] dropbox_database (empty: the connection's) with
 // the connection's password and archives the dump with the settings files in the dump folder, for the
-// caller to upload. Writes no log lines of its own.
+// caller to upload; then prunes the dump folder's old archives. Writes no log lines of its own.
 #include <filesystem>
 #include <stop_token>
 #include <string>

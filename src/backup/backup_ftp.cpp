@@ -46,7 +46,6 @@ void TBackupFtp::Execute() {
         return;
     }
     try {
-        FFuncoes.DeleteFileOld(FRaiz, 2, "zip");
         FFuncoes.DeleteFileOld(PastaLog(AreaLogBackup), 10, "txt");
         ExibirLog("iniciando BKP");
         GerarBat();
@@ -75,6 +74,7 @@ void TBackupFtp::Compactar() {
     ExibirLog("Iniciando compactação do bpk");
     FFuncoes.CriarZipFile(Caminho(FNomeArquivo, ".zip"), Caminho(FNomeArquivo, ".backup"));
     ExibirLog("Compactação finalizada em : " + Caminho(FNomeArquivo, ".zip"));
+    PodarArquivosLocais();
 }
 
 void TBackupFtp::EnviarFTP() {
@@ -85,6 +85,8 @@ void TBackupFtp::EnviarFTP() {
     if (!ftp.EnviarArquivo(arquivo))
         throw std::runtime_error("o arquivo " + arquivo +
                                  " não foi enviado para o FTP: " + ftp.UltimaFalha());
+    // Only now that the new archive is there whole may the old ones go.
+    ftp.ApagarAntigos();
     TQuery registro(FDM.conexao);
     registro.SQL("UPDATE EMPRESAS SET DATA_ENVIO_FTP = :DATA WHERE EMP_001=1");
     registro.ParamByName("DATA").AsString(regional::DataCurta(TDateTime::Hoje()));

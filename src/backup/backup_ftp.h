@@ -1,7 +1,8 @@
 #pragma once
 // TBackupFtp, the FTP backup job: dumps the database [backup] ftp_database (default "LOJAMESTRE") with
 // the password [backup] ftp_database_password (empty: the connection's), archives the dump with the
-// settings files, sends the archive to the FTP server, records the day of the upload in
+// settings files, prunes the dump folder's old archives, sends the archive to the FTP server, prunes
+// the server's old archives once it is there, records the day of the upload in
 // EMPRESAS.DATA_ENVIO_FTP and removes its temporary files. Each step is a line of the daily log "BKP\".
 // Runs whole on the caller's thread, on the connection it is given.
 #include <filesystem>

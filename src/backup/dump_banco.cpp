@@ -76,6 +76,10 @@ std::string CarimboBackup(TDateTime momento) {
     return FormatarDataHora("dd_mm_yyyy_hh_nn", momento);
 }
 
+void PodarArquivosLocais() {
+    TFuncoesIFood::DeleteFileOld(PastaDump(), 2, "zip");
+}
+
 fs::path LocalizarPgDump(int versaoServidor, const fs::path& instalacoes) {
     const std::string configurado = Configuracao("backup", "pg_dump");
     if (!configurado.empty()) {

@@ -20,6 +20,10 @@ std::filesystem::path PastaDump();
 // The stamp of a run's files, "dd_mm_yyyy_hh_mm" (05_03_2024_02_30).
 std::string CarimboBackup(TDateTime momento);
 
+// Once a run's archive is made, whatever its destination: deletes the archives of the dump folder
+// written two days ago or earlier. The new one, written today, always stays.
+void PodarArquivosLocais();
+
 // Where Debian keeps its PostgreSQL installations, one folder per major version holding bin/pg_dump.
 inline const std::filesystem::path PastaInstalacoesPostgreSQL = "/usr/lib/postgresql";
 

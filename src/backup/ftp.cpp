@@ -65,14 +65,25 @@ int64_t Inteiro(std::string_view secao, std::string_view chave, int64_t padrao) 
     }
 }
 
-// The moment of an archive's stamp, "Backup_dd_mm_yyyy_hh_mm.zip"; nothing for any other name.
-std::optional<TDateTime> MomentoDoArquivo(const std::string& nome) {
-    static const std::regex padrao(R"(Backup_(\d{2})_(\d{2})_(\d{4})_(\d{2})_(\d{2})\.zip)");
+// An upload goes under its name with this ending, and gets its own name once the server has it whole.
+constexpr std::string_view SufixoParcial = ".parcial";
+
+// A backup archive of the listing, "Backup_dd_mm_yyyy_hh_mm.zip", or the upload of one that never got
+// its name.
+struct TArquivoRemoto {
+    TDateTime momento;
+    bool parcial = false;
+};
+
+std::optional<TArquivoRemoto> ArquivoDeBackup(const std::string& nome) {
+    static const std::regex padrao(R"(Backup_(\d{2})_(\d{2})_(\d{4})_(\d{2})_(\d{2})\.zip(\.parcial)?)");
     std::smatch partes;
     if (!std::regex_match(nome, partes, padrao)) return std::nullopt;
     try {
-        return TDateTime::Codificar(std::stoi(partes[3]), std::stoi(partes[2]), std::stoi(partes[1]),
-                                    std::stoi(partes[4]), std::stoi(partes[5]));
+        return TArquivoRemoto{
+            TDateTime::Codificar(std::stoi(partes[3]), std::stoi(partes[2]), std::stoi(partes[1]),
+                                 std::stoi(partes[4]), std::stoi(partes[5])),
+            partes[6].matched};
     } catch (const std::invalid_argument&) {
         return std::nullopt;
     }
@@ -84,7 +95,8 @@ std::optional<TDateTime> MomentoDoArquivo(const std::string& nome) {
 // or an upload.
 struct TFTP::TOperacao {
     std::string caminho;                // escaped; "" the login folder, "pasta/" a folder, "pasta/arquivo"
-    std::vector<std::string> comandos;  // sent before anything else ("MKD pasta", "DELE pasta/arquivo")
+    std::vector<std::string> comandos;  // sent before anything else ("MKD pasta")
+    std::vector<std::string> depois;    // sent in the folder of `caminho` once the rest went well
     std::string listagem;               // a name listing command ("NLST pasta"); the names go to `saida`
     std::string* saida = nullptr;
     std::FILE* envio = nullptr;  // the file to store at `caminho`
@@ -141,13 +153,17 @@ void TFTP::Executar(const TOperacao& operacao) {
     curl_easy_reset(curl);
     char erro[CURL_ERROR_SIZE] = "";
     const std::string endereco = Endereco(operacao.caminho);
-    std::unique_ptr<curl_slist, TLiberar> comandos;
-    for (const std::string& c : operacao.comandos) {
-        curl_slist* lista = curl_slist_append(comandos.get(), c.c_str());
-        if (!lista) throw std::runtime_error("Sem memória para os comandos do FTP");
-        comandos.release();
-        comandos.reset(lista);
-    }
+    const auto lista = [](const std::vector<std::string>& linhas) {
+        std::unique_ptr<curl_slist, TLiberar> resultado;
+        for (const std::string& c : linhas) {
+            curl_slist* mais = curl_slist_append(resultado.get(), c.c_str());
+            if (!mais) throw std::runtime_error("Sem memória para os comandos do FTP");
+            resultado.release();
+            resultado.reset(mais);
+        }
+        return resultado;
+    };
+    const auto comandos = lista(operacao.comandos), depois = lista(operacao.depois);
     Opcao(curl, CURLOPT_ERRORBUFFER, erro);
     Opcao(curl, CURLOPT_URL, endereco.c_str());
     Opcao(curl, CURLOPT_PROTOCOLS_STR, "ftp");
@@ -163,6 +179,7 @@ void TFTP::Executar(const TOperacao& operacao) {
     Opcao(curl, CURLOPT_XFERINFODATA, &FParar);
     Opcao(curl, CURLOPT_WRITEFUNCTION, &Descartar);
     if (comandos) Opcao(curl, CURLOPT_QUOTE, comandos.get());
+    if (depois) Opcao(curl, CURLOPT_POSTQUOTE, depois.get());
     if (!operacao.listagem.empty()) {
         Opcao(curl, CURLOPT_DIRLISTONLY, 1L);
         Opcao(curl, CURLOPT_CUSTOMREQUEST, operacao.listagem.c_str());
@@ -215,7 +232,6 @@ void TFTP::Conectar() {
     } catch (const std::exception&) {
         // A folder that does not exist yet cannot be listed.
     }
-    DeletarFiles(listagem);
     if (listagem.empty()) {
         // Refused also when the folder exists but is empty; entering it below tells which.
         try {
@@ -238,16 +254,44 @@ void TFTP::Conectar() {
 void TFTP::DeletarFiles(const std::vector<std::string>& listagem) {
     const TDateTime limite = TDateTime::Agora().SomarMinutos(-1440);
     const std::string prefixo = FFantasia + "/";
+    std::vector<std::pair<std::string, TArquivoRemoto>> arquivos;
+    std::optional<TDateTime> maisNovo;
     for (const std::string& entrada : listagem) {
-        const std::string nome = entrada.rfind(prefixo, 0) == 0 ? entrada.substr(prefixo.size()) : entrada;
-        const std::optional<TDateTime> momento = MomentoDoArquivo(nome);
-        if (!momento || *momento >= limite) continue;
+        std::string nome = entrada.rfind(prefixo, 0) == 0 ? entrada.substr(prefixo.size()) : entrada;
+        const std::optional<TArquivoRemoto> arquivo = ArquivoDeBackup(nome);
+        if (!arquivo) continue;
+        if (!arquivo->parcial && (!maisNovo || arquivo->momento > *maisNovo)) maisNovo = arquivo->momento;
+        arquivos.emplace_back(std::move(nome), *arquivo);
+    }
+    for (const auto& [nome, arquivo] : arquivos) {
+        // The newest archive is the store's copy, however old it is.
+        if (arquivo.momento >= limite || (!arquivo.parcial && arquivo.momento == *maisNovo)) continue;
         try {
             TOperacao apagar;
-            apagar.comandos = {"DELE " + prefixo + nome};
+            apagar.caminho = Escapar(FFantasia) + "/";
+            apagar.depois = {"DELE " + nome};
             Executar(apagar);
         } catch (const std::exception&) {
         }
+    }
+}
+
+void TFTP::ApagarAntigos() {
+    try {
+        DeletarFiles(ListarPasta());
+    } catch (const std::exception&) {
+        // Pruning waits for the next backup.
+    }
+}
+
+void TFTP::ApagarParcial(const std::string& pasta, const std::string& nome) {
+    try {
+        TOperacao apagar;
+        apagar.caminho = pasta;
+        apagar.depois = {"DELE " + nome};
+        Executar(apagar);
+    } catch (const std::exception&) {
+        // A server that cannot be reached now keeps it under its ".parcial" name until the pruning.
     }
 }
 
@@ -258,12 +302,21 @@ bool TFTP::EnviarArquivo(const std::string& Arq) {
         std::error_code ec;
         const auto tamanho = std::filesystem::file_size(Arq, ec);
         if (ec) throw std::runtime_error("Não foi possível ler " + Arq + ": " + ec.message());
-        TOperacao enviar;
         const std::string nome = std::filesystem::path(Arq).filename().string();
-        enviar.caminho = (FPastaAtual.empty() ? "" : Escapar(FPastaAtual) + "/") + Escapar(nome);
+        const std::string parcial = nome + std::string(SufixoParcial);
+        const std::string pasta = FPastaAtual.empty() ? "" : Escapar(FPastaAtual) + "/";
+        TOperacao enviar;
+        enviar.caminho = pasta + Escapar(parcial);
         enviar.envio = arquivo.get();
         enviar.tamanhoEnvio = static_cast<curl_off_t>(tamanho);
-        Executar(enviar);
+        // Renamed only after the server confirmed the whole transfer: a cut one never looks like a backup.
+        enviar.depois = {"RNFR " + parcial, "RNTO " + nome};
+        try {
+            Executar(enviar);
+        } catch (const std::exception&) {
+            ApagarParcial(pasta, parcial);
+            throw;
+        }
         ExibirLog("Envio do BKP para o FTP Concluido...");
         return true;
     } catch (const std::exception& e) {

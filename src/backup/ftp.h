@@ -1,7 +1,9 @@
 #pragma once
 // TFTP: sends backup archives to the FTP server ([ftp] server, port, user, password, connect_timeout)
-// into the store's folder (LerPastaRemota) and keeps there the archives of the last 24 hours. libcurl's
-// FTP: passive mode, binary transfers, one control connection kept for the object's life.
+// into the store's folder (LerPastaRemota) and keeps there the archives of the last 24 hours, and
+// always the newest one. An archive is sent as "<name>.parcial" and renamed once the server has it
+// whole. libcurl's FTP: passive mode, binary transfers, one control connection kept for the object's
+// life.
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -34,16 +36,22 @@ public:
     // Whether [ftp] server is set: without it there is nowhere to send backups.
     static bool Configurado();
 
-    // Logs in, removes the folder's archives older than 24 hours, creates the folder when the listing
-    // came back empty and enters it. Raises std::runtime_error when the server cannot be reached, the
-    // login fails or the folder cannot be entered.
+    // Logs in, creates the folder when the listing came back empty and enters it. Raises
+    // std::runtime_error when the server cannot be reached, the login fails or the folder cannot be
+    // entered.
     void Conectar();
-    // Stores the file (a full path) under its own name in the current folder. Never raises: a failure is
-    // shown, written to the main daily log as "TFTP.EnviarArquivo: " + message, and answered false.
+    // Stores the file (a full path) in the current folder as "<name>.parcial", renamed to its own name
+    // once the transfer completed; a transfer that failed or was cut has its partial file deleted. Never
+    // raises: a failure is shown, written to the main daily log as "TFTP.EnviarArquivo: " + message,
+    // and answered false.
     bool EnviarArquivo(const std::string& Arq);
+    // After an archive was sent whole: lists the store's folder and prunes it (DeletarFiles). A listing
+    // that fails leaves the pruning to the next backup.
+    void ApagarAntigos();
     // Deletes, from a name listing of the store's folder (names with or without the folder in front),
-    // the backup archives "Backup_dd_mm_yyyy_hh_mm.zip" stamped more than 1440 minutes ago. Any other
-    // entry, and any deletion the server refuses, is left alone.
+    // the backup archives "Backup_dd_mm_yyyy_hh_mm.zip" (and uploads of one left as ".parcial") stamped
+    // more than 1440 minutes ago, except the newest archive. Any other entry, and any deletion the
+    // server refuses, is left alone.
     void DeletarFiles(const std::vector<std::string>& listagem);
     // Reads the settings of [ftp] into the client; the kept connection is dropped.
     void ConfigurarComponente();
@@ -62,6 +70,8 @@ private:
     // the server's message.
     void Executar(const TOperacao& operacao);
     std::vector<std::string> ListarPasta();
+    // Deletes an upload's partial file from the folder (an escaped path, "" or "pasta/"), if it can.
+    void ApagarParcial(const std::string& pasta, const std::string& nome);
     std::string Endereco(std::string_view caminho) const;
     std::string Escapar(std::string_view segmento) const;
 

@@ -12,6 +12,10 @@ std::string NomePastaRemota(std::string_view nomeEmpresa) {
     std::string nome(nomeEmpresa);
     std::replace(nome.begin(), nome.end(), ' ', '_');
     nome = TiraAcentos(nome);
+    // One folder, whatever the name holds: path separators and the characters no server takes in a name
+    // are left out.
+    std::erase_if(nome,
+                  [](char c) { return std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos; });
     if (nome.find_first_not_of(' ') == std::string::npos || nome == "." || nome == "..")
         throw std::runtime_error("o nome fantasia da empresa (EMPRESAS.emp_003) \"" +
                                  std::string(nomeEmpresa) + "\" não serve de pasta para o BKP");

@@ -1,7 +1,8 @@
 #pragma once
 // The store's folder on the backup destinations (FTP and Dropbox alike): the company name
-// EMPRESAS.emp_003 with every blank turned into "_" and then reduced to plain printable ASCII
-// ("Pizzaria São João" → "Pizzaria_Sao_Joao").
+// EMPRESAS.emp_003 with every blank turned into "_", reduced to plain printable ASCII and without the
+// characters a folder name cannot hold ("Pizzaria São João" → "Pizzaria_Sao_Joao", "Bar/Café" →
+// "BarCafe").
 #include <string>
 #include <string_view>
 

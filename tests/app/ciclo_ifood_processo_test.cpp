@@ -531,10 +531,15 @@ TEST_F(BackupProcesso, BackupLentoNaoAtrasaOIfood) {
     ASSERT_TRUE(
         Esperar([&] { return std::filesystem::exists(dropbox) && !std::filesystem::is_empty(dropbox); }, 60s))
         << Saida() << FTrabalho.LerLog("BKP_FTP\\") << FTrabalho.LerLog();
-    EXPECT_EQ(
-        Valor("SELECT count(*) FROM caixa WHERE integrado AND data_fechamento IS NOT NULL AND emp_001 = $1",
-              "1"),
-        "1");
+    // Flagged once the program has Dropbox's answer.
+    EXPECT_TRUE(Esperar(
+        [&] {
+            return Valor(
+                       "SELECT count(*) FROM caixa WHERE integrado AND data_fechamento IS NOT NULL AND "
+                       "emp_001 = $1",
+                       "1") == "1";
+        },
+        30s));
     Encerrar();
 
     std::string escrito = Saida();

@@ -1,6 +1,6 @@
 // The backup triggers on a real point-of-sale database, with the clock and the backup worker in the
-// test's hands: the FTP schedule's minutes and counter, its failure rule, the cash registers' flags and
-// the manual Dropbox backup.
+// test's hands: the FTP schedule's minutes and counter, its failure rule, the cash registers' flags, the
+// retry of a failed Dropbox backup and the manual Dropbox backup.
 #include "app/gatilhos_backup.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "db/database.h"
 #include "db/dm.h"
 #include "pg_database.h"
+#include "servidor_https.h"
 
 namespace pedivia {
 namespace {
@@ -30,6 +31,8 @@ protected:
     GatilhosBackup() {
         FBanco.Executar(teste::LerArquivo(PEDIVIA_FIXTURES "/../../scripts/demo_seed.sql"));
         TDataBase(FDM).ExecutarQuerys();
+        for (const char* chave : {"app_key", "app_secret", "refresh_token"})
+            FConfiguracao.Definir("dropbox", chave, "configurado");
     }
 
     // Triggers whose jobs are only recorded, with their ends kept for the test to call.
@@ -70,6 +73,7 @@ protected:
     }
 
     teste::TPastaTemporaria FPasta;
+    teste::TConfiguracaoTeste FConfiguracao;
     teste::TBancoTeste FBanco;
     TDM FDM{teste::ParametrosTeste(FBanco)};
     TDateTime FAgora = TDateTime::Codificar(2024, 3, 5, 10, 0, 0);
@@ -136,6 +140,7 @@ TEST_F(GatilhosBackup, FalhaDoFtpDeixaOMesmoMinutoTentarDeNovo) {
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "pg_dump falhou");
     }
+    EXPECT_EQ(FPainel.linhas, std::vector<std::string>{"Backup FTP falhou: pg_dump falhou"});
     FAgora = FAgora.SomarSegundos(20);
     gatilhos->BkpFTP();
     EXPECT_EQ(Quantos(TTipo::Ftp), 2);
@@ -146,8 +151,8 @@ TEST_F(GatilhosBackup, FalhaDoFtpDeixaOMesmoMinutoTentarDeNovo) {
     EXPECT_EQ(Quantos(TTipo::Ftp), 2);
 }
 
-// One Dropbox backup per register closed today; the register is flagged before the backup runs, and
-// the statement with its day goes to the main log.
+// One Dropbox backup per register closed today; the register is flagged once its backup was uploaded,
+// and the statement with its day goes to the main log.
 TEST_F(GatilhosBackup, CaixaFechadoHojeDisparaUmBackupDropBox) {
     FAgora = TDateTime::Hoje().SomarHoras(20);
     const int ontem = Caixa("current_date - 1 + time '20:00'");
@@ -159,6 +164,11 @@ TEST_F(GatilhosBackup, CaixaFechadoHojeDisparaUmBackupDropBox) {
     const int primeiro = Caixa("current_date + time '14:00'");
     gatilhos->BackupDropBox(false);
     EXPECT_EQ(Quantos(TTipo::DropBox), 1);
+    EXPECT_EQ(Integrado(primeiro), "f");
+    // While it is under way the register waits for it.
+    gatilhos->BackupDropBox(false);
+    EXPECT_EQ(Quantos(TTipo::DropBox), 1);
+    FFins.back()(nullptr, "Backup DropBox concluído: Backup_x.zip enviado");
     EXPECT_EQ(Integrado(primeiro), "t");
     gatilhos->BackupDropBox(false);
     EXPECT_EQ(Quantos(TTipo::DropBox), 1);
@@ -166,6 +176,7 @@ TEST_F(GatilhosBackup, CaixaFechadoHojeDisparaUmBackupDropBox) {
     const int segundo = Caixa("current_date + time '18:00'");
     gatilhos->BackupDropBox(false);
     EXPECT_EQ(Quantos(TTipo::DropBox), 2);
+    FFins.back()(nullptr, "Backup DropBox concluído: Backup_y.zip enviado");
     EXPECT_EQ(Integrado(segundo), "t");
     EXPECT_EQ(Integrado(ontem), "f");
     EXPECT_EQ(Quantos(TTipo::Ftp), 0);
@@ -195,7 +206,49 @@ TEST_F(GatilhosBackup, BackupManualNaoMarcaCaixas) {
                  std::runtime_error);
     EXPECT_EQ(FPainel.linhas, (std::vector<std::string>{
                                   "Backup DropBox iniciado", "Backup DropBox concluído: Backup_x.zip enviado",
-                                  "Backup DropBox iniciado", "Backup DropBox não concluído: sem rede"}));
+                                  "Backup DropBox iniciado", "Backup DropBox falhou: sem rede"}));
+}
+
+// A failed automatic backup is shown, leaves its register unflagged and is tried again at the first
+// check 30 minutes later, not before.
+TEST_F(GatilhosBackup, DropBoxFalhoTentaDeNovoDepoisDeMeiaHora) {
+    FAgora = TDateTime::Hoje().SomarHoras(20);
+    const int caixa = Caixa("current_date + time '14:00'");
+    auto gatilhos = Gatilhos();
+    gatilhos->BackupDropBox(false);
+    ASSERT_EQ(Quantos(TTipo::DropBox), 1);
+    EXPECT_THROW(FFins.back()(std::make_exception_ptr(std::runtime_error("token recusado")), ""),
+                 std::runtime_error);
+    EXPECT_EQ(FPainel.linhas, std::vector<std::string>{"Backup DropBox falhou: token recusado"});
+    EXPECT_EQ(Integrado(caixa), "f");
+    const TDateTime falha = FAgora;
+    for (int segundos : {10, 60 * 29 + 50}) {
+        FAgora = falha.SomarSegundos(segundos);
+        gatilhos->BackupDropBox(false);
+    }
+    EXPECT_EQ(Quantos(TTipo::DropBox), 1);
+    FAgora = falha.SomarMinutos(30);
+    gatilhos->BackupDropBox(false);
+    ASSERT_EQ(Quantos(TTipo::DropBox), 2);
+    FFins.back()(nullptr, "Backup DropBox concluído: Backup_x.zip enviado");
+    EXPECT_EQ(Integrado(caixa), "t");
+    EXPECT_EQ(FPainel.linhas.size(), 1u);
+}
+
+// Without Dropbox's credentials no register is taken: they wait, unflagged, for a configured run.
+TEST_F(GatilhosBackup, DropBoxNaoConfiguradoNaoMarcaCaixas) {
+    FConfiguracao.Definir("dropbox", "refresh_token", "");
+    FAgora = TDateTime::Hoje().SomarHoras(20);
+    const int caixa = Caixa("current_date + time '14:00'");
+    auto gatilhos = Gatilhos();
+    gatilhos->BackupDropBox(false);
+    gatilhos->BackupDropBox(false);
+    EXPECT_EQ(Quantos(TTipo::DropBox), 0);
+    EXPECT_EQ(Integrado(caixa), "f");
+    const std::string log = FPasta.LerLog("BKP_FTP\\");
+    const size_t aviso = log.find("DropBox não configurado");
+    EXPECT_NE(aviso, std::string::npos) << log;
+    EXPECT_EQ(log.find("DropBox não configurado", aviso + 1), std::string::npos) << log;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The FTP backup job end to end: the real pg_dump, a real FTP server, the upload record, the log lines
-// of "BKP\", and the failures that must never pass for a backup.
+// of "BKP\", the pruning, and the failures that must never pass for a backup or cost an older copy.
 #include "backup/backup_ftp.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +38,9 @@ protected:
 
 TEST_F(BackupFtp, ArquivoChegaAoFtpERegistraODia) {
     IniciarFtp();
+    const std::string remotoVelho = ArquivoDeHorasAtras(25), remotoNovo = ArquivoDeHorasAtras(23);
+    for (const auto& nome : {remotoVelho, remotoNovo})
+        teste::GravarArquivo(FPastaFtp / "Pizzaria_Sao_Joao" / nome, "zip");
     // Archives of three days ago go, yesterday's stay; the BKP logs keep ten days.
     const auto agora = std::time(nullptr);
     teste::GravarArquivo(PastaDump() / "Backup_antigo.zip", "velho");
@@ -53,7 +56,9 @@ TEST_F(BackupFtp, ArquivoChegaAoFtpERegistraODia) {
     job.Execute();
 
     const std::string arquivo = job.NomeArquivo().filename().string() + ".zip";
-    EXPECT_EQ(NoFtp("Pizzaria_Sao_Joao"), std::vector<std::string>{arquivo});
+    std::vector<std::string> remotos = {remotoNovo, arquivo};
+    std::sort(remotos.begin(), remotos.end());
+    EXPECT_EQ(NoFtp("Pizzaria_Sao_Joao"), remotos);
     EXPECT_EQ(LerTexto(FPastaFtp / "Pizzaria_Sao_Joao" / arquivo), LerTexto(PastaDump() / arquivo));
     EXPECT_EQ(DataEnvio(), regional::DataCurta(TDateTime::Hoje()));
     std::vector<std::string> naPasta = {"Backup_ontem.zip", arquivo};
@@ -130,6 +135,44 @@ TEST_F(BackupFtp, FalhaNaoEBackup) {
     }
     EXPECT_EQ(teste::TodosOsTextos(Trabalho()).find("secreta"), std::string::npos);
     EXPECT_EQ(teste::TodosOsTextos(Trabalho()).find("certa"), std::string::npos);
+}
+
+// An upload the server refuses or cuts mid-transfer: the job fails, the older remote copies all stay,
+// no file of this run is left on the server, and the new archive stays in the dump folder.
+class BackupFtpEnvioFalho : public BackupFtp, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BackupFtpEnvioFalho, MantemAsCopiasAnteriores) {
+    IniciarFtp(false, GetParam());
+    std::vector<std::string> copias = {ArquivoDeHorasAtras(24 * 3), ArquivoDeHorasAtras(25)};
+    std::sort(copias.begin(), copias.end());
+    for (const auto& nome : copias) teste::GravarArquivo(FPastaFtp / "Pizzaria_Sao_Joao" / nome, "zip");
+    TDM dm(Parametros());
+    TBackupFtp job(dm);
+    try {
+        job.Execute();
+        ADD_FAILURE() << "sem exceção";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("não foi enviado para o FTP"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(NoFtp("Pizzaria_Sao_Joao"), copias);
+    EXPECT_EQ(DataEnvio(), std::nullopt);
+    EXPECT_EQ(NaPastaDump(), std::vector<std::string>{job.NomeArquivo().filename().string() + ".zip"});
+}
+
+INSTANTIATE_TEST_SUITE_P(BackupFtp, BackupFtpEnvioFalho, ::testing::Values("recusar", "cortar"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// A "/" in the store's name makes no nested folders: the archive lands in one folder.
+TEST_F(BackupFtp, NomeComBarraEnviaParaUmaPasta) {
+    FBanco.Executar("UPDATE empresas SET emp_003 = 'Pizza/Bar São João'");
+    IniciarFtp();
+    TDM dm(Parametros());
+    TBackupFtp job(dm);
+    job.Execute();
+    EXPECT_EQ(NoFtp(""), std::vector<std::string>{"PizzaBar_Sao_Joao"});
+    EXPECT_EQ(NoFtp("PizzaBar_Sao_Joao"),
+              std::vector<std::string>{job.NomeArquivo().filename().string() + ".zip"});
+    EXPECT_EQ(DataEnvio(), regional::DataCurta(TDateTime::Hoje()));
 }
 
 // Without an FTP server there is nowhere to send a backup: no dump is made.

@@ -98,9 +98,9 @@ int main(int argc, char** argv) {
         servidor.Adicionar(dashboard);
         std::unique_ptr<TServidorFtpSandbox> ftp;
         if (!opcoes.ftpPasta.empty())
-            ftp = std::make_unique<TServidorFtpSandbox>(TConfigFtp{opcoes.ftpPasta, opcoes.ftpPorta,
-                                                                   opcoes.ftpUsuario, opcoes.ftpSenha,
-                                                                   opcoes.ftpListagemComPasta});
+            ftp = std::make_unique<TServidorFtpSandbox>(
+                TConfigFtp{opcoes.ftpPasta, opcoes.ftpPorta, opcoes.ftpUsuario, opcoes.ftpSenha,
+                           opcoes.ftpListagemComPasta, opcoes.ftpFalhaEnvio});
         // Releases are fetched over plain HTTP, from a server of their own.
         TServidorSandbox servidorAtualizacao(std::chrono::milliseconds(opcoes.atrasoMs));
         TServicoAtualizacao atualizacao(opcoes.atualizacoes);

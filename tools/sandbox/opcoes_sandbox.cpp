@@ -82,6 +82,10 @@ TOpcoesSandbox LerOpcoes(int argc, char** argv) {
             if (valor != "com-pasta" && valor != "sem-pasta")
                 throw EOpcaoInvalida(fmt::format("valor inválido para {}: \"{}\"", opcao, valor));
             o.ftpListagemComPasta = valor == "com-pasta";
+        } else if (opcao == "--ftp-falha-envio") {
+            if (valor != "recusar" && valor != "cortar")
+                throw EOpcaoInvalida(fmt::format("valor inválido para {}: \"{}\"", opcao, valor));
+            o.ftpFalhaEnvio = valor;
         } else if (opcao == "--atraso-ms")
             o.atrasoMs = Numero<int>(opcao, valor, 0);
         else if (opcao == "--email-loja")
@@ -135,6 +139,8 @@ Uso: pedivia-sandbox [opções]
   --ftp-usuario USUARIO       conta do FTP (padrão: pedivia)
   --ftp-senha SENHA           (padrão: sandbox-ftp)
   --ftp-listagem com-pasta|sem-pasta  "NLST pasta" responde "pasta/nome" ou só "nome" (padrão: sem-pasta)
+  --ftp-falha-envio recusar|cortar  todo envio é recusado (552) ou cortado após 1 KiB (426), deixando o
+                              arquivo parcial no servidor (padrão: envios normais)
   --atraso-ms MS              segura cada resposta por MS milissegundos, como num link real (padrão: 0)
   --email-loja EMAIL          e-mail da loja no site de e-commerce e no dashboard
                               (padrão: contato@bellanapoli.com.br)

@@ -45,6 +45,7 @@ struct TOpcoesSandbox {
     std::string ftpUsuario = "pedivia";
     std::string ftpSenha = "sandbox-ftp";
     bool ftpListagemComPasta = false;
+    std::string ftpFalhaEnvio;  // empty, "recusar" or "cortar"
     int atrasoMs = 0;  // every answer held back this long, as over a real link
     // The store on the e-commerce site and the dashboard: its e-mail and the token prefix it shares.
     std::string emailLoja = "contato@bellanapoli.com.br";

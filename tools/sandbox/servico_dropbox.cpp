@@ -130,7 +130,16 @@ void TServicoDropbox::Upload(const httplib::Request& req, httplib::Response& res
         return;
     }
     fs::create_directories(arquivo.parent_path());
-    std::ofstream(arquivo, std::ios::binary) << req.body;
+    // Dropbox commits an upload whole or not at all: the file appears under its name only once written.
+    const fs::path parcial = arquivo.string() + ".enviando";
+    std::ofstream saida(parcial, std::ios::binary);
+    saida << req.body;
+    saida.close();
+    if (!saida) {
+        fs::remove(parcial);
+        throw std::runtime_error("não foi possível gravar " + arquivo.string());
+    }
+    fs::rename(parcial, arquivo);
     ResponderJson(res, 200, Metadados(caminho, req.body.size()));
     TServidorSandbox::Anotar(fmt::format("{} {} bytes", caminho, req.body.size()));
 }

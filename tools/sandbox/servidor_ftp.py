@@ -7,6 +7,10 @@ SIGINT stop it. pedivia-sandbox starts it with --ftp-pasta and prints its lines 
 
 --nlst-com-pasta makes "NLST <folder>" answer each name with the folder in front ("Loja/Backup_x.zip"),
 as some servers do; without it the names come bare, as pyftpdlib lists them.
+
+--falha-envio recusar answers every upload (STOR) "552" before any byte is sent, as a full disk or a
+quota does; --falha-envio cortar drops the data connection of every upload after its first
+--corte-bytes bytes and answers "426", leaving the partial file on disk, as a broken link does.
 """
 import argparse
 import logging
@@ -15,7 +19,7 @@ import signal
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -26,11 +30,22 @@ def main():
     opcoes.add_argument("--usuario", default="pedivia")
     opcoes.add_argument("--senha", default="sandbox-ftp")
     opcoes.add_argument("--nlst-com-pasta", action="store_true")
+    opcoes.add_argument("--falha-envio", choices=["recusar", "cortar"])
+    opcoes.add_argument("--corte-bytes", type=int, default=1024)
     args = opcoes.parse_args()
 
     os.makedirs(args.pasta, exist_ok=True)
     autorizador = DummyAuthorizer()
     autorizador.add_user(args.usuario, args.senha, os.path.abspath(args.pasta), perm="elradfmwMT")
+
+    class DadosCortados(DTPHandler):
+        def handle_read(self):
+            super().handle_read()
+            if self.receive and not self._closed and self.tot_bytes_received >= args.corte_bytes:
+                self._resp = ("426 Conexão de dados interrompida; transfer aborted.", logging.info)
+                self.close()
+
+        handle_read_event = handle_read
 
     class Manipulador(FTPHandler):
         authorizer = autorizador
@@ -49,6 +64,21 @@ def main():
 
         def on_incomplete_file_received(self, arquivo):
             imprimir(f"FTP STOR {self.fs.fs2ftp(arquivo)} incompleto")
+
+        if args.falha_envio == "cortar":
+            dtp_handler = DadosCortados
+
+        if args.falha_envio == "recusar":
+            def ftp_STOR(self, arquivo, mode="w"):
+                imprimir(f"FTP STOR {self.fs.fs2ftp(arquivo)} recusado")
+                self.respond("552 Espaço de armazenamento esgotado.")
+
+        def ftp_RNTO(self, caminho):
+            origem = self._rnfr
+            resultado = super().ftp_RNTO(caminho)
+            if resultado and origem:
+                imprimir(f"FTP RNTO {self.fs.fs2ftp(origem)} -> {self.fs.fs2ftp(caminho)}")
+            return resultado
 
         def ftp_DELE(self, caminho):
             resultado = super().ftp_DELE(caminho)

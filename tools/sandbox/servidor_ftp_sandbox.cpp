@@ -25,6 +25,7 @@ TServidorFtpSandbox::TServidorFtpSandbox(const TConfigFtp& config) {
                                       "--usuario", config.usuario,
                                       "--senha",   config.senha};
     if (config.listagemComPasta) linha.emplace_back("--nlst-com-pasta");
+    if (!config.falhaEnvio.empty()) linha.insert(linha.end(), {"--falha-envio", config.falhaEnvio});
     FProcesso = std::make_unique<TProcessoComSaida>(
         linha, [this](const std::string& l) { Tratar(l); },
         [this] {

@@ -18,6 +18,7 @@ struct TConfigFtp {
     std::string usuario;
     std::string senha;
     bool listagemComPasta = false;  // "NLST pasta" answers "pasta/nome", as some servers do
+    std::string falhaEnvio;         // "recusar": every upload refused; "cortar": cut after 1 KiB
 };
 
 class TServidorFtpSandbox {

@@ -1,5 +1,5 @@
 #pragma once
-// What the backup tests share: a working folder with the two settings files, an installation settings
+// What the backup tests (of the jobs and of their triggers) share: a working folder with the two settings files, an installation settings
 // file, a point-of-sale database with the demo restaurant, the real pg_dump and pg_restore, and the
 // sandbox's FTP server when a test asks for it.
 #include <gtest/gtest.h>
@@ -63,12 +63,15 @@ protected:
         FConfiguracao.Definir(secao, chave, valor);
     }
 
-    // The sandbox with its FTP server on `pastaFtp`, and [ftp] pointing at it.
-    void IniciarFtp(bool listagemComPasta = false) {
+    // The sandbox with its FTP server on `pastaFtp`, and [ftp] pointing at it. `falhaEnvio` "recusar"
+    // or "cortar" makes every upload fail so.
+    void IniciarFtp(bool listagemComPasta = false, const std::string& falhaEnvio = "") {
         FPastaFtp = Trabalho() / "servidor_ftp";
-        FSandbox = std::make_unique<TSandboxTeste>(std::vector<std::string>{
-            "--ftp-pasta", FPastaFtp.string(), "--ftp-usuario", "loja", "--ftp-senha", "s3nh@ FTP",
-            "--ftp-listagem", listagemComPasta ? "com-pasta" : "sem-pasta"});
+        std::vector<std::string> argumentos = {"--ftp-pasta",   FPastaFtp.string(), "--ftp-usuario",
+                                               "loja",          "--ftp-senha",      "s3nh@ FTP",
+                                               "--ftp-listagem", listagemComPasta ? "com-pasta" : "sem-pasta"};
+        if (!falhaEnvio.empty()) argumentos.insert(argumentos.end(), {"--ftp-falha-envio", falhaEnvio});
+        FSandbox = std::make_unique<TSandboxTeste>(argumentos);
         Definir("ftp", "server", "127.0.0.1");
         Definir("ftp", "port", std::to_string(std::stoi(FSandbox->Valor("FTP_PORTA"))));
         Definir("ftp", "user", "loja");
@@ -83,6 +86,11 @@ protected:
             nomes.push_back(e.path().filename().string());
         std::sort(nomes.begin(), nomes.end());
         return nomes;
+    }
+
+    // An archive name stamped `horas` hours ago.
+    static std::string ArquivoDeHorasAtras(int horas) {
+        return "Backup_" + CarimboBackup(TDateTime::Agora().SomarHoras(-horas)) + ".zip";
     }
 
     // The file names of the dump folder.
