@@ -90,8 +90,8 @@ bool SemCodigo(const std::string& codigo) {
     return codigo.empty() || codigo == "0";
 }
 
-// The parent rows of the dishes with complements, in the dishes' order; the ids come back in that
-// order because the rows are inserted so.
+// The parent rows of the dishes with complements, inserted in the dishes' order, so their serial ids
+// grow in that order.
 constexpr const char* SqlInserirPais =
     "INSERT INTO vendatouchpai (ven_001, mat_001, descricao) "
     "SELECT :VEN_001, NULLIF(p.MAT_001, 0), p.DESCRICAO "
