@@ -48,7 +48,14 @@ int ImportarEcommerceNoTerminal() {
         if (ecommerce.Config().FURL.empty()) return 1;
         ecommerce.BuscarDespacho();
         if (ecommerce.Falhou()) {
-            terminal.Erro("a importação do e-commerce não foi concluída; veja as linhas acima e LOGS/SITE");
+            const int pedidos = ecommerce.PedidosComFalha();
+            terminal.Erro(
+                pedidos > 0
+                    ? std::to_string(pedidos) +
+                          (pedidos == 1 ? " pedido do site não integrado"
+                                        : " pedidos do site não integrados") +
+                          "; nova tentativa na próxima importação (veja as linhas acima e LOGS/SITE)"
+                    : "a importação do e-commerce não foi concluída; veja as linhas acima e LOGS/SITE");
             return 1;
         }
         return 0;
@@ -73,6 +80,13 @@ int EnviarVendasNoTerminal(bool manual, const std::optional<std::string>& de,
                                ", recusadas: " + std::to_string(vendas.VendasRecusadas) +
                                "; itens de vendas aceitos: " + std::to_string(vendas.ItensAceitos) +
                                ", recusados: " + std::to_string(vendas.ItensRecusados));
+        if (vendas.NaoEnviado()) {
+            terminal.Erro("não enviado: " + vendas.MotivoNaoEnviado + " (" +
+                          std::to_string(vendas.VendasNaoEnviadas) + " venda(s) e " +
+                          std::to_string(vendas.ItensNaoEnviados) +
+                          " lista(s) de itens; nova tentativa no próximo envio)");
+            return 1;
+        }
         return 0;
     });
 }
@@ -86,14 +100,24 @@ int EnviarProdutosNoTerminal() {
             terminal.Erro("dashboard não configurado ([dashboard] url vazio)");
             return 1;
         }
-        auto resultado = [](int32_t total, bool aceito, const char* aceitos, const char* recusados) {
+        auto resultado = [](int32_t total, bool aceito, const std::string& naoEnviado, const char* aceitos,
+                            const char* recusados) {
+            if (!naoEnviado.empty()) return "não enviado: " + naoEnviado;
             return total == 0 ? std::string("nenhum enviado")
                               : std::to_string(total) + " " + (aceito ? aceitos : recusados);
         };
         ExibirLog(&painel, "produtos: " + resultado(produtos.TotalProdutos(), produtos.ProdutosAceitos(),
-                                                    "aceitos", "recusados"));
-        ExibirLog(&painel, "categorias: " + resultado(produtos.TotalCategorias(),
-                                                      produtos.CategoriasAceitas(), "aceitas", "recusadas"));
+                                                    produtos.ProdutosNaoEnviados(), "aceitos", "recusados"));
+        ExibirLog(&painel,
+                  "categorias: " + resultado(produtos.TotalCategorias(), produtos.CategoriasAceitas(),
+                                             produtos.CategoriasNaoEnviadas(), "aceitas", "recusadas"));
+        const std::string& naoEnviado = !produtos.ProdutosNaoEnviados().empty()
+                                            ? produtos.ProdutosNaoEnviados()
+                                            : produtos.CategoriasNaoEnviadas();
+        if (!naoEnviado.empty()) {
+            terminal.Erro("não enviado: " + naoEnviado + "; nova tentativa no próximo envio");
+            return 1;
+        }
         return 0;
     });
 }

@@ -3,6 +3,7 @@
 #include "common/configuracao.h"
 #include "common/log_diario.h"
 #include "dashboard/documentos_dashboard.h"
+#include "dashboard/entrega_dashboard.h"
 #include "db/dm.h"
 #include "db/query.h"
 #include "platform/pastas.h"
@@ -50,11 +51,14 @@ TProdutosIntegrar::TProdutosIntegrar(TDM& dm)
       FAPI(true),
       FBase(Configuracao("dashboard", "url")) {
     FAPI.Dir_Log = AreaLogProdutos;
+    dashboard::PrepararEnvio(FAPI);
     DeleteFileOld(PastaSemCaixa(PastaTrabalho(), "Logs\\PRODUTOS\\"), 10, "txt");
 }
 
 void TProdutosIntegrar::Executar() {
     FProdutosAceitos = FCategoriasAceitas = false;
+    FProdutosNaoEnviados.clear();
+    FCategoriasNaoEnviadas.clear();
     FNaoConfigurado = FBase.empty();
     if (FNaoConfigurado) {
         Log("Dashboard não configurado ([dashboard] url vazio): produtos e categorias não enviados");
@@ -65,14 +69,21 @@ void TProdutosIntegrar::Executar() {
     if (FtotalProdutos > 0) {
         FProdutosAceitos =
             Enviar(FBase + "/dashboard/_capturaProdutos.php?serialHD=" + TFuncoesIFood::NumeroSerieHD("C"),
-                   produtos);
+                   produtos, FProdutosNaoEnviados);
         // The numbers were read from the database as integers.
         if (FProdutosAceitos)
             Marcar("UPDATE MATERIAIS SET INTEGRADO = TRUE WHERE MAT_001 IN(" + FidsProduto + ")");
     }
+    // Without an answer for the products the categories would get none either.
+    if (!FProdutosNaoEnviados.empty() && FAPI.resposeCode < 0) {
+        FCategoriasNaoEnviadas = FProdutosNaoEnviados;
+        Log("Finalizado a integração Produtos/Categoria");
+        return;
+    }
     const std::string categorias = ListaCategorias();
     if (FTotalCategorias > 0) {
-        FCategoriasAceitas = Enviar(FBase + "/dashboard/_capturaCategorias.php", categorias);
+        FCategoriasAceitas =
+            Enviar(FBase + "/dashboard/_capturaCategorias.php", categorias, FCategoriasNaoEnviadas);
         if (FCategoriasAceitas)
             Marcar("UPDATE CATEGORIA SET INTEGRADO = TRUE WHERE CAT_001 IN(" + FIdsCategoria + ")");
     }
@@ -109,11 +120,14 @@ std::string TProdutosIntegrar::ListaCategorias() {
         });
 }
 
-bool TProdutosIntegrar::Enviar(const std::string& url, const std::string& documento) {
+bool TProdutosIntegrar::Enviar(const std::string& url, const std::string& documento,
+                               std::string& naoEnviado) {
     FAPI.URL = url;
     FAPI.Method = TMethod::POST;
     FAPI.Params = {documento};
     FAPI.Consumir();
+    naoEnviado = dashboard::FalhaDeEntrega(FAPI);
+    if (!naoEnviado.empty()) Log("não enviado: " + naoEnviado);
     return FAPI.resposeCode == 200 || FAPI.resposeCode == 201;
 }
 

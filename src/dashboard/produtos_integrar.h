@@ -2,7 +2,9 @@
 // TProdutosIntegrar: sends the store's whole product catalogue (each product once per stock row, with
 // stock, minimum stock, cost and price) and then the whole category list to the reporting dashboard,
 // and flags INTEGRADO on the products and categories of a list the dashboard accepted (200 or 201).
-// Every run sends everything, whatever the flags. Steps go to the "PRODUTOS" daily log. Runs on the
+// Every run sends everything, whatever the flags. A list that did not reach the dashboard (no answer,
+// or 500 and above) flags nothing and is not a refusal; without an answer at all the categories are
+// not tried. Steps go to the "PRODUTOS" daily log. Runs on the
 // calling thread with the data module it is given.
 #include <cstdint>
 #include <memory>
@@ -37,14 +39,18 @@ public:
     int32_t TotalCategorias() const { return FTotalCategorias; }
     bool ProdutosAceitos() const { return FProdutosAceitos; }
     bool CategoriasAceitas() const { return FCategoriasAceitas; }
+    // Why a list of the last run did not reach the dashboard; empty when it answered (or nothing went).
+    const std::string& ProdutosNaoEnviados() const { return FProdutosNaoEnviados; }
+    const std::string& CategoriasNaoEnviadas() const { return FCategoriasNaoEnviadas; }
     // Whether the last run did nothing because the dashboard is not configured.
     bool NaoConfigurado() const { return FNaoConfigurado; }
 
 private:
     std::string ListaProdutos();
     std::string ListaCategorias();
-    // Posts the document; true when the dashboard answered 200 or 201.
-    bool Enviar(const std::string& url, const std::string& documento);
+    // Posts the document; true when the dashboard answered 200 or 201. `naoEnviado` gets why it did not
+    // reach the dashboard, when it did not.
+    bool Enviar(const std::string& url, const std::string& documento, std::string& naoEnviado);
     void Marcar(const std::string& sql);
 
     TDM& FDM;
@@ -57,6 +63,8 @@ private:
     int32_t FTotalCategorias = 0;
     bool FProdutosAceitos = false;
     bool FCategoriasAceitas = false;
+    std::string FProdutosNaoEnviados;
+    std::string FCategoriasNaoEnviadas;
     bool FNaoConfigurado = false;
     std::string FBase;  // [dashboard] url
 };

@@ -5,6 +5,7 @@
 #include "common/configuracao.h"
 #include "common/log_diario.h"
 #include "dashboard/documentos_dashboard.h"
+#include "dashboard/entrega_dashboard.h"
 #include "db/dm.h"
 #include "db/query.h"
 #include "platform/pastas.h"
@@ -42,6 +43,7 @@ TVendas::TVendas(TDM& dm, IPainelLog* memo)
       FDM(dm),
       FBase(Configuracao("dashboard", "url")) {
     FAPI.Dir_Log = AreaLogVendas;
+    dashboard::PrepararEnvio(FAPI);
     DeleteFileOld(PastaSemCaixa(PastaTrabalho(), "Logs\\VENDAS\\"), 10, "txt");
 }
 
@@ -73,6 +75,9 @@ void TVendas::Preparar(TQuery& q, const std::string& sql) const {
 
 void TVendas::Executar() {
     VendasAceitas = VendasRecusadas = ItensAceitos = ItensRecusados = 0;
+    VendasNaoEnviadas = ItensNaoEnviados = 0;
+    MotivoNaoEnviado.clear();
+    FSemResposta = false;
     FNaoConfigurado = FBase.empty();
     if (FNaoConfigurado) {
         Registrar("Dashboard não configurado ([dashboard] url vazio): nenhuma venda enviada");
@@ -139,8 +144,12 @@ std::string TVendas::GetVendas() {
             ultimo = dashboard::TextoDocumento(documento);
             GravarLog("Request: " + dashboard::TextoParaLog(documento), AreaLogVendas);
             const int32_t resultado = EnviarVenda(ultimo);
-            ++(resultado == 1 ? VendasAceitas : VendasRecusadas);
-            AtualizarVenda(resultado);
+            if (resultado < 0) {
+                ++VendasNaoEnviadas;
+            } else {
+                ++(resultado == 1 ? VendasAceitas : VendasRecusadas);
+                AtualizarVenda(resultado);
+            }
         } catch (const std::exception& e) {
             Registrar(std::string("Response: ") + e.what());
         }
@@ -157,7 +166,16 @@ int32_t TVendas::EnviarVenda(const std::string& pRequest) {
     FAPI.Method = TMethod::POST;
     FAPI.Params = {pRequest};
     FAPI.Consumir();
-    return FAPI.resposeCode == 200 ? 1 : 0;
+    return Resultado();
+}
+
+int32_t TVendas::Resultado() {
+    const std::string falha = dashboard::FalhaDeEntrega(FAPI);
+    if (falha.empty()) return FAPI.resposeCode == 200 ? 1 : 0;
+    MotivoNaoEnviado = falha;
+    FSemResposta = FAPI.resposeCode < 0;
+    Registrar("não enviado: " + falha);
+    return -1;
 }
 
 void TVendas::AtualizarVenda(int32_t result) {
@@ -212,9 +230,13 @@ std::string TVendas::GetVendasItens(int32_t idVenda) {
         ExibirLog("Iniciando integração do item da venda ID " + std::to_string(item.FidItemLocal));
     }
     const int32_t resultado = EnviarVEndasItens(dashboard::TextoDocumento(documento));
-    ++(resultado == 1 ? ItensAceitos : ItensRecusados);
     FIdVenda = idVenda;
     GravarLog("Request: " + dashboard::TextoParaLog(documento), AreaLogVendas);
+    if (resultado < 0) {
+        ++ItensNaoEnviados;
+        return "";
+    }
+    ++(resultado == 1 ? ItensAceitos : ItensRecusados);
     AtualizarVendaItens(resultado);
     return "";
 }
@@ -225,7 +247,7 @@ int32_t TVendas::EnviarVEndasItens(const std::string& request) {
     FAPI.Params = {request};
     FAPI.Consumir();
     GravarLog("Response: " + std::to_string(FAPI.resposeCode), AreaLogVendas);
-    return FAPI.resposeCode == 200 ? 1 : 0;
+    return Resultado();
 }
 
 void TVendas::AtualizarVendaItens(int32_t result) {

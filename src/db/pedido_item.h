@@ -46,6 +46,8 @@ public:
     // fail, each is created on its own, so only the one that cannot be created is left out (its failure
     // logged, its lines go to product 0). A failed lookup is logged and creates nothing.
     void ConsistirProdutos(std::vector<TProdutoPedido>& produtos);
+    // The product the lookups of the order under way tied to the codes; 0 when none is known.
+    int32_t ProdutoDoPedido(const std::string& externalCode, const std::string& externalId) const;
     // Sets what the channels give every line of a sale alike: company 1, the sale and the line number,
     // "N" in ite_008, ite_011 and ite_012, 0 in ite_013 and situation 4.
     void IniciarLinha(int32_t venda, int32_t linha);

@@ -1,7 +1,9 @@
 #include "ecommerce/integracao_ecommerce.h"
 
+#include <algorithm>
 #include <charconv>
 #include <exception>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -56,12 +58,45 @@ std::string ConteudoJson(std::string_view texto) {
     return s.substr(1, s.size() - 2);
 }
 
-void Remover(std::string& texto, std::string_view trecho, bool todos) {
-    for (size_t p = texto.find(trecho); p != std::string::npos; p = texto.find(trecho, p)) {
-        texto.erase(p, trecho.size());
-        if (!todos) break;
-    }
+// The site's list of dishes without the stray `false` entries it carries among them; a field whose
+// value is false keeps it. Raises when the answer is not JSON.
+std::string SemFalsosAvulsos(const std::string& resposta) {
+    nlohmann::ordered_json lista = nlohmann::ordered_json::parse(resposta);
+    if (lista.is_array())
+        lista.erase(std::remove(lista.begin(), lista.end(), nlohmann::ordered_json(false)), lista.end());
+    return lista.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
+
+// The code of the product reserved for the site's code-less lines of that name: the mark "#SITE:",
+// which the point of sale's codes never carry, and 12 hex digits of the MD5 of the name (trimmed, in
+// upper case, each byte outside ASCII written as its hex value so no two names meet).
+std::string CodigoReservado(std::string_view nome) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string chave;
+    for (const char c : MaiusculasAscii(Aparar(nome))) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            chave += c;
+        } else {
+            chave += '%';
+            chave += Hex[byte >> 4];
+            chave += Hex[byte & 0x0F];
+        }
+    }
+    return "#SITE:" + TFuncoesIFood().MD5(chave).substr(0, 12);
+}
+
+bool SemCodigo(const std::string& codigo) {
+    return codigo.empty() || codigo == "0";
+}
+
+// The parent rows of the dishes with complements, inserted in the dishes' order, so their serial ids
+// grow in that order.
+constexpr const char* SqlInserirPais =
+    "INSERT INTO vendatouchpai (ven_001, mat_001, descricao) "
+    "SELECT :VEN_001, NULLIF(p.MAT_001, 0), p.DESCRICAO "
+    "FROM unnest(:PRODUTOS, :DESCRICOES) WITH ORDINALITY AS p(MAT_001, DESCRICAO, ORDEM) ORDER BY p.ORDEM "
+    "RETURNING id";
 
 }  // namespace
 
@@ -131,9 +166,11 @@ std::string RespostaDaBusca(TAPI& api) {
 
 void TIntegracaoEcommerce::Integrar() {
     FPedidos = std::make_unique<TECommercePedidos>();
+    FNaoBuscados.clear();
     FPodeGravar = true;
     FtemPedido = false;
     FFalhou = false;
+    FPedidosComFalha = 0;
     if (FConfig->FURL.empty()) {
         Registrar("E-commerce não configurado: o endereço do site ([ecommerce] url) está vazio");
         FFalhou = true;
@@ -143,21 +180,31 @@ void TIntegracaoEcommerce::Integrar() {
     BuscarPedidos();
     for (auto& pedido : FPedidos->FItems) {
         if (pedido->Fintegrado != 0) continue;
+        std::string motivo;
         try {
-            BuscarCliente(*pedido);
-            BuscarItensPedido(*pedido);
-        } catch (const std::exception&) {
+            motivo = BuscarCliente(*pedido);
+            if (motivo.empty()) motivo = BuscarItensPedido(*pedido);
+        } catch (const std::exception& e) {
             ExibirLog("TIntegracaoEcommerce.Integrar: Não foi possivel integerar o pedido " +
                       std::to_string(pedido->FidPedido));
+            motivo = e.what();
+        }
+        // Only this order waits for the next run; the others are recorded as usual.
+        if (!motivo.empty()) {
+            FNaoBuscados.insert(pedido.get());
+            FalhaDoPedido(*pedido, motivo);
         }
     }
-    if (FPodeGravar)
-        GravarPedidos();
-    else if (!FPedidos->FItems.empty())
-        Registrar(
-            "Nenhum pedido do site foi gravado: uma busca falhou; os pedidos serão buscados novamente "
-            "na próxima importação");
+    if (FPodeGravar) GravarPedidos();
     FPedidos.reset();
+    FNaoBuscados.clear();
+}
+
+void TIntegracaoEcommerce::FalhaDoPedido(const TPedido& pedido, const std::string& motivo) {
+    Registrar("Pedido " + std::to_string(pedido.FidPedido) +
+              " não integrado, nova tentativa na próxima importação: " + motivo);
+    FFalhou = true;
+    ++FPedidosComFalha;
 }
 
 void TIntegracaoEcommerce::BuscarPedidos() {
@@ -183,7 +230,7 @@ void TIntegracaoEcommerce::BuscarPedidos() {
     }
 }
 
-void TIntegracaoEcommerce::BuscarCliente(TPedido& pedido) {
+std::string TIntegracaoEcommerce::BuscarCliente(TPedido& pedido) {
     try {
         Cabecalho();
         FAPI.Method = TMethod::GET;
@@ -198,33 +245,30 @@ void TIntegracaoEcommerce::BuscarCliente(TPedido& pedido) {
             pedido.Fcliente = TECommercePedidosCliente::FromJsonString(resposta);
         else
             Registrar("TIntegracaoEcommerce.BuscarCliente: " + resposta);
+        return "";
     } catch (const std::exception& e) {
         Registrar(std::string("TIntegracaoEcommerce.BuscarCliente: ") + e.what());
-        FPodeGravar = false;
-        FFalhou = true;
+        return std::string("a busca do cliente falhou: ") + e.what();
     }
 }
 
-void TIntegracaoEcommerce::BuscarItensPedido(TPedido& pedido) {
+std::string TIntegracaoEcommerce::BuscarItensPedido(TPedido& pedido) {
     try {
         Cabecalho();
         FAPI.Method = TMethod::GET;
         auto consulta = Credenciais(true);
         consulta.emplace_back("idPedido", std::to_string(pedido.FidPedido));
         FAPI.URL = Endereco("/_detalhesPedido.php?", consulta);
-        std::string resposta = RespostaDaBusca(FAPI);
-        if (resposta != NaoAutorizado) {
-            // The site's list carries stray "false" entries.
-            Remover(resposta, "false,", true);
-            Remover(resposta, ",false", false);
-            pedido.Fitems = TECommercePedido::FromJsonString("{\"Items\":" + resposta + "}");
-        } else {
+        const std::string resposta = RespostaDaBusca(FAPI);
+        if (resposta != NaoAutorizado)
+            pedido.Fitems =
+                TECommercePedido::FromJsonString("{\"Items\":" + SemFalsosAvulsos(resposta) + "}");
+        else
             Registrar("TIntegracaoEcommerce.BuscarItensPedido: " + resposta);
-        }
+        return "";
     } catch (const std::exception& e) {
         Registrar(std::string("TIntegracaoEcommerce.BuscarItensPedido: ") + e.what());
-        FPodeGravar = false;
-        FFalhou = true;
+        return std::string("a busca dos itens falhou: ") + e.what();
     }
 }
 
@@ -232,7 +276,7 @@ void TIntegracaoEcommerce::GravarPedidos() {
     for (auto& pedido : FPedidos->FItems) {
         const std::string id = std::to_string(pedido->FidPedido);
         // An order the site already knows as imported is skipped before anything is said about it.
-        if (pedido->Fintegrado != 0) continue;
+        if (pedido->Fintegrado != 0 || FNaoBuscados.count(pedido.get())) continue;
         if (!pedido->Fcliente || pedido->Fcliente->Fnome.empty()) {
             Registrar("PEDIDO " + id + " NÃO INTEGRADO, CLIENTE NÃO IDENTIFICADO");
             continue;
@@ -272,6 +316,7 @@ void TIntegracaoEcommerce::GravarPedido(TPedido& pedido) {
                   (texto.empty() ? "a venda não pôde ser gravada" : texto) +
                   "; o pedido continua no site para a próxima importação");
         FFalhou = true;
+        ++FPedidosComFalha;
     };
     try {
         FPedidoInsert->IniciarTransacao();
@@ -340,9 +385,10 @@ void TIntegracaoEcommerce::AtualizarVenda(const std::string& sql, int64_t idVend
 void TIntegracaoEcommerce::consistirProdutos(TPedido& pedido) {
     // The order's products, dishes each followed by their complements, tied at once.
     std::vector<TProdutoPedido> produtos;
+    std::vector<bool> reservados;
     auto incluir = [&](const std::string& nome, std::string& codigo, Currency valor) {
-        if (codigo.empty() || codigo == "0")
-            codigo = std::to_string(pedido.FidPedido) + std::to_string(produtos.size() + 1);
+        reservados.push_back(SemCodigo(codigo));
+        if (reservados.back()) codigo = CodigoReservado(nome);
         produtos.push_back({codigo, codigo, nome, valor});
     };
     for (auto& prato : pedido.Fitems->FItems) {
@@ -355,10 +401,13 @@ void TIntegracaoEcommerce::consistirProdutos(TPedido& pedido) {
     item.ConsistirProdutos(produtos);
     size_t i = 0;
     for (auto& prato : pedido.Fitems->FItems) {
-        prato->Fitem_nao_vinculado = produtos[i++].criado;
+        // A line on a reserved product is never linked to a product of the point of sale.
+        prato->Fitem_nao_vinculado = produtos[i].criado || reservados[i];
+        ++i;
         ExibirLog("Consistindo produto " + prato->FnomePrato + " código " + prato->FcodigoPDV);
         for (auto& complemento : prato->Fcomplementos) {
-            complemento->Fitem_nao_vinculado = produtos[i++].criado;
+            complemento->Fitem_nao_vinculado = produtos[i].criado || reservados[i];
+            ++i;
             ExibirLog("Consistindo complemento " + complemento->Fnome + " código " + complemento->FcodigoPDV);
         }
     }
@@ -418,7 +467,39 @@ int64_t TIntegracaoEcommerce::GerarPedido(const TPedido& pedido, int64_t idClien
     return id;
 }
 
+std::vector<int32_t> TIntegracaoEcommerce::GerarPais(const TPedido& pedido, int64_t idVenda) {
+    const TPedidoItem& item = FPedidoInsert->Item;
+    std::vector<TParametro> produtos, descricoes;
+    for (const auto& prato : pedido.Fitems->FItems) {
+        if (prato->Fcomplementos.empty()) continue;
+        produtos.push_back(
+            TParametro().AsInteger(item.ProdutoDoPedido(prato->FcodigoPDV, prato->FcodigoPDV)));
+        descricoes.push_back(TParametro().AsString(
+            AjustarTextoAColuna(FDM.conexao, "vendatouchpai", "descricao", prato->FnomePrato, AreaLogSite)));
+    }
+    std::vector<int32_t> pais(pedido.Fitems->FItems.size(), 0);
+    if (produtos.empty()) return pais;
+    FPedidoInsert->GarantirTransacao();
+    TQuery q(FDM.conexao);
+    q.SQL(SqlInserirPais);
+    q.ParamByName("VEN_001").AsLargeInt(idVenda);
+    q.ParamByName("PRODUTOS").AsArray(TipoParametro::Inteiro, produtos);
+    q.ParamByName("DESCRICOES").AsArray(TipoParametro::Texto, descricoes);
+    q.Open();
+    std::vector<int32_t> ids;
+    for (; !q.Eof(); q.Next()) ids.push_back(q.FieldByName("id").AsInteger());
+    q.Close();
+    if (ids.size() != produtos.size())
+        throw std::runtime_error("os complementos não puderam ser agrupados sob seus pratos");
+    std::sort(ids.begin(), ids.end());
+    size_t proximo = 0;
+    for (size_t k = 0; k < pais.size(); ++k)
+        if (!pedido.Fitems->FItems[k]->Fcomplementos.empty()) pais[k] = ids[proximo++];
+    return pais;
+}
+
 void TIntegracaoEcommerce::GerarPedidoItens(const TPedido& pedido, int64_t idVenda) {
+    const std::vector<int32_t> pais = GerarPais(pedido, idVenda);
     TPedidoItem& item = FPedidoInsert->Item;
     const bool quantidadeNaDescricao = FConfig->FquantidadeNaDescricao;
     auto comum = [&](int32_t sequencia, bool naoVinculado) {
@@ -427,7 +508,8 @@ void TIntegracaoEcommerce::GerarPedidoItens(const TPedido& pedido, int64_t idVen
         item.item_nao_vinculado = naoVinculado;
     };
     int32_t sequencia = 1;
-    for (const auto& prato : pedido.Fitems->FItems) {
+    for (size_t k = 0; k < pedido.Fitems->FItems.size(); ++k) {
+        const auto& prato = pedido.Fitems->FItems[k];
         comum(sequencia++, prato->Fitem_nao_vinculado);
         item.valor_unitario = prato->Fvalor;
         item.ExternalCode = prato->FcodigoPDV;
@@ -436,15 +518,23 @@ void TIntegracaoEcommerce::GerarPedidoItens(const TPedido& pedido, int64_t idVen
         item.quantidade = prato->Fqtde;
         item.descricao = prato->FnomePrato;
         item.obs = prato->Fobservacao;
+        item.touch_pai = 0;
+        item.item_fracionado = 0;
         item.Tipo_produto = 0;
         item.AdicionarPedidoItem();
         ExibirLog("Venda item gravada " + prato->FnomePrato);
 
         const bool pizza = MaiusculasAscii(prato->FnomePrato).find("PIZZA") != std::string::npos;
-        // The pizza modes repeat the complements once per whole pizza of the line.
-        const int64_t repeticoes =
-            quantidadeNaDescricao || pizza ? prato->Fqtde.Bruto() / Currency::Escala : 1;
-        for (int64_t vez = 0; vez < repeticoes; ++vez) {
+        // The pizza modes write the complements once per whole pizza of the line, and once more for
+        // the part of a pizza left over (half a pizza), their quantities scaled to that part.
+        std::vector<Currency> partes{Currency::DeInteiro(1)};
+        if (quantidadeNaDescricao || pizza) {
+            const int64_t inteiras = prato->Fqtde.Bruto() / Currency::Escala;
+            partes.assign(static_cast<size_t>(std::max<int64_t>(inteiras, 0)), Currency::DeInteiro(1));
+            const Currency resto = prato->Fqtde - Currency::DeInteiro(inteiras);
+            if (resto > Currency()) partes.push_back(resto);
+        }
+        for (const Currency parte : partes) {
             for (const auto& complemento : prato->Fcomplementos) {
                 comum(sequencia++, complemento->Fitem_nao_vinculado);
                 item.descricao = complemento->Fnome;
@@ -453,20 +543,21 @@ void TIntegracaoEcommerce::GerarPedidoItens(const TPedido& pedido, int64_t idVen
                 item.obs.clear();
                 const auto fracao = FracaoPizza(complemento->Fnome);
                 if (quantidadeNaDescricao) {
-                    item.quantidade = fracao ? fracao->parte : Currency::DeInteiro(1);
+                    item.quantidade = (fracao ? fracao->parte : Currency::DeInteiro(1)) * parte;
                     item.valor_unitario =
                         fracao ? complemento->Fvalor * fracao->inteiro : complemento->Fvalor;
                 } else if (pizza) {
-                    item.quantidade = fracao ? complemento->Fqtde * fracao->parte : Currency::DeInteiro(1);
+                    item.quantidade =
+                        (fracao ? complemento->Fqtde * fracao->parte : Currency::DeInteiro(1)) * parte;
                     item.valor_unitario =
                         fracao ? complemento->Fvalor * fracao->inteiro : complemento->Fvalor;
                 } else {
                     item.quantidade = prato->Fqtde * complemento->Fqtde;
                     item.valor_unitario = complemento->Fvalor;
                 }
-                const bool temPai = item.id_produto_Pai > 0;
-                item.touch_pai = temPai ? item.id_produto_Pai : 0;
-                item.item_fracionado = temPai ? 1 : 0;
+                // Under its dish, for the kitchen ticket.
+                item.touch_pai = pais[k];
+                item.item_fracionado = pais[k] > 0 ? 1 : 0;
                 item.Tipo_produto = 1;
                 item.AdicionarPedidoItem();
                 ExibirLog("Venda item complemento gravada " + complemento->Fnome);

@@ -8,10 +8,15 @@
 //
 // One order is one unit of work: its customer, products, header, lines, payment and the sale's own
 // updates commit together or not at all, and the site hears that the order was imported only after
-// the commit. An order that cannot be imported is shown in the panel and the "SITE" log with its
-// reason and stays on the site, which offers it again. Runs on the calling thread.
+// the commit. An order that cannot be imported (its customer or dishes could not be fetched, or it
+// could not be written) is shown in the panel and the "SITE" log with its reason and stays on the site,
+// which offers it again; the other orders of the run go on as usual. Runs on the calling thread.
+//
+// A dish or complement without a site code is tied to the product reserved for code-less site lines
+// of its name: created once, never a point-of-sale product by chance, and its lines flagged not linked.
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,9 +45,8 @@ public:
     TIntegracaoEcommerce(const TIntegracaoEcommerce&) = delete;
     TIntegracaoEcommerce& operator=(const TIntegracaoEcommerce&) = delete;
 
-    // One import run: fetches the new orders with their customers and dishes and, when every fetch
-    // went through, records the batch. Database failures outside an order's unit of work reach the
-    // caller.
+    // One import run: fetches the new orders with their customers and dishes and records every order
+    // whose fetches went through. Database failures outside an order's unit of work reach the caller.
     void Integrar();
 
     // The status reports: true when the site answered the status that was set.
@@ -72,8 +76,10 @@ public:
     // Whether an order of the last run became a sale.
     bool TemPedido() const { return FtemPedido; }
     // Whether the last run fell short: the site was not configured or could not be read, or an order
-    // could not be recorded for a failure (not for a refusal of the site).
+    // could not be fetched or recorded for a failure (not for a refusal of the site).
     bool Falhou() const { return FFalhou; }
+    // How many orders of the last run failed so (each stays on the site for the next run).
+    int PedidosComFalha() const { return FPedidosComFalha; }
     // The number read from the last status answer; −1 when it was not a number.
     int32_t Response() const { return FResponse; }
     // The last dispatch answer, in upper case.
@@ -92,8 +98,11 @@ private:
     void Registrar(const std::string& msg);
 
     void BuscarPedidos();
-    void BuscarCliente(TPedido& pedido);
-    void BuscarItensPedido(TPedido& pedido);
+    // Each answers why the fetch failed; empty when the site answered (a refusal included).
+    std::string BuscarCliente(TPedido& pedido);
+    std::string BuscarItensPedido(TPedido& pedido);
+    // An order left for the next run: shown and logged with its reason, and counted.
+    void FalhaDoPedido(const TPedido& pedido, const std::string& motivo);
 
     void GravarPedidos();
     void GravarPedido(TPedido& pedido);
@@ -101,6 +110,9 @@ private:
     int64_t GetIDCliente(const TPedido& pedido);
     int64_t GerarPedido(const TPedido& pedido, int64_t idCliente, bool aceitaAutomatico);
     void GerarPedidoItens(const TPedido& pedido, int64_t idVenda);
+    // One parent row (vendatouchpai) per dish with complements, under which its complement lines go;
+    // in the order of the dishes, 0 for a dish without complements.
+    std::vector<int32_t> GerarPais(const TPedido& pedido, int64_t idVenda);
     void GerarPedidoPagamento(const TPedido& pedido, int64_t idVenda);
     // An update of the sale inside the order's unit of work; it goes with the order's commit.
     void AtualizarVenda(const std::string& sql, int64_t idVenda);
@@ -118,10 +130,12 @@ private:
     TAPI FAPI;
     std::unique_ptr<TIntegracaoPedido> FPedidoInsert;
     std::unique_ptr<ecommerce::TECommercePedidos> FPedidos;
+    std::set<const TPedido*> FNaoBuscados;  // orders of the batch whose customer or dishes failed
     std::unique_ptr<TConfigECommerce> FConfig;
     IPainelLog* Fmemo;
     bool FtemPedido = false;
     bool FFalhou = false;
+    int FPedidosComFalha = 0;
     int32_t FResponse = -1;
     std::string FResposta;
 };

@@ -48,8 +48,9 @@ protected:
     std::filesystem::path Trabalho() const { return FTrabalho.Pasta(); }
     std::filesystem::path Programa() const { return Trabalho() / "programa"; }
 
-    void EscreverConfiguracao(const std::string& site) {
-        const std::string dashboard = FSandbox.Endereco().substr(0, FSandbox.Endereco().size() - 1);
+    // The dashboard is the sandbox's unless another address is given.
+    void EscreverConfiguracao(const std::string& site, std::string dashboard = "") {
+        if (dashboard.empty()) dashboard = FSandbox.Endereco().substr(0, FSandbox.Endereco().size() - 1);
         std::ofstream(Programa() / "pedivia.ini")
             << "[database]\nport=" << FBanco.porta()
             << "\n\n[http]\nca_file=" << FSandbox.ArquivoCA().string() << "\n\n[ecommerce]\nurl=" << site
@@ -108,6 +109,30 @@ TEST_F(ComandosProcesso, EcommerceImportarSemSiteTerminaComErro) {
     EXPECT_NE(execucao.erros.find("Erro: "), std::string::npos) << execucao.erros;
 }
 
+// One order whose dishes cannot be fetched: the other is imported, the command names the failed one and
+// ends with 1; the next run, with the site answering, imports it.
+TEST_F(ComandosProcesso, EcommerceImportarComUmPedidoQueFalhaTerminaCom1) {
+    FSandbox.Controle("POST", "_sandbox/site/pedidos", Json{{"tipo", "normal"}, {"idPedido", 5101}});
+    FSandbox.Controle("POST", "_sandbox/site/pedidos", Json{{"tipo", "normal"}, {"idPedido", 5102}});
+    FSandbox.Controle("POST", "_sandbox/falhas",
+                      Json{{"caminho", "/gerente1/_detalhesPedido.php"}, {"tipo", "erro"}, {"status", 503}});
+
+    TExecucao execucao = Executar({"--ecommerce-importar"});
+    EXPECT_EQ(execucao.codigo, 1) << execucao.saida << execucao.erros;
+    EXPECT_NE(
+        execucao.saida.find("Pedido 5101 não integrado, nova tentativa na próxima importação: a busca dos "
+                            "itens falhou: o site respondeu HTTP/1.1 503"),
+        std::string::npos)
+        << execucao.saida;
+    EXPECT_NE(execucao.erros.find("1 pedido do site não integrado"), std::string::npos) << execucao.erros;
+    EXPECT_EQ(Contar("SELECT count(*) FROM venda WHERE canal = 2 AND pedido_ifood = '5102'"), 1);
+    EXPECT_EQ(Contar("SELECT count(*) FROM venda WHERE canal = 2 AND pedido_ifood = '5101'"), 0);
+
+    execucao = Executar({"--ecommerce-importar"});
+    EXPECT_EQ(execucao.codigo, 0) << execucao.saida << execucao.erros;
+    EXPECT_EQ(Contar("SELECT count(*) FROM venda WHERE canal = 2 AND pedido_ifood IN ('5101', '5102')"), 2);
+}
+
 TEST_F(ComandosProcesso, EnviarVendasEProdutos) {
     FBanco.Executar(
         "INSERT INTO venda (ven_001, emp_001, usu_001_1, ven_004, ven_009, sit_001, id_caixa_abertura) "
@@ -129,9 +154,20 @@ TEST_F(ComandosProcesso, EnviarVendasEProdutos) {
     EXPECT_EQ(FBanco.ConsultarValor("SELECT status_integracao FROM vendaitem WHERE ven_001 = 700"), "1");
 
     const std::string hoje = *FBanco.ConsultarValor("SELECT to_char(current_date, 'YYYY-MM-DD')");
+    const QStringList manual = {
+        "--enviar-vendas",           "--manual", "--de", QString::fromStdString(hoje), "--ate",
+        QString::fromStdString(hoje)};
+    // A dashboard that fails to take the sale is not its refusal: nothing is marked, and the command fails.
     FSandbox.Controle("POST", "_sandbox/dashboard/respostas", Json{{"documento", "vendas"}, {"status", 500}});
-    execucao = Executar({"--enviar-vendas", "--manual", "--de", QString::fromStdString(hoje), "--ate",
-                         QString::fromStdString(hoje)});
+    execucao = Executar(manual);
+    EXPECT_EQ(execucao.codigo, 1) << execucao.saida << execucao.erros;
+    EXPECT_NE(execucao.saida.find("vendas aceitas: 0, recusadas: 0"), std::string::npos) << execucao.saida;
+    EXPECT_NE(execucao.erros.find("não enviado: o dashboard falhou ao receber (HTTP/1.1 500"),
+              std::string::npos)
+        << execucao.erros;
+    EXPECT_EQ(FBanco.ConsultarValor("SELECT status_integracao FROM venda WHERE ven_001 = 700"), "1");
+    FSandbox.Controle("POST", "_sandbox/dashboard/respostas", Json{{"documento", "vendas"}, {"status", 409}});
+    execucao = Executar(manual);
     EXPECT_EQ(execucao.codigo, 0) << execucao.saida << execucao.erros;
     EXPECT_NE(execucao.saida.find("vendas aceitas: 0, recusadas: 1"), std::string::npos) << execucao.saida;
     EXPECT_EQ(FBanco.ConsultarValor("SELECT status_integracao FROM venda WHERE ven_001 = 700"), "0");
@@ -149,6 +185,28 @@ TEST_F(ComandosProcesso, EnviarVendasEProdutos) {
     EXPECT_NE(execucao.saida.find(" : categorias: 5 aceitas"), std::string::npos) << execucao.saida;
     EXPECT_EQ(Contar("SELECT count(*) FROM categoria WHERE integrado"), 5);
     EXPECT_GT(Contar("SELECT count(*) FROM materiais WHERE integrado"), 0);
+}
+
+// A dashboard that cannot be reached: both commands end with 1 and mark nothing.
+TEST_F(ComandosProcesso, DashboardForaDoArTerminaCom1ENaoMarcaNada) {
+    EscreverConfiguracao(FSandbox.Endereco() + "gerente1", "https://127.0.0.1:1");
+    FBanco.Executar(
+        "INSERT INTO venda (ven_001, emp_001, usu_001_1, ven_004, ven_009, sit_001, id_caixa_abertura) "
+        "SELECT 701, 1, 2, now(), 20, 1, max(id_caixa) FROM caixa");
+
+    TExecucao execucao = Executar({"--enviar-vendas"});
+    EXPECT_EQ(execucao.codigo, 1) << execucao.saida << execucao.erros;
+    EXPECT_NE(execucao.saida.find(" : não enviado: o dashboard não respondeu"), std::string::npos)
+        << execucao.saida;
+    EXPECT_NE(execucao.erros.find("não enviado: "), std::string::npos) << execucao.erros;
+    EXPECT_EQ(Contar("SELECT count(*) FROM venda WHERE status_integracao IS NOT NULL"), 0);
+
+    execucao = Executar({"--enviar-produtos"});
+    EXPECT_EQ(execucao.codigo, 1) << execucao.saida << execucao.erros;
+    EXPECT_NE(execucao.saida.find(" : produtos: não enviado: o dashboard não respondeu"), std::string::npos)
+        << execucao.saida;
+    EXPECT_EQ(Contar("SELECT count(*) FROM materiais WHERE integrado"), 0);
+    EXPECT_EQ(Contar("SELECT count(*) FROM categoria WHERE integrado"), 0);
 }
 
 }  // namespace

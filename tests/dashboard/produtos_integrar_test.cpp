@@ -91,14 +91,44 @@ TEST_F(ProdutosIntegrarTest, ListasEnviadasEMarcadas) {
               std::string::npos);
 }
 
-// 201 accepts a list, unlike the sales; any other status leaves the flags as they were.
-TEST_F(ProdutosIntegrarTest, Aceite201ERecusa) {
+// 201 accepts a list, unlike the sales; any other answer below 500 is a refusal and leaves the flags
+// as they were; 500 and above is a delivery that failed, said so, and not a refusal.
+TEST_F(ProdutosIntegrarTest, Aceite201RecusaEFalhaDeEntrega) {
     ResponderDashboard("produtos", 201);
-    ResponderDashboard("categorias", 500);
+    ResponderDashboard("categorias", 400);
     const TProdutosIntegrar& run = Executar();
     EXPECT_TRUE(run.ProdutosAceitos());
     EXPECT_FALSE(run.CategoriasAceitas());
+    EXPECT_TRUE(run.ProdutosNaoEnviados().empty());
+    EXPECT_TRUE(run.CategoriasNaoEnviadas().empty());
     EXPECT_EQ(Marcados("materiais", "mat_001"), "7,8,10");
+    EXPECT_EQ(Marcados("categoria", "cat_001"), "<NULL>");
+
+    banco.Executar("UPDATE materiais SET integrado = false");
+    ResponderDashboard("produtos", 500);
+    const TProdutosIntegrar& falhou = Executar();
+    EXPECT_FALSE(falhou.ProdutosAceitos());
+    EXPECT_NE(falhou.ProdutosNaoEnviados().find("HTTP/1.1 500"), std::string::npos)
+        << falhou.ProdutosNaoEnviados();
+    EXPECT_NE(pasta.LerLog("PRODUTOS\\").find("não enviado: "), std::string::npos);
+    EXPECT_EQ(Marcados("materiais", "mat_001"), "<NULL>");
+    // The dashboard answered: the categories went and were accepted.
+    EXPECT_TRUE(falhou.CategoriasAceitas());
+    EXPECT_EQ(Marcados("categoria", "cat_001"), "3,9");
+}
+
+// A dashboard that cannot be reached: nothing is flagged, and the categories are not tried.
+TEST_F(ProdutosIntegrarTest, DashboardForaDoArNaoMarcaNada) {
+    TIniFile ini(pasta.Caminho() / "pedivia.ini");
+    ini.Escrever("dashboard", "url", "https://127.0.0.1:1");
+    ini.Salvar(true);
+    const TProdutosIntegrar& run = Executar();
+    EXPECT_FALSE(run.ProdutosAceitos());
+    EXPECT_FALSE(run.CategoriasAceitas());
+    EXPECT_NE(run.ProdutosNaoEnviados().find("não respondeu"), std::string::npos)
+        << run.ProdutosNaoEnviados();
+    EXPECT_FALSE(run.CategoriasNaoEnviadas().empty());
+    EXPECT_EQ(Marcados("materiais", "mat_001"), "<NULL>");
     EXPECT_EQ(Marcados("categoria", "cat_001"), "<NULL>");
 }
 

@@ -115,28 +115,42 @@ TEST_F(VendasTest, PeriodoSemVendasNaoEnviaNada) {
     EXPECT_TRUE(Recebidos("").empty());
     TSQL sql(dm.conexao);
     // Each statement is logged on one line, as every log line is.
-    EXPECT_EQ(LogSemHorario(),
-              "Iniciando buscas de vendas\r\n" +
-                  TextoDeUmaLinha(sql.BuscarVenda(TPeriodo::Parametros,
-                                                  " AND (V.STATUS_INTEGRACAO IS NULL OR V.STATUS_INTEGRACAO = 0 )")) +
-                  "\r\nIniciando Busca dos itens das vendas finalizadas\r\n" +
-                  TextoDeUmaLinha(sql.BuscarVendaItensNaoIntegrados(TPeriodo::Parametros, " AND (V.SIT_001 = 1)")) +
-                  "\r\nFim\r\n\r\n\r\n");
+    EXPECT_EQ(
+        LogSemHorario(),
+        "Iniciando buscas de vendas\r\n" +
+            TextoDeUmaLinha(sql.BuscarVenda(
+                TPeriodo::Parametros, " AND (V.STATUS_INTEGRACAO IS NULL OR V.STATUS_INTEGRACAO = 0 )")) +
+            "\r\nIniciando Busca dos itens das vendas finalizadas\r\n" +
+            TextoDeUmaLinha(sql.BuscarVendaItensNaoIntegrados(TPeriodo::Parametros, " AND (V.SIT_001 = 1)")) +
+            "\r\nFim\r\n\r\n\r\n");
 }
 
-// Only a 200 is accepted: any other answer writes 0, so the sale goes again next time.
-TEST_F(VendasTest, SoOStatus200Aceita) {
+// Only a 200 is accepted: any other answer of the dashboard below 500 is its refusal and writes 0, so
+// the sale goes again next time; 500 and above is a delivery that failed and writes nothing.
+TEST_F(VendasTest, SoOStatus200AceitaE500NaoEEntregue) {
     banco.Executar(SementeVendas);
     struct Caso {
         int status;
         const char* gravado;
-    } casos[] = {{200, "1"}, {201, "0"}, {500, "0"}, {401, "0"}};
+        int aceitas, recusadas, naoEnviadas;
+    } casos[] = {{200, "1", 1, 0, 0}, {201, "0", 0, 1, 0},      {401, "0", 0, 1, 0},
+                 {409, "0", 0, 1, 0}, {500, "<NULL>", 0, 0, 1}, {503, "<NULL>", 0, 0, 1}};
     for (const Caso& c : casos) {
         banco.Executar("UPDATE venda SET status_integracao = NULL WHERE ven_001 = 41");
         ResponderDashboard("vendas", c.status);
-        Enviar("2026-05-10", "2026-05-10");
+        TVendas vendas(dm, &painel);
+        vendas.dataIni = vendas.dataFim = "2026-05-10";
+        vendas.Executar();
         EXPECT_EQ(Status(41), c.gravado) << c.status;
+        EXPECT_EQ(vendas.VendasAceitas, c.aceitas) << c.status;
+        EXPECT_EQ(vendas.VendasRecusadas, c.recusadas) << c.status;
+        EXPECT_EQ(vendas.VendasNaoEnviadas, c.naoEnviadas) << c.status;
+        EXPECT_EQ(vendas.NaoEnviado(), c.naoEnviadas > 0) << c.status;
+        EXPECT_EQ(vendas.MotivoNaoEnviado.find(std::to_string(c.status)) != std::string::npos,
+                  c.naoEnviadas > 0)
+            << vendas.MotivoNaoEnviado;
     }
+    EXPECT_TRUE(NoPainel("não enviado: o dashboard falhou ao receber (HTTP/1.1 503"));
 }
 
 TEST_F(VendasTest, NormalNaoReenviaAceitaManualReenviaERegrava) {
@@ -146,10 +160,66 @@ TEST_F(VendasTest, NormalNaoReenviaAceitaManualReenviaERegrava) {
     Enviar("2026-05-10", "2026-05-10");
     EXPECT_EQ(Enviadas(), (std::multiset<int64_t>{41}));
 
+    // A delivery that failed leaves the accepted sale as it was; a refusal turns it back to 0.
     ResponderDashboard("vendas", 500);
     Enviar("2026-05-10", "2026-05-10", true);
     EXPECT_EQ(Enviadas(), (std::multiset<int64_t>{41, 41}));
+    EXPECT_EQ(Status(41), "1");
+    ResponderDashboard("vendas", 409);
+    Enviar("2026-05-10", "2026-05-10", true);
+    EXPECT_EQ(Enviadas(), (std::multiset<int64_t>{41, 41, 41}));
     EXPECT_EQ(Status(41), "0");
+}
+
+// A dashboard that cannot be reached: nothing is marked, the run stops at the first post instead of
+// waiting on each, and the next run sends it all.
+TEST_F(VendasTest, DashboardForaDoArNaoMarcaNada) {
+    banco.Executar(SementeVendas);
+    banco.Executar(R"SQL(
+UPDATE venda SET ven_004 = '2026-05-10 15:00', sit_001 = 1 WHERE ven_001 = 42;
+INSERT INTO vendaitem (ven_001, ite_001, mat_001, ite_002, ite_003, sit_001) VALUES (41, 1, 101, 1, 4.50, 4);
+)SQL");
+    for (const char* tipo : {"fechar", "porta"}) {
+        TIniFile ini(pasta.Caminho() / "pedivia.ini");
+        if (std::string(tipo) == "porta")
+            ini.Escrever("dashboard", "url", "https://127.0.0.1:1");
+        else
+            Falhar({{"caminho", "/dashboard/*"}, {"tipo", "fechar"}, {"vezes", 2}});
+        ini.Salvar(true);
+        sandbox.Controle("DELETE", "_sandbox/dashboard/recebidos");
+        painel.Linhas.clear();
+        TVendas vendas(dm, &painel);
+        vendas.dataIni = vendas.dataFim = "2026-05-10";
+        vendas.Executar();
+        EXPECT_TRUE(vendas.NaoEnviado()) << tipo;
+        EXPECT_EQ(vendas.VendasNaoEnviadas, 1) << tipo;
+        EXPECT_EQ(vendas.VendasAceitas + vendas.VendasRecusadas + vendas.ItensAceitos +
+                      vendas.ItensRecusados + vendas.ItensNaoEnviados,
+                  0)
+            << tipo;
+        // Only the first sale was tried (twice over a dropped connection, as libcurl retries a reused
+        // one); neither the second sale nor any items were.
+        const size_t tentativas = Requisicoes("/dashboard/").size();
+        EXPECT_EQ(tentativas, Requisicoes("/dashboard/_capturaVendas.php").size()) << tipo;
+        EXPECT_EQ(tentativas, std::string(tipo) == "porta" ? 0u : 1u + (tentativas > 1)) << tipo;
+        std::set<std::string> documentos;
+        for (const Json& r : Requisicoes("/dashboard/")) documentos.insert(r["corpo"].get<std::string>());
+        EXPECT_LE(documentos.size(), 1u) << tipo;
+        EXPECT_TRUE(NoPainel("não enviado: o dashboard não respondeu")) << tipo;
+        EXPECT_EQ(Valor("SELECT count(*) FROM venda WHERE status_integracao IS NOT NULL"), "0") << tipo;
+        EXPECT_EQ(Valor("SELECT count(*) FROM vendaitem WHERE status_integracao IS NOT NULL"), "0") << tipo;
+        sandbox.Controle("DELETE", "_sandbox/requisicoes");
+        sandbox.Controle("DELETE", "_sandbox/falhas");
+    }
+
+    TIniFile ini(pasta.Caminho() / "pedivia.ini");
+    ini.Escrever("dashboard", "url", sandbox.Endereco().substr(0, sandbox.Endereco().size() - 1));
+    ini.Salvar(true);
+    Enviar("2026-05-10", "2026-05-10");
+    EXPECT_EQ(Enviadas(), (std::multiset<int64_t>{41, 42}));
+    EXPECT_EQ(Status(41), "1");
+    EXPECT_EQ(Status(42), "1");
+    EXPECT_EQ(Valor("SELECT status_integracao FROM vendaitem WHERE ven_001 = 41"), "1");
 }
 
 // Items of situation 4 not accepted yet, of finished sales; after the post every item of the sale has
@@ -182,10 +252,19 @@ INSERT INTO vendaitem (ven_001, ite_001, mat_001, ite_002, ite_003, sit_001, sta
     EXPECT_EQ(statusItens(54), "-");
     EXPECT_NE(LogVendas().find("Response: 200"), std::string::npos);
 
-    // A refusal turns them to 0; the manual mode sends every finished or not sale's items of situation 4.
+    // Deliveries that failed leave them as they were; the manual mode sends every finished or not
+    // sale's items of situation 4.
     ResponderDashboard("itens", 500, 0);
     Enviar("2026-06-01", "2026-06-01", true);
     EXPECT_EQ(Recebidos("itens").size(), 4u);
+    EXPECT_EQ(statusItens(51), "1,1,1");
+    EXPECT_EQ(statusItens(53), "-");
+    sandbox.Controle("DELETE", "_sandbox/dashboard/respostas");
+
+    // A refusal turns them to 0.
+    ResponderDashboard("itens", 422, 0);
+    Enviar("2026-06-01", "2026-06-01", true);
+    EXPECT_EQ(Recebidos("itens").size(), 7u);
     EXPECT_EQ(statusItens(51), "0,0,0");
     EXPECT_EQ(statusItens(53), "0");
     EXPECT_EQ(statusItens(54), "-");

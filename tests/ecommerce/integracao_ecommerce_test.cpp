@@ -169,37 +169,95 @@ TEST_F(IntegracaoEcommerceTest, PedidoJaIntegradoNaoEBuscadoNemGravado) {
     EXPECT_FALSE(NoPainel("900"));
 }
 
-// Any fetch that fails keeps the whole batch from being recorded, and the site hears nothing.
-TEST_F(IntegracaoEcommerceTest, BuscaQueFalhaNaoGravaNadaDoLote) {
+// A failed fetch of the new orders records nothing, and the site hears nothing.
+TEST_F(IntegracaoEcommerceTest, BuscaDosPedidosNovosQueFalhaNaoGravaNada) {
     CriarPedido({{"idPedido", 701}, {"tipo", "normal"}});
-    CriarPedido({{"idPedido", 702}, {"tipo", "pizza"}});
-    struct Caso {
-        const char* pagina;
-        const char* tipo;
-        const char* mensagem;
-    } casos[] = {
-        {"_pedidosNovos.php", "erro", "TIntegracaoEcommerce.BuscarPedidos : "},
-        {"_dadosCliente.php", "erro", "TIntegracaoEcommerce.BuscarCliente: "},
-        {"_dadosCliente.php", "fechar", "TIntegracaoEcommerce.BuscarCliente: "},
-        {"_detalhesPedido.php", "erro", "TIntegracaoEcommerce.BuscarItensPedido: "},
-        {"_detalhesPedido.php", "fechar", "TIntegracaoEcommerce.BuscarItensPedido: "},
-    };
-    for (const Caso& c : casos) {
-        painel.Linhas.clear();
-        // A dropped connection is tried once more by the HTTP client on a fresh one: it fails twice.
-        Falhar({{"caminho", std::string("/gerente1/") + c.pagina},
-                {"tipo", c.tipo},
-                {"vezes", std::string(c.tipo) == "fechar" ? 2 : 1}});
-        EXPECT_TRUE(Importar()) << c.pagina;
-        EXPECT_EQ(Contar("venda"), 0) << c.pagina;
-        EXPECT_EQ(Contar("clientes"), 0) << c.pagina;
-        EXPECT_EQ(Chamadas("_integracaoPedido.php"), 0u) << c.pagina;
-        EXPECT_EQ(Chamadas("_clienteIntegrado.php"), 0u) << c.pagina;
-        EXPECT_TRUE(NoPainel(c.mensagem)) << c.pagina;
-        sandbox.Controle("DELETE", "_sandbox/falhas");
-    }
+    Falhar({{"caminho", "/gerente1/_pedidosNovos.php"}, {"tipo", "erro"}});
+    EXPECT_TRUE(Importar());
+    EXPECT_EQ(Contar("venda"), 0);
+    EXPECT_EQ(Chamadas("_dadosCliente.php"), 0u);
+    EXPECT_TRUE(NoPainel("TIntegracaoEcommerce.BuscarPedidos : "));
     EXPECT_FALSE(Importar());
-    EXPECT_EQ(Contar("venda"), 2);
+    EXPECT_EQ(Contar("venda"), 1);
+}
+
+// The customer of one order and the dishes of another cannot be fetched (an error status, a dropped
+// connection, an answer that is not JSON): those two wait for the next run, named with their reason,
+// and the other two of the run are imported; the next run imports exactly those two.
+TEST_F(IntegracaoEcommerceTest, BuscaQueFalhaDeixaSoAquelePedidoParaDepois) {
+    const std::string naoJson = "<html>Erro interno</html>";
+    struct Falha {
+        const char* tipo;  // a failure rule of the sandbox, or "json" for an answer that is not JSON
+        const char* mensagem;
+    };
+    struct Caso {
+        int64_t primeiro;  // the four orders are this one and the next three
+        Falha cliente, itens;
+    } casos[] = {
+        {711, {"erro", "o site respondeu HTTP/1.1 500"}, {"json", "a busca dos itens falhou: "}},
+        {721, {"fechar", "a busca do cliente falhou: "}, {"erro", "o site respondeu HTTP/1.1 500"}},
+        {731, {"json", "a busca do cliente falhou: "}, {"fechar", "a busca dos itens falhou: "}},
+    };
+    int vendas = 0;
+    for (const Caso& c : casos) {
+        const int64_t semCliente = c.primeiro, semItens = c.primeiro + 1;
+        for (int64_t id = c.primeiro; id < c.primeiro + 4; ++id) {
+            Json pedido = {{"idPedido", id}, {"tipo", id % 2 ? "normal" : "pizza"}};
+            if (id == semCliente && std::string(c.cliente.tipo) == "json")
+                pedido["respostaCliente"] = naoJson;
+            if (id == semItens && std::string(c.itens.tipo) == "json") pedido["respostaItens"] = naoJson;
+            CriarPedido(pedido);
+        }
+        // The first customer fetched is the first order's; its dishes are not asked for, so the first
+        // dishes fetched are the second order's. A dropped connection is tried once more by the HTTP
+        // client on a fresh one: it fails twice.
+        const std::pair<const char*, Falha> regras[] = {{"_dadosCliente.php", c.cliente},
+                                                        {"_detalhesPedido.php", c.itens}};
+        for (const auto& [pagina, falha] : regras)
+            if (std::string(falha.tipo) != "json")
+                Falhar({{"caminho", std::string("/gerente1/") + pagina},
+                        {"tipo", falha.tipo},
+                        {"vezes", std::string(falha.tipo) == "fechar" ? 2 : 1}});
+        painel.Linhas.clear();
+        {
+            TIntegracaoEcommerce ecommerce(dm, &painel);
+            ecommerce.Integrar();
+            EXPECT_TRUE(ecommerce.Falhou()) << c.primeiro;
+            EXPECT_EQ(ecommerce.PedidosComFalha(), 2) << c.primeiro;
+        }
+        vendas += 2;
+        EXPECT_EQ(Contar("venda"), vendas) << c.primeiro;
+        for (int64_t id : {c.primeiro + 2, c.primeiro + 3}) {
+            EXPECT_EQ(Venda(id, "count(*)"), "1") << id;
+            EXPECT_EQ(PedidoSite(id)["integrado"], 1) << id;
+        }
+        const std::pair<int64_t, Falha> falhos[] = {{semCliente, c.cliente}, {semItens, c.itens}};
+        for (const auto& [id, falha] : falhos) {
+            EXPECT_EQ(Venda(id, "count(*)"), "0") << id;
+            EXPECT_EQ(PedidoSite(id)["integrado"], 0) << id;
+            const std::string linha =
+                "Pedido " + std::to_string(id) + " não integrado, nova tentativa na próxima importação: ";
+            EXPECT_TRUE(NoPainel(
+                linha + (id == semCliente ? "a busca do cliente falhou: " : "a busca dos itens falhou: ")))
+                << id;
+            EXPECT_TRUE(NoPainel(falha.mensagem)) << id;
+            EXPECT_NE(LogSite().find(linha), std::string::npos) << id;
+        }
+
+        // Once the site answers, the next run imports exactly those two.
+        sandbox.Controle("DELETE", "_sandbox/falhas");
+        sandbox.Controle("POST", "_sandbox/site/pedidos/" + std::to_string(semCliente),
+                         Json{{"respostaCliente", ""}});
+        sandbox.Controle("POST", "_sandbox/site/pedidos/" + std::to_string(semItens),
+                         Json{{"respostaItens", ""}});
+        EXPECT_FALSE(Importar()) << c.primeiro;
+        vendas += 2;
+        EXPECT_EQ(Contar("venda"), vendas) << c.primeiro;
+        for (int64_t id = c.primeiro; id < c.primeiro + 4; ++id) {
+            EXPECT_EQ(Venda(id, "count(*)"), "1") << id;
+            EXPECT_EQ(PedidoSite(id)["integrado"], 1) << id;
+        }
+    }
 }
 
 TEST_F(IntegracaoEcommerceTest, ClienteOuPratosRecusadosFicamNoSiteComOMotivo) {
@@ -299,22 +357,143 @@ TEST_F(IntegracaoEcommerceTest, ModosDosComplementos) {
     }
 }
 
-TEST_F(IntegracaoEcommerceTest, CodigosGeradosParaProdutosSemCodigo) {
-    CriarPedido({{"idPedido", 812},
-                 {"tipo", "sem_codigo"},
-                 {"itens",
-                  {Prato("Combo da Casa", 1, 30, "",
-                         {Complemento("Batata", 1, 5, "0"), Complemento("Molho", 1, 1, "")}),
-                   Prato("Brownie", 1, 12, "0")}}});
+// A line without a site code never sells a point-of-sale product by a made-up code: order 10's first
+// dish does not become product "101". Each code-less name has one reserved product, created once and
+// found by every later order, its lines flagged not linked.
+TEST_F(IntegracaoEcommerceTest, LinhaSemCodigoFicaNoProdutoReservadoDoNome) {
+    banco.Executar(
+        "INSERT INTO materiais (mat_001, emp_001, mat_003, mat_004, mat_008) VALUES (50, 1, 'CERVEJA', "
+        "'101', 9)");
+    const Json itens = {
+        Prato("Combo da Casa", 1, 30, "", {Complemento("Batata", 1, 5, "0"), Complemento("Molho", 1, 1, "")}),
+        Prato("Brownie", 1, 12, "0")};
+    CriarPedido({{"idPedido", 10}, {"tipo", "sem_codigo"}, {"itens", itens}});
+    CriarPedido({{"idPedido", 11}, {"tipo", "sem_codigo"}, {"itens", itens}});
     EXPECT_FALSE(Importar());
-    EXPECT_EQ(Linhas(812), (std::vector<std::vector<std::string>>{{"1.000", "30.00", "30.00", "0", "8121"},
-                                                                  {"1.000", "5.00", "5.00", "1", "8122"},
-                                                                  {"1.000", "1.00", "1.00", "1", "8123"},
-                                                                  {"1.000", "12.00", "12.00", "0", "8124"}}));
-    EXPECT_EQ(Valor("SELECT string_agg(mat_003, ',' ORDER BY mat_004) FROM materiais"),
+
+    const std::string linhas =
+        "SELECT string_agg(m.mat_004 || ' ' || m.mat_003 || ' ' || i.item_nao_vinculado, ',' ORDER BY "
+        "i.ite_001) "
+        "FROM vendaitem i JOIN venda v ON v.ven_001 = i.ven_001 JOIN materiais m ON m.mat_001 = i.mat_001 "
+        "WHERE v.pedido_ifood = $1";
+    const std::string pedido10 = Valor(linhas, {"10"});
+    EXPECT_EQ(pedido10, Valor(linhas, {"11"}));
+    EXPECT_EQ(Valor("SELECT count(*) FROM vendaitem WHERE mat_001 = 50"), "0");
+    // Four names, four reserved products, whose codes no point-of-sale code has and which fit the column.
+    EXPECT_EQ(Valor("SELECT string_agg(mat_003, ',' ORDER BY mat_001) FROM materiais WHERE mat_001 <> 50"),
               "COMBO DA CASA,BATATA,MOLHO,BROWNIE");
-    EXPECT_TRUE(NoPainel("Consistindo produto Combo da Casa código 8121"));
-    EXPECT_TRUE(NoPainel("Consistindo complemento Molho código 8123"));
+    EXPECT_EQ(Valor("SELECT count(DISTINCT mat_004) FROM materiais WHERE mat_004 ~ '^#SITE:[0-9A-F]{12}$'"),
+              "4");
+    for (const char* nome : {"COMBO DA CASA", "BATATA", "MOLHO", "BROWNIE"})
+        EXPECT_NE(pedido10.find(std::string(" ") + nome + " t"), std::string::npos) << pedido10;
+    const std::string codigoCombo = Valor("SELECT mat_004 FROM materiais WHERE mat_003 = 'COMBO DA CASA'");
+    EXPECT_TRUE(NoPainel("Consistindo produto Combo da Casa código " + codigoCombo));
+
+    // The same dish, written otherwise, in a later order keeps to its product; another name gets its own.
+    CriarPedido({{"idPedido", 12},
+                 {"tipo", "sem_codigo"},
+                 {"itens", {Prato(" combo da casa ", 2, 30, ""), Prato("Brownie de Nozes", 1, 14, "")}}});
+    EXPECT_FALSE(Importar());
+    EXPECT_EQ(Linhas(12)[0][4], codigoCombo);
+    EXPECT_EQ(Contar("materiais"), 6);
+}
+
+// Half a pizza keeps both its flavours, each under its dish, and the lines add up to the site's total;
+// one pizza and a half writes the flavours for the whole one and once more for the half.
+TEST_F(IntegracaoEcommerceTest, MeiaPizzaGuardaOsSaboresSobOPrato) {
+    struct Caso {
+        int64_t pedido;
+        double qtde;
+        bool quantidadeNaDescricao;
+        std::vector<std::vector<std::string>> linhas;
+        const char* total;
+    } casos[] = {
+        {901,
+         0.5,
+         false,
+         {{"0.500", "0.00", "0.00", "0", "105"},
+          {"0.250", "80.00", "20.00", "1", "102"},
+          {"0.250", "80.00", "20.00", "1", "101"}},
+         "40.00"},
+        {902,
+         0.5,
+         true,
+         {{"0.500", "0.00", "0.00", "0", "105"},
+          {"0.250", "80.00", "20.00", "1", "102"},
+          {"0.250", "80.00", "20.00", "1", "101"}},
+         "40.00"},
+        {903,
+         1.5,
+         false,
+         {{"1.500", "0.00", "0.00", "0", "105"},
+          {"0.500", "80.00", "40.00", "1", "102"},
+          {"0.500", "80.00", "40.00", "1", "101"},
+          {"0.250", "80.00", "20.00", "1", "102"},
+          {"0.250", "80.00", "20.00", "1", "101"}},
+         "120.00"},
+    };
+    for (const Caso& c : casos) {
+        banco.Executar("UPDATE empresas SET quantidadeNaDescricao = $1 WHERE emp_001 = 1",
+                       {c.quantidadeNaDescricao ? "true" : "false"});
+        const Json prato =
+            Prato("Pizza Grande Meio a Meio", c.qtde, 0, "105",
+                  {Complemento("1/2 Calabresa", 1, 40, "102"), Complemento("1/2 Mussarela", 1, 40, "101")});
+        CriarPedido({{"idPedido", c.pedido},
+                     {"tipo", "pizza"},
+                     {"alterar", {{"total", std::stod(c.total) + 6}, {"frete", 0}, {"desconto", 0}}},
+                     {"itens", {prato, Prato("Refrigerante", 1, 6, "201")}}});
+        EXPECT_FALSE(Importar()) << c.pedido;
+        auto linhas = Linhas(c.pedido);
+        ASSERT_EQ(linhas.size(), c.linhas.size() + 1) << c.pedido;
+        linhas.pop_back();
+        EXPECT_EQ(linhas, c.linhas) << c.pedido;
+        const std::string venda = Venda(c.pedido, "ven_001");
+        // The flavours and the drink (6.00) add up to the site's total.
+        EXPECT_EQ(Valor("SELECT sum(ite_005) - 6 FROM vendaitem WHERE ven_001 = $1", {venda}), c.total)
+            << c.pedido;
+        EXPECT_EQ(Valor("SELECT sum(ite_005) FROM vendaitem WHERE ven_001 = $1", {venda}),
+                  Venda(c.pedido, "ven_009"))
+            << c.pedido;
+
+        // Every flavour points at the one parent row of its dish, which names the dish's product; the
+        // dish and the drink have none.
+        EXPECT_EQ(Valor("SELECT count(DISTINCT touch_pai) || '|' || count(*) || '|' || min(item_fracionado) "
+                        "FROM vendaitem WHERE ven_001 = $1 AND tipo_produto = 1",
+                        {venda}),
+                  "1|" + std::to_string(c.linhas.size() - 1) + "|1")
+            << c.pedido;
+        EXPECT_EQ(Valor("SELECT p.ven_001 || ' ' || m.mat_004 || ' ' || p.descricao FROM vendatouchpai p "
+                        "JOIN materiais m ON m.mat_001 = p.mat_001 WHERE p.id = (SELECT max(touch_pai) FROM "
+                        "vendaitem "
+                        "WHERE ven_001 = $1)",
+                        {venda}),
+                  venda + " 105 Pizza Grande Meio a Meio")
+            << c.pedido;
+        EXPECT_EQ(Valor("SELECT count(*) FROM vendaitem WHERE ven_001 = $1 AND tipo_produto = 0 AND "
+                        "touch_pai IS NULL",
+                        {venda}),
+                  "2");
+    }
+}
+
+// Two dishes with complements in one order: each flavour goes under its own dish.
+TEST_F(IntegracaoEcommerceTest, ComplementosSobOPratoDeCadaUm) {
+    CriarPedido({{"idPedido", 911},
+                 {"tipo", "normal"},
+                 {"itens",
+                  {Prato("X-Burguer", 1, 20, "401", {Complemento("Bacon Extra", 1, 3, "502")}),
+                   Prato("Refrigerante", 1, 6, "201"),
+                   Prato("X-Salada", 1, 18, "402",
+                         {Complemento("Ovo", 1, 2, "503"), Complemento("Queijo", 1, 2, "504")})}}});
+    EXPECT_FALSE(Importar());
+    EXPECT_EQ(
+        Valor("SELECT string_agg(m.mat_004 || '>' || coalesce(pm.mat_004, '-'), ',' ORDER BY i.ite_001) "
+              "FROM vendaitem i JOIN materiais m ON m.mat_001 = i.mat_001 "
+              "LEFT JOIN vendatouchpai p ON p.id = i.touch_pai LEFT JOIN materiais pm ON pm.mat_001 = "
+              "p.mat_001 "
+              "WHERE i.ven_001 = $1",
+              {Venda(911, "ven_001")}),
+        "401>-,502>401,201>-,402>-,503>402,504>402");
 }
 
 // However many dishes an order has, its products, lines and payment go to the database in the same
@@ -380,6 +559,22 @@ TEST_F(IntegracaoEcommerceTest, ListaDePratosComFalsoAvulso) {
     CriarPedido({{"idPedido", 832}, {"tipo", "normal"}, {"falso", "fim"}});
     EXPECT_FALSE(Importar());
     EXPECT_EQ(Contar("venda"), 2);
+}
+
+// Only the stray entries go: a field whose value is false, beside them, keeps the dish's values.
+TEST_F(IntegracaoEcommerceTest, CampoFalsoAoLadoDoFalsoAvulso) {
+    Json prato = Prato("X-Salada", 2, 15, "401", {Complemento("Ovo", 1, 2.5, "502")});
+    prato["adicionalGratis"] = false;
+    prato["complementos"][0]["adicionalGratis"] = false;
+    for (const char* falso : {"inicio", "fim"}) {
+        const int64_t pedido = std::string(falso) == "inicio" ? 833 : 834;
+        CriarPedido({{"idPedido", pedido}, {"tipo", "normal"}, {"falso", falso}, {"itens", {prato}}});
+        EXPECT_FALSE(Importar()) << falso;
+        EXPECT_EQ(Linhas(pedido),
+                  (std::vector<std::vector<std::string>>{{"2.000", "15.00", "30.00", "0", "401"},
+                                                         {"2.000", "2.50", "5.00", "1", "502"}}))
+            << falso;
+    }
 }
 
 // The token is derived from the e-mail without its blanks, so the site accepts the store either way.
