@@ -366,9 +366,9 @@ TEST_F(PacoteServico, ComandoDaUnidadeImportaPedidosNasPastasDoUsuario) {
 
     const Json criado = CriarPedido({{"tipo", "entrega_loja"}, {"pagamento", "CASH"}});
     EsperarImportado(criado);
-    EXPECT_NE(Saida().find(" : Pedido encontrado referencia " + criado["displayId"].get<std::string>()),
-              std::string::npos)
-        << Saida();
+    // The panel line travels to the console on its own; the sale may be committed before it is printed.
+    const std::string linha = " : Pedido encontrado referencia " + criado["displayId"].get<std::string>();
+    EXPECT_TRUE(Esperar([&] { return Saida().find(linha) != std::string::npos; })) << Saida();
     // Logs and order files in the user's working folder, nothing in the package's folder.
     EXPECT_TRUE(fs::is_directory(Trabalho() / "LOGS" / "IFOOD"));
     EXPECT_TRUE(
