@@ -8,10 +8,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
+#include "app/eventos_ilegiveis.h"
+#include "app/negociacoes_abertas.h"
 #include "app/pedidos_nao_integrados.h"
 #include "common/painel_log.h"
+#include "common/prompt.h"
 #include "ifood/cliente_ifood.h"
 #include "ifood/ifood_config.h"
 #include "ifood/merchant_polling.h"
@@ -34,6 +38,9 @@ class TCicloIfood {
         std::function<void(int quantidade, const std::string& motivo)> MostrarPedidosNaoIntegrados;
         // Announces, once, an order that has just joined those.
         std::function<void(const std::string& aviso)> AvisarPedidoNaoIntegrado;
+        // Announces a negotiation iFood has just opened, once (its deadline and what happens without
+        // an answer): the notification area, or the terminal's question when headless.
+        std::function<void(const std::string& aviso)> AvisarNegociacao;
     };
 
     // The iFood start-up step: loads the iFood settings (the Merchant API generation, whatever was
@@ -60,7 +67,23 @@ class TCicloIfood {
 
     TClienteIfood& Cliente() { return *FCliente; }
 
+    // The operator answers the negotiations that wait for the store, nearest deadline first: accept,
+    // reject with a reason, or one of the alternatives iFood offers; one that gets no choice waits for
+    // a later call. Each answer iFood took is shown and not offered again; its outcome comes with the
+    // settlement event. Does nothing for a generation without negotiations.
+    void ResponderNegociacoes(IPrompt& prompt);
+    // How many negotiations wait for the store's answer.
+    int NegociacoesAguardando() const;
+
   private:
+    // The events the cycle handles before fetching their order; true when the event was handled.
+    bool TratarEventoSemPedido(const merchant::TItemPedidos& evento);
+    void TratarNegociacao(const merchant::TItemPedidos& evento);
+    void TratarDesfecho(const merchant::TItemPedidos& evento);
+    // A CANCELLED for an order that is no sale: acknowledged, and the order is never imported later.
+    bool TratarCanceladoSemVenda(const merchant::TItemPedidos& evento);
+    void TratarIlegivel(const merchant::TEventoIlegivel& evento);
+    void CarregarCanceladosSemVenda();
     void TratarEvento(const merchant::TItemPedidos& evento);
     // Imports the event's order (the client's current one) when it is not a sale yet; true when it is
     // a sale (or needs none) now.
@@ -71,6 +94,10 @@ class TCicloIfood {
     IPainelLog* FMemo;
     TEngate FEngate;
     TPedidosNaoIntegrados FNaoIntegrados;
+    TEventosIlegiveis FIlegiveis;
+    TNegociacoesAbertas FNegociacoes;
+    std::set<std::string> FCanceladosSemVenda;  // orders iFood cancelled before they were a sale
+    std::set<std::string> FOutrasLojas;        // events of other stores already shown
     int FQuantidadeMostrada = 0;
     std::string FMotivoMostrado;
     std::unique_ptr<TIFoodConfig> FConfig;

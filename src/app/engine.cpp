@@ -379,7 +379,8 @@ void Engine::IniciarCicloIfood() {
             [this](int quantidade, const std::string& motivo) {
                 emit PedidosNaoIntegradosIfood(quantidade, Texto(TextoDeUmaLinha(motivo)));
             },
-            [this](const std::string& aviso) { emit AvisoPedidoIfood(Texto(TextoDeUmaLinha(aviso))); }});
+            [this](const std::string& aviso) { emit AvisoPedidoIfood(Texto(TextoDeUmaLinha(aviso))); },
+            [this](const std::string& aviso) { emit NegociacaoIfood(Texto(TextoDeUmaLinha(aviso))); }});
 }
 
 void Engine::TentarInicio() {
@@ -486,6 +487,12 @@ void Engine::IniciarAutomaticamente(const std::string& legendaAtual) {
 void Engine::VincularApp() {
     TIfoodVincularAPP vincular(*FDM, PainelIfood());
     vincular.GerarUserCode();
+}
+
+void Engine::ResponderNegociacoesIfood() {
+    IPrompt* prompt = Prompt();
+    if (!FCicloIfood || !prompt) return;
+    FCicloIfood->ResponderNegociacoes(*prompt);
 }
 
 void Engine::TesteIntegracaoIFood() {

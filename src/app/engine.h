@@ -136,6 +136,9 @@ public:
     // Links the store to its iFood merchant account through the process's prompt ("Vincular app -
     // Ifood").
     void VincularApp();
+    // "Negociações iFood": the operator answers, through the process's prompt, the iFood negotiations
+    // that wait for the store.
+    void ResponderNegociacoesIfood();
     // The manual iFood test ("Teste Ifood"): imports the order of the test file with the iFood, Timer3
     // and pending-order timers off, and switches them on again afterwards.
     void TesteIntegracaoIFood();
@@ -176,6 +179,9 @@ signals:
     void PedidosNaoIntegradosIfood(int quantidade, const QString& motivo);
     // One of those orders, announced once (the tray balloon).
     void AvisoPedidoIfood(const QString& aviso);
+    // A negotiation iFood has just opened for one of the store's orders: what is asked, by when and
+    // what happens without an answer (the notification area; the terminal's question when headless).
+    void NegociacaoIfood(const QString& aviso);
     // Play this sound file once.
     void TocarSom(const QString& arquivo);
 

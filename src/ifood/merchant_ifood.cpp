@@ -61,7 +61,9 @@ bool TMerchantIfood::GravarToken(const std::string& retorno) {
 
 std::string TMerchantIfood::Polling() {
     ExibirLog("Buscando pedidos IFOOD");
-    std::string eventos = Requisitar(TMethod::GET, "order/v1.0/events:polling");
+    // Only this store's events: iFood hands an integration the events of every store linked to it.
+    std::string eventos = Requisitar(TMethod::GET, "order/v1.0/events:polling", {},
+                                     {{"x-polling-merchants", FConfiguracao.MerchantID}});
     if (FAPI.resposeCode == 204) ExibirLog("sem pedidos novos");
     return eventos;
 }
