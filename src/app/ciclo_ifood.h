@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -67,13 +68,30 @@ class TCicloIfood {
 
     TClienteIfood& Cliente() { return *FCliente; }
 
-    // The operator answers the negotiations that wait for the store, nearest deadline first: accept,
-    // reject with a reason, or one of the alternatives iFood offers; one that gets no choice waits for
-    // a later call. Each answer iFood took is shown and not offered again; its outcome comes with the
-    // settlement event. Does nothing for a generation without negotiations.
-    void ResponderNegociacoes(IPrompt& prompt);
-    // How many negotiations wait for the store's answer.
-    int NegociacoesAguardando() const;
+    // The operator's answers to the negotiations that wait for the store: accept, reject with a reason,
+    // or one of the alternatives iFood offers. The questions are put together on the engine thread,
+    // asked wherever the operator answers (Perguntar, which may wait long and so runs on no thread of
+    // the engine's), and the answers sent on the engine thread again.
+    struct TPerguntaNegociacao {
+        std::string disputeId;
+        std::string pergunta;
+        std::vector<std::string> opcoes;  // accept, reject, each alternative, and "Responder depois"
+    };
+    struct TRespostaNegociacao {
+        std::string disputeId;
+        size_t escolha = 0;  // among the question's options
+        std::string motivo;  // of a rejection
+    };
+    // The negotiations waiting for the store's answer, nearest deadline first; none for a generation
+    // without negotiations.
+    std::vector<TPerguntaNegociacao> PerguntasNegociacoes();
+    // Asks one question: nothing when it got no answer, "Responder depois", or a rejection without
+    // reason.
+    static std::optional<TRespostaNegociacao> Perguntar(IPrompt& prompt, const TPerguntaNegociacao& pergunta);
+    // Sends the answer to iFood, when its negotiation still waits for one, and shows what came of it:
+    // an answer iFood took is not offered again (its outcome comes with the settlement event); one that
+    // failed stays to be answered again.
+    void ResponderNegociacao(const TRespostaNegociacao& resposta);
 
   private:
     // The events the cycle handles before fetching their order; true when the event was handled.

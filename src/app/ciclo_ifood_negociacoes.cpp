@@ -3,6 +3,7 @@
 // that cannot be read; and the operator's answers to the negotiations.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -151,46 +152,60 @@ void TCicloIfood::TratarIlegivel(const TEventoIlegivel& evento) {
     }
 }
 
-int TCicloIfood::NegociacoesAguardando() const {
-    return static_cast<int>(FNegociacoes.AguardandoResposta(TDateTime::AgoraUTC()).size());
+std::vector<TCicloIfood::TPerguntaNegociacao> TCicloIfood::PerguntasNegociacoes() {
+    std::vector<TPerguntaNegociacao> perguntas;
+    if (!dynamic_cast<TMerchantIfood*>(FCliente.get())) return perguntas;
+    for (const TNegociacaoIfood& n : FNegociacoes.AguardandoResposta(TDateTime::AgoraUTC())) {
+        TPerguntaNegociacao pergunta{n.disputeId, TextoNegociacao(n, NumeroDoPedido(*FCliente, n.orderId)),
+                                     {"Aceitar", "Recusar (informando o motivo)"}};
+        for (const TAlternativaNegociacao& a : n.alternativas) pergunta.opcoes.push_back(TextoAlternativa(a));
+        pergunta.opcoes.push_back("Responder depois");
+        perguntas.push_back(std::move(pergunta));
+    }
+    return perguntas;
 }
 
-void TCicloIfood::ResponderNegociacoes(IPrompt& prompt) {
+std::optional<TCicloIfood::TRespostaNegociacao> TCicloIfood::Perguntar(IPrompt& prompt,
+                                                                       const TPerguntaNegociacao& pergunta) {
+    const auto escolha = prompt.Escolher(Titulo, pergunta.pergunta, pergunta.opcoes);
+    if (!escolha || *escolha + 1 >= pergunta.opcoes.size()) return std::nullopt;
+    TRespostaNegociacao resposta{pergunta.disputeId, *escolha, ""};
+    if (*escolha == 1) {
+        const auto motivo = prompt.Perguntar(Titulo, "Motivo da recusa (o cliente o verá):", "");
+        if (!motivo || Aparar(*motivo).empty()) return std::nullopt;
+        resposta.motivo = Aparar(*motivo);
+    }
+    return resposta;
+}
+
+void TCicloIfood::ResponderNegociacao(const TRespostaNegociacao& resposta) {
     auto* merchant = dynamic_cast<TMerchantIfood*>(FCliente.get());
     if (!merchant) return;
-    for (const TNegociacaoIfood& n : FNegociacoes.AguardandoResposta(TDateTime::AgoraUTC())) {
-        const std::string numero = NumeroDoPedido(*merchant, n.orderId);
-        std::vector<std::string> opcoes{"Aceitar", "Recusar (informando o motivo)"};
-        for (const TAlternativaNegociacao& a : n.alternativas) opcoes.push_back(TextoAlternativa(a));
-        opcoes.push_back("Responder depois");
-        const auto escolha = prompt.Escolher(Titulo, TextoNegociacao(n, numero), opcoes);
-        if (!escolha || *escolha + 1 >= opcoes.size()) continue;
-
-        int32_t status = -1;
-        std::string resposta;
-        if (*escolha == 0) {
-            status = merchant->AceitarNegociacao(n);
-            resposta = "aceita";
-        } else if (*escolha == 1) {
-            const auto motivo = prompt.Perguntar(Titulo, "Motivo da recusa (o cliente o verá):", "");
-            if (!motivo || Aparar(*motivo).empty()) continue;
-            status = merchant->RecusarNegociacao(n, Aparar(*motivo));
-            resposta = "recusada: " + Aparar(*motivo);
-        } else {
-            const TAlternativaNegociacao& alternativa = n.alternativas[*escolha - 2];
-            status = merchant->ProporAlternativa(n, alternativa);
-            resposta = "respondida: " + TextoAlternativa(alternativa);
-        }
-        if (status >= 200 && status < 300) {
-            FNegociacoes.Respondida(n.disputeId);
-            Registrar(*merchant, "Negociação iFood do pedido " + numero + " " + resposta + "; aguardando o iFood");
-        } else {
-            Registrar(*merchant,
-                      "Negociação iFood do pedido " + numero + ": a resposta falhou (" +
-                          (status < 0 ? std::string("o iFood não respondeu") : "HTTP " + std::to_string(status)) +
-                          "); responda de novo até " +
-                          FormatarDataHora("dd/mm/yyyy hh:nn", HoraDaLoja(n.prazo)));
-        }
+    const auto aguardando = FNegociacoes.AguardandoResposta(TDateTime::AgoraUTC());
+    const auto n = std::find_if(aguardando.begin(), aguardando.end(),
+                                [&](const TNegociacaoIfood& a) { return a.disputeId == resposta.disputeId; });
+    if (n == aguardando.end() || resposta.escolha >= n->alternativas.size() + 2) return;
+    const std::string numero = NumeroDoPedido(*merchant, n->orderId);
+    int32_t status = -1;
+    std::string texto;
+    if (resposta.escolha == 0) {
+        status = merchant->AceitarNegociacao(*n);
+        texto = "aceita";
+    } else if (resposta.escolha == 1) {
+        status = merchant->RecusarNegociacao(*n, resposta.motivo);
+        texto = "recusada: " + resposta.motivo;
+    } else {
+        const TAlternativaNegociacao& alternativa = n->alternativas[resposta.escolha - 2];
+        status = merchant->ProporAlternativa(*n, alternativa);
+        texto = "respondida: " + TextoAlternativa(alternativa);
+    }
+    if (status >= 200 && status < 300) {
+        FNegociacoes.Respondida(n->disputeId);
+        Registrar(*merchant, "Negociação iFood do pedido " + numero + " " + texto + "; aguardando o iFood");
+    } else {
+        Registrar(*merchant, "Negociação iFood do pedido " + numero + ": a resposta falhou (" +
+                                 (status < 0 ? std::string("o iFood não respondeu") : "HTTP " + std::to_string(status)) +
+                                 "); responda de novo até " + FormatarDataHora("dd/mm/yyyy hh:nn", HoraDaLoja(n->prazo)));
     }
 }
 

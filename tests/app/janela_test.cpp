@@ -112,8 +112,9 @@ TEST_F(JanelaTeste, DisposicaoDaJanela) {
         EXPECT_TRUE(Componente<QPlainTextEdit>(janela, memo)->isReadOnly()) << memo;
 
     auto* menu = Componente<QFrame>(janela, "SubMCadastros");
-    // 254 pixels for the first eight items and the footer, 28 more for "Sincronização".
-    EXPECT_EQ(menu->size(), QSize(225, 282));
+    // 254 pixels for the first eight items and the footer, 28 more for each of "Sincronização" and
+    // "Negociações iFood".
+    EXPECT_EQ(menu->size(), QSize(225, 310));
     EXPECT_EQ(menu->property("Tag").toInt(), 5);
     EXPECT_FALSE(menu->isVisible());
     EXPECT_EQ(Componente<QFrame>(janela, "pnl_barra_botao")->property("Tag").toInt(), 50);
@@ -126,7 +127,7 @@ TEST_F(JanelaTeste, DisposicaoDaJanela) {
         {"SpeedButton117", "Reiniciar"},           {"SpeedButton115", "Teste Ifood"},
         {"SpeedButton1", "Teste Tavu Web"},         {"SpeedButton2", "Teste Eventos"},
         {"btnBackup", "Fazer Backup DropBox"},      {"btnCadastroImpressoraProducao", "Impressoras"},
-        {"btnSincronizacao", "Sincronização"},
+        {"btnSincronizacao", "Sincronização"},      {"btnNegociacoesIfood", "Negociações iFood"},
     };
     int topo = -1;
     for (const auto& [nome, legenda] : itens) {

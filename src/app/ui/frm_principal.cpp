@@ -267,7 +267,7 @@ void TfrmPrincipal::CriarMenu() {
     connect(btnVincularApp, &QPushButton::clicked, this,
             [this] { FEngine.ExecutarAcao([&engine = FEngine] { engine.VincularApp(); }); });
     connect(btnNegociacoesIfood, &QPushButton::clicked, this,
-            [this] { FEngine.ExecutarAcao([&engine = FEngine] { engine.ResponderNegociacoesIfood(); }); });
+            [this] { FEngine.PerguntarNegociacoesIfood(); });
     connect(SpeedButton115, &QPushButton::clicked, this,
             [this] { FEngine.ExecutarAcao([&engine = FEngine] { engine.TesteIntegracaoIFood(); }); });
     connect(SpeedButton1, &QPushButton::clicked, this,
