@@ -49,9 +49,10 @@ void TCicloIfood::CarregarCanceladosSemVenda() {
 }
 
 bool TCicloIfood::TratarEventoSemPedido(const TItemPedidos& evento) {
-    const std::string& loja = FCliente->Configuracao().MerchantID;
-    // An empty store id matches no event's store.
-    if (!evento.FmerchantId.empty() && evento.FmerchantId != loja) {
+    // The Merchant API polls for this store only (x-polling-merchants); an empty store id matches no
+    // event's store. The older generation's polling belongs to the store's login.
+    const bool merchant = dynamic_cast<TMerchantIfood*>(FCliente.get()) != nullptr;
+    if (merchant && !evento.FmerchantId.empty() && evento.FmerchantId != FCliente->Configuracao().MerchantID) {
         if (FOutrasLojas.insert(evento.FId).second)
             Registrar(*FCliente, "Evento iFood " + evento.FId + " (" + evento.FfullCode + ") da loja " +
                                      evento.FmerchantId +
