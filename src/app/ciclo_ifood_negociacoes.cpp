@@ -20,7 +20,7 @@ using merchant::TItemPedidos;
 
 namespace {
 
-constexpr const char* Titulo = "Negociação iFood";
+constexpr const char* Titulo = "Responda";
 
 // The file that keeps the orders iFood cancelled before they were a sale, one id a line.
 std::filesystem::path ArquivoCanceladosSemVenda() {
@@ -198,7 +198,7 @@ void TCicloIfood::ResponderNegociacao(const TRespostaNegociacao& resposta) {
     } else {
         const TAlternativaNegociacao& alternativa = n->alternativas[resposta.escolha - 2];
         status = merchant->ProporAlternativa(*n, alternativa);
-        texto = "respondida: " + TextoAlternativa(alternativa);
+        texto = "respondida com a proposta de " + TextoProposta(alternativa);
     }
     if (status >= 200 && status < 300) {
         FNegociacoes.Respondida(n->disputeId);
@@ -206,7 +206,7 @@ void TCicloIfood::ResponderNegociacao(const TRespostaNegociacao& resposta) {
     } else {
         Registrar(*merchant, "Negociação iFood do pedido " + numero + ": a resposta falhou (" +
                                  (status < 0 ? std::string("o iFood não respondeu") : "HTTP " + std::to_string(status)) +
-                                 "); responda de novo até " + FormatarDataHora("dd/mm/yyyy hh:nn", HoraDaLoja(n->prazo)));
+                                 "); responda de novo até " + TextoPrazo(n->prazo));
     }
 }
 

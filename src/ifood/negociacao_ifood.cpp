@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "ifood/ifood_comum.h"
 
 namespace pedivia {
 
@@ -117,10 +116,17 @@ std::string TextoSemResposta(const std::string& acaoSemResposta) {
     return "nada acontece automaticamente";
 }
 
+std::string TextoProposta(const TAlternativaNegociacao& a) {
+    if (a.tipo == "REFUND") return a.valorMaximo ? "reembolso de " + TextoReais(*a.valorMaximo) : "reembolso";
+    return a.tipo;
+}
+
 std::string TextoAlternativa(const TAlternativaNegociacao& a) {
-    if (a.tipo == "REFUND")
-        return a.valorMaximo ? "propor reembolso de " + TextoReais(*a.valorMaximo) : "propor reembolso";
-    return "propor " + a.tipo;
+    return "Propor " + TextoProposta(a);
+}
+
+std::string TextoPrazo(TDateTime prazo) {
+    return FormatarDataHora("dd/mm/yyyy hh:nn", prazo.UTCParaLocal());
 }
 
 std::string TextoNegociacao(const TNegociacaoIfood& n, const std::string& numeroPedido) {
@@ -132,7 +138,7 @@ std::string TextoNegociacao(const TNegociacaoIfood& n, const std::string& numero
     else pedido = "negociação (" + n.acao + ") do pedido";
     std::string texto = "Negociação iFood: o cliente pede " + pedido + " " + numeroPedido;
     if (!n.mensagem.empty()) texto += " (\"" + n.mensagem + "\")";
-    texto += "; responda até " + FormatarDataHora("dd/mm/yyyy hh:nn", HoraDaLoja(n.prazo)) +
+    texto += "; responda até " + TextoPrazo(n.prazo) +
              "; sem resposta, " + TextoSemResposta(n.acaoSemResposta);
     return texto;
 }
@@ -143,7 +149,7 @@ std::string TextoDesfecho(const TDesfechoNegociacao& d, const std::string& numer
     else if (d.status == "REJECTED") como = "recusada";
     else if (d.status == "EXPIRED") como = "encerrada sem resposta no prazo";
     else if (d.status == "ALTERNATIVE_REPLIED")
-        como = d.alternativa ? "acordada: " + TextoAlternativa(*d.alternativa).substr(7) : "acordada";
+        como = d.alternativa ? "acordada: " + TextoProposta(*d.alternativa) : "acordada";
     else como = d.status;
     return "Negociação iFood do pedido " + numeroPedido + " " + como;
 }

@@ -53,10 +53,14 @@ TDesfechoNegociacao LerDesfechoNegociacao(std::string_view evento);
 // What the settlement does to the sale, given the negotiation it settles (absent when unknown here).
 TEfeitoDesfecho EfeitoDesfecho(const TDesfechoNegociacao& desfecho, const TNegociacaoIfood* negociacao);
 
-// The operator's words: what is asked, by when (the store's time) and what happens without an answer.
+// The operator's words: what is asked, by when (this computer's time, as the panel's) and what happens
+// without an answer.
 std::string TextoNegociacao(const TNegociacaoIfood& n, const std::string& numeroPedido);
 std::string TextoSemResposta(const std::string& acaoSemResposta);
+// "reembolso de R$ 8,00"; as an option to choose, "Propor reembolso de R$ 8,00".
+std::string TextoProposta(const TAlternativaNegociacao& a);
 std::string TextoAlternativa(const TAlternativaNegociacao& a);
+std::string TextoPrazo(TDateTime prazoUTC);
 std::string TextoDesfecho(const TDesfechoNegociacao& d, const std::string& numeroPedido);
 // Money as the operator reads it: "R$ 8,00".
 std::string TextoReais(Currency valor);

@@ -33,9 +33,10 @@ TEST(Negociacao, LeADisputaComPrazoEAlternativa) {
     ASSERT_EQ(n.alternativas.size(), 1u);
     EXPECT_EQ(n.alternativas[0].valorMaximo, Currency::DeInteiro(8));
     EXPECT_EQ(TextoNegociacao(n, "1234"),
-              "Negociação iFood: o cliente pede cancelamento do pedido 1234 (\"Testando\"); responda até "
-              "25/04/2024 15:09; sem resposta, o iFood recusa o cancelamento");
-    EXPECT_EQ(TextoAlternativa(n.alternativas[0]), "propor reembolso de R$ 8,00");
+              "Negociação iFood: o cliente pede cancelamento do pedido 1234 (\"Testando\"); responda até " +
+                  FormatarDataHora("dd/mm/yyyy hh:nn", n.prazo.UTCParaLocal()) +
+                  "; sem resposta, o iFood recusa o cancelamento");
+    EXPECT_EQ(TextoAlternativa(n.alternativas[0]), "Propor reembolso de R$ 8,00");
 }
 
 TEST(Negociacao, DisputaMalFormadaERecusada) {
