@@ -146,6 +146,8 @@ void TCicloIfood::TratarIlegivel(const TEventoIlegivel& evento) {
     }
     if (situacao.reconhecer) {
         FCliente->ACK(evento.id);
+        // An acknowledgement that did not reach iFood is sent again with the next poll.
+        if (FCliente->UltimoStatus() < 200 || FCliente->UltimoStatus() >= 300) return;
         FIlegiveis.Reconhecido(evento.id);
         Registrar(*FCliente, fmt::format("Evento iFood ilegível {} reconhecido depois de {} buscas; o texto "
                                          "ficou em {}",
