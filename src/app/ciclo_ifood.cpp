@@ -56,16 +56,23 @@ std::unique_ptr<TClienteIfood> CriarClienteIfood(const std::string& versao, TDM&
 }
 
 TCicloIfood::TCicloIfood(TDM& dm, IPainelLog* memo, TEngate engate)
-    : FMemo(memo), FEngate(std::move(engate)), FConfig(std::make_unique<TIFoodConfig>(dm)) {
+    : FMemo(memo),
+      FEngate(std::move(engate)),
+      FNegociacoes(PastaLog(AreaLogIfood)),
+      FConfig(std::make_unique<TIFoodConfig>(dm)) {
     FConfig->Versao = "merchant";
     FCliente = CriarClienteIfood(FConfig->Versao, dm, memo);
+    CarregarCanceladosSemVenda();
 }
 
 TCicloIfood::TCicloIfood(TDM& dm, IPainelLog* memo, TEngate engate, std::unique_ptr<TClienteIfood> cliente)
     : FMemo(memo),
       FEngate(std::move(engate)),
+      FNegociacoes(PastaLog(AreaLogIfood)),
       FConfig(std::make_unique<TIFoodConfig>(dm)),
-      FCliente(std::move(cliente)) {}
+      FCliente(std::move(cliente)) {
+    CarregarCanceladosSemVenda();
+}
 
 void TCicloIfood::PedidoIFoodVersaoMerchant() {
     if (!FConfig->Ativo) return;
@@ -76,16 +83,14 @@ void TCicloIfood::PedidoIFoodVersaoMerchant() {
     if (const auto status = FCliente->StatusDaLoja()) FEngate.MostrarStatus(*status);
 
     FNaoIntegrados.IniciarCiclo();
+    FIlegiveis.IniciarBusca();
     bool listaCompleta = false;
     try {
         const std::string eventos = FCliente->Polling();
         if (!eventos.empty()) {
             // An answer that is no event list ends the cycle; every event of it comes back next time.
             const TEventosPolling polling = LerEventosPolling(eventos);
-            for (const TEventoIlegivel& ilegivel : polling.ilegiveis)
-                GravarLog("TfrmPrincipal.PedidoIFoodVersaoMerchant: evento ilegível, não reconhecido: " +
-                              ilegivel.motivo + ": " + ilegivel.texto,
-                          AreaLogIfood);
+            for (const TEventoIlegivel& ilegivel : polling.ilegiveis) TratarIlegivel(ilegivel);
             for (const auto& evento : polling.lidos->FItems) TratarEvento(*evento);
             // An unreadable event may belong to any order: those not seen cannot be taken as gone.
             listaCompleta = polling.ilegiveis.empty();
@@ -103,8 +108,11 @@ void TCicloIfood::PedidoIFoodVersaoMerchant() {
 
 void TCicloIfood::MostrarNaoIntegrados(bool listaCompleta) {
     FNaoIntegrados.ConcluirCiclo(listaCompleta);
-    const int quantidade = FNaoIntegrados.Quantidade();
-    const std::string motivo = FNaoIntegrados.MotivoMaisRecente();
+    FIlegiveis.ConcluirBusca(listaCompleta);
+    // An unreadable event waits as an order does: it may be one.
+    const int quantidade = FNaoIntegrados.Quantidade() + FIlegiveis.Quantidade();
+    std::string motivo = FNaoIntegrados.MotivoMaisRecente();
+    if (motivo.empty()) motivo = FIlegiveis.MotivoMaisRecente();
     if ((quantidade != FQuantidadeMostrada || motivo != FMotivoMostrado) &&
         FEngate.MostrarPedidosNaoIntegrados)
         FEngate.MostrarPedidosNaoIntegrados(quantidade, motivo);
@@ -121,6 +129,7 @@ void TCicloIfood::TratarEvento(const TItemPedidos& evento) {
     const bool cancelamento = tipo == "CANCELLED" || tipo == "CANCELLATION_REQUESTED";
     FNaoIntegrados.Visto(evento.ForderId);
     if (cancelamento) FNaoIntegrados.Encerrado(evento.ForderId);
+    if (TratarEventoSemPedido(evento)) return;
 
     const std::string texto = importador.BuscarPedido(evento.ForderId);
     TPedidoDoImportador emUso(importador);

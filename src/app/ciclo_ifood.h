@@ -8,10 +8,15 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 
+#include "app/eventos_ilegiveis.h"
+#include "app/negociacoes_abertas.h"
 #include "app/pedidos_nao_integrados.h"
 #include "common/painel_log.h"
+#include "common/prompt.h"
 #include "ifood/cliente_ifood.h"
 #include "ifood/ifood_config.h"
 #include "ifood/merchant_polling.h"
@@ -34,6 +39,9 @@ class TCicloIfood {
         std::function<void(int quantidade, const std::string& motivo)> MostrarPedidosNaoIntegrados;
         // Announces, once, an order that has just joined those.
         std::function<void(const std::string& aviso)> AvisarPedidoNaoIntegrado;
+        // Announces a negotiation iFood has just opened, once (its deadline and what happens without
+        // an answer): the notification area, or the terminal's question when headless.
+        std::function<void(const std::string& aviso)> AvisarNegociacao;
     };
 
     // The iFood start-up step: loads the iFood settings (the Merchant API generation, whatever was
@@ -60,7 +68,40 @@ class TCicloIfood {
 
     TClienteIfood& Cliente() { return *FCliente; }
 
+    // The operator's answers to the negotiations that wait for the store: accept, reject with a reason,
+    // or one of the alternatives iFood offers. The questions are put together on the engine thread,
+    // asked wherever the operator answers (Perguntar, which may wait long and so runs on no thread of
+    // the engine's), and the answers sent on the engine thread again.
+    struct TPerguntaNegociacao {
+        std::string disputeId;
+        std::string pergunta;
+        std::vector<std::string> opcoes;  // accept, reject, each alternative, and "Responder depois"
+    };
+    struct TRespostaNegociacao {
+        std::string disputeId;
+        size_t escolha = 0;  // among the question's options
+        std::string motivo;  // of a rejection
+    };
+    // The negotiations waiting for the store's answer, nearest deadline first; none for a generation
+    // without negotiations.
+    std::vector<TPerguntaNegociacao> PerguntasNegociacoes();
+    // Asks one question: nothing when it got no answer, "Responder depois", or a rejection without
+    // reason.
+    static std::optional<TRespostaNegociacao> Perguntar(IPrompt& prompt, const TPerguntaNegociacao& pergunta);
+    // Sends the answer to iFood, when its negotiation still waits for one, and shows what came of it:
+    // an answer iFood took is not offered again (its outcome comes with the settlement event); one that
+    // failed stays to be answered again.
+    void ResponderNegociacao(const TRespostaNegociacao& resposta);
+
   private:
+    // The events the cycle handles before fetching their order; true when the event was handled.
+    bool TratarEventoSemPedido(const merchant::TItemPedidos& evento);
+    void TratarNegociacao(const merchant::TItemPedidos& evento);
+    void TratarDesfecho(const merchant::TItemPedidos& evento);
+    // A CANCELLED for an order that is no sale: acknowledged, and the order is never imported later.
+    bool TratarCanceladoSemVenda(const merchant::TItemPedidos& evento);
+    void TratarIlegivel(const merchant::TEventoIlegivel& evento);
+    void CarregarCanceladosSemVenda();
     void TratarEvento(const merchant::TItemPedidos& evento);
     // Imports the event's order (the client's current one) when it is not a sale yet; true when it is
     // a sale (or needs none) now.
@@ -71,6 +112,10 @@ class TCicloIfood {
     IPainelLog* FMemo;
     TEngate FEngate;
     TPedidosNaoIntegrados FNaoIntegrados;
+    TEventosIlegiveis FIlegiveis;
+    TNegociacoesAbertas FNegociacoes;
+    std::set<std::string> FCanceladosSemVenda;  // orders iFood cancelled before they were a sale
+    std::set<std::string> FOutrasLojas;        // events of other stores already shown
     int FQuantidadeMostrada = 0;
     std::string FMotivoMostrado;
     std::unique_ptr<TIFoodConfig> FConfig;

@@ -38,6 +38,11 @@ TConsole::TConsole(Engine& engine, TInstanciaUnica& instancia) {
         FPedidosNaoIntegrados = quantidade;
         Escrever(stdout, "[Pedidos Ifood] " + TextoPedidosNaoIntegrados(quantidade, motivo.toStdString()));
     });
+    // A negotiation has a deadline: it is asked on the terminal at once.
+    connect(&engine, &Engine::NegociacaoIfood, this, [this, &engine](const QString& aviso) {
+        Escrever(stdout, "[Negociação Ifood] " + aviso.toStdString());
+        engine.PerguntarNegociacoesIfood();
+    });
     connect(&engine, &Engine::AberturaConcluida, this, [this] {
         Escrever(stdout, "Pedivia " + GetFileVersion() + " em execução sem janela; Ctrl+C ou SIGTERM encerra.");
     });

@@ -2,7 +2,8 @@
 // The headless console: the engine without windows. Panel lines go to standard output prefixed by their
 // panel ("[Ifood] ", "[Tavu Web] "), a changed iFood store status as "[Status Ifood] ", a start-up that
 // begins or ends waiting for the database as "[Banco de dados] ", a change in the number of iFood
-// orders that keep failing to import as "[Pedidos Ifood] ", the automatic updater's balloons and
+// orders that keep failing to import as "[Pedidos Ifood] ", a negotiation iFood opened as "[Negociação
+// Ifood] " (answered at once on the terminal), the automatic updater's balloons and
 // download progress as "[Atualização] " lines. Questions are asked and answered on the terminal, the
 // database error dialog becomes a line on standard error, and SIGTERM/SIGINT end the program cleanly.
 #include <QObject>

@@ -4,6 +4,8 @@
 #include <QDeadlineTimer>
 #include <QMetaObject>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 #include "app/atualizador_automatico.h"
 #include "app/ciclo_ifood.h"
@@ -85,12 +87,32 @@ void TTimerMotor::Disparou() {
     if (FDisciplina == TDisciplina::Periodico) FTimer.start();
 }
 
+struct Engine::TCanalMotor {
+    explicit TCanalMotor(Engine* e) : engine(e) {}
+    std::mutex trava;
+    Engine* engine;
+
+    bool Aberto() {
+        std::lock_guard bloqueio(trava);
+        return engine != nullptr;
+    }
+    void Enviar(std::function<void(Engine&)> acao) {
+        std::lock_guard bloqueio(trava);
+        if (engine) engine->ExecutarAcao([e = engine, acao = std::move(acao)] { acao(*e); });
+    }
+    void Fechar() {
+        std::lock_guard bloqueio(trava);
+        engine = nullptr;
+    }
+};
+
 Engine::Engine(TIntervalos intervalos)
     : FIntervalos(intervalos),
       FDM(std::make_unique<TDM>()),
       FParametrosConexao(FDM->conexao.Parametros()),
       FLerConfiguracao(true),
       FFuncao(std::make_unique<TFuncoesIFood>()),
+      FCanal(std::make_shared<TCanalMotor>(this)),
       FPainelIfood("Ifood"),
       FPainelVitrinet("Tavu Web") {}
 
@@ -100,6 +122,7 @@ Engine::Engine(TParametrosConexao parametros, TIntervalos intervalos)
       FParametrosConexao(FDM->conexao.Parametros()),
       FLerConfiguracao(false),
       FFuncao(std::make_unique<TFuncoesIFood>()),
+      FCanal(std::make_shared<TCanalMotor>(this)),
       FPainelIfood("Ifood"),
       FPainelVitrinet("Tavu Web") {}
 
@@ -121,6 +144,7 @@ void Engine::Abrir() {
 }
 
 void Engine::Parar() {
+    FCanal->Fechar();
     if (!FThread.isRunning()) return;
     QThread* origem = QThread::currentThread();
     QMetaObject::invokeMethod(
@@ -379,7 +403,8 @@ void Engine::IniciarCicloIfood() {
             [this](int quantidade, const std::string& motivo) {
                 emit PedidosNaoIntegradosIfood(quantidade, Texto(TextoDeUmaLinha(motivo)));
             },
-            [this](const std::string& aviso) { emit AvisoPedidoIfood(Texto(TextoDeUmaLinha(aviso))); }});
+            [this](const std::string& aviso) { emit AvisoPedidoIfood(Texto(TextoDeUmaLinha(aviso))); },
+            [this](const std::string& aviso) { emit NegociacaoIfood(Texto(TextoDeUmaLinha(aviso))); }});
 }
 
 void Engine::TentarInicio() {
@@ -486,6 +511,38 @@ void Engine::IniciarAutomaticamente(const std::string& legendaAtual) {
 void Engine::VincularApp() {
     TIfoodVincularAPP vincular(*FDM, PainelIfood());
     vincular.GerarUserCode();
+}
+
+void Engine::PerguntarNegociacoesIfood() {
+    ExecutarAcao([this] {
+        IPrompt* prompt = Prompt();
+        if (!FCicloIfood || !prompt) return;
+        if (FPerguntandoNegociacoes) {
+            FNovasNegociacoes = true;
+            return;
+        }
+        auto perguntas = FCicloIfood->PerguntasNegociacoes();
+        if (perguntas.empty()) {
+            FCicloIfood->Cliente().ExibirLog("Nenhuma negociação do iFood aguardando resposta");
+            return;
+        }
+        FPerguntandoNegociacoes = true;
+        std::thread([canal = FCanal, prompt, perguntas = std::move(perguntas)] {
+            for (const auto& pergunta : perguntas) {
+                if (!canal->Aberto()) return;
+                if (auto resposta = TCicloIfood::Perguntar(*prompt, pergunta))
+                    canal->Enviar([resposta = *resposta](Engine& e) {
+                        if (e.FCicloIfood) e.FCicloIfood->ResponderNegociacao(resposta);
+                    });
+            }
+            canal->Enviar([](Engine& e) { e.PerguntasNegociacoesConcluidas(); });
+        }).detach();
+    });
+}
+
+void Engine::PerguntasNegociacoesConcluidas() {
+    FPerguntandoNegociacoes = false;
+    if (std::exchange(FNovasNegociacoes, false)) PerguntarNegociacoesIfood();
 }
 
 void Engine::TesteIntegracaoIFood() {

@@ -136,6 +136,11 @@ public:
     // Links the store to its iFood merchant account through the process's prompt ("Vincular app -
     // Ifood").
     void VincularApp();
+    // "Negociações iFood": the iFood negotiations that wait for the store are asked through the process's
+    // prompt on a thread of their own, so that the engine goes on working while the operator thinks,
+    // and each answer is sent to iFood on the engine thread. Asked again, while the questions of an
+    // earlier call are still open, it asks once those are done. Any thread.
+    void PerguntarNegociacoesIfood();
     // The manual iFood test ("Teste Ifood"): imports the order of the test file with the iFood, Timer3
     // and pending-order timers off, and switches them on again afterwards.
     void TesteIntegracaoIFood();
@@ -176,6 +181,9 @@ signals:
     void PedidosNaoIntegradosIfood(int quantidade, const QString& motivo);
     // One of those orders, announced once (the tray balloon).
     void AvisoPedidoIfood(const QString& aviso);
+    // A negotiation iFood has just opened for one of the store's orders: what is asked, by when and
+    // what happens without an answer (the notification area; the terminal's question when headless).
+    void NegociacaoIfood(const QString& aviso);
     // Play this sound file once.
     void TocarSom(const QString& arquivo);
 
@@ -218,6 +226,12 @@ private:
     std::unique_ptr<TEnvioDashboard> FEnvioDashboard;
     std::unique_ptr<TTarefaSincronizacao> FSincronizacao;
     bool FEsquemaAtualizado = false;  // the schema upgrade of this start went through
+    // The way back to the engine for threads that outlive it; closed when the engine stops.
+    struct TCanalMotor;
+    std::shared_ptr<TCanalMotor> FCanal;
+    bool FPerguntandoNegociacoes = false;  // an asker thread is open
+    bool FNovasNegociacoes = false;        // asked for again meanwhile
+    void PerguntasNegociacoesConcluidas();
     TInicializacao FInicio;
     bool FAguardandoBanco = false;       // the start-up is waiting for the database
     bool FDialogoBancoMostrado = false;  // the database error dialog has told of this wait

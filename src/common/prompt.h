@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pedivia {
 
@@ -15,6 +16,10 @@ public:
     // A one-line input box; nothing when cancelled, or when nobody answered (SemResposta).
     virtual std::optional<std::string> Perguntar(std::string_view titulo, std::string_view pergunta,
                                                  std::string_view padrao) = 0;
+    // A choice among `opcoes`: the index of the one chosen; nothing when cancelled or unanswered. By
+    // default asked as a question whose answer is the option's number (1 for the first).
+    virtual std::optional<size_t> Escolher(std::string_view titulo, std::string_view pergunta,
+                                           const std::vector<std::string>& opcoes);
     // An information message with an OK button. An empty caption is the standard one.
     virtual void Informar(std::string_view msg, std::string_view titulo = {}) = 0;
     // An error message with an OK button.

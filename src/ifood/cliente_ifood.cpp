@@ -118,12 +118,13 @@ void TClienteIfood::Cabecalho() {
     FAPI.IdHTTP.RetornarErrosHTTP = true;
 }
 
-std::string TClienteIfood::Requisitar(TMethod metodo, const std::string& caminho,
-                                      std::vector<std::string> corpo) {
+std::string TClienteIfood::Requisitar(TMethod metodo, const std::string& caminho, std::vector<std::string> corpo,
+                                      const std::vector<std::pair<std::string, std::string>>& cabecalhos) {
     GerarToken();
     FAPI.URL = FConfiguracao.API + caminho;
     Cabecalho();
     FAPI.IdHTTP.Requisicao.DefinirCabecalho("Authorization", "Bearer " + FConfiguracao.TOKEN);
+    for (const auto& [nome, valor] : cabecalhos) FAPI.IdHTTP.Requisicao.DefinirCabecalho(nome, valor);
     FAPI.Method = metodo;
     FAPI.Params = std::move(corpo);
     std::string resposta = FAPI.Consumir();

@@ -140,9 +140,10 @@ protected:
     // Prepares FAPI for a request: no body, JSON content in UTF-8, the three fixed extra headers, and
     // error statuses returned as answers.
     void Cabecalho();
-    // GerarToken, then one request to the base address + `caminho` with the bearer token and the body
-    // lines `corpo`; the text Consumir answers. A 401 makes the next request renew the token.
-    std::string Requisitar(TMethod metodo, const std::string& caminho, std::vector<std::string> corpo = {});
+    // GerarToken, then one request to the base address + `caminho` with the bearer token, the extra
+    // headers `cabecalhos` and the body lines `corpo`; the text Consumir answers. A 401 makes the next request renew the token.
+    std::string Requisitar(TMethod metodo, const std::string& caminho, std::vector<std::string> corpo = {},
+                           const std::vector<std::pair<std::string, std::string>>& cabecalhos = {});
 
     // Sends `notificar` for each order of the selection and stores the status line of each one iFood
     // accepted (the code `notificar` answers is 202).

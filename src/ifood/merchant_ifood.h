@@ -11,6 +11,7 @@
 
 #include "ifood/cliente_ifood.h"
 #include "ifood/merchant_pedido.h"
+#include "ifood/negociacao_ifood.h"
 
 namespace pedivia {
 
@@ -48,6 +49,15 @@ class TMerchantIfood : public TClienteIfood {
     // code, −1 without an answer.
     int32_t CancelarPedido(const std::string& reference, const std::string& codigo,
                            const std::string& descricao);
+    // The store's answers to a negotiation (negociacao_ifood.h), one per negotiation; each answers the
+    // HTTP status code, −1 without an answer. The outcome comes later, as a HANDSHAKE_SETTLEMENT event.
+    int32_t AceitarNegociacao(const TNegociacaoIfood& negociacao);
+    int32_t RecusarNegociacao(const TNegociacaoIfood& negociacao, const std::string& motivo);
+    int32_t ProporAlternativa(const TNegociacaoIfood& negociacao, const TAlternativaNegociacao& alternativa);
+    // Applies a settled negotiation to the order's sale: cancelled, or the partial refund noted in its
+    // iFood notes. False, changing nothing, when the order is not a sale.
+    bool AplicarDesfecho(const TDesfechoNegociacao& desfecho, TEfeitoDesfecho efeito);
+
     // The store status as the status line shows it: the first entry's title, then ", " and the
     // subtitle and ", " and the description when they are not empty; empty when it cannot be read.
     std::string Statusloja();

@@ -1,5 +1,6 @@
 #include "ifood/merchant_polling.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace pedivia::merchant {
@@ -14,11 +15,16 @@ TEventosPolling LerEventosPolling(std::string_view resposta) {
         const std::string texto = evento.dump();
         try {
             auto item = TItemPedidos::FromJsonString(texto);
-            if (item) lido.lidos->FItems.push_back(std::move(item));
+            if (!item) continue;
+            item->FTexto = texto;
+            lido.lidos->FItems.push_back(std::move(item));
         } catch (const EJsonRegistro& e) {
-            lido.ilegiveis.push_back({texto, e.what()});
+            const bool temId = evento.is_object() && evento.contains("id") && evento["id"].is_string();
+            lido.ilegiveis.push_back({texto, e.what(), temId ? evento["id"].get<std::string>() : ""});
         }
     }
+    std::stable_sort(lido.lidos->FItems.begin(), lido.lidos->FItems.end(),
+                     [](const auto& a, const auto& b) { return a->FCreatedAt < b->FCreatedAt; });
     return lido;
 }
 

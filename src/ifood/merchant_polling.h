@@ -70,26 +70,33 @@ struct TItemPedidos : TRegistroJson<TItemPedidos> {
     std::unique_ptr<TMetaData> FMetaData;
     std::string FfullCode;  // "PLACED", "CONFIRMED", "CANCELLED", "CANCELLATION_REQUESTED", …
     std::string ForderId;
+    std::string FmerchantId;  // the store the event belongs to
     std::vector<Campo> Campos() override {
         return {CAMPO(FCode),     CAMPO(FCorrelationId), CAMPO(FCreatedAt), CAMPO(FId),
-                CAMPO(FMetaData), CAMPO(FfullCode),      CAMPO(ForderId)};
+                CAMPO(FMetaData), CAMPO(FfullCode),      CAMPO(ForderId),   CAMPO(FmerchantId)};
     }
+    // The event as it came, for the events whose details this record does not hold (negotiations).
+    std::string FTexto;
 };
 
 struct TMerchantPolling : TRegistroJson<TMerchantPolling> {
-    std::vector<std::unique_ptr<TItemPedidos>> FItems;  // in the order received
+    std::vector<std::unique_ptr<TItemPedidos>> FItems;
     std::vector<Campo> Campos() override { return {CAMPO(FItems)}; }
 };
 
-// One event of a polling answer that could not be read: its text and why.
+// One event of a polling answer that could not be read: its text, why, and its identifier when that
+// much of it could be read (empty otherwise).
 struct TEventoIlegivel {
     std::string texto;
     std::string motivo;
+    std::string id;
 };
 
 // A polling answer read event by event.
 struct TEventosPolling {
-    std::unique_ptr<TMerchantPolling> lidos;  // the events that could be read, in the order received
+    // The events that could be read, oldest first by createdAt (iFood may list them out of order);
+    // events created at the same moment keep the order received.
+    std::unique_ptr<TMerchantPolling> lidos;
     std::vector<TEventoIlegivel> ilegiveis;
 };
 

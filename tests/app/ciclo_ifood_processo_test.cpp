@@ -351,11 +351,10 @@ TEST_F(CicloIfoodProcesso, EventoIlegivelNaoImpedeOsOutros) {
     const std::string legivel =
         CriarEvento(criado["id"], "CONCLUDED", "CON", {{"TIMEOUT_EVENT", "true"}})["id"];
     ASSERT_TRUE(Esperar([&] { return Reconhecido(legivel); })) << Saida();
-    EXPECT_TRUE(Pendente(ilegivel));
-    EXPECT_EQ(Reconhecimentos(ilegivel), 0);
-    EXPECT_NE(
-        FTrabalho.LerLog("IFOOD\\").find("evento ilegível, não reconhecido: 'talvez' is not a valid boolean"),
-        std::string::npos);
+    // The unreadable one is acknowledged once, after three polls, never as if it had been handled.
+    EXPECT_LE(Reconhecimentos(ilegivel), 1);
+    EXPECT_NE(FTrabalho.LerLog("IFOOD\\").find("evento ilegível: 'talvez' is not a valid boolean"),
+              std::string::npos);
 }
 
 TEST_F(CicloIfoodProcesso, TokenRevogadoERenovadoLogoEOProximoPedidoEntra) {

@@ -9,10 +9,13 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSystemTrayIcon>
+#include <QInputDialog>
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "apoio_app.h"
 #include "app/engine.h"
@@ -112,8 +115,9 @@ TEST_F(JanelaTeste, DisposicaoDaJanela) {
         EXPECT_TRUE(Componente<QPlainTextEdit>(janela, memo)->isReadOnly()) << memo;
 
     auto* menu = Componente<QFrame>(janela, "SubMCadastros");
-    // 254 pixels for the first eight items and the footer, 28 more for "Sincronização".
-    EXPECT_EQ(menu->size(), QSize(225, 282));
+    // 254 pixels for the first eight items and the footer, 28 more for each of "Sincronização" and
+    // "Negociações iFood".
+    EXPECT_EQ(menu->size(), QSize(225, 310));
     EXPECT_EQ(menu->property("Tag").toInt(), 5);
     EXPECT_FALSE(menu->isVisible());
     EXPECT_EQ(Componente<QFrame>(janela, "pnl_barra_botao")->property("Tag").toInt(), 50);
@@ -126,7 +130,7 @@ TEST_F(JanelaTeste, DisposicaoDaJanela) {
         {"SpeedButton117", "Reiniciar"},           {"SpeedButton115", "Teste Ifood"},
         {"SpeedButton1", "Teste Tavu Web"},         {"SpeedButton2", "Teste Eventos"},
         {"btnBackup", "Fazer Backup DropBox"},      {"btnCadastroImpressoraProducao", "Impressoras"},
-        {"btnSincronizacao", "Sincronização"},
+        {"btnSincronizacao", "Sincronização"},      {"btnNegociacoesIfood", "Negociações iFood"},
     };
     int topo = -1;
     for (const auto& [nome, legenda] : itens) {
@@ -388,6 +392,52 @@ TEST_F(JanelaTeste, PerguntaDoMotorViraDialogoNaJanela) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     engine.Parar();
     QCoreApplication::removeTranslator(&tradutor);
+}
+
+// The small window of a choice (the iFood negotiations): the options in a list, asked from a thread
+// that is not the window's, the one picked answered by its index.
+TEST_F(JanelaTeste, EscolhaDeOutraThreadViraListaNaJanela) {
+    TPromptJanela prompt;
+    std::atomic<int> escolha{-2};
+    std::thread perguntador([&] {
+        const auto e = prompt.Escolher("Responda", "Negociação iFood: o cliente pede cancelamento",
+                                       {"Aceitar", "Recusar (informando o motivo)", "Propor reembolso de R$ 8,00"});
+        escolha = e ? static_cast<int>(*e) : -1;
+    });
+    QStringList itens;
+    QString rotulo;
+    QTimer responder;
+    QObject::connect(&responder, &QTimer::timeout, [&] {
+        auto* dialogo = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!dialogo) return;
+        itens = dialogo->comboBoxItems();
+        rotulo = dialogo->labelText();
+        dialogo->setTextValue(itens.value(2));
+        dialogo->accept();
+    });
+    responder.start(50);
+    ASSERT_TRUE(teste::EsperarAte([&] { return escolha.load() != -2; }, 5s));
+    responder.stop();
+    perguntador.join();
+    EXPECT_EQ(escolha.load(), 2);
+    EXPECT_EQ(itens.size(), 3);
+    EXPECT_EQ(rotulo.toStdString(), "Negociação iFood: o cliente pede cancelamento");
+
+    // Cancelled: no choice.
+    escolha = -2;
+    std::thread cancelado([&] {
+        const auto e = prompt.Escolher("Responda", "De novo?", {"Aceitar", "Responder depois"});
+        escolha = e ? static_cast<int>(*e) : -1;
+    });
+    QTimer cancelar;
+    QObject::connect(&cancelar, &QTimer::timeout, [&] {
+        if (auto* dialogo = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) dialogo->reject();
+    });
+    cancelar.start(50);
+    ASSERT_TRUE(teste::EsperarAte([&] { return escolha.load() != -2; }, 5s));
+    cancelar.stop();
+    cancelado.join();
+    EXPECT_EQ(escolha.load(), -1);
 }
 
 TEST_F(JanelaTeste, DialogoDeErroDeBancoMostraAUltimaFalhaENaoApareceNoFim) {

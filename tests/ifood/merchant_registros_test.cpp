@@ -323,6 +323,25 @@ TEST(PollingMerchant, EventoIlegivelFicaDeLadoEOsOutrosSaoLidos) {
     EXPECT_TRUE(LerEventosPolling("[]").lidos->FItems.empty());
 }
 
+// iFood may list events out of order: they are handled oldest first, those of one moment as listed;
+// an unreadable event keeps its id when that much can be read.
+TEST(PollingMerchant, EventosOrdenadosPorCriacaoEmpatesComoVieram) {
+    const TEventosPolling lido = LerEventosPolling(
+        R"([{"id":"c","fullCode":"CANCELLED","createdAt":"2024-05-10T15:00:02.000Z"},)"
+        R"({"id":"b","fullCode":"CONFIRMED","createdAt":"2024-05-10T15:00:01.000Z"},)"
+        R"({"id":"b2","fullCode":"CONCLUDED","createdAt":"2024-05-10T15:00:01.000Z"},)"
+        R"({"id":"a","fullCode":"PLACED","createdAt":"2024-05-10T15:00:00.500Z","merchantId":"loja-1"},)"
+        R"({"id":"x","createdAt":"ontem"},{"id":7,"createdAt":"ontem"}])");
+    std::vector<std::string> ids;
+    for (const auto& e : lido.lidos->FItems) ids.push_back(e->FId);
+    EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "b2", "c"}));
+    EXPECT_EQ(lido.lidos->FItems[0]->FmerchantId, "loja-1");
+    EXPECT_NE(lido.lidos->FItems[0]->FTexto.find("\"loja-1\""), std::string::npos);
+    ASSERT_EQ(lido.ilegiveis.size(), 2u);
+    EXPECT_EQ(lido.ilegiveis[0].id, "x");
+    EXPECT_EQ(lido.ilegiveis[1].id, "");
+}
+
 TEST(PollingMerchant, ListaVaziaEmbrulhada) {
     auto polling = TMerchantPolling::FromJsonString(R"({"items":[]})");
     ASSERT_NE(polling, nullptr);

@@ -8,6 +8,7 @@
 #include "ifood/merchant_ifood.h"
 #include "ifood/merchant_pedido.h"
 #include "ifood/merchant_polling.h"
+#include "ifood/negociacao_ifood.h"
 #include "sandbox_teste.h"
 
 namespace pedivia {
@@ -74,6 +75,74 @@ TEST_F(SandboxMerchantTest, ClienteConversaComOSandbox) {
     // The token is never in what the sandbox printed.
     const std::string token = banco.ConsultarValor("SELECT ifood_token FROM empresas").value_or("");
     for (const auto& linha : sandbox.Saida()) EXPECT_EQ(linha.find(token), std::string::npos) << linha;
+}
+
+// The events of one poll, as the client reads them.
+std::vector<std::unique_ptr<merchant::TItemPedidos>> Eventos(TMerchantIfood& cliente) {
+    const std::string resposta = cliente.Polling();
+    if (resposta.empty()) return {};
+    return std::move(LerEventosPolling(resposta).lidos->FItems);
+}
+
+TEST_F(SandboxMerchantTest, PollingSoDaLojaPedidaENegociacaoComUmaRespostaNoPrazo) {
+    TMerchantIfood cliente(dm, &painel);
+    Controle("POST", "_sandbox/pedidos", {{"tipo", "retirada"}, {"merchantId", "outra-loja"}});
+    const std::string id = Controle("POST", "_sandbox/pedidos", {{"tipo", "entrega_loja"}})["id"];
+    auto eventos = Eventos(cliente);
+    ASSERT_EQ(eventos.size(), 1u);
+    EXPECT_EQ(eventos[0]->ForderId, id);
+    EXPECT_EQ(eventos[0]->FmerchantId, kMerchant);
+    cliente.ACK(eventos[0]->FId);
+
+    Controle("POST", "_sandbox/negociacoes", {{"pedido", id}, {"reembolso", 800}});
+    eventos = Eventos(cliente);
+    ASSERT_EQ(eventos.size(), 1u);
+    ASSERT_EQ(eventos[0]->FfullCode, "HANDSHAKE_DISPUTE");
+    const TNegociacaoIfood negociacao = LerNegociacao(eventos[0]->FTexto);
+    EXPECT_EQ(negociacao.orderId, id);
+    EXPECT_EQ(negociacao.acaoSemResposta, "ACCEPT_CANCELLATION");
+    ASSERT_EQ(negociacao.alternativas.size(), 1u);
+    EXPECT_EQ(negociacao.alternativas[0].valorMaximo, Currency::DeInteiro(8));
+    EXPECT_GT(negociacao.prazo, TDateTime::AgoraUTC());
+    cliente.ACK(eventos[0]->FId);
+
+    // A rejection needs its reason, a refund stays within what iFood offers, and one answer is all.
+    EXPECT_EQ(cliente.RecusarNegociacao(negociacao, ""), 400);
+    TAlternativaNegociacao demais = negociacao.alternativas[0];
+    demais.valorMaximo = Currency::DeInteiro(9);
+    EXPECT_EQ(cliente.ProporAlternativa(negociacao, demais), 400);
+    EXPECT_EQ(cliente.AceitarNegociacao(negociacao), 201);
+    EXPECT_EQ(cliente.AceitarNegociacao(negociacao), 409);
+    TNegociacaoIfood desconhecida = negociacao;
+    desconhecida.disputeId = "desconhecida";
+    EXPECT_EQ(cliente.AceitarNegociacao(desconhecida), 404);
+
+    eventos = Eventos(cliente);
+    ASSERT_EQ(eventos.size(), 2u);
+    EXPECT_EQ(eventos[0]->FfullCode, "HANDSHAKE_SETTLEMENT");
+    const TDesfechoNegociacao desfecho = LerDesfechoNegociacao(eventos[0]->FTexto);
+    EXPECT_EQ(desfecho.status, "ACCEPTED");
+    EXPECT_EQ(EfeitoDesfecho(desfecho, &negociacao), TEfeitoDesfecho::Cancelar);
+    EXPECT_EQ(eventos[1]->FfullCode, "CANCELLED");
+}
+
+TEST_F(SandboxMerchantTest, PollingForaDeOrdemAindaSaiOrdenadoPeloCliente) {
+    teste::TSandboxTeste foraDeOrdem{{"--client-id", teste::ClientIdProducao, "--client-secret",
+                                      teste::SecretProducao, "--eventos-fora-de-ordem", "1"}};
+    TIniFile ini(pasta.Caminho() / "pedivia.ini");
+    ini.Escrever("http", "ca_file", foraDeOrdem.ArquivoCA().string());
+    ini.Escrever("ifood", "api", foraDeOrdem.Endereco());
+    ini.Salvar(true);
+    TMerchantIfood cliente(dm, &painel);
+    const std::string id = foraDeOrdem.Controle("POST", "_sandbox/pedidos", Json{{"tipo", "retirada"}})["id"];
+    foraDeOrdem.Controle("POST", "_sandbox/eventos", Json{{"pedido", id}, {"fullCode", "CANCELLED"}});
+    const Json lista = Json::parse(cliente.Polling());
+    ASSERT_EQ(lista.size(), 2u);
+    EXPECT_EQ(lista[0]["fullCode"], "CANCELLED");
+    const auto eventos = LerEventosPolling(lista.dump()).lidos;
+    ASSERT_EQ(eventos->FItems.size(), 2u);
+    EXPECT_EQ(eventos->FItems[0]->FfullCode, "PLACED");
+    EXPECT_EQ(eventos->FItems[1]->FfullCode, "CANCELLED");
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ Json TDiarioRequisicoes::Listar(int64_t desde, std::string_view prefixo) const {
                   {"consulta", r.consulta},
                   {"autorizacao", r.autorizacao},
                   {"tipoConteudo", r.tipoConteudo},
+                  {"lojas", r.lojas},
                   {"corpo", r.corpo},
                   {"status", r.status}};
         if (!r.falha.empty()) j["falha"] = r.falha;

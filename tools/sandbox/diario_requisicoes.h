@@ -18,6 +18,7 @@ struct TRequisicaoRegistrada {
     std::string consulta;     // the query string, without "?"
     std::string autorizacao;  // the "Authorization" header, masked
     std::string tipoConteudo;
+    std::string lojas;  // the "x-polling-merchants" header of iFood's polling
     std::string corpo;  // form credentials masked
     int status = 0;     // 0 when no answer was sent
     std::string falha;  // the simulated failure that answered it, if any

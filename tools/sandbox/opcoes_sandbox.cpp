@@ -36,6 +36,8 @@ TOpcoesSandbox LerOpcoes(int argc, char** argv) {
             o.porta = Numero<int>(opcao, valor, 0);
         else if (opcao == "--pedidos-a-cada")
             o.pedidosACada = Numero<int>(opcao, valor, 0);
+        else if (opcao == "--eventos-fora-de-ordem")
+            o.eventosForaDeOrdem = Numero<int>(opcao, valor, 0);
         else if (opcao == "--estado")
             o.estado = std::string(valor);
         else if (opcao == "--semente")
@@ -116,6 +118,8 @@ Uso: pedivia-sandbox [opções]
   --pasta DIR                 certificados (ca.pem), chave dos tokens e o arquivo "porta" (padrão: sandbox)
   --porta N                   porta em 127.0.0.1; 0 escolhe uma livre (padrão: 0)
   --pedidos-a-cada SEGUNDOS   gera um pedido iFood a cada intervalo; 0 só sob pedido (padrão: 0)
+  --eventos-fora-de-ordem N   a cada N respostas do polling com dois ou mais eventos, lista-os do mais
+                              novo ao mais antigo, como o iFood avisa que pode acontecer (padrão: 0, nunca)
   --estado ARQUIVO            guarda pedidos, eventos e vínculos neste JSON e os retoma ao reiniciar
   --semente N                 semente do gerador de pedidos (padrão: aleatória, mostrada ao iniciar)
   --client-id ID              credenciais aceitas pelo serviço de token (padrão: sandbox-client)

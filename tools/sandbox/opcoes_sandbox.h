@@ -17,6 +17,7 @@ struct TOpcoesSandbox {
     std::filesystem::path pasta = "sandbox";  // certificates, token key and the file "porta"
     int porta = 0;                            // 0: a free port
     int pedidosACada = 0;                     // seconds between generated orders; 0: only on request
+    int eventosForaDeOrdem = 0;               // every Nth polling answer lists its events newest first
     std::filesystem::path estado;             // JSON state file; empty: state kept in memory only
     std::optional<uint64_t> semente;          // seed of the order generator; absent: a random one
     std::string clientId = "sandbox-client";

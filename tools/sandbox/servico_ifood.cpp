@@ -127,7 +127,10 @@ void TServicoIfood::Registrar(TServidorSandbox& servidor) {
         R"(/order/v1\.0/orders/([^/]+)/(confirm|dispatch|readyToPickup|requestCancellation|acceptCancellation|denyCancellation))",
         &TServicoIfood::MudarEstado);
     rota(Metodo::Get, R"(/merchant/v1\.0/merchants/([^/]+)/status)", &TServicoIfood::StatusLoja);
+    rota(Metodo::Post, R"(/order/v1\.0/disputes/([^/]+)/(accept|reject|alternatives/([^/]+)))",
+         &TServicoIfood::ResponderNegociacao);
     RegistrarPosApi(servidor);
+    RegistrarNegociacoes(servidor);
     RegistrarControle(servidor);
 }
 
@@ -139,14 +142,16 @@ void TServicoIfood::RotaAutorizada(TServidorSandbox& servidor, Metodo metodo, co
     });
 }
 
-void TServicoIfood::Polling(const httplib::Request&, httplib::Response& res) {
+void TServicoIfood::Polling(const httplib::Request& req, httplib::Response& res) {
     std::lock_guard trava(FTrava);
-    if (FPendentes.empty()) {
+    ExpirarNegociacoes();
+    const Json eventos = EventosDoPolling(req);
+    if (eventos.empty()) {
         res.status = 204;
         return;
     }
-    ResponderJson(res, 200, Json(FPendentes));
-    TServidorSandbox::Anotar(fmt::format("{} evento(s)", FPendentes.size()));
+    ResponderJson(res, 200, eventos);
+    TServidorSandbox::Anotar(fmt::format("{} evento(s)", eventos.size()));
 }
 
 void TServicoIfood::Reconhecer(const httplib::Request& req, httplib::Response& res) {
@@ -343,6 +348,9 @@ Json TServicoIfood::CriarPedido(const Json& descricao) {
                           "PLACED",  MomentoAgora(),   std::move(gerado.documento),
                           {},        Json::array()};
     pedido.Alterar(descricao);
+    // An order of another store linked to the same integration.
+    if (descricao.contains("merchantId"))
+        pedido.documento["merchant"]["id"] = Membro<std::string>(descricao, "merchantId", FConfig.merchantId);
     TPedidoSandbox& novo = FPedidos.Adicionar(std::move(pedido));
     Json idEvento;
     if (!evento.empty()) idEvento = NovoEvento(novo, evento)["id"];
@@ -360,13 +368,17 @@ void TServicoIfood::GerarPeriodicamente(int segundos) {
 
 Json TServicoIfood::NovoEvento(TPedidoSandbox& pedido, const std::string& fullCode, Json metadata) {
     const TTipoEvento* tipo = TipoEvento(fullCode);
+    // Each event a moment after the one before, so that their order can always be told by createdAt.
+    FUltimoEvento = std::max(TDateTime::AgoraUTC(), TDateTime::DeMilissegundos(FUltimoEvento.Milissegundos() + 1));
     Json evento = {{"id", FGerador.NovoIdEvento()},
                    {"correlationId", FGerador.NovoIdEvento()},
                    {"code", tipo ? std::string(tipo->code) : fullCode},
                    {"fullCode", fullCode},
                    {"orderId", pedido.id},
-                   {"merchantId", FConfig.merchantId},
-                   {"createdAt", MomentoAgora()},
+                   {"merchantId", pedido.documento.contains("merchant") && pedido.documento["merchant"].is_object()
+                                      ? pedido.documento["merchant"].value("id", FConfig.merchantId)
+                                      : FConfig.merchantId},
+                   {"createdAt", EscreverISO8601(FUltimoEvento)},
                    {"salesChannel", "IFOOD"}};
     if (!metadata.is_null()) evento["metadata"] = std::move(metadata);
     FPendentes.push_back(evento);
@@ -415,6 +427,7 @@ void TServicoIfood::Salvar() {
                                 {"eventosPendentes", FPendentes},
                                 {"eventosReconhecidos", FReconhecidos},
                                 {"loja", FStatusLoja},
+                                {"negociacoes", FNegociacoes},
                                 {"autenticacao", FAutenticacao.Exportar()}});
 }
 
@@ -438,6 +451,7 @@ void TServicoIfood::Restaurar(const Json& estado) {
     if (estado.contains("loja") && estado["loja"].is_array() && !estado["loja"].empty())
         FStatusLoja = estado["loja"];
     FAutenticacao.Importar(estado.value("autenticacao", Json()));
+    if (estado.contains("negociacoes") && estado["negociacoes"].is_array()) FNegociacoes = estado["negociacoes"];
 }
 
 }  // namespace pedivia::sandbox

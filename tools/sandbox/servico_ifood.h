@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "autenticacao_ifood.h"
+#include "common/data_hora.h"
 #include "geracao_periodica.h"
 #include "gerador_pedidos_ifood.h"
 #include "pedidos_sandbox.h"
@@ -27,6 +28,7 @@ struct TConfigIfood {
     std::string nomeLoja;
     uint64_t semente = 0;
     TConfigAutenticacao autenticacao;
+    int eventosForaDeOrdem = 0;  // every Nth polling answer with two or more events is listed newest first
 };
 
 class TServicoIfood : public IServicoSandbox {
@@ -77,6 +79,19 @@ private:
     void MudarEstadoPosApi(const httplib::Request& req, httplib::Response& res);
     void RegistrarControle(TServidorSandbox& servidor);
 
+    // The negotiation platform (servico_ifood_negociacoes.cpp): disputes opened by the control route
+    // POST /_sandbox/negociacoes, answered by the store once before their deadline (accept, reject
+    // with a reason, or one of their alternatives), settled by a HANDSHAKE_SETTLEMENT event; one
+    // left unanswered settles as EXPIRED with its timeout action at the first poll after its deadline.
+    void RegistrarNegociacoes(TServidorSandbox& servidor);
+    void ResponderNegociacao(const httplib::Request& req, httplib::Response& res);
+    // With FTrava held.
+    void ExpirarNegociacoes();
+    void Liquidar(Json& negociacao, const std::string& status, const Json& alternativa = nullptr);
+    // The polling answer for the stores of the request's x-polling-merchants header (every store's
+    // events without it), now and then out of order.
+    Json EventosDoPolling(const httplib::Request& req);
+
     // All below run with FTrava held.
     // Queues an event of the order, moving its state when the event says so; answers the event.
     Json NovoEvento(TPedidoSandbox& pedido, const std::string& fullCode, Json metadata = nullptr);
@@ -97,6 +112,9 @@ private:
     std::vector<Json> FPendentes;
     std::deque<Json> FReconhecidos;
     Json FStatusLoja;
+    Json FNegociacoes = Json::array();
+    int FRespostasPolling = 0;
+    TDateTime FUltimoEvento;  // createdAt of the newest event  // answers with two or more events, for eventosForaDeOrdem
 
     TGeracaoPeriodica FGeracao;  // last: stops before the orders it places into go away
 };

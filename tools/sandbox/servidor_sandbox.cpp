@@ -255,6 +255,7 @@ void TServidorSandbox::Concluir(const httplib::Request& req, const httplib::Resp
     r.consulta = MascararFormulario(Consulta(req));  // credentials may come in the address too
     r.autorizacao = MascararAutorizacao(req.get_header_value("Authorization"));
     r.tipoConteudo = req.get_header_value("Content-Type");
+    r.lojas = req.get_header_value("x-polling-merchants");
     const std::string corpo = req.body.substr(0, kCorpoMaximo);
     if (r.tipoConteudo.find("x-www-form-urlencoded") != std::string::npos)
         r.corpo = MascararFormulario(corpo);

@@ -122,6 +122,7 @@ TfrmPrincipal::TfrmPrincipal(Engine& engine, QWidget* parent) : QWidget(parent),
     connect(&FEngine, &Engine::EstadoBanco, Label3, &QLabel::setText);
     connect(&FEngine, &Engine::PedidosNaoIntegradosIfood, this, &TfrmPrincipal::MostrarPedidosNaoIntegrados);
     connect(&FEngine, &Engine::AvisoPedidoIfood, this, &TfrmPrincipal::AvisarPedidoNaoIntegrado);
+    connect(&FEngine, &Engine::NegociacaoIfood, this, &TfrmPrincipal::AvisarNegociacao);
     connect(&FEngine, &Engine::TocarSom, this, &TfrmPrincipal::ToqueIfood);
 }
 
@@ -139,6 +140,12 @@ void TfrmPrincipal::MostrarPedidosNaoIntegrados(int quantidade, const QString& m
 void TfrmPrincipal::AvisarPedidoNaoIntegrado(const QString& aviso) {
     if (TrayIcon1->isVisible() && QSystemTrayIcon::supportsMessages())
         TrayIcon1->showMessage("Pedido do iFood não integrado", aviso, QSystemTrayIcon::Warning, 15000);
+}
+
+void TfrmPrincipal::AvisarNegociacao(const QString& aviso) {
+    if (TrayIcon1->isVisible() && QSystemTrayIcon::supportsMessages())
+        TrayIcon1->showMessage("Negociação iFood: responda em \"Negociações iFood\" do menu", aviso,
+                               QSystemTrayIcon::Warning, 30000);
 }
 
 void TfrmPrincipal::ToqueIfood(const QString& arquivo) {
@@ -253,11 +260,14 @@ void TfrmPrincipal::CriarMenu() {
     btnBackup = CriarItemMenu("btnBackup", "Fazer Backup DropBox", false);
     btnCadastroImpressoraProducao = CriarItemMenu("btnCadastroImpressoraProducao", "Impressoras", false);
     btnSincronizacao = CriarItemMenu("btnSincronizacao", "Sincronização", true);
+    btnNegociacoesIfood = CriarItemMenu("btnNegociacoesIfood", "Negociações iFood", true);
     const int itens = static_cast<int>(SubMCadastros->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly).size());
     SubMCadastros->resize(LarguraMenu, AlturaMenu + (itens - ItensMenu) * AlturaItemMenu);
 
     connect(btnVincularApp, &QPushButton::clicked, this,
             [this] { FEngine.ExecutarAcao([&engine = FEngine] { engine.VincularApp(); }); });
+    connect(btnNegociacoesIfood, &QPushButton::clicked, this,
+            [this] { FEngine.PerguntarNegociacoesIfood(); });
     connect(SpeedButton115, &QPushButton::clicked, this,
             [this] { FEngine.ExecutarAcao([&engine = FEngine] { engine.TesteIntegracaoIFood(); }); });
     connect(SpeedButton1, &QPushButton::clicked, this,

@@ -57,6 +57,8 @@ private:
     void MostrarPedidosNaoIntegrados(int quantidade, const QString& motivo);
     // A balloon of the notification-area icon for an order that joined them, when the icon shows.
     void AvisarPedidoNaoIntegrado(const QString& aviso);
+    // A balloon of the notification-area icon for a negotiation iFood opened, when the icon shows.
+    void AvisarNegociacao(const QString& aviso);
     void FecharMenu();
     static void InserirLinha(QPlainTextEdit* memo, const QString& linha);
     static void AcrescentarLinha(QPlainTextEdit* memo, const QString& linha);
@@ -87,6 +89,7 @@ private:
     QPushButton* btnBackup = nullptr;
     QPushButton* btnCadastroImpressoraProducao = nullptr;
     QPushButton* btnSincronizacao = nullptr;
+    QPushButton* btnNegociacoesIfood = nullptr;
     QLabel* lblRodapeMenu = nullptr;
     QFrame* pnl_barra_botao = nullptr;
     QFrame* pnl_foco = nullptr;

@@ -62,6 +62,20 @@ std::optional<std::string> TPromptJanela::Perguntar(std::string_view titulo, std
     return resposta;
 }
 
+std::optional<size_t> TPromptJanela::Escolher(std::string_view titulo, std::string_view pergunta,
+                                              const std::vector<std::string>& opcoes) {
+    std::optional<size_t> escolha;
+    NaJanela([&] {
+        QStringList itens;
+        for (const std::string& opcao : opcoes) itens << Texto(opcao);
+        bool ok = false;
+        const QString item = QInputDialog::getItem(nullptr, Texto(titulo), Texto(pergunta), itens, 0, false,
+                                                   &ok, Qt::WindowStaysOnTopHint);
+        if (ok && itens.indexOf(item) >= 0) escolha = static_cast<size_t>(itens.indexOf(item));
+    });
+    return escolha;
+}
+
 void TPromptJanela::Informar(std::string_view msg, std::string_view titulo) {
     NaJanela([&] { MostrarMensagem(QMessageBox::Information, "Information", titulo, msg); });
 }

@@ -17,6 +17,9 @@ public:
     bool Confirmar(std::string_view msg, std::string_view titulo = {}) override;
     std::optional<std::string> Perguntar(std::string_view titulo, std::string_view pergunta,
                                          std::string_view padrao) override;
+    // A small window with the options in a list.
+    std::optional<size_t> Escolher(std::string_view titulo, std::string_view pergunta,
+                                   const std::vector<std::string>& opcoes) override;
     void Informar(std::string_view msg, std::string_view titulo = {}) override;
     void Erro(std::string_view msg) override;
     // In the desktop's browser.

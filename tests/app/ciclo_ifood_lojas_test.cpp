@@ -1,0 +1,60 @@
+// The iFood cycle against an HTTPS fake of iFood that lists another store's event although the poll
+// named this store: the event is neither imported nor acknowledged, and said once in the panel.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "../ifood/merchant_teste.h"
+#include "app/ciclo_ifood.h"
+
+namespace pedivia {
+namespace {
+
+using teste::TRequisicaoFake;
+using teste::TRespostaFake;
+
+class CicloIfoodLojas : public teste::AmbienteMerchant {
+protected:
+    CicloIfoodLojas() {
+        banco.Executar("UPDATE empresas SET ifood_ativo = true WHERE emp_001 = 1");
+        Responder("GET", "/merchant/v1\\.0/merchants/.*/status", {200, "[]"});
+        Responder("POST", "/order/v1\\.0/events/acknowledgment", {202, ""});
+        Responder("GET", "/order/v1\\.0/events:polling",
+                  {200, nlohmann::json::array({{{"id", "ev-outra"},
+                                                {"code", "PLC"},
+                                                {"fullCode", "PLACED"},
+                                                {"orderId", "pedido-outra"},
+                                                {"merchantId", "outra-loja"},
+                                                {"createdAt", "2024-05-10T15:00:00.000Z"}}})
+                            .dump()});
+    }
+
+    int Pedidos(const std::string& caminho) {
+        int n = 0;
+        for (const TRequisicaoFake& r : servidor.Requisicoes())
+            if (r.Caminho.rfind(caminho, 0) == 0) ++n;
+        return n;
+    }
+};
+
+TEST_F(CicloIfoodLojas, EventoDeOutraLojaNemImportadoNemReconhecido) {
+    TCicloIfood ciclo(dm, &painel, {[](auto) {}, [](const std::string&) {}, {}, {}, {}},
+                      std::make_unique<TMerchantIfood>(dm, &painel));
+    ciclo.PedidoIFoodVersaoMerchant();
+    ciclo.PedidoIFoodVersaoMerchant();
+    EXPECT_EQ(Pedidos("/order/v1.0/orders/"), 0);
+    EXPECT_EQ(Pedidos("/order/v1.0/events/acknowledgment"), 0);
+    int linhas = 0;
+    for (const std::string& m : painel.Mensagens())
+        if (m.find("Evento iFood ev-outra (PLACED) da loja outra-loja, que não é esta") != std::string::npos) ++linhas;
+    EXPECT_EQ(linhas, 1);
+    EXPECT_EQ(Pedidos("/order/v1.0/events:polling"), 2);
+    for (const TRequisicaoFake& r : servidor.Requisicoes()) {
+        if (r.Caminho != "/order/v1.0/events:polling") continue;
+        EXPECT_EQ(Valores(r, "x-polling-merchants"), std::vector<std::string>{teste::MerchantLoja});
+    }
+}
+
+}  // namespace
+}  // namespace pedivia
