@@ -81,7 +81,9 @@ int main(int argc, char** argv) {
                              semente,
                              {opcoes.clientId, opcoes.clientSecret, opcoes.codigoAutorizacao,
                               opcoes.verificador, opcoes.validadeToken, opcoes.usuarioPosApi,
-                              opcoes.senhaPosApi}},
+                              opcoes.senhaPosApi},
+                             opcoes.prazoConfirmacao,
+                             opcoes.limitesIfood},
                             tokens, estado);
         TServicoCep cep;
         TServicoVitrinet vitrinet({opcoes.chaveParceiro, semente}, estado);

@@ -14,6 +14,7 @@
 #include "autenticacao_ifood.h"
 #include "geracao_periodica.h"
 #include "gerador_pedidos_ifood.h"
+#include "limites_ifood.h"
 #include "pedidos_sandbox.h"
 #include "servidor_sandbox.h"
 
@@ -27,6 +28,10 @@ struct TConfigIfood {
     std::string nomeLoja;
     uint64_t semente = 0;
     TConfigAutenticacao autenticacao;
+    // Seconds an order may wait for its confirmation before iFood cancels it (from its creation, or
+    // from its preparation start when scheduled); 0: never.
+    int prazoConfirmacao = 480;
+    bool limites = true;  // the published request limits are enforced
 };
 
 class TServicoIfood : public IServicoSandbox {
@@ -51,6 +56,8 @@ private:
         Json documento;
         std::optional<std::string> texto;  // served instead of the document when set
         Json acoes = Json::array();
+        // Set by the control API: every cancellation request of the order fails with this reason.
+        std::string recusaCancelamento;
 
         std::string Chave() const { return id; }
         Json Resumo() const;
@@ -68,6 +75,7 @@ private:
     void MudarEstadoPedido(const httplib::Request& req, httplib::Response& res, const std::string& mudanca,
                            const std::string& acao, const char* campoMotivo);
     void StatusLoja(const httplib::Request& req, httplib::Response& res);
+    void MotivosCancelamento(const httplib::Request& req, httplib::Response& res);
     // A route of either API generation that only a call with a valid token reaches.
     void RotaAutorizada(TServidorSandbox& servidor, Metodo metodo, const char* padrao,
                         void (TServicoIfood::*tratador)(const httplib::Request&, httplib::Response&));
@@ -78,6 +86,12 @@ private:
     void RegistrarControle(TServidorSandbox& servidor);
 
     // All below run with FTrava held.
+    // Cancels the orders whose confirmation deadline has passed.
+    void VencerPrazosConfirmacao();
+    // Why iFood refuses the action on the order in its state; empty when it takes it.
+    std::string RecusaDeEstado(const TPedidoSandbox& pedido, const std::string& acao) const;
+    // The reasons the store may cancel the order with now: {"cancelCodeId", "description"} objects.
+    static Json Motivos(const TPedidoSandbox& pedido);
     // Queues an event of the order, moving its state when the event says so; answers the event.
     Json NovoEvento(TPedidoSandbox& pedido, const std::string& fullCode, Json metadata = nullptr);
     // The events a state change produces, by the Merchant API's action names ("integration" and
@@ -90,6 +104,7 @@ private:
     TConfigIfood FConfig;
     TArquivoEstado& FEstado;
     TAutenticacaoIfood FAutenticacao;
+    TLimitesIfood FLimites;
 
     std::mutex FTrava;
     TGeradorPedidosIfood FGerador;
