@@ -10,6 +10,7 @@
 #include "db/dm.h"
 #include "db/fracao_pizza.h"
 #include "db/query.h"
+#include "ifood/ifood_comum.h"
 #include "ifood/merchant_ifood.h"
 
 namespace pedivia {
@@ -132,7 +133,18 @@ bool TMerchantIfood::Integrar() {
 }
 
 void TMerchantIfood::VendaIntegrada(bool aceitaAutomatico) {
-    if (aceitaAutomatico) ConfimarPedido(FPedido->FId);
+    if (!aceitaAutomatico) return;
+    // One iFood did not take is sent again by the confirmation follow-up (BuscarConfirmacoes).
+    if (ConfimarPedido(FPedido->FId) != 202) return;
+    try {
+        TQuery enviada(FDM.conexao);
+        enviada.SQL(FSQL.AtualizarConfirmacaoEnviada());
+        enviada.ParamByName("pedido_ifood").AsString(FPedido->FId);
+        enviada.ExecSQL();
+    } catch (const std::exception& e) {
+        // The sale stands; its confirmation is only sent once more.
+        GravarLog(std::string("TMerchantIfood.Integrar: ") + e.what(), AreaLogIfood);
+    }
 }
 
 void TMerchantIfood::FalharIntegracao(const std::string& motivo, int64_t idVenda) {
