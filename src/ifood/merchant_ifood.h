@@ -139,6 +139,9 @@ class TMerchantIfood : public TClienteIfood {
   private:
     // Whether the order is delivered by iFood's couriers.
     bool EntregaPeloIfood() const;
+    // What the kitchen and the courier need beside the lines: the pickup code, the order's notes and a
+    // scheduled order's preparation start and window end in the store's time, " | " between them.
+    std::string NotasDoPedido() const;
 
     std::unique_ptr<merchant::TMerchantPedido> FPedidoLido;  // the order LerPedido read
     Currency FTotalDesconto;       // the store-paid discount of the current order

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/data_hora.h"
 #include "common/formato_regional.h"
 #include "common/log_diario.h"
 #include "common/texto.h"
@@ -223,7 +224,8 @@ TClienteIfood::TCabecalhoPedido TMerchantIfood::CabecalhoPedido() {
         cabecalho.entrega = totais.FDeliveryFee;
         cabecalho.total = totais.FOrderAmount;
         cabecalho.retiradaBalcao = true;
-        if (pedido.FOrderType != "TAKEOUT" && pedido.Findoor && pedido.Findoor->FMode == "TABLE")
+        if (pedido.FOrderType != "TAKEOUT" && ((pedido.Findoor && pedido.Findoor->FMode == "TABLE") ||
+                                               pedido.FdineIn))
             notaMesa = " ," + pedido.FExtraInfo;
     }
 
@@ -283,6 +285,28 @@ Currency TMerchantIfood::DescontoTaxaEntregaRestaurante() {
     return soma;
 }
 
+std::string TMerchantIfood::NotasDoPedido() const {
+    const TMerchantPedido& pedido = *FPedido;
+    std::vector<std::string> notas;
+    auto nota = [&notas](const std::string& rotulo, const std::string& texto) {
+        if (!texto.empty()) notas.push_back(rotulo + texto);
+    };
+    if (pedido.FDelivery) nota("Código de retirada: ", pedido.FDelivery->FpickupCode);
+    nota("Obs: ", pedido.FExtraInfo);
+    if (pedido.FDelivery) nota("Obs entrega: ", pedido.FDelivery->Fobservations);
+    if (pedido.Ftakeout) nota("Obs retirada: ", pedido.Ftakeout->Fobservations);
+    for (const Tindoor* mesa : {pedido.Findoor.get(), pedido.FdineIn.get()})
+        if (mesa) nota("Obs mesa: ", mesa->FObservations);
+    if (pedido.FOrderTiming == "SCHEDULED") {
+        auto hora = [](TDateTime utc) { return FormatarDataHora("dd/mm hh:nn", HoraDaLoja(utc)); };
+        nota("Iniciar preparo: ", hora(pedido.FPreparationStartDateTime));
+        if (pedido.Fschedule) nota("Entregar até: ", hora(pedido.Fschedule->FdeliveryDateTimeEnd));
+    }
+    std::string texto;
+    for (const std::string& n : notas) texto += (texto.empty() ? "" : " | ") + n;
+    return texto;
+}
+
 std::vector<TClienteIfood::TLinhaPedido> TMerchantIfood::LinhasPedido() const {
     std::vector<TLinhaPedido> linhas;
     for (const auto& item : FPedido->FItems) {
@@ -296,6 +320,10 @@ std::vector<TClienteIfood::TLinhaPedido> TMerchantIfood::LinhasPedido() const {
             linha.opcoes.push_back({Produto(*opcao), valores.quantidade, valores.valor_unitario, ""});
         }
     }
+    // The kitchen ticket and the courier see the order's own notes with its first line, before the
+    // line's note.
+    if (const std::string notas = NotasDoPedido(); !notas.empty() && !linhas.empty())
+        linhas.front().obs = notas + (linhas.front().obs.empty() ? "" : " | " + linhas.front().obs);
     return linhas;
 }
 

@@ -199,12 +199,12 @@ void TServicoIfood::BuscarPedido(const httplib::Request& req, httplib::Response&
 
 void TServicoIfood::MudarEstado(const httplib::Request& req, httplib::Response& res) {
     const std::string acao = req.matches[2];
-    MudarEstadoPedido(req, res, acao, acao, "reason");
+    MudarEstadoPedido(req, res, acao, acao, "reason", true);
 }
 
 void TServicoIfood::MudarEstadoPedido(const httplib::Request& req, httplib::Response& res,
                                       const std::string& mudanca, const std::string& acao,
-                                      const char* campoMotivo) {
+                                      const char* campoMotivo, bool verificarEstado) {
     Json corpo;
     if (acao == "requestCancellation") {
         corpo = CorpoJson(req);
@@ -220,7 +220,7 @@ void TServicoIfood::MudarEstadoPedido(const httplib::Request& req, httplib::Resp
     std::lock_guard trava(FTrava);
     TPedidoSandbox* pedido = FPedidos.Buscar(req.matches[1]);
     if (!pedido) return ResponderErro(res, 404, "NotFound", "Order not found");
-    if (const std::string recusa = RecusaDeEstado(*pedido, acao); !recusa.empty()) {
+    if (const std::string recusa = verificarEstado ? RecusaDeEstado(*pedido, acao) : ""; !recusa.empty()) {
         TServidorSandbox::Anotar(fmt::format("pedido {}: {} recusado: {}", pedido->displayId, mudanca, recusa));
         return ResponderErro(res, 400, "BadRequest", recusa);
     }

@@ -71,9 +71,10 @@ private:
     void MudarEstado(const httplib::Request& req, httplib::Response& res);
     // An order state change of either API generation: `mudanca` as the route names it (kept among the
     // order's actions), `acao` the Merchant API action that does the same, `campoMotivo` the member of a
-    // cancellation request's body with the reason.
+    // cancellation request's body with the reason. The Merchant API refuses what the order's state does
+    // not allow (`verificarEstado`); the older generation is served as it always answered.
     void MudarEstadoPedido(const httplib::Request& req, httplib::Response& res, const std::string& mudanca,
-                           const std::string& acao, const char* campoMotivo);
+                           const std::string& acao, const char* campoMotivo, bool verificarEstado);
     void StatusLoja(const httplib::Request& req, httplib::Response& res);
     void MotivosCancelamento(const httplib::Request& req, httplib::Response& res);
     // A route of either API generation that only a call with a valid token reaches.
