@@ -13,7 +13,6 @@
 #include "db/erro_banco.h"
 #include "ifood/merchant_pedido.h"
 #include "merchant_teste.h"
-#include "painel_teste.h"
 
 namespace pedivia {
 namespace {
@@ -96,7 +95,6 @@ class AcompanhamentoTest : public teste::AmbienteMerchant {
     std::mutex FMutex;
     std::map<std::string, int> status;
     std::map<std::string, TRespostaFake> motivos;  // cancellationReasons answers by path
-    teste::TPainelTeste painel;
 
     // Whether a panel line contains the text.
     bool NoPainel(const std::string& trecho) const {
@@ -205,7 +203,6 @@ TEST_F(AcompanhamentoTest, CancelamentoDoOperadorComMotivoPermitido) {
     Inserir({.id = 7, .pedido = "pedido-parecido", .sit = 2, .justificativa = "itens indisponíveis hoje"});
     Inserir({.id = 8, .pedido = "pedido-solicitado", .sit = 2, .ifoodStatus = 2});
     DefinirStatus("pedido-recusado", "requestCancellation", 409);
-    cliente->memo = &painel;
     cliente->BuscarVendasCanceladas();
 
     std::map<std::string, nlohmann::json> corpos;
@@ -242,12 +239,49 @@ TEST_F(AcompanhamentoTest, CancelamentoDoOperadorComMotivoPermitido) {
     EXPECT_EQ(Coluna("ifood_status", 6), "0") << "a refusal never touches a sale the operator did not cancel";
 }
 
+TEST_F(AcompanhamentoTest, ConfirmacaoNaoAceitaVaiDeNovoEAtrasadaEMostradaUmaVez) {
+    // Sales written two and six minutes ago, waiting to send (1) or for the CONFIRMED event (2).
+    auto inserir = [this](int id, const std::string& pedido, int confirmacao, int minutos) {
+        banco.Executar("INSERT INTO venda (ven_001, emp_001, pedido_ifood, id_ifood_novo, sit_001, ven_004, canal, "
+                       "ifood_confirmacao, ifood_cancelado_automatico) VALUES ($1, 1, $2, $3, 8, "
+                       "LOCALTIMESTAMP - $4::interval, 1, $5, false)",
+                       {std::to_string(id), pedido, "N" + std::to_string(id), std::to_string(minutos) + " minutes",
+                        std::to_string(confirmacao)});
+    };
+    inserir(1, "pedido-a-enviar", 1, 2);
+    inserir(2, "pedido-recusado", 1, 6);
+    inserir(3, "pedido-enviado", 2, 6);
+    inserir(4, "pedido-confirmado", 3, 6);
+    DefinirStatus("pedido-recusado", "confirm", 500);
+    cliente->BuscarConfirmacoes();
+    // The oldest first: nearest to iFood's deadline.
+    EXPECT_EQ(Caminhos(), (std::vector<std::string>{Caminho("pedido-recusado", "confirm"),
+                                                    Caminho("pedido-a-enviar", "confirm")}));
+    EXPECT_EQ(Coluna("ifood_confirmacao", 1), "2");
+    EXPECT_EQ(Coluna("ifood_confirmacao", 2), "1");
+    for (const char* numero : {"N2", "N3"})
+        EXPECT_TRUE(NoPainel(std::string("Pedido ") + numero + " sem confirmação do IFOOD há 5 minutos")) << numero;
+    EXPECT_FALSE(NoPainel("Pedido N1 sem confirmação"));
+    EXPECT_FALSE(NoPainel("Pedido N4 sem confirmação"));
+
+    const size_t linhas = painel.Mensagens().size();
+    servidor.LimparRequisicoes();
+    cliente->BuscarConfirmacoes();
+    EXPECT_EQ(Caminhos(), std::vector<std::string>{Caminho("pedido-recusado", "confirm")});
+    size_t atrasos = 0;
+    for (const std::string& m : painel.Mensagens()) atrasos += m.find("sem confirmação do IFOOD") != std::string::npos;
+    EXPECT_EQ(atrasos, 2u) << "each late order is shown once";
+    EXPECT_GT(painel.Mensagens().size(), linhas);
+
+    EXPECT_TRUE(cliente->ConfirmarNaBase("pedido-enviado"));
+    EXPECT_EQ(Coluna("ifood_confirmacao", 3), "3");
+}
+
 TEST_F(AcompanhamentoTest, CancelamentoSemMotivoPermitidoOuSemResposta) {
     Inserir({.id = 1, .pedido = "pedido-tarde", .sit = 2, .justificativa = "desistiu"});
     Inserir({.id = 2, .pedido = "pedido-sem-lista", .sit = 2, .justificativa = "desistiu"});
     motivos[Caminho("pedido-tarde", "cancellationReasons")] = {200, "[]"};
     motivos[Caminho("pedido-sem-lista", "cancellationReasons")] = {500, R"({"code":"Internal"})"};
-    cliente->memo = &painel;
     cliente->BuscarVendasCanceladas();
     for (const auto& r : servidor.Requisicoes()) EXPECT_EQ(r.Metodo, "GET") << r.Caminho;
     EXPECT_EQ(Coluna("ifood_status", 1), "3");
