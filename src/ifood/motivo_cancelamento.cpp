@@ -28,11 +28,10 @@ std::vector<std::string> Palavras(std::string_view texto) {
     return palavras;
 }
 
-// Short words and words that say nothing of the reason: sharing them makes no two reasons alike ("Cliente desistiu" is
-// not "CLIENTE GOLPISTA / TROTE").
+// Short words and words that say nothing of the reason: sharing them makes no two reasons alike ("Cliente
+// desistiu" is not "CLIENTE GOLPISTA / TROTE").
 bool PalavraVazia(const std::string& palavra) {
-    static constexpr std::array<std::string_view, 4> vazias = {"PEDIDO", "CLIENTE", "RESTAURANTE",
-                                                              "LOJA"};
+    static constexpr std::array<std::string_view, 4> vazias = {"PEDIDO", "CLIENTE", "RESTAURANTE", "LOJA"};
     return palavra.size() < 4 || std::find(vazias.begin(), vazias.end(), palavra) != vazias.end();
 }
 
@@ -56,15 +55,15 @@ std::vector<TMotivoCancelamento> LerMotivosCancelamento(std::string_view texto) 
         if (!item.is_object() || !item.contains("cancelCodeId") || !item["cancelCodeId"].is_string())
             throw std::runtime_error("um motivo da lista não traz \"cancelCodeId\"");
         const auto descricao = item.find("description");
-        motivos.push_back({item["cancelCodeId"].get<std::string>(),
-                           descricao != item.end() && descricao->is_string() ? descricao->get<std::string>() : ""});
+        motivos.push_back(
+            {item["cancelCodeId"].get<std::string>(),
+             descricao != item.end() && descricao->is_string() ? descricao->get<std::string>() : ""});
     }
     return motivos;
 }
 
-std::optional<TMotivoCancelamento> EscolherMotivoCancelamento(std::string_view motivoPdv,
-                                                              const std::vector<TMotivoCancelamento>& permitidos,
-                                                              bool& exato) {
+std::optional<TMotivoCancelamento> EscolherMotivoCancelamento(
+    std::string_view motivoPdv, const std::vector<TMotivoCancelamento>& permitidos, bool& exato) {
     exato = false;
     if (permitidos.empty()) return std::nullopt;
     const std::vector<std::string> palavras = Palavras(motivoPdv);

@@ -22,8 +22,7 @@ std::vector<TMotivoCancelamento> LerMotivosCancelamento(std::string_view texto);
 // description the text is (without regard to case or accents); `exato` true then. Otherwise the one
 // sharing the most telling words with the text (not "pedido", "cliente" and the like), the earliest on
 // a tie (iFood's first when none shares any), and `exato` false. Nothing when `permitidos` is empty.
-std::optional<TMotivoCancelamento> EscolherMotivoCancelamento(std::string_view motivoPdv,
-                                                              const std::vector<TMotivoCancelamento>& permitidos,
-                                                              bool& exato);
+std::optional<TMotivoCancelamento> EscolherMotivoCancelamento(
+    std::string_view motivoPdv, const std::vector<TMotivoCancelamento>& permitidos, bool& exato);
 
 }  // namespace pedivia

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 using teste::Json;
 
 class CicloDeVidaIfood : public teste::TIfoodProcessoTeste {
-  protected:
+protected:
     void AceitarAutomaticamente() {
         std::ofstream(Programa() / "configuracao.ini") << "[GERAL]\nINTEGRACAO_ACEITA_AUTOMATICO=1\n";
     }
@@ -33,14 +33,17 @@ class CicloDeVidaIfood : public teste::TIfoodProcessoTeste {
 
 TEST_F(CicloDeVidaIfood, CancelamentoDaLojaQueOIfoodRecusaDeixaAVendaAtiva) {
     Iniciar();
-    const Json criado = CriarPedido({{"tipo", "entrega_loja"}, {"recusarCancelamento", "O pedido já saiu para entrega"}});
+    const Json criado =
+        CriarPedido({{"tipo", "entrega_loja"}, {"recusarCancelamento", "O pedido já saiu para entrega"}});
     const std::string id = criado["id"], numero = criado["displayId"];
     EsperarImportado(criado);
 
-    FBanco.Executar("UPDATE venda SET sit_001 = 2, ven_027 = 'Cliente desistiu' WHERE pedido_ifood = $1", {id});
+    FBanco.Executar("UPDATE venda SET sit_001 = 2, ven_027 = 'Cliente desistiu' WHERE pedido_ifood = $1",
+                    {id});
     ASSERT_TRUE(Esperar([&] { return Coluna("ifood_status", id) == "3"; })) << Saida();
     EXPECT_TRUE(NaSaida("Pedido " + numero + ": cancelamento solicitado")) << Saida();
-    EXPECT_TRUE(NaSaida("Pedido " + numero + ": o IFOOD recusou o cancelamento (O pedido ja saiu para entrega); "
+    EXPECT_TRUE(NaSaida("Pedido " + numero +
+                        ": o IFOOD recusou o cancelamento (O pedido ja saiu para entrega); "
                         "o pedido continua ativo"))
         << Saida();
     EXPECT_EQ(Coluna("ifood_cancelado_automatico", id), "f");
@@ -57,11 +60,13 @@ TEST_F(CicloDeVidaIfood, CancelamentoDaLojaEnviaMotivoPermitidoETerminaNoCancell
     const Json criado = CriarPedido({{"tipo", "entrega_loja"}});
     const std::string id = criado["id"];
     EsperarImportado(criado);
-    FBanco.Executar("UPDATE venda SET sit_001 = 2, ven_027 = 'item indisponível' WHERE pedido_ifood = $1", {id});
+    FBanco.Executar("UPDATE venda SET sit_001 = 2, ven_027 = 'item indisponível' WHERE pedido_ifood = $1",
+                    {id});
     ASSERT_TRUE(Esperar([&] { return Coluna("ifood_status", id) == "1"; })) << Saida();
     const Json pedido = Controle("GET", "_sandbox/pedidos/" + id);
     ASSERT_EQ(pedido["acoes"].size(), 1u);
-    EXPECT_EQ(pedido["acoes"][0]["corpo"], Json({{"cancellationCode", "503"}, {"reason", "item indisponível"}}));
+    EXPECT_EQ(pedido["acoes"][0]["corpo"],
+              Json({{"cancellationCode", "503"}, {"reason", "item indisponível"}}));
     EXPECT_EQ(pedido["estado"], "CANCELLED");
     EXPECT_EQ(Chamadas("/order/v1.0/orders/" + id + "/cancellationReasons").size(), 1u);
 }
@@ -76,10 +81,12 @@ TEST_F(CicloDeVidaIfood, SolicitacaoDeCancelamentoDoIfoodNaoCancelaAVenda) {
     EXPECT_EQ(Coluna("ifood_cancelado_automatico", id), "f");
     EXPECT_TRUE(NaSaida("Pedido " + numero + ": cancelamento solicitado")) << Saida();
 
-    const std::string falha = CriarEvento(id, "CANCELLATION_REQUEST_FAILED", "CARF",
-                                          {{"CANCEL_CODE", "501"}, {"CANCEL_REASON", "Pedido já despachado"}})["id"];
+    const std::string falha =
+        CriarEvento(id, "CANCELLATION_REQUEST_FAILED", "CARF",
+                    {{"CANCEL_CODE", "501"}, {"CANCEL_REASON", "Pedido já despachado"}})["id"];
     ASSERT_TRUE(Esperar([&] { return Reconhecido(falha); })) << Saida();
-    EXPECT_TRUE(NaSaida("Pedido " + numero + ": o IFOOD recusou o cancelamento (Pedido ja despachado)")) << Saida();
+    EXPECT_TRUE(NaSaida("Pedido " + numero + ": o IFOOD recusou o cancelamento (Pedido ja despachado)"))
+        << Saida();
     EXPECT_EQ(Coluna("ifood_cancelado_automatico", id), "f");
     EXPECT_EQ(Coluna("ifood_status", id), "0") << "a sale the operator did not cancel is left as it was";
     EXPECT_NE(FTrabalho.LerLog("IFOOD").find("falhou"), std::string::npos);
@@ -116,7 +123,8 @@ TEST_F(CicloDeVidaIfood, RetiradaGanhaReadyToPickupENuncaDispatch) {
     const std::string idRetirada = retirada["id"], idEntrega = entrega["id"];
     FBanco.Executar("UPDATE venda SET sit_001 = 6 WHERE pedido_ifood IN ($1, $2)", {idRetirada, idEntrega});
     ASSERT_TRUE(Esperar([&] {
-        return !Coluna("retorno_despachar", idRetirada).empty() && !Coluna("retorno_despachar", idEntrega).empty();
+        return !Coluna("retorno_despachar", idRetirada).empty() &&
+               !Coluna("retorno_despachar", idEntrega).empty();
     })) << Saida();
     EsperarCiclos(2);
     EXPECT_EQ(Chamadas("/order/v1.0/orders/" + idRetirada + "/dispatch").size(), 0u);
@@ -148,7 +156,7 @@ TEST_F(CicloDeVidaIfood, CodigoDeRetiradaENotasDoPedidoNaVenda) {
 }
 
 class PrazoDeConfirmacaoIfood : public CicloDeVidaIfood {
-  protected:
+protected:
     void SetUp() override {
         CicloDeVidaIfood::SetUp();
         IniciarSandbox(0, {"--prazo-confirmacao", "3"});

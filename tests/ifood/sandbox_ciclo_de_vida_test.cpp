@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 constexpr const char* kMerchant = "6b1f0a52-3c1e-4d8a-9f27-5e2c8d4b7a10";
 
 class SandboxCicloDeVidaTest : public teste::AmbienteIfood {
-  protected:
+protected:
     explicit SandboxCicloDeVidaTest(std::vector<std::string> opcoes = {})
         : sandbox([&] {
               std::vector<std::string> a{"--client-id", teste::ClientIdProducao, "--client-secret",
@@ -119,8 +119,9 @@ TEST_F(SandboxCicloDeVidaTest, LimitePublicadoDeSolicitacoesDeCancelamentoRespon
 }
 
 class SandboxPrazoCurtoTest : public SandboxCicloDeVidaTest {
-  protected:
-    SandboxPrazoCurtoTest() : SandboxCicloDeVidaTest({"--prazo-confirmacao", "1", "--limites-ifood", "nao"}) {}
+protected:
+    SandboxPrazoCurtoTest()
+        : SandboxCicloDeVidaTest({"--prazo-confirmacao", "1", "--limites-ifood", "nao"}) {}
 };
 
 TEST_F(SandboxPrazoCurtoTest, PedidoNaoConfirmadoNoPrazoECanceladoPeloIfood) {

@@ -29,7 +29,8 @@ const std::array<TLimiteRota, 8> kLimites = {{
     {"POST", R"(/order/v1\.0/orders/[^/]+/startPreparation)", "POST /orders/{id}/startPreparation", 3000},
     {"POST", R"(/order/v1\.0/orders/[^/]+/readyToPickup)", "POST /orders/{id}/readyToPickup", 3000},
     {"POST", R"(/order/v1\.0/orders/[^/]+/dispatch)", "POST /orders/{id}/dispatch", 3000},
-    {"POST", R"(/order/v1\.0/orders/[^/]+/requestCancellation)", "POST /orders/{id}/requestCancellation", 300},
+    {"POST", R"(/order/v1\.0/orders/[^/]+/requestCancellation)", "POST /orders/{id}/requestCancellation",
+     300},
 }};
 
 constexpr std::chrono::seconds kJanela(60);
@@ -37,7 +38,7 @@ constexpr std::chrono::seconds kJanela(60);
 }  // namespace
 
 std::optional<std::pair<std::string, int>> TLimitesIfood::Limite(std::string_view metodo,
-                                                                  std::string_view caminho) {
+                                                                 std::string_view caminho) {
     static const std::vector<std::regex> padroes = [] {
         std::vector<std::regex> lista;
         for (const TLimiteRota& limite : kLimites) lista.emplace_back(limite.padrao);
@@ -65,9 +66,9 @@ bool TLimitesIfood::Permitir(std::string_view metodo, std::string_view caminho, 
     res.set_header("X-RateLimit-Reset", std::to_string(std::max<long long>(1, resta.count())));
     if (janela.chamadas >= limite->second) {
         res.set_header("X-RateLimit-Remaining", "0");
-        ResponderErro(res, 429, "TooManyRequests",
-                      fmt::format("limite de {} chamadas por minuto de {} excedido", limite->second,
-                                  limite->first));
+        ResponderErro(
+            res, 429, "TooManyRequests",
+            fmt::format("limite de {} chamadas por minuto de {} excedido", limite->second, limite->first));
         TServidorSandbox::Anotar(fmt::format("429: limite de {} excedido", limite->first));
         return false;
     }

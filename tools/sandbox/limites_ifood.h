@@ -17,7 +17,7 @@ struct Response;
 namespace pedivia::sandbox {
 
 class TLimitesIfood {
-  public:
+public:
     // `ligados` false: no call is ever refused.
     explicit TLimitesIfood(bool ligados) : FLigados(ligados) {}
 
@@ -29,9 +29,10 @@ class TLimitesIfood {
 
     // The route's published limit per minute, with the name the limits table gives it; nothing when
     // iFood publishes none.
-    static std::optional<std::pair<std::string, int>> Limite(std::string_view metodo, std::string_view caminho);
+    static std::optional<std::pair<std::string, int>> Limite(std::string_view metodo,
+                                                             std::string_view caminho);
 
-  private:
+private:
     struct TJanela {
         std::chrono::steady_clock::time_point inicio;
         int chamadas = 0;
