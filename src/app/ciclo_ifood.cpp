@@ -172,7 +172,8 @@ void TCicloIfood::TratarSolicitacaoCancelamento(const TItemPedidos& evento) {
     } else {
         const std::string motivo = evento.FMetaData ? evento.FMetaData->FCANCEL_REASON : "";
         if (numero) cliente.CancelamentoRecusado(evento.ForderId);
-        const std::string recusa = "o IFOOD recusou o cancelamento" + (motivo.empty() ? "" : " (" + motivo + ")");
+        const std::string recusa =
+            "o IFOOD recusou o cancelamento" + (motivo.empty() ? "" : " (" + motivo + ")");
         cliente.ExibirLog(pedido + ": " + recusa + "; o pedido continua ativo");
         GravarLog("TfrmPrincipal.PedidoIFoodVersaoMerchant: cancelamento do pedido " + evento.ForderId +
                       " falhou: " + recusa,

@@ -149,8 +149,9 @@ std::string TSQL::BuscarPedido() const {
 }
 
 std::string TSQL::UpdatePedidoConnfirmado() const {
-    return "UPDATE VENDA SET CONFIRMOU_IFOOD = True, IFOOD_CONFIRMACAO = CASE WHEN IFOOD_CONFIRMACAO IN (1, 2) "
-           "THEN 3 ELSE IFOOD_CONFIRMACAO END WHERE PEDIDO_IFOOD = :PEDIDO_IFOOD";
+    return "UPDATE VENDA SET CONFIRMOU_IFOOD = True, "
+           "IFOOD_CONFIRMACAO = CASE WHEN IFOOD_CONFIRMACAO IN (1, 2) THEN 3 ELSE IFOOD_CONFIRMACAO END "
+           "WHERE PEDIDO_IFOOD = :PEDIDO_IFOOD";
 }
 
 std::string TSQL::UpdateCancelamentoPedido() const {
@@ -174,8 +175,8 @@ std::string TSQL::AtualizarBuscarDespacho() const {
 }
 
 std::string TSQL::BuscarVendaIFoodCanceladoOperador() const {
-    return "SELECT ven_027, pedido_ifood, id_ifood_novo FROM venda WHERE SIT_001 = 2 AND cast(ven_004 as date) = "
-           "CURRENT_DATE "
+    return "SELECT ven_027, pedido_ifood, id_ifood_novo FROM venda WHERE SIT_001 = 2 "
+           "AND cast(ven_004 as date) = CURRENT_DATE "
            "AND IFOOD_STATUS = 0 AND CANAL = 1 AND IFOOD_CANCELADO_AUTOMATICO = FALSE";
 }
 
@@ -199,7 +200,8 @@ std::string TSQL::BuscarConfirmacoesPendentes() const {
 }
 
 std::string TSQL::AtualizarConfirmacaoEnviada() const {
-    return "UPDATE venda SET IFOOD_CONFIRMACAO = 2 WHERE pedido_ifood = :pedido_ifood AND IFOOD_CONFIRMACAO = 1";
+    return "UPDATE venda SET IFOOD_CONFIRMACAO = 2 WHERE pedido_ifood = :pedido_ifood "
+           "AND IFOOD_CONFIRMACAO = 1";
 }
 
 std::string TSQL::BuscarDespachoSite() const {

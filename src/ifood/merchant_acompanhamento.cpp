@@ -1,6 +1,6 @@
 // The Merchant API's own follow-ups of iFood sales: ready for pickup, the operator's cancellation and
-// the automatic confirmations carried to iFood, and the refusal of an order. The dispatch notices and iFood's cancellations are
-// TClienteIfood's, shared with the older generation.
+// the automatic confirmations carried to iFood, and the refusal of an order. The dispatch notices and iFood's
+// cancellations are TClienteIfood's, shared with the older generation.
 #include <stdexcept>
 #include <string>
 
@@ -44,7 +44,8 @@ void TMerchantIfood::BuscarVendasCanceladas() {
 
         const auto motivos = MotivosCancelamento(pedido);
         if (!motivos) {
-            falhou(numero, "a busca dos motivos de cancelamento no IFOOD falhou; nova tentativa no próximo ciclo");
+            falhou(numero,
+                   "a busca dos motivos de cancelamento no IFOOD falhou; nova tentativa no próximo ciclo");
             continue;
         }
         bool exato = false;
@@ -56,13 +57,13 @@ void TMerchantIfood::BuscarVendasCanceladas() {
         }
         if (!exato)
             ExibirLog("Pedido " + numero + ": o motivo \"" + motivoPdv +
-                      "\" não está entre os aceitos pelo IFOOD; enviado o mais próximo: " + motivo->codigo + " - " +
-                      motivo->descricao);
+                      "\" não está entre os aceitos pelo IFOOD; enviado o mais próximo: " + motivo->codigo +
+                      " - " + motivo->descricao);
         // The code is iFood's; the operator's own words go with it as the reason.
-        const int32_t status = CancelarPedido(pedido, motivo->codigo, motivoPdv.empty() ? motivo->descricao : motivoPdv);
+        const int32_t status =
+            CancelarPedido(pedido, motivo->codigo, motivoPdv.empty() ? motivo->descricao : motivoPdv);
         if (status != Aceito) {
-            falhou(numero, "a solicitação de cancelamento ao IFOOD falhou (" +
-                               (status < 0 ? std::string("sem resposta") : "status " + std::to_string(status)) +
+            falhou(numero, "a solicitação de cancelamento ao IFOOD falhou (" + DescricaoStatus(status) +
                                "); nova tentativa no próximo ciclo");
             continue;
         }

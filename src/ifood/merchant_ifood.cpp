@@ -82,8 +82,7 @@ int32_t TMerchantIfood::ConfimarPedido(const std::string& reference) {
         ExibirLog("Pedido Confirmado no IFOOD referencia: " + reference);
     } else {
         const std::string motivo = "Confirmação do pedido " + reference + " no IFOOD falhou (" +
-                                   (status < 0 ? std::string("sem resposta") : "status " + std::to_string(status)) +
-                                   "); nova tentativa no próximo ciclo";
+                                   DescricaoStatus(status) + "); nova tentativa no próximo ciclo";
         ExibirLog(motivo);
         GravarLog("TMerchantIfood.ConfimarPedido: " + motivo, AreaLogIfood);
     }
@@ -120,9 +119,7 @@ std::optional<std::vector<TMotivoCancelamento>> TMerchantIfood::MotivosCancelame
     const std::string resposta = Requisitar(TMethod::GET, Pedidos + reference + "/cancellationReasons");
     if (FAPI.resposeCode == 204) return std::vector<TMotivoCancelamento>();
     try {
-        if (FAPI.resposeCode != 200)
-            throw std::runtime_error(FAPI.resposeCode < 0 ? "sem resposta"
-                                                          : "status " + std::to_string(FAPI.resposeCode));
+        if (FAPI.resposeCode != 200) throw std::runtime_error(DescricaoStatus(FAPI.resposeCode));
         return LerMotivosCancelamento(resposta);
     } catch (const std::exception& e) {
         GravarLog("TMerchantIfood.MotivosCancelamento: pedido " + reference + ": " + e.what(), AreaLogIfood);

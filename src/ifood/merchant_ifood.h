@@ -5,8 +5,8 @@
 // and keeps it for the whole run; everything runs on the engine thread, one call at a time.
 #include <memory>
 #include <optional>
-#include <string>
 #include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 

@@ -224,8 +224,8 @@ TClienteIfood::TCabecalhoPedido TMerchantIfood::CabecalhoPedido() {
         cabecalho.entrega = totais.FDeliveryFee;
         cabecalho.total = totais.FOrderAmount;
         cabecalho.retiradaBalcao = true;
-        if (pedido.FOrderType != "TAKEOUT" && ((pedido.Findoor && pedido.Findoor->FMode == "TABLE") ||
-                                               pedido.FdineIn))
+        if (pedido.FOrderType != "TAKEOUT" &&
+            ((pedido.Findoor && pedido.Findoor->FMode == "TABLE") || pedido.FdineIn))
             notaMesa = " ," + pedido.FExtraInfo;
     }
 

@@ -168,8 +168,8 @@ struct TDelivery : TRegistroJson<TDelivery> {
     std::string FpickupCode;  // the code the courier gives at the counter
     std::string Fobservations;
     std::vector<Campo> Campos() override {
-        return {CAMPO(FDeliveredBy), CAMPO(FDeliveryAddress), CAMPO(FDeliveryDateTime), CAMPO(FMode),
-                CAMPO(FpickupCode),  CAMPO(Fobservations)};
+        return {CAMPO(FDeliveredBy), CAMPO(FDeliveryAddress), CAMPO(FDeliveryDateTime),
+                CAMPO(FMode),        CAMPO(FpickupCode),      CAMPO(Fobservations)};
     }
 };
 

@@ -159,10 +159,12 @@ TEST_F(SqlCatalogoTest, ProductLookupReturnsEveryProductWithTheCode) {
 
 TEST_F(SqlCatalogoTest, SiteDispatchSelectionTakesEveryChannelTwoSaleOfToday) {
     FBanco.Executar(
-        "insert into venda (ven_001, ven_004, sit_001, canal, pedido_ifood, retorno_despachar, b_taxa_entrega) "
+        "insert into venda (ven_001, ven_004, sit_001, canal, pedido_ifood, retorno_despachar, "
+        "b_taxa_entrega) "
         "values (1, now(), 6, 2, 'SITE-1', null, null), (2, now(), 6, 2, '4711', null, null), "
         "(3, now(), 6, 1, 'IFOOD-1', null, true), (7, now(), 6, 1, 'IFOOD-RETIRADA', null, false), "
-        "(4, now() - interval '1 day', 6, 2, 'ONTEM', null, null), (5, now(), 6, 2, 'RESPONDIDO', '202', null), "
+        "(4, now() - interval '1 day', 6, 2, 'ONTEM', null, null), (5, now(), 6, 2, 'RESPONDIDO', '202', "
+        "null), "
         "(6, now(), 8, 2, 'PENDENTE', null, null)");
     EXPECT_EQ(FBanco.Consultar(sql.BuscarDespachoSite() + " order by 1"),
               (teste::TLinhas{{"4711"}, {"SITE-1"}}));

@@ -215,15 +215,14 @@ TEST_F(AcompanhamentoTest, CancelamentoDoOperadorComMotivoPermitido) {
               (nlohmann::json{{"cancellationCode", "504"}, {"reason", "Restaurante sem motoboy"}}));
     EXPECT_EQ(corpos[Caminho("pedido-parecido", "requestCancellation")],
               (nlohmann::json{{"cancellationCode", "503"}, {"reason", "itens indisponíveis hoje"}}));
-    EXPECT_TRUE(NoPainel("pedido-parecido: o motivo \"itens indisponíveis hoje\" não está entre os aceitos "
-                              "pelo IFOOD; enviado o mais próximo: 503 - ITEM INDISPONIVEL"))
-        ;
+    EXPECT_TRUE(
+        NoPainel("pedido-parecido: o motivo \"itens indisponíveis hoje\" não está entre os aceitos "
+                 "pelo IFOOD; enviado o mais próximo: 503 - ITEM INDISPONIVEL"));
     // Received is not cancelled: the sale waits for the CANCELLED event.
     EXPECT_EQ(Coluna("ifood_status", 1), "2");
     EXPECT_EQ(Coluna("ifood_status", 2), "0");
-    EXPECT_TRUE(NoPainel("pedido-codigo: cancelamento solicitado")) ;
-    EXPECT_TRUE(NoPainel("pedido-recusado: a solicitação de cancelamento ao IFOOD falhou (status 409)"))
-        ;
+    EXPECT_TRUE(NoPainel("pedido-codigo: cancelamento solicitado"));
+    EXPECT_TRUE(NoPainel("pedido-recusado: a solicitação de cancelamento ao IFOOD falhou (status 409)"));
 
     servidor.LimparRequisicoes();
     cliente->BuscarVendasCanceladas();
@@ -242,11 +241,12 @@ TEST_F(AcompanhamentoTest, CancelamentoDoOperadorComMotivoPermitido) {
 TEST_F(AcompanhamentoTest, ConfirmacaoNaoAceitaVaiDeNovoEAtrasadaEMostradaUmaVez) {
     // Sales written two and six minutes ago, waiting to send (1) or for the CONFIRMED event (2).
     auto inserir = [this](int id, const std::string& pedido, int confirmacao, int minutos) {
-        banco.Executar("INSERT INTO venda (ven_001, emp_001, pedido_ifood, id_ifood_novo, sit_001, ven_004, canal, "
-                       "ifood_confirmacao, ifood_cancelado_automatico) VALUES ($1, 1, $2, $3, 8, "
-                       "LOCALTIMESTAMP - $4::interval, 1, $5, false)",
-                       {std::to_string(id), pedido, "N" + std::to_string(id), std::to_string(minutos) + " minutes",
-                        std::to_string(confirmacao)});
+        banco.Executar(
+            "INSERT INTO venda (ven_001, emp_001, pedido_ifood, id_ifood_novo, sit_001, ven_004, canal, "
+            "ifood_confirmacao, ifood_cancelado_automatico) VALUES ($1, 1, $2, $3, 8, "
+            "LOCALTIMESTAMP - $4::interval, 1, $5, false)",
+            {std::to_string(id), pedido, "N" + std::to_string(id), std::to_string(minutos) + " minutes",
+             std::to_string(confirmacao)});
     };
     inserir(1, "pedido-a-enviar", 1, 2);
     inserir(2, "pedido-recusado", 1, 6);
@@ -260,7 +260,8 @@ TEST_F(AcompanhamentoTest, ConfirmacaoNaoAceitaVaiDeNovoEAtrasadaEMostradaUmaVez
     EXPECT_EQ(Coluna("ifood_confirmacao", 1), "2");
     EXPECT_EQ(Coluna("ifood_confirmacao", 2), "1");
     for (const char* numero : {"N2", "N3"})
-        EXPECT_TRUE(NoPainel(std::string("Pedido ") + numero + " sem confirmação do IFOOD há 5 minutos")) << numero;
+        EXPECT_TRUE(NoPainel(std::string("Pedido ") + numero + " sem confirmação do IFOOD há 5 minutos"))
+            << numero;
     EXPECT_FALSE(NoPainel("Pedido N1 sem confirmação"));
     EXPECT_FALSE(NoPainel("Pedido N4 sem confirmação"));
 
@@ -269,7 +270,8 @@ TEST_F(AcompanhamentoTest, ConfirmacaoNaoAceitaVaiDeNovoEAtrasadaEMostradaUmaVez
     cliente->BuscarConfirmacoes();
     EXPECT_EQ(Caminhos(), std::vector<std::string>{Caminho("pedido-recusado", "confirm")});
     size_t atrasos = 0;
-    for (const std::string& m : painel.Mensagens()) atrasos += m.find("sem confirmação do IFOOD") != std::string::npos;
+    for (const std::string& m : painel.Mensagens())
+        atrasos += m.find("sem confirmação do IFOOD") != std::string::npos;
     EXPECT_EQ(atrasos, 2u) << "each late order is shown once";
     EXPECT_GT(painel.Mensagens().size(), linhas);
 
@@ -285,10 +287,9 @@ TEST_F(AcompanhamentoTest, CancelamentoSemMotivoPermitidoOuSemResposta) {
     cliente->BuscarVendasCanceladas();
     for (const auto& r : servidor.Requisicoes()) EXPECT_EQ(r.Metodo, "GET") << r.Caminho;
     EXPECT_EQ(Coluna("ifood_status", 1), "3");
-    EXPECT_TRUE(NoPainel("pedido-tarde: o IFOOD não permite mais cancelar o pedido")) ;
+    EXPECT_TRUE(NoPainel("pedido-tarde: o IFOOD não permite mais cancelar o pedido"));
     EXPECT_EQ(Coluna("ifood_status", 2), "0") << "tried again next time";
-    EXPECT_TRUE(NoPainel("pedido-sem-lista: a busca dos motivos de cancelamento no IFOOD falhou"))
-        ;
+    EXPECT_TRUE(NoPainel("pedido-sem-lista: a busca dos motivos de cancelamento no IFOOD falhou"));
 }
 
 TEST_F(AcompanhamentoTest, CancelamentoInformadoPeloIfood) {

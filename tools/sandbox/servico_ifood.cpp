@@ -123,7 +123,8 @@ void TServicoIfood::Registrar(TServidorSandbox& servidor) {
     rota(Metodo::Get, R"(/order/v1\.0/events:polling)", &TServicoIfood::Polling);
     rota(Metodo::Post, R"(/order/v1\.0/events/acknowledgment)", &TServicoIfood::Reconhecer);
     rota(Metodo::Get, R"(/order/v1\.0/orders/([^/]+))", &TServicoIfood::BuscarPedido);
-    rota(Metodo::Get, R"(/order/v1\.0/orders/([^/]+)/cancellationReasons)", &TServicoIfood::MotivosCancelamento);
+    rota(Metodo::Get, R"(/order/v1\.0/orders/([^/]+)/cancellationReasons)",
+         &TServicoIfood::MotivosCancelamento);
     rota(
         Metodo::Post,
         R"(/order/v1\.0/orders/([^/]+)/(confirm|dispatch|readyToPickup|requestCancellation|acceptCancellation|denyCancellation))",
@@ -221,7 +222,8 @@ void TServicoIfood::MudarEstadoPedido(const httplib::Request& req, httplib::Resp
     TPedidoSandbox* pedido = FPedidos.Buscar(req.matches[1]);
     if (!pedido) return ResponderErro(res, 404, "NotFound", "Order not found");
     if (const std::string recusa = verificarEstado ? RecusaDeEstado(*pedido, acao) : ""; !recusa.empty()) {
-        TServidorSandbox::Anotar(fmt::format("pedido {}: {} recusado: {}", pedido->displayId, mudanca, recusa));
+        TServidorSandbox::Anotar(
+            fmt::format("pedido {}: {} recusado: {}", pedido->displayId, mudanca, recusa));
         return ResponderErro(res, 400, "BadRequest", recusa);
     }
     const std::string anterior = pedido->estado;
@@ -253,8 +255,9 @@ void TServicoIfood::AplicarMudanca(TPedidoSandbox& pedido, const std::string& ac
         bool permitido = false;
         for (const Json& m : Motivos(pedido)) permitido = permitido || m["cancelCodeId"] == codigo;
         const std::string falha = !pedido.recusaCancelamento.empty() ? pedido.recusaCancelamento
-                                  : permitido ? ""
-                                              : "Código de cancelamento " + codigo + " não permitido para o pedido";
+                                  : permitido
+                                      ? ""
+                                      : "Código de cancelamento " + codigo + " não permitido para o pedido";
         const Json solicitacao =
             NovoEvento(pedido, "CANCELLATION_REQUESTED",
                        MetadadosCancelamento({"RESTAURANT", codigo, motivo, ""}, anterior, pedido.documento));
@@ -264,8 +267,9 @@ void TServicoIfood::AplicarMudanca(TPedidoSandbox& pedido, const std::string& ac
                        MetadadosCancelamento({"RESTAURANT", codigo, motivo, idSolicitacao}, anterior,
                                              pedido.documento));
         else
-            NovoEvento(pedido, "CANCELLATION_REQUEST_FAILED",
-                       MetadadosCancelamento({"IFOOD", codigo, falha, idSolicitacao}, anterior, pedido.documento));
+            NovoEvento(
+                pedido, "CANCELLATION_REQUEST_FAILED",
+                MetadadosCancelamento({"IFOOD", codigo, falha, idSolicitacao}, anterior, pedido.documento));
     } else if (acao == "acceptCancellation") {
         NovoEvento(pedido, "CONSUMER_CANCELLATION_ACCEPTED");
         NovoEvento(pedido, "CANCELLED",
@@ -283,8 +287,8 @@ void TServicoIfood::MotivosCancelamento(const httplib::Request& req, httplib::Re
         return ResponderErro(res, 400, "BadRequest", recusa);
     const Json motivos = Motivos(*pedido);
     ResponderJson(res, 200, motivos);
-    TServidorSandbox::Anotar(fmt::format("pedido {}: {} motivo(s) de cancelamento", pedido->displayId,
-                                         motivos.size()));
+    TServidorSandbox::Anotar(
+        fmt::format("pedido {}: {} motivo(s) de cancelamento", pedido->displayId, motivos.size()));
 }
 
 Json TServicoIfood::Motivos(const TPedidoSandbox& pedido) {
@@ -329,9 +333,11 @@ void TServicoIfood::VencerPrazosConfirmacao() {
     for (TPedidoSandbox& pedido : FPedidos) {
         if (pedido.estado != "PLACED" && pedido.estado != "INTEGRATED") continue;
         const Json& d = pedido.documento;
-        const char* chave = d.value("orderTiming", "") == "SCHEDULED" ? "preparationStartDateTime" : "createdAt";
-        const auto inicio = d.contains(chave) && d[chave].is_string() ? LerISO8601(d[chave].get<std::string>())
-                                                                      : LerISO8601(pedido.criadoEm);
+        const char* chave =
+            d.value("orderTiming", "") == "SCHEDULED" ? "preparationStartDateTime" : "createdAt";
+        const auto inicio = d.contains(chave) && d[chave].is_string()
+                                ? LerISO8601(d[chave].get<std::string>())
+                                : LerISO8601(pedido.criadoEm);
         if (!inicio || agora < inicio->SomarSegundos(FConfig.prazoConfirmacao)) continue;
         Json metadados = MetadadosCancelamento(
             {"IFOOD", "CANCELLED_BY_TIMEOUT", "Pedido não confirmado no prazo", ""}, pedido.estado, d);
@@ -434,7 +440,7 @@ Json TServicoIfood::CriarPedido(const Json& descricao) {
     }
     TPedidoSandbox pedido{gerado.id, gerado.displayId, gerado.tipo,
                           "PLACED",  MomentoAgora(),   std::move(gerado.documento),
-                          {},        Json::array(),   {}};
+                          {},        Json::array(),    {}};
     pedido.Alterar(descricao);
     TPedidoSandbox& novo = FPedidos.Adicionar(std::move(pedido));
     Json idEvento;
