@@ -126,7 +126,7 @@ void TCicloIfood::TratarEvento(const TItemPedidos& evento) {
     TClienteIfood& importador = *FCliente;
     const std::string& tipo = evento.FfullCode;
     const bool pedidoNovo = tipo == "PLACED" || tipo == "CONFIRMED";
-    const bool cancelamento = tipo == "CANCELLED" || tipo == "CANCELLATION_REQUESTED";
+    const bool cancelamento = tipo == "CANCELLED";
     FNaoIntegrados.Visto(evento.ForderId);
     if (cancelamento) FNaoIntegrados.Encerrado(evento.ForderId);
     if (TratarEventoSemPedido(evento)) return;
@@ -154,6 +154,9 @@ void TCicloIfood::TratarEvento(const TItemPedidos& evento) {
         return;
     }
 
+    if (tipo == "CANCELLATION_REQUESTED" || tipo == "CANCELLATION_REQUEST_FAILED")
+        return TratarSolicitacaoCancelamento(evento);
+
     bool venda = false;
     if (pedidoNovo) {
         venda = GarantirVenda(evento, texto);
@@ -165,6 +168,27 @@ void TCicloIfood::TratarEvento(const TItemPedidos& evento) {
         importador.ACK(evento.FId);
         GravarLog(evento.FCode + " " + evento.FId);
     }
+}
+
+void TCicloIfood::TratarSolicitacaoCancelamento(const TItemPedidos& evento) {
+    TClienteIfood& cliente = *FCliente;
+    const auto numero = cliente.NumeroDaVenda(evento.ForderId);
+    const std::string pedido = "Pedido " + numero.value_or(evento.ForderId);
+    if (evento.FfullCode == "CANCELLATION_REQUESTED") {
+        // The order may still become a sale: the request waits for it, unacknowledged.
+        if (!numero) return;
+        cliente.ExibirLog(pedido + ": cancelamento solicitado");
+    } else {
+        const std::string motivo = evento.FMetaData ? evento.FMetaData->FCANCEL_REASON : "";
+        if (numero) cliente.CancelamentoRecusado(evento.ForderId);
+        const std::string recusa =
+            "o IFOOD recusou o cancelamento" + (motivo.empty() ? "" : " (" + motivo + ")");
+        cliente.ExibirLog(pedido + ": " + recusa + "; o pedido continua ativo");
+        GravarLog("TfrmPrincipal.PedidoIFoodVersaoMerchant: cancelamento do pedido " + evento.ForderId +
+                      " falhou: " + recusa,
+                  AreaLogIfood);
+    }
+    cliente.ACK(evento.FId);
 }
 
 bool TCicloIfood::GarantirVenda(const TItemPedidos& evento, const std::string& texto) {

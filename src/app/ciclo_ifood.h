@@ -103,6 +103,10 @@ class TCicloIfood {
     void TratarIlegivel(const merchant::TEventoIlegivel& evento);
     void CarregarCanceladosSemVenda();
     void TratarEvento(const merchant::TItemPedidos& evento);
+    // A cancellation request, or iFood's refusal of one: shown, and the refusal recorded on the sale,
+    // which stays as it was; the sale is cancelled only by CANCELLED. Acknowledged, but for a request
+    // of an order that is no sale yet.
+    void TratarSolicitacaoCancelamento(const merchant::TItemPedidos& evento);
     // Imports the event's order (the client's current one) when it is not a sale yet; true when it is
     // a sale (or needs none) now.
     bool GarantirVenda(const merchant::TItemPedidos& evento, const std::string& texto);

@@ -149,7 +149,9 @@ std::string TSQL::BuscarPedido() const {
 }
 
 std::string TSQL::UpdatePedidoConnfirmado() const {
-    return "UPDATE VENDA SET CONFIRMOU_IFOOD = True WHERE PEDIDO_IFOOD = :PEDIDO_IFOOD";
+    return "UPDATE VENDA SET CONFIRMOU_IFOOD = True, "
+           "IFOOD_CONFIRMACAO = CASE WHEN IFOOD_CONFIRMACAO IN (1, 2) THEN 3 ELSE IFOOD_CONFIRMACAO END "
+           "WHERE PEDIDO_IFOOD = :PEDIDO_IFOOD";
 }
 
 std::string TSQL::UpdateCancelamentoPedido() const {
@@ -158,7 +160,9 @@ std::string TSQL::UpdateCancelamentoPedido() const {
 }
 
 std::string TSQL::BuscarDespacho() const {
-    return DespachoDoCanal(1);
+    // Only the store's own deliveries are dispatched; pickup, dine-in and iFood's couriers get
+    // readyToPickup.
+    return DespachoDoCanal(1) + " AND B_TAXA_ENTREGA = TRUE";
 }
 
 std::string TSQL::BuscarProntoParaRetirar() const {
@@ -171,13 +175,33 @@ std::string TSQL::AtualizarBuscarDespacho() const {
 }
 
 std::string TSQL::BuscarVendaIFoodCanceladoOperador() const {
-    return "SELECT ven_027, pedido_ifood FROM venda WHERE SIT_001 = 2 AND cast(ven_004 as date) = "
-           "CURRENT_DATE "
+    return "SELECT ven_027, pedido_ifood, id_ifood_novo FROM venda WHERE SIT_001 = 2 "
+           "AND cast(ven_004 as date) = CURRENT_DATE "
            "AND IFOOD_STATUS = 0 AND CANAL = 1 AND IFOOD_CANCELADO_AUTOMATICO = FALSE";
 }
 
 std::string TSQL::AtualizarVendaIFoodCanceladoOperador() const {
-    return "UPDATE venda SET IFOOD_STATUS = 1 WHERE pedido_ifood = :pedido_ifood";
+    return "UPDATE venda SET IFOOD_STATUS = 1 WHERE pedido_ifood = :pedido_ifood AND IFOOD_STATUS = 2";
+}
+
+std::string TSQL::AtualizarVendaIFoodCancelamentoSolicitado() const {
+    return "UPDATE venda SET IFOOD_STATUS = 2 WHERE pedido_ifood = :pedido_ifood AND IFOOD_STATUS = 0";
+}
+
+std::string TSQL::AtualizarVendaIFoodCancelamentoRecusado() const {
+    return "UPDATE venda SET IFOOD_STATUS = 3 WHERE pedido_ifood = :pedido_ifood "
+           "AND (IFOOD_STATUS = 2 OR (IFOOD_STATUS = 0 AND SIT_001 = 2))";
+}
+
+std::string TSQL::BuscarConfirmacoesPendentes() const {
+    return "SELECT pedido_ifood, id_ifood_novo, IFOOD_CONFIRMACAO, ven_004 FROM venda "
+           "WHERE CANAL = 1 AND IFOOD_CONFIRMACAO IN (1, 2) AND cast(ven_004 as date) = CURRENT_DATE "
+           "AND IFOOD_CANCELADO_AUTOMATICO = FALSE ORDER BY ven_004";
+}
+
+std::string TSQL::AtualizarConfirmacaoEnviada() const {
+    return "UPDATE venda SET IFOOD_CONFIRMACAO = 2 WHERE pedido_ifood = :pedido_ifood "
+           "AND IFOOD_CONFIRMACAO = 1";
 }
 
 std::string TSQL::BuscarDespachoSite() const {

@@ -58,8 +58,17 @@ public:
     std::string BuscarDespacho() const;
     std::string BuscarProntoParaRetirar() const;
     std::string AtualizarBuscarDespacho() const;
+    // The operator's cancellations: IFOOD_STATUS 0 not sent yet, 2 requested (iFood answered 202 and
+    // the end is awaited), 1 cancelled on iFood, 3 refused by iFood (the order goes on there).
     std::string BuscarVendaIFoodCanceladoOperador() const;
     std::string AtualizarVendaIFoodCanceladoOperador() const;
+    std::string AtualizarVendaIFoodCancelamentoSolicitado() const;
+    std::string AtualizarVendaIFoodCancelamentoRecusado() const;
+    // The automatic confirmations (IFOOD_CONFIRMACAO 1 to send, 2 sent and taken, 3 confirmed by iFood):
+    // today's iFood sales still waiting for iFood's confirmation, with their number, when they were
+    // written and whether the confirmation was taken; and the mark of one that was taken.
+    std::string BuscarConfirmacoesPendentes() const;
+    std::string AtualizarConfirmacaoEnviada() const;
 
     // E-commerce site: the dispatch selection of channel 2 (the web-ordering partner's sales too).
     std::string BuscarDespachoSite() const;

@@ -185,7 +185,24 @@ bool TClienteIfood::CancelarPedidoNoBanco(const std::string& reference) {
     cancelar.SQL(FSQL.UpdateCancelamentoPedido());
     cancelar.ParamByName("PEDIDO_IFOOD").AsString(reference);
     cancelar.ExecSQL();
+    TQuery concluir(FDM.conexao);
+    concluir.SQL(FSQL.AtualizarVendaIFoodCanceladoOperador());
+    concluir.ParamByName("pedido_ifood").AsString(reference);
+    concluir.ExecSQL();
     return true;
+}
+
+std::optional<std::string> TClienteIfood::NumeroDaVenda(const std::string& reference) {
+    if (!VerificarPedidoIntegrado(reference)) return std::nullopt;
+    const std::string numero = FDM.venda.FieldByName("id_ifood_novo").AsString();
+    return numero.empty() ? reference : numero;
+}
+
+void TClienteIfood::CancelamentoRecusado(const std::string& reference) {
+    TQuery recusado(FDM.conexao);
+    recusado.SQL(FSQL.AtualizarVendaIFoodCancelamentoRecusado());
+    recusado.ParamByName("pedido_ifood").AsString(reference);
+    recusado.ExecSQL();
 }
 
 bool TClienteIfood::VerificarSolicitacaoCancelamento(const std::string& reference,
@@ -474,7 +491,9 @@ void TClienteIfood::RegistrarImportacaoDesfeita(const std::string& justificativa
 void TClienteIfood::MarcarAceiteAutomatico(int64_t idVenda) {
     FPedidoInsert.GarantirTransacao();
     TQuery q(FDM.conexao);
-    q.SQL("UPDATE VENDA SET IMPRIMIR_AUTOMATICO = TRUE, CONFIRMOU_IFOOD = TRUE WHERE VEN_001 = :VEN_001");
+    // IFOOD_CONFIRMACAO 1: the confirmation is sent, and again each cycle until iFood takes it.
+    q.SQL("UPDATE VENDA SET IMPRIMIR_AUTOMATICO = TRUE, CONFIRMOU_IFOOD = TRUE, IFOOD_CONFIRMACAO = 1 "
+          "WHERE VEN_001 = :VEN_001");
     q.PrepararUmaVez();
     q.ParamByName("VEN_001").AsLargeInt(idVenda);
     q.ExecSQLAoConfirmar();

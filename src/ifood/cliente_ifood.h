@@ -59,8 +59,14 @@ public:
     bool VerificarPedidoIntegrado(const std::string& reference);
     // Marks the sales of this iFood order as confirmed; false, changing nothing, when there is none.
     bool ConfirmarNaBase(const std::string& reference);
-    // Marks the sale of an order that iFood cancelled; false, writing nothing, when there is none.
+    // Marks the sale of an order that iFood cancelled, and ends the operator's cancellation request of
+    // it; false, writing nothing, when there is none.
     bool CancelarPedidoNoBanco(const std::string& reference);
+    // The short number of the sale of this iFood order; nothing when there is no sale.
+    std::optional<std::string> NumeroDaVenda(const std::string& reference);
+    // Records that iFood refused the cancellation of the order: its sale, when the operator cancelled it,
+    // is no longer asked to be cancelled (IFOOD_STATUS 3); any other sale is left as it is.
+    void CancelamentoRecusado(const std::string& reference);
     // Tells iFood that today's finished sales left; stores the answer's status line in
     // retorno_despachar of each one iFood accepted (202), so the others are sent again next time.
     // Database failures reach the caller.

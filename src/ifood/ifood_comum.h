@@ -1,6 +1,7 @@
 #pragma once
 // What every part of the iFood integration shares: its daily log area and the store's clock.
 #include <cstdint>
+#include <string>
 
 #include "common/data_hora.h"
 
@@ -12,5 +13,10 @@ inline constexpr const char* AreaLogIfood = "IFOOD\\";
 // iFood's times are UTC; the store runs on UTC−3 without daylight saving.
 inline constexpr int64_t MinutosFusoLoja = -180;
 inline TDateTime HoraDaLoja(TDateTime utc) { return utc.SomarMinutos(MinutosFusoLoja); }
+
+// How a request that was not taken ended, for a panel line: "status 500", or "sem resposta" (−1).
+inline std::string DescricaoStatus(int32_t status) {
+    return status < 0 ? "sem resposta" : "status " + std::to_string(status);
+}
 
 }  // namespace pedivia

@@ -79,9 +79,18 @@ std::string TMerchantIfood::BuscarPedido(const std::string& reference) {
     return Requisitar(TMethod::GET, Pedidos + reference);
 }
 
-void TMerchantIfood::ConfimarPedido(const std::string& reference) {
+int32_t TMerchantIfood::ConfimarPedido(const std::string& reference) {
     Requisitar(TMethod::POST, Pedidos + reference + "/confirm");
-    ExibirLog("Pedido Confirmado no IFOOD referencia: " + reference);
+    const int32_t status = FAPI.resposeCode;
+    if (status == 202) {
+        ExibirLog("Pedido Confirmado no IFOOD referencia: " + reference);
+    } else {
+        const std::string motivo = "Confirmação do pedido " + reference + " no IFOOD falhou (" +
+                                   DescricaoStatus(status) + "); nova tentativa no próximo ciclo";
+        ExibirLog(motivo);
+        GravarLog("TMerchantIfood.ConfimarPedido: " + motivo, AreaLogIfood);
+    }
+    return status;
 }
 
 std::string TMerchantIfood::ConfirmarDispacho(const std::string& reference) {
@@ -107,6 +116,19 @@ void TMerchantIfood::ConfirmarCancelamento(const std::string& reference) {
 void TMerchantIfood::ConfirmarCancelamentoNegado(const std::string& reference) {
     Requisitar(TMethod::POST, Pedidos + reference + "/denyCancellation");
     ExibirLog("cancelamento do pedido negado no IFOOD referencia: " + reference);
+}
+
+std::optional<std::vector<TMotivoCancelamento>> TMerchantIfood::MotivosCancelamento(
+    const std::string& reference) {
+    const std::string resposta = Requisitar(TMethod::GET, Pedidos + reference + "/cancellationReasons");
+    if (FAPI.resposeCode == 204) return std::vector<TMotivoCancelamento>();
+    try {
+        if (FAPI.resposeCode != 200) throw std::runtime_error(DescricaoStatus(FAPI.resposeCode));
+        return LerMotivosCancelamento(resposta);
+    } catch (const std::exception& e) {
+        GravarLog("TMerchantIfood.MotivosCancelamento: pedido " + reference + ": " + e.what(), AreaLogIfood);
+        return std::nullopt;
+    }
 }
 
 int32_t TMerchantIfood::CancelarPedido(const std::string& reference, const std::string& codigo,
@@ -183,7 +205,8 @@ std::vector<TClienteIfood::TAcompanhamento> TMerchantIfood::Acompanhamentos() co
     // The cycle hands each job the client of its own generation.
     return {[](TClienteIfood& c) { c.BuscarDespacho(); },
             [](TClienteIfood& c) { static_cast<TMerchantIfood&>(c).BuscarProntoPraRetirar(); },
-            [](TClienteIfood& c) { static_cast<TMerchantIfood&>(c).BuscarVendasCanceladas(); }};
+            [](TClienteIfood& c) { static_cast<TMerchantIfood&>(c).BuscarVendasCanceladas(); },
+            [](TClienteIfood& c) { static_cast<TMerchantIfood&>(c).BuscarConfirmacoes(); }};
 }
 
 }  // namespace pedivia

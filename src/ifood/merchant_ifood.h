@@ -5,12 +5,14 @@
 // and keeps it for the whole run; everything runs on the engine thread, one call at a time.
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ifood/cliente_ifood.h"
 #include "ifood/merchant_pedido.h"
+#include "ifood/motivo_cancelamento.h"
 #include "ifood/negociacao_ifood.h"
 
 namespace pedivia {
@@ -37,7 +39,8 @@ class TMerchantIfood : public TClienteIfood {
     void ACK(const std::string& reference) override;
     // The order's JSON text (or the error answer's body).
     std::string BuscarPedido(const std::string& reference) override;
-    void ConfimarPedido(const std::string& reference);
+    // The answer's HTTP status code (202: iFood took it), −1 without an answer.
+    int32_t ConfimarPedido(const std::string& reference);
     // The answer's body when iFood answered 200, else empty.
     std::string ConfirmarDispacho(const std::string& reference) override;
     // The answer's HTTP status code, −1 without an answer.
@@ -45,8 +48,12 @@ class TMerchantIfood : public TClienteIfood {
     void ProntoParaRetirar(const std::string& reference);
     void ConfirmarCancelamento(const std::string& reference) override;
     void ConfirmarCancelamentoNegado(const std::string& reference);
+    // The reasons iFood lets the store cancel the order with now; nothing when iFood did not answer
+    // with a readable list (the reason in the "IFOOD" daily log).
+    std::optional<std::vector<TMotivoCancelamento>> MotivosCancelamento(const std::string& reference);
     // Asks iFood to cancel the order with a cancellation code and reason; the answer's HTTP status
-    // code, −1 without an answer.
+    // code, −1 without an answer. A 202 only says the request was received: CANCELLED or
+    // CANCELLATION_REQUEST_FAILED follows among the events.
     int32_t CancelarPedido(const std::string& reference, const std::string& codigo,
                            const std::string& descricao);
     // The store's answers to a negotiation (negociacao_ifood.h), one per negotiation; each answers the
@@ -68,9 +75,15 @@ class TMerchantIfood : public TClienteIfood {
     //
     // Tells iFood that the finished sales the store does not deliver itself are ready for pickup.
     void BuscarProntoPraRetirar();
-    // Asks iFood to cancel the sales the operator cancelled (code "501", the operator's reason) and
-    // marks those iFood accepted (IFOOD_STATUS 1).
+    // Asks iFood to cancel the sales the operator cancelled, with the code of the allowed reason that
+    // stands for the operator's (the panel says which when the operator's is not among them) and the
+    // operator's words (the reason's description when there are none), and marks those iFood
+    // received as requested (IFOOD_STATUS 2) until the CANCELLED event ends them. A sale iFood has no
+    // reason for any more is shown and marked refused (3).
     void BuscarVendasCanceladas();
+    // Sends again the automatic confirmations iFood did not take, and shows, once, each order whose
+    // CONFIRMED event has not come five minutes after its sale was written (iFood cancels it at eight).
+    void BuscarConfirmacoes();
     // Refuses the current order (FPedido) on iFood and files its order text of today's day folder
     // under "Canceledos".
     void Rejeitar(const std::string& codigo, const std::string& descricao);
@@ -136,6 +149,9 @@ class TMerchantIfood : public TClienteIfood {
   private:
     // Whether the order is delivered by iFood's couriers.
     bool EntregaPeloIfood() const;
+    // What the kitchen and the courier need beside the lines: the pickup code, the order's notes and a
+    // scheduled order's preparation start and window end in the store's time, " | " between them.
+    std::string NotasDoPedido() const;
 
     std::unique_ptr<merchant::TMerchantPedido> FPedidoLido;  // the order LerPedido read
     Currency FTotalDesconto;       // the store-paid discount of the current order
@@ -144,6 +160,7 @@ class TMerchantIfood : public TClienteIfood {
     std::string FOBSBenefits;      // the discount summary, "IFOOD 5,00, MERCHANT 3,00, "
     std::string FJustificativa;    // why the last import failed
     std::string FRetorno;          // emptied by each import
+    std::set<std::string> FConfirmacaoAtrasadaMostrada;  // orders shown waiting for their confirmation
 };
 
 // Checks that every amount the import computes from the order (line and option totals with the pizza

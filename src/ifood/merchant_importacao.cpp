@@ -4,12 +4,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/data_hora.h"
 #include "common/formato_regional.h"
 #include "common/log_diario.h"
 #include "common/texto.h"
 #include "db/dm.h"
 #include "db/fracao_pizza.h"
 #include "db/query.h"
+#include "ifood/ifood_comum.h"
 #include "ifood/merchant_ifood.h"
 
 namespace pedivia {
@@ -132,7 +134,18 @@ bool TMerchantIfood::Integrar() {
 }
 
 void TMerchantIfood::VendaIntegrada(bool aceitaAutomatico) {
-    if (aceitaAutomatico) ConfimarPedido(FPedido->FId);
+    if (!aceitaAutomatico) return;
+    // One iFood did not take is sent again by the confirmation follow-up (BuscarConfirmacoes).
+    if (ConfimarPedido(FPedido->FId) != 202) return;
+    try {
+        TQuery enviada(FDM.conexao);
+        enviada.SQL(FSQL.AtualizarConfirmacaoEnviada());
+        enviada.ParamByName("pedido_ifood").AsString(FPedido->FId);
+        enviada.ExecSQL();
+    } catch (const std::exception& e) {
+        // The sale stands; its confirmation is only sent once more.
+        GravarLog(std::string("TMerchantIfood.Integrar: ") + e.what(), AreaLogIfood);
+    }
 }
 
 void TMerchantIfood::FalharIntegracao(const std::string& motivo, int64_t idVenda) {
@@ -211,7 +224,8 @@ TClienteIfood::TCabecalhoPedido TMerchantIfood::CabecalhoPedido() {
         cabecalho.entrega = totais.FDeliveryFee;
         cabecalho.total = totais.FOrderAmount;
         cabecalho.retiradaBalcao = true;
-        if (pedido.FOrderType != "TAKEOUT" && pedido.Findoor && pedido.Findoor->FMode == "TABLE")
+        if (pedido.FOrderType != "TAKEOUT" &&
+            ((pedido.Findoor && pedido.Findoor->FMode == "TABLE") || pedido.FdineIn))
             notaMesa = " ," + pedido.FExtraInfo;
     }
 
@@ -271,6 +285,28 @@ Currency TMerchantIfood::DescontoTaxaEntregaRestaurante() {
     return soma;
 }
 
+std::string TMerchantIfood::NotasDoPedido() const {
+    const TMerchantPedido& pedido = *FPedido;
+    std::vector<std::string> notas;
+    auto nota = [&notas](const std::string& rotulo, const std::string& texto) {
+        if (!texto.empty()) notas.push_back(rotulo + texto);
+    };
+    if (pedido.FDelivery) nota("Código de retirada: ", pedido.FDelivery->FpickupCode);
+    nota("Obs: ", pedido.FExtraInfo);
+    if (pedido.FDelivery) nota("Obs entrega: ", pedido.FDelivery->Fobservations);
+    if (pedido.Ftakeout) nota("Obs retirada: ", pedido.Ftakeout->Fobservations);
+    for (const Tindoor* mesa : {pedido.Findoor.get(), pedido.FdineIn.get()})
+        if (mesa) nota("Obs mesa: ", mesa->FObservations);
+    if (pedido.FOrderTiming == "SCHEDULED") {
+        auto hora = [](TDateTime utc) { return FormatarDataHora("dd/mm hh:nn", HoraDaLoja(utc)); };
+        nota("Iniciar preparo: ", hora(pedido.FPreparationStartDateTime));
+        if (pedido.Fschedule) nota("Entregar até: ", hora(pedido.Fschedule->FdeliveryDateTimeEnd));
+    }
+    std::string texto;
+    for (const std::string& n : notas) texto += (texto.empty() ? "" : " | ") + n;
+    return texto;
+}
+
 std::vector<TClienteIfood::TLinhaPedido> TMerchantIfood::LinhasPedido() const {
     std::vector<TLinhaPedido> linhas;
     for (const auto& item : FPedido->FItems) {
@@ -284,6 +320,10 @@ std::vector<TClienteIfood::TLinhaPedido> TMerchantIfood::LinhasPedido() const {
             linha.opcoes.push_back({Produto(*opcao), valores.quantidade, valores.valor_unitario, ""});
         }
     }
+    // The kitchen ticket and the courier see the order's own notes with its first line, before the
+    // line's note.
+    if (const std::string notas = NotasDoPedido(); !notas.empty() && !linhas.empty())
+        linhas.front().obs = notas + (linhas.front().obs.empty() ? "" : " | " + linhas.front().obs);
     return linhas;
 }
 

@@ -165,8 +165,11 @@ struct TDelivery : TRegistroJson<TDelivery> {
     std::unique_ptr<TDeliveryAddress> FDeliveryAddress;
     std::string FDeliveryDateTime;  // as received
     std::string FMode;
+    std::string FpickupCode;  // the code the courier gives at the counter
+    std::string Fobservations;
     std::vector<Campo> Campos() override {
-        return {CAMPO(FDeliveredBy), CAMPO(FDeliveryAddress), CAMPO(FDeliveryDateTime), CAMPO(FMode)};
+        return {CAMPO(FDeliveredBy), CAMPO(FDeliveryAddress), CAMPO(FDeliveryDateTime),
+                CAMPO(FMode),        CAMPO(FpickupCode),      CAMPO(Fobservations)};
     }
 };
 
@@ -255,6 +258,7 @@ struct TMerchantPedido : TRegistroJson<TMerchantPedido> {
     Lista<TadditionalFees> FadditionalFees;
     std::unique_ptr<TMerchant> FMerchant;
     std::unique_ptr<Tindoor> Findoor;
+    std::unique_ptr<Tindoor> FdineIn;  // the current name of the indoor group, for DINE_IN orders
     std::vector<Campo> Campos() override {
         return {CAMPO(FPayments),    CAMPO(FOrderType),
                 CAMPO(FOrderTiming), CAMPO(Fbenefits),
@@ -265,7 +269,8 @@ struct TMerchantPedido : TRegistroJson<TMerchantPedido> {
                 CAMPO(FDelivery),    CAMPO(Ftakeout),
                 CAMPO(FCreatedAt),   CAMPO(FSalesChannel),
                 CAMPO(FIsTest),      CAMPO(FadditionalFees),
-                CAMPO(FMerchant),    CAMPO(Findoor)};
+                CAMPO(FMerchant),    CAMPO(Findoor),
+                CAMPO(FdineIn)};
     }
 };
 

@@ -199,7 +199,9 @@ TEST_F(SandboxTest, MudancasDeEstadoRespondem202EGeramEventos) {
     const auto portador = Portador();
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.acao);
-        const std::string id = CriarPedido({{"tipo", "retirada"}})["id"];
+        // A pickup order is never dispatched.
+        const std::string id =
+            CriarPedido({{"tipo", caso.acao == "dispatch" ? "entrega_loja" : "retirada"}})["id"];
         ReconhecerTudo(portador);
         const TResposta r = Post("order/v1.0/orders/" + id + "/" + caso.acao, caso.corpo, portador);
         EXPECT_EQ(r.status, 202) << r.corpo;

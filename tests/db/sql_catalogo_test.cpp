@@ -43,6 +43,12 @@ const CasoTexto Textos[] = {
      [](const TSQL& s) { return s.BuscarVendaIFoodCanceladoOperador(); }},
     {"AtualizarVendaIFoodCanceladoOperador",
      [](const TSQL& s) { return s.AtualizarVendaIFoodCanceladoOperador(); }},
+    {"AtualizarVendaIFoodCancelamentoSolicitado",
+     [](const TSQL& s) { return s.AtualizarVendaIFoodCancelamentoSolicitado(); }},
+    {"AtualizarVendaIFoodCancelamentoRecusado",
+     [](const TSQL& s) { return s.AtualizarVendaIFoodCancelamentoRecusado(); }},
+    {"BuscarConfirmacoesPendentes", [](const TSQL& s) { return s.BuscarConfirmacoesPendentes(); }},
+    {"AtualizarConfirmacaoEnviada", [](const TSQL& s) { return s.AtualizarConfirmacaoEnviada(); }},
     {"BuscarDespachoSite", [](const TSQL& s) { return s.BuscarDespachoSite(); }},
     {"SelectCaixaFechado", [](const TSQL& s) { return s.SelectCaixaFechado(" AND INTEGRADO = FALSE"); }},
     {"UpdateCaixa", [](const TSQL& s) { return s.UpdateCaixa(); }},
@@ -153,11 +159,13 @@ TEST_F(SqlCatalogoTest, ProductLookupReturnsEveryProductWithTheCode) {
 
 TEST_F(SqlCatalogoTest, SiteDispatchSelectionTakesEveryChannelTwoSaleOfToday) {
     FBanco.Executar(
-        "insert into venda (ven_001, ven_004, sit_001, canal, pedido_ifood, retorno_despachar) values "
-        "(1, now(), 6, 2, 'SITE-1', null), (2, now(), 6, 2, '4711', null), (3, now(), 6, 1, 'IFOOD-1', "
+        "insert into venda (ven_001, ven_004, sit_001, canal, pedido_ifood, retorno_despachar, "
+        "b_taxa_entrega) "
+        "values (1, now(), 6, 2, 'SITE-1', null, null), (2, now(), 6, 2, '4711', null, null), "
+        "(3, now(), 6, 1, 'IFOOD-1', null, true), (7, now(), 6, 1, 'IFOOD-RETIRADA', null, false), "
+        "(4, now() - interval '1 day', 6, 2, 'ONTEM', null, null), (5, now(), 6, 2, 'RESPONDIDO', '202', "
         "null), "
-        "(4, now() - interval '1 day', 6, 2, 'ONTEM', null), (5, now(), 6, 2, 'RESPONDIDO', '202'), "
-        "(6, now(), 8, 2, 'PENDENTE', null)");
+        "(6, now(), 8, 2, 'PENDENTE', null, null)");
     EXPECT_EQ(FBanco.Consultar(sql.BuscarDespachoSite() + " order by 1"),
               (teste::TLinhas{{"4711"}, {"SITE-1"}}));
     EXPECT_EQ(FBanco.Consultar(sql.BuscarDespacho()), (teste::TLinhas{{"IFOOD-1"}}));

@@ -47,7 +47,18 @@ class AcompanhamentoTest : public teste::AmbienteMerchant {
                                const auto s = status.find(r.Caminho);
                                return TRespostaFake{s == status.end() ? 202 : s->second, ""};
                            });
+        servidor.Responder("GET", std::regex("/order/v1.0/orders/([^/]+)/cancellationReasons"),
+                           [this](const TRequisicaoFake& r) {
+                               std::lock_guard trava(FMutex);
+                               const auto m = motivos.find(r.Caminho);
+                               return m == motivos.end() ? TRespostaFake{200, MotivosPadrao} : m->second;
+                           });
     }
+
+    static constexpr const char* MotivosPadrao =
+        R"([{"cancelCodeId":"501","description":"PROBLEMAS DE SISTEMA"},)"
+        R"({"cancelCodeId":"503","description":"ITEM INDISPONIVEL"},)"
+        R"({"cancelCodeId":"504","description":"RESTAURANTE SEM MOTOBOY"}])";
 
     void Inserir(const TVenda& v) {
         banco.Executar(
@@ -83,23 +94,34 @@ class AcompanhamentoTest : public teste::AmbienteMerchant {
 
     std::mutex FMutex;
     std::map<std::string, int> status;
+    std::map<std::string, TRespostaFake> motivos;  // cancellationReasons answers by path
+
+    // Whether a panel line contains the text.
+    bool NoPainel(const std::string& trecho) const {
+        for (const std::string& m : painel.Mensagens())
+            if (m.find(trecho) != std::string::npos) return true;
+        return false;
+    }
 };
 
 TEST_F(AcompanhamentoTest, DespachoDasVendasFinalizadasDeHoje) {
     Inserir({.id = 1, .pedido = "pedido-a"});
     Inserir({.id = 2, .pedido = "pedido-b"});
-    Inserir({.id = 3, .pedido = "pedido-c", .taxaEntrega = false});
+    Inserir({.id = 3, .pedido = "pedido-c"});
     Inserir({.id = 4, .pedido = "pedido-ontem", .dia = Dia::Ontem});
     Inserir({.id = 5, .pedido = "pedido-aberto", .sit = 8});
     Inserir({.id = 6, .pedido = "pedido-site", .canal = 2});
     Inserir({.id = 7, .pedido = "pedido-avisado", .retorno = "HTTP/1.1 202 Accepted"});
+    Inserir({.id = 8, .pedido = "pedido-retirada", .taxaEntrega = false});
     cliente->BuscarDespacho();
 
     const std::vector<std::string> caminhos = Caminhos();
     EXPECT_EQ(std::multiset<std::string>(caminhos.begin(), caminhos.end()),
               (std::multiset<std::string>{Caminho("pedido-a", "dispatch"), Caminho("pedido-b", "dispatch"),
-                                          Caminho("pedido-c", "dispatch")}));
+                                          Caminho("pedido-c", "dispatch")}))
+        << "a sale the store does not deliver itself is never dispatched";
     for (int id : {1, 2, 3}) EXPECT_EQ(Coluna("retorno_despachar", id), "HTTP/1.1 202 Accepted") << id;
+    EXPECT_EQ(Coluna("retorno_despachar", 8), std::nullopt);
     EXPECT_EQ(Coluna("retorno_despachar", 4), std::nullopt) << "yesterday's sale is never sent";
     EXPECT_EQ(Coluna("retorno_despachar", 7), "HTTP/1.1 202 Accepted");
 
@@ -171,31 +193,103 @@ TEST_F(AcompanhamentoTest, ProntoParaRetirarSoQuandoALojaNaoEntrega) {
         << "a sale with a stored status line gets no more notices";
 }
 
-TEST_F(AcompanhamentoTest, CancelamentoDoOperadorComCodigo501) {
-    Inserir(
-        {.id = 1, .pedido = "pedido-cancelado", .sit = 2, .justificativa = "Cliente disse \"não quero\""});
-    Inserir({.id = 2, .pedido = "pedido-recusado", .sit = 2, .justificativa = "sem entregador"});
+TEST_F(AcompanhamentoTest, CancelamentoDoOperadorComMotivoPermitido) {
+    Inserir({.id = 1, .pedido = "pedido-codigo", .sit = 2, .justificativa = "503 acabou o \"queijo\""});
+    Inserir({.id = 2, .pedido = "pedido-recusado", .sit = 2, .justificativa = "Restaurante sem motoboy"});
     Inserir({.id = 3, .pedido = "pedido-pelo-ifood", .sit = 2, .canceladoAutomatico = true});
     Inserir({.id = 4, .pedido = "pedido-ja-aceito", .sit = 2, .ifoodStatus = 1});
     Inserir({.id = 5, .pedido = "pedido-ontem", .sit = 2, .dia = Dia::Ontem});
     Inserir({.id = 6, .pedido = "pedido-finalizado", .sit = 6});
+    Inserir({.id = 7, .pedido = "pedido-parecido", .sit = 2, .justificativa = "itens indisponíveis hoje"});
+    Inserir({.id = 8, .pedido = "pedido-solicitado", .sit = 2, .ifoodStatus = 2});
     DefinirStatus("pedido-recusado", "requestCancellation", 409);
     cliente->BuscarVendasCanceladas();
 
     std::map<std::string, nlohmann::json> corpos;
-    for (const auto& r : servidor.Requisicoes()) corpos[r.Caminho] = nlohmann::json::parse(r.Corpo);
-    EXPECT_EQ(corpos.size(), 2u);
-    EXPECT_EQ(corpos[Caminho("pedido-cancelado", "requestCancellation")],
-              (nlohmann::json{{"cancellationCode", "501"}, {"reason", "Cliente disse \"não quero\""}}));
+    for (const auto& r : servidor.Requisicoes())
+        if (r.Metodo == "POST") corpos[r.Caminho] = nlohmann::json::parse(r.Corpo);
+    EXPECT_EQ(corpos.size(), 3u);
+    EXPECT_EQ(corpos[Caminho("pedido-codigo", "requestCancellation")],
+              (nlohmann::json{{"cancellationCode", "503"}, {"reason", "503 acabou o \"queijo\""}}));
     EXPECT_EQ(corpos[Caminho("pedido-recusado", "requestCancellation")],
-              (nlohmann::json{{"cancellationCode", "501"}, {"reason", "sem entregador"}}));
-    EXPECT_EQ(Coluna("ifood_status", 1), "1");
+              (nlohmann::json{{"cancellationCode", "504"}, {"reason", "Restaurante sem motoboy"}}));
+    EXPECT_EQ(corpos[Caminho("pedido-parecido", "requestCancellation")],
+              (nlohmann::json{{"cancellationCode", "503"}, {"reason", "itens indisponíveis hoje"}}));
+    EXPECT_TRUE(
+        NoPainel("pedido-parecido: o motivo \"itens indisponíveis hoje\" não está entre os aceitos "
+                 "pelo IFOOD; enviado o mais próximo: 503 - ITEM INDISPONIVEL"));
+    // Received is not cancelled: the sale waits for the CANCELLED event.
+    EXPECT_EQ(Coluna("ifood_status", 1), "2");
     EXPECT_EQ(Coluna("ifood_status", 2), "0");
+    EXPECT_TRUE(NoPainel("pedido-codigo: cancelamento solicitado"));
+    EXPECT_TRUE(NoPainel("pedido-recusado: a solicitação de cancelamento ao IFOOD falhou (status 409)"));
 
     servidor.LimparRequisicoes();
     cliente->BuscarVendasCanceladas();
-    EXPECT_EQ(Caminhos(), std::vector<std::string>{Caminho("pedido-recusado", "requestCancellation")})
-        << "a refused request is sent again on the same day";
+    EXPECT_EQ(Caminhos(), (std::vector<std::string>{Caminho("pedido-recusado", "cancellationReasons"),
+                                                    Caminho("pedido-recusado", "requestCancellation")}))
+        << "a request iFood did not receive is sent again on the same day";
+
+    EXPECT_TRUE(cliente->CancelarPedidoNoBanco("pedido-codigo"));
+    EXPECT_EQ(Coluna("ifood_status", 1), "1");
+    cliente->CancelamentoRecusado("pedido-parecido");
+    EXPECT_EQ(Coluna("ifood_status", 7), "3");
+    cliente->CancelamentoRecusado("pedido-finalizado");
+    EXPECT_EQ(Coluna("ifood_status", 6), "0") << "a refusal never touches a sale the operator did not cancel";
+}
+
+TEST_F(AcompanhamentoTest, ConfirmacaoNaoAceitaVaiDeNovoEAtrasadaEMostradaUmaVez) {
+    // Sales written two and six minutes ago, waiting to send (1) or for the CONFIRMED event (2).
+    auto inserir = [this](int id, const std::string& pedido, int confirmacao, int minutos) {
+        banco.Executar(
+            "INSERT INTO venda (ven_001, emp_001, pedido_ifood, id_ifood_novo, sit_001, ven_004, canal, "
+            "ifood_confirmacao, ifood_cancelado_automatico) VALUES ($1, 1, $2, $3, 8, "
+            "LOCALTIMESTAMP - $4::interval, 1, $5, false)",
+            {std::to_string(id), pedido, "N" + std::to_string(id), std::to_string(minutos) + " minutes",
+             std::to_string(confirmacao)});
+    };
+    inserir(1, "pedido-a-enviar", 1, 2);
+    inserir(2, "pedido-recusado", 1, 6);
+    inserir(3, "pedido-enviado", 2, 6);
+    inserir(4, "pedido-confirmado", 3, 6);
+    DefinirStatus("pedido-recusado", "confirm", 500);
+    cliente->BuscarConfirmacoes();
+    // The oldest first: nearest to iFood's deadline.
+    EXPECT_EQ(Caminhos(), (std::vector<std::string>{Caminho("pedido-recusado", "confirm"),
+                                                    Caminho("pedido-a-enviar", "confirm")}));
+    EXPECT_EQ(Coluna("ifood_confirmacao", 1), "2");
+    EXPECT_EQ(Coluna("ifood_confirmacao", 2), "1");
+    for (const char* numero : {"N2", "N3"})
+        EXPECT_TRUE(NoPainel(std::string("Pedido ") + numero + " sem confirmação do IFOOD há 5 minutos"))
+            << numero;
+    EXPECT_FALSE(NoPainel("Pedido N1 sem confirmação"));
+    EXPECT_FALSE(NoPainel("Pedido N4 sem confirmação"));
+
+    const size_t linhas = painel.Mensagens().size();
+    servidor.LimparRequisicoes();
+    cliente->BuscarConfirmacoes();
+    EXPECT_EQ(Caminhos(), std::vector<std::string>{Caminho("pedido-recusado", "confirm")});
+    size_t atrasos = 0;
+    for (const std::string& m : painel.Mensagens())
+        atrasos += m.find("sem confirmação do IFOOD") != std::string::npos;
+    EXPECT_EQ(atrasos, 2u) << "each late order is shown once";
+    EXPECT_GT(painel.Mensagens().size(), linhas);
+
+    EXPECT_TRUE(cliente->ConfirmarNaBase("pedido-enviado"));
+    EXPECT_EQ(Coluna("ifood_confirmacao", 3), "3");
+}
+
+TEST_F(AcompanhamentoTest, CancelamentoSemMotivoPermitidoOuSemResposta) {
+    Inserir({.id = 1, .pedido = "pedido-tarde", .sit = 2, .justificativa = "desistiu"});
+    Inserir({.id = 2, .pedido = "pedido-sem-lista", .sit = 2, .justificativa = "desistiu"});
+    motivos[Caminho("pedido-tarde", "cancellationReasons")] = {200, "[]"};
+    motivos[Caminho("pedido-sem-lista", "cancellationReasons")] = {500, R"({"code":"Internal"})"};
+    cliente->BuscarVendasCanceladas();
+    for (const auto& r : servidor.Requisicoes()) EXPECT_EQ(r.Metodo, "GET") << r.Caminho;
+    EXPECT_EQ(Coluna("ifood_status", 1), "3");
+    EXPECT_TRUE(NoPainel("pedido-tarde: o IFOOD não permite mais cancelar o pedido"));
+    EXPECT_EQ(Coluna("ifood_status", 2), "0") << "tried again next time";
+    EXPECT_TRUE(NoPainel("pedido-sem-lista: a busca dos motivos de cancelamento no IFOOD falhou"));
 }
 
 TEST_F(AcompanhamentoTest, CancelamentoInformadoPeloIfood) {

@@ -82,7 +82,9 @@ int main(int argc, char** argv) {
                              {opcoes.clientId, opcoes.clientSecret, opcoes.codigoAutorizacao,
                               opcoes.verificador, opcoes.validadeToken, opcoes.usuarioPosApi,
                               opcoes.senhaPosApi},
-                             opcoes.eventosForaDeOrdem},
+                             opcoes.eventosForaDeOrdem,
+                             opcoes.prazoConfirmacao,
+                             opcoes.limitesIfood},
                             tokens, estado);
         TServicoCep cep;
         TServicoVitrinet vitrinet({opcoes.chaveParceiro, semente}, estado);

@@ -56,7 +56,13 @@ TOpcoesSandbox LerOpcoes(int argc, char** argv) {
             o.verificador = valor;
         else if (opcao == "--validade-token")
             o.validadeToken = Numero<int>(opcao, valor, 1);
-        else if (opcao == "--chave-parceiro")
+        else if (opcao == "--prazo-confirmacao")
+            o.prazoConfirmacao = Numero<int>(opcao, valor, 0);
+        else if (opcao == "--limites-ifood") {
+            if (valor != "sim" && valor != "nao")
+                throw EOpcaoInvalida(fmt::format("valor inválido para {}: \"{}\"", opcao, valor));
+            o.limitesIfood = valor == "sim";
+        } else if (opcao == "--chave-parceiro")
             o.chaveParceiro = valor;
         else if (opcao == "--pedidos-parceiro-a-cada")
             o.pedidosParceiroACada = Numero<int>(opcao, valor, 0);
@@ -129,6 +135,11 @@ Uso: pedivia-sandbox [opções]
   --codigo-autorizacao COD    vínculo pronto: código de autorização aceito sem o diálogo de vinculação
   --verificador VER           e o verificador que o acompanha
   --validade-token SEGUNDOS   validade dos tokens de acesso (padrão: 21600)
+  --prazo-confirmacao SEGUNDOS
+                              o iFood cancela o pedido não confirmado após este prazo, contado da
+                              criação (do início do preparo, se agendado); 0 nunca (padrão: 480)
+  --limites-ifood sim|nao     responde 429 além dos limites de chamadas por minuto publicados pelo
+                              iFood (padrão: sim)
   --chave-parceiro CHAVE      a X-API-KEY aceita pela API do Tavu Web
   --pedidos-parceiro-a-cada SEGUNDOS
                               gera um pedido Tavu Web a cada intervalo; 0 só sob pedido (padrão: 0)

@@ -28,6 +28,8 @@ struct TOpcoesSandbox {
     std::string codigoAutorizacao = "SANDBOX-AUTORIZACAO";
     std::string verificador = "sandbox-verificador";
     int validadeToken = 21600;  // seconds
+    int prazoConfirmacao = 480;  // seconds before iFood cancels an unconfirmed order; 0: never
+    bool limitesIfood = true;    // iFood's published request limits answered with 429
     // The web-ordering partner: its one accepted API key (40 letters and digits, as the partner hands
     // out) and the seconds between its generated orders (0: only on request).
     std::string chaveParceiro = "TavuWebSandbox00000000000000000000000001";

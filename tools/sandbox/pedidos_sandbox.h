@@ -43,6 +43,8 @@ public:
     size_t size() const { return FPedidos.size(); }
     auto begin() const { return FPedidos.begin(); }
     auto end() const { return FPedidos.end(); }
+    auto begin() { return FPedidos.begin(); }
+    auto end() { return FPedidos.end(); }
     auto rbegin() const { return FPedidos.rbegin(); }
     auto rend() const { return FPedidos.rend(); }
 

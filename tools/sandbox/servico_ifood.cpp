@@ -108,6 +108,7 @@ TServicoIfood::TServicoIfood(TConfigIfood config, TTokensSandbox& tokens, TArqui
                         std::lock_guard trava(FTrava);
                         Salvar();
                     }),
+      FLimites(FConfig.limites),
       FGerador(FConfig.semente, FConfig.merchantId, FConfig.nomeLoja),
       FStatusLoja(StatusInicial()) {
     Restaurar(FEstado.Ler(Nome()));
@@ -122,6 +123,8 @@ void TServicoIfood::Registrar(TServidorSandbox& servidor) {
     rota(Metodo::Get, R"(/order/v1\.0/events:polling)", &TServicoIfood::Polling);
     rota(Metodo::Post, R"(/order/v1\.0/events/acknowledgment)", &TServicoIfood::Reconhecer);
     rota(Metodo::Get, R"(/order/v1\.0/orders/([^/]+))", &TServicoIfood::BuscarPedido);
+    rota(Metodo::Get, R"(/order/v1\.0/orders/([^/]+)/cancellationReasons)",
+         &TServicoIfood::MotivosCancelamento);
     rota(
         Metodo::Post,
         R"(/order/v1\.0/orders/([^/]+)/(confirm|dispatch|readyToPickup|requestCancellation|acceptCancellation|denyCancellation))",
@@ -138,7 +141,13 @@ void TServicoIfood::RotaAutorizada(TServidorSandbox& servidor, Metodo metodo, co
                                    void (TServicoIfood::*tratador)(const httplib::Request&,
                                                                    httplib::Response&)) {
     servidor.Rota(metodo, padrao, [this, tratador](const httplib::Request& req, httplib::Response& res) {
-        if (FAutenticacao.Autorizado(req, res)) (this->*tratador)(req, res);
+        if (!FAutenticacao.Autorizado(req, res)) return;
+        if (!FLimites.Permitir(req.method, req.path, req.get_header_value("Authorization"), res)) return;
+        {
+            std::lock_guard trava(FTrava);
+            VencerPrazosConfirmacao();
+        }
+        (this->*tratador)(req, res);
     });
 }
 
@@ -196,12 +205,12 @@ void TServicoIfood::BuscarPedido(const httplib::Request& req, httplib::Response&
 
 void TServicoIfood::MudarEstado(const httplib::Request& req, httplib::Response& res) {
     const std::string acao = req.matches[2];
-    MudarEstadoPedido(req, res, acao, acao, "reason");
+    MudarEstadoPedido(req, res, acao, acao, "reason", true);
 }
 
 void TServicoIfood::MudarEstadoPedido(const httplib::Request& req, httplib::Response& res,
                                       const std::string& mudanca, const std::string& acao,
-                                      const char* campoMotivo) {
+                                      const char* campoMotivo, bool verificarEstado) {
     Json corpo;
     if (acao == "requestCancellation") {
         corpo = CorpoJson(req);
@@ -217,6 +226,11 @@ void TServicoIfood::MudarEstadoPedido(const httplib::Request& req, httplib::Resp
     std::lock_guard trava(FTrava);
     TPedidoSandbox* pedido = FPedidos.Buscar(req.matches[1]);
     if (!pedido) return ResponderErro(res, 404, "NotFound", "Order not found");
+    if (const std::string recusa = verificarEstado ? RecusaDeEstado(*pedido, acao) : ""; !recusa.empty()) {
+        TServidorSandbox::Anotar(
+            fmt::format("pedido {}: {} recusado: {}", pedido->displayId, mudanca, recusa));
+        return ResponderErro(res, 400, "BadRequest", recusa);
+    }
     const std::string anterior = pedido->estado;
     pedido->acoes.push_back(
         {{"acao", mudanca}, {"momento", MomentoAgora()}, {"corpo", corpo}, {"estadoAnterior", anterior}});
@@ -241,12 +255,26 @@ void TServicoIfood::AplicarMudanca(TPedidoSandbox& pedido, const std::string& ac
     } else if (acao == "readyToDeliver") {
         NovoEvento(pedido, "READY_TO_DELIVER");
     } else if (acao == "requestCancellation") {
+        // The request is only received (202): iFood answers it with a later event, a failure when the
+        // code is not among the order's reasons now or the order cannot be cancelled any more.
+        bool permitido = false;
+        for (const Json& m : Motivos(pedido)) permitido = permitido || m["cancelCodeId"] == codigo;
+        const std::string falha = !pedido.recusaCancelamento.empty() ? pedido.recusaCancelamento
+                                  : permitido
+                                      ? ""
+                                      : "Código de cancelamento " + codigo + " não permitido para o pedido";
         const Json solicitacao =
             NovoEvento(pedido, "CANCELLATION_REQUESTED",
                        MetadadosCancelamento({"RESTAURANT", codigo, motivo, ""}, anterior, pedido.documento));
-        NovoEvento(pedido, "CANCELLED",
-                   MetadadosCancelamento({"RESTAURANT", codigo, motivo, solicitacao["id"].get<std::string>()},
-                                         anterior, pedido.documento));
+        const std::string idSolicitacao = solicitacao["id"].get<std::string>();
+        if (falha.empty())
+            NovoEvento(pedido, "CANCELLED",
+                       MetadadosCancelamento({"RESTAURANT", codigo, motivo, idSolicitacao}, anterior,
+                                             pedido.documento));
+        else
+            NovoEvento(
+                pedido, "CANCELLATION_REQUEST_FAILED",
+                MetadadosCancelamento({"IFOOD", codigo, falha, idSolicitacao}, anterior, pedido.documento));
     } else if (acao == "acceptCancellation") {
         NovoEvento(pedido, "CONSUMER_CANCELLATION_ACCEPTED");
         NovoEvento(pedido, "CANCELLED",
@@ -254,6 +282,77 @@ void TServicoIfood::AplicarMudanca(TPedidoSandbox& pedido, const std::string& ac
     } else {
         NovoEvento(pedido, "CONSUMER_CANCELLATION_DENIED");
     }
+}
+
+void TServicoIfood::MotivosCancelamento(const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard trava(FTrava);
+    const TPedidoSandbox* pedido = FPedidos.Buscar(req.matches[1]);
+    if (!pedido) return ResponderErro(res, 404, "NotFound", "Order not found");
+    if (const std::string recusa = RecusaDeEstado(*pedido, "cancellationReasons"); !recusa.empty())
+        return ResponderErro(res, 400, "BadRequest", recusa);
+    const Json motivos = Motivos(*pedido);
+    ResponderJson(res, 200, motivos);
+    TServidorSandbox::Anotar(
+        fmt::format("pedido {}: {} motivo(s) de cancelamento", pedido->displayId, motivos.size()));
+}
+
+Json TServicoIfood::Motivos(const TPedidoSandbox& pedido) {
+    struct TMotivo {
+        std::string_view codigo, descricao;
+        bool antesDaConfirmacao;  // offered only while the order waits for its confirmation
+    };
+    static constexpr std::array<TMotivo, 11> kMotivos = {{
+        {"501", "PROBLEMAS DE SISTEMA", false},
+        {"502", "PEDIDO EM DUPLICIDADE", false},
+        {"503", "ITEM INDISPONIVEL", false},
+        {"504", "RESTAURANTE SEM MOTOBOY", false},
+        {"505", "CARDAPIO DESATUALIZADO", true},
+        {"506", "PEDIDO FORA DA AREA DE ENTREGA", true},
+        {"507", "CLIENTE GOLPISTA / TROTE", false},
+        {"508", "FORA DO HORARIO DO DELIVERY", true},
+        {"509", "DIFICULDADES INTERNAS DO RESTAURANTE", false},
+        {"511", "AREA DE RISCO", true},
+        {"512", "RESTAURANTE ABRIRA MAIS TARDE", true},
+    }};
+    const bool aguardando = pedido.estado == "PLACED" || pedido.estado == "INTEGRATED";
+    Json motivos = Json::array();
+    for (const TMotivo& m : kMotivos)
+        if (aguardando || !m.antesDaConfirmacao)
+            motivos.push_back({{"cancelCodeId", m.codigo}, {"description", m.descricao}});
+    return motivos;
+}
+
+std::string TServicoIfood::RecusaDeEstado(const TPedidoSandbox& pedido, const std::string& acao) const {
+    if (pedido.estado == "CANCELLED") return "O pedido está cancelado";
+    if (acao == "dispatch") {
+        const std::string tipo = pedido.documento.value("orderType", "");
+        if (tipo != "DELIVERY") return "Pedido " + tipo + " não é despachado: use readyToPickup";
+    }
+    return "";
+}
+
+void TServicoIfood::VencerPrazosConfirmacao() {
+    if (FConfig.prazoConfirmacao <= 0) return;
+    const TDateTime agora = TDateTime::AgoraUTC();
+    bool cancelou = false;
+    for (TPedidoSandbox& pedido : FPedidos) {
+        if (pedido.estado != "PLACED" && pedido.estado != "INTEGRATED") continue;
+        const Json& d = pedido.documento;
+        const char* chave =
+            d.value("orderTiming", "") == "SCHEDULED" ? "preparationStartDateTime" : "createdAt";
+        const auto inicio = d.contains(chave) && d[chave].is_string()
+                                ? LerISO8601(d[chave].get<std::string>())
+                                : LerISO8601(pedido.criadoEm);
+        if (!inicio || agora < inicio->SomarSegundos(FConfig.prazoConfirmacao)) continue;
+        Json metadados = MetadadosCancelamento(
+            {"IFOOD", "CANCELLED_BY_TIMEOUT", "Pedido não confirmado no prazo", ""}, pedido.estado, d);
+        metadados["TIMEOUT_EVENT"] = true;
+        NovoEvento(pedido, "CANCELLED", std::move(metadados));
+        TServidorSandbox::Imprimir(
+            fmt::format("pedido iFood {} cancelado: não confirmado no prazo", pedido.displayId));
+        cancelou = true;
+    }
+    if (cancelou) Salvar();
 }
 
 void TServicoIfood::StatusLoja(const httplib::Request& req, httplib::Response& res) {
@@ -346,7 +445,7 @@ Json TServicoIfood::CriarPedido(const Json& descricao) {
     }
     TPedidoSandbox pedido{gerado.id, gerado.displayId, gerado.tipo,
                           "PLACED",  MomentoAgora(),   std::move(gerado.documento),
-                          {},        Json::array()};
+                          {},        Json::array(),    {}};
     pedido.Alterar(descricao);
     // An order of another store linked to the same integration.
     if (descricao.contains("merchantId"))
@@ -388,6 +487,11 @@ Json TServicoIfood::NovoEvento(TPedidoSandbox& pedido, const std::string& fullCo
 
 void TServicoIfood::TPedidoSandbox::Alterar(const Json& alteracao) {
     AlterarDocumento(alteracao, documento, texto);
+    if (alteracao.contains("recusarCancelamento")) {
+        if (!alteracao["recusarCancelamento"].is_string())
+            throw ERequisicaoInvalida("\"recusarCancelamento\" deve ser um texto");
+        recusaCancelamento = alteracao["recusarCancelamento"].get<std::string>();
+    }
 }
 
 Json TServicoIfood::TPedidoSandbox::Resumo() const {
@@ -405,7 +509,8 @@ Json TServicoIfood::TPedidoSandbox::Completo() const {
             {"criadoEm", criadoEm},
             {"acoes", acoes},
             {"texto", texto ? Json(*texto) : Json()},
-            {"documento", documento}};
+            {"documento", documento},
+            {"recusaCancelamento", recusaCancelamento}};
 }
 
 Json TServicoIfood::Resumo() {
@@ -442,7 +547,8 @@ void TServicoIfood::Restaurar(const Json& estado) {
                               p.value("criadoEm", ""),
                               p.value("documento", Json::object()),
                               {},
-                              p.value("acoes", Json::array())};
+                              p.value("acoes", Json::array()),
+                              p.value("recusaCancelamento", "")};
         if (p.contains("texto") && p["texto"].is_string()) pedido.texto = p["texto"].get<std::string>();
         FPedidos.Adicionar(std::move(pedido));
     }

@@ -15,6 +15,7 @@
 #include "common/data_hora.h"
 #include "geracao_periodica.h"
 #include "gerador_pedidos_ifood.h"
+#include "limites_ifood.h"
 #include "pedidos_sandbox.h"
 #include "servidor_sandbox.h"
 
@@ -29,6 +30,10 @@ struct TConfigIfood {
     uint64_t semente = 0;
     TConfigAutenticacao autenticacao;
     int eventosForaDeOrdem = 0;  // every Nth polling answer with two or more events is listed newest first
+    // Seconds an order may wait for its confirmation before iFood cancels it (from its creation, or
+    // from its preparation start when scheduled); 0: never.
+    int prazoConfirmacao = 480;
+    bool limites = true;  // the published request limits are enforced
 };
 
 class TServicoIfood : public IServicoSandbox {
@@ -53,6 +58,8 @@ private:
         Json documento;
         std::optional<std::string> texto;  // served instead of the document when set
         Json acoes = Json::array();
+        // Set by the control API: every cancellation request of the order fails with this reason.
+        std::string recusaCancelamento;
 
         std::string Chave() const { return id; }
         Json Resumo() const;
@@ -66,10 +73,12 @@ private:
     void MudarEstado(const httplib::Request& req, httplib::Response& res);
     // An order state change of either API generation: `mudanca` as the route names it (kept among the
     // order's actions), `acao` the Merchant API action that does the same, `campoMotivo` the member of a
-    // cancellation request's body with the reason.
+    // cancellation request's body with the reason. The Merchant API refuses what the order's state does
+    // not allow (`verificarEstado`); the older generation is served as it always answered.
     void MudarEstadoPedido(const httplib::Request& req, httplib::Response& res, const std::string& mudanca,
-                           const std::string& acao, const char* campoMotivo);
+                           const std::string& acao, const char* campoMotivo, bool verificarEstado);
     void StatusLoja(const httplib::Request& req, httplib::Response& res);
+    void MotivosCancelamento(const httplib::Request& req, httplib::Response& res);
     // A route of either API generation that only a call with a valid token reaches.
     void RotaAutorizada(TServidorSandbox& servidor, Metodo metodo, const char* padrao,
                         void (TServicoIfood::*tratador)(const httplib::Request&, httplib::Response&));
@@ -93,6 +102,12 @@ private:
     Json EventosDoPolling(const httplib::Request& req);
 
     // All below run with FTrava held.
+    // Cancels the orders whose confirmation deadline has passed.
+    void VencerPrazosConfirmacao();
+    // Why iFood refuses the action on the order in its state; empty when it takes it.
+    std::string RecusaDeEstado(const TPedidoSandbox& pedido, const std::string& acao) const;
+    // The reasons the store may cancel the order with now: {"cancelCodeId", "description"} objects.
+    static Json Motivos(const TPedidoSandbox& pedido);
     // Queues an event of the order, moving its state when the event says so; answers the event.
     Json NovoEvento(TPedidoSandbox& pedido, const std::string& fullCode, Json metadata = nullptr);
     // The events a state change produces, by the Merchant API's action names ("integration" and
@@ -105,6 +120,7 @@ private:
     TConfigIfood FConfig;
     TArquivoEstado& FEstado;
     TAutenticacaoIfood FAutenticacao;
+    TLimitesIfood FLimites;
 
     std::mutex FTrava;
     TGeradorPedidosIfood FGerador;

@@ -74,7 +74,7 @@ void TServicoIfood::BuscarPedidoPosApi(const httplib::Request& req, httplib::Res
 
 void TServicoIfood::MudarEstadoPosApi(const httplib::Request& req, httplib::Response& res) {
     const std::string estado = req.matches[2];
-    MudarEstadoPedido(req, res, estado, std::string(AcaoDe(estado)), "details");
+    MudarEstadoPedido(req, res, estado, std::string(AcaoDe(estado)), "details", false);
 }
 
 }  // namespace pedivia::sandbox
