@@ -326,7 +326,7 @@ TEST_F(CicloVitrinetProcesso, ListaComIdsQueNaoServemEPedidoJaVendaSaoPulados) {
     CriarPedido(Documento(13), 13);
     Controle("POST", "_sandbox/vitrinet/lista",
              {{"extras", Json::array({{{"id", 0}}, {{"id", "doze"}}, {{"id", -5}}, {{"id", 12.5}}})}});
-    FBanco.Executar("INSERT INTO venda (ven_001, pedido_ifood, canal) VALUES (900, '13', 2)");
+    FBanco.Executar("INSERT INTO venda (ven_001, pedido_ifood, canal, usu_001_1) VALUES (900, '13', 2, 1)");
     Iniciar();
     ASSERT_TRUE(Esperar([&] { return Vendas(12) == 1; })) << Saida();
     EsperarCiclos(3);
