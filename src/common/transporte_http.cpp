@@ -359,13 +359,13 @@ void TTransporteHTTP::Executar(const TPedidoHTTP& pedido, TResultadoHTTP& result
 std::optional<int64_t> SegundosRetryAfter(std::string_view valor) {
     const std::string texto(Aparado(valor));
     if (texto.empty()) return std::nullopt;
-    if (std::all_of(texto.begin(), texto.end(), [](unsigned char c) { return std::isdigit(c); })) {
-        // Beyond a day the count means nothing sensible; it is held to that.
-        return texto.size() > 6 ? 86400 : std::min<int64_t>(std::stoll(texto), 86400);
-    }
+    // A wait beyond a day means nothing sensible; it is held to that.
+    constexpr int64_t dia = 86400;
+    if (std::all_of(texto.begin(), texto.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return texto.size() > 6 ? dia : std::min<int64_t>(std::stoll(texto), dia);
     const time_t data = curl_getdate(texto.c_str(), nullptr);
     if (data == -1) return std::nullopt;
-    return std::max<int64_t>(0, static_cast<int64_t>(data - std::time(nullptr)));
+    return std::clamp<int64_t>(static_cast<int64_t>(data - std::time(nullptr)), 0, dia);
 }
 
 }  // namespace pedivia

@@ -66,7 +66,7 @@ struct TResultadoHTTP {
 };
 
 // The seconds a Retry-After value asks to wait: a count of seconds, or an HTTP date (from now, 0 when it
-// has passed). None when the value is neither.
+// has passed), at most a day. None when the value is neither.
 std::optional<int64_t> SegundosRetryAfter(std::string_view valor);
 
 class TTransporteHTTP {

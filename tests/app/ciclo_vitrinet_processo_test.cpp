@@ -389,6 +389,9 @@ TEST_F(CicloVitrinetProcesso, AceitacaoAutomaticaNaoEntregueSegueNaFila) {
     EXPECT_NE(Saida().find(" : Pedido Aceito: " + std::to_string(id)), std::string::npos) << Saida();
     EXPECT_EQ(Linhas("SELECT evento, executou, obs FROM eventos_vitrinet WHERE id_pedido = $1", id),
               "A|t|COMANDO EXECUTADO COM SUCESSO");
+    // Confirmed and set to print with the queue's mark, once the partner took the acceptance.
+    EXPECT_EQ(Linhas("SELECT confirmou_ifood, imprimir_automatico FROM venda WHERE pedido_ifood = $1", id),
+              "t|t");
 }
 
 TEST_F(CicloVitrinetProcesso, LinhaRecusadaDepoisDoCabecalhoNaoDeixaNadaEEntraUmaVez) {
