@@ -393,7 +393,8 @@ TEST_F(FilaVitrinet, AceitacaoDaFilaConfirmaAVendaSoQuandoOParceiroAToma) {
         EXPECT_EQ(Linha(linha).executou, "t");
         EXPECT_EQ(Linha(linha).obs, c.obs);
         const auto vendas = banco.Consultar(
-            "SELECT confirmou_ifood, imprimir_automatico FROM venda WHERE pedido_ifood = $1 ORDER BY usu_001_1",
+            "SELECT confirmou_ifood, imprimir_automatico FROM venda WHERE pedido_ifood = $1 ORDER BY "
+            "usu_001_1",
             {p});
         ASSERT_EQ(vendas.size(), 2u);
         EXPECT_EQ(vendas[0].at(0).value_or("") + "|" + vendas[0].at(1).value_or(""), c.venda);

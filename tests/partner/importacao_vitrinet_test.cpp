@@ -195,8 +195,7 @@ TEST_F(ImportacaoVitrinet, CadaPedidoEntraUmaVezComoVendaDoParceiroOuFicaDeForaC
         const std::string numero = std::to_string(ids[i]);
         std::string linha;
         const teste::TLinhas linhas = banco.Consultar(c.consulta, {numero});
-        for (const auto& valor : linhas.at(0))
-            linha += (linha.empty() ? "" : "|") + valor.value_or("");
+        for (const auto& valor : linhas.at(0)) linha += (linha.empty() ? "" : "|") + valor.value_or("");
         EXPECT_EQ(linha, c.esperado);
         EXPECT_EQ(Estado(ids[i]), c.estado);
         if (c.painel) {
