@@ -1,7 +1,6 @@
 #include "app/ciclo_vitrinet.h"
 
 #include "partner/config_vitrinet.h"
-#include "partner/eventos_vitrinet.h"
 #include "partner/integracao_vitrinet.h"
 
 namespace pedivia {
@@ -28,8 +27,7 @@ void TCicloVitrinet::TmrVitrinetTimer() {
 }
 
 void TCicloVitrinet::TmrVitrinet_EventosTimer() {
-    TEventosVitrinet eventos(FDM, FRest, FMemo);
-    eventos.Executar();
+    FEventos.Executar();
 }
 
 void TCicloVitrinet::TesteEnvento() {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "common/painel_log.h"
+#include "partner/eventos_vitrinet.h"
 #include "partner/rest_vitrinet.h"
 
 namespace pedivia {
@@ -37,6 +38,7 @@ private:
     IPainelLog* FMemo;
     TAgendar FAgendar;
     TRestVitrinet FRest;
+    TEventosVitrinet FEventos{FDM, FRest, FMemo};
     bool FImportacaoAgendada = false;
 };
 

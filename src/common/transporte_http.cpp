@@ -4,9 +4,11 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <stdexcept>
 
@@ -56,10 +58,13 @@ size_t ReceberCabecalho(char* dados, size_t tamanho, size_t n, void* destino) {
         // A new status line starts a new answer (after "100 Continue" and the like).
         resultado.LinhaStatus = std::string(Aparado(linha));
         resultado.WWWAuthenticate.clear();
-    } else if (size_t doisPontos = linha.find(':');
-               doisPontos != std::string_view::npos &&
-               IguaisSemCaixa(linha.substr(0, doisPontos), "WWW-Authenticate")) {
-        resultado.WWWAuthenticate.emplace_back(Aparado(linha.substr(doisPontos + 1)));
+        resultado.RetryAfter.clear();
+    } else if (size_t doisPontos = linha.find(':'); doisPontos != std::string_view::npos) {
+        const std::string_view nome = linha.substr(0, doisPontos);
+        if (IguaisSemCaixa(nome, "WWW-Authenticate"))
+            resultado.WWWAuthenticate.emplace_back(Aparado(linha.substr(doisPontos + 1)));
+        else if (IguaisSemCaixa(nome, "Retry-After"))
+            resultado.RetryAfter = std::string(Aparado(linha.substr(doisPontos + 1)));
     }
     return tamanho * n;
 }
@@ -349,6 +354,18 @@ void TTransporteHTTP::Executar(const TPedidoHTTP& pedido, TResultadoHTTP& result
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     resultado.Status = static_cast<int32_t>(status);
+}
+
+std::optional<int64_t> SegundosRetryAfter(std::string_view valor) {
+    const std::string texto(Aparado(valor));
+    if (texto.empty()) return std::nullopt;
+    // A wait beyond a day means nothing sensible; it is held to that.
+    constexpr int64_t dia = 86400;
+    if (std::all_of(texto.begin(), texto.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return texto.size() > 6 ? dia : std::min<int64_t>(std::stoll(texto), dia);
+    const time_t data = curl_getdate(texto.c_str(), nullptr);
+    if (data == -1) return std::nullopt;
+    return std::clamp<int64_t>(static_cast<int64_t>(data - std::time(nullptr)), 0, dia);
 }
 
 }  // namespace pedivia

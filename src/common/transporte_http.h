@@ -61,8 +61,13 @@ struct TResultadoHTTP {
     int32_t Status = 0;
     std::string LinhaStatus;                   // "HTTP/1.1 401 Unauthorized"
     std::vector<std::string> WWWAuthenticate;  // the lines of that header, in order
+    std::string RetryAfter;                    // that header's value; empty when none came
     std::string Corpo;                         // as received (empty when it went into ArquivoResposta)
 };
+
+// The seconds a Retry-After value asks to wait: a count of seconds, or an HTTP date (from now, 0 when it
+// has passed), at most a day. None when the value is neither.
+std::optional<int64_t> SegundosRetryAfter(std::string_view valor);
 
 class TTransporteHTTP {
 public:

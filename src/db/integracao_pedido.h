@@ -69,8 +69,8 @@ public:
     // otherwise commit on its own.
     void GarantirTransacao() const { FUnidade.GarantirTransacao(); }
 
-    // Whether a write of the order failed (customer row, header, line or payment) since the writer was
-    // created or the transaction began, and which ("<class>.<operation>: <error>").
+    // Whether a write of the order failed (customer row, header, product, line or payment) since the
+    // writer was created or the transaction began, and which (see TUnidadePedido::Falhas).
     bool Falhou() const { return FUnidade.Falhou(); }
     const std::vector<std::string>& Falhas() const { return FUnidade.Falhas(); }
 
@@ -121,7 +121,7 @@ public:
 
 private:
     TQuery FChaves;
-    uint64_t FGeracaoChaves = 0;  // the order (TUnidadePedido::Geracao) FChaves was read for
+    uint64_t FGeracaoChaves = 0;      // the order (TUnidadePedido::Geracao) FChaves was read for
     TQuery* FLeituraCanal = nullptr;  // LerComOCliente's, for the order FGeracaoLeituraCanal
     uint64_t FGeracaoLeituraCanal = 0;
 

@@ -20,6 +20,11 @@ constexpr const char* SqlNovoIdMaterial = "SELECT COALESCE(MAX(MAT_001),0) + 1 A
 
 }  // namespace
 
+std::string TPedidoItem::ProdutoNaoCadastrado(const TCodigos& codigos, const std::string& motivo) {
+    return "produto " + (codigos.second.empty() ? codigos.first : codigos.second) +
+           " não pôde ser cadastrado: " + motivo;
+}
+
 TPedidoItem::TPedidoItem(TDM& dm, TUnidadePedido& unidade) : FDM(dm), FUnidade(unidade), FSQL(dm.conexao) {}
 
 void TPedidoItem::Log(const std::string& msg) const {
@@ -86,6 +91,8 @@ bool TPedidoItem::ConsistirProdutos() {
         savepoint.Liberar();
     } catch (const std::exception& e) {
         LogFalha(std::string("TPedidoItem.ConsistirProdutos: ") + e.what(), emCurso);
+        // A line without its product would sell product 0: the order cannot go on.
+        FUnidade.RegistrarFalha(ProdutoNaoCadastrado({ExternalCode, ExternalId}, e.what()));
         return false;
     }
     ConhecerProduto({ExternalCode, ExternalId}, FProdutoCriado);
@@ -170,7 +177,9 @@ void TPedidoItem::ConsistirProdutos(std::vector<TProdutoPedido>& produtos) {
         encontrados = BuscarProdutos(codigos);
         savepoint.Liberar();
     } catch (const std::exception& e) {
-        LogFalha(std::string("TPedidoItem.ConsistirProdutos: ") + e.what(), FSQL.BuscarProdutosDoPedido());
+        const std::string msg = std::string("TPedidoItem.ConsistirProdutos: ") + e.what();
+        LogFalha(msg, FSQL.BuscarProdutosDoPedido());
+        FUnidade.RegistrarFalha(msg);
         for (TProdutoPedido& p : produtos) p.criado = false;
         return;
     }
@@ -297,9 +306,23 @@ bool TPedidoItem::GravarPedidoItens() {
                 ConhecerProduto(codigos[k], produtos[desconhecidas[k]]);
             }
         } catch (const std::exception& e) {
-            LogFalha(std::string("TPedidoItem.GetIdProduto: ") + e.what(), FSQL.BuscarProdutosDoPedido());
+            const std::string msg = std::string("TPedidoItem.GetIdProduto: ") + e.what();
+            LogFalha(msg, FSQL.BuscarProdutosDoPedido());
+            FUnidade.RegistrarFalha(msg);
+            return false;
         }
     }
+    // No line sells product 0: a line whose product was neither found nor created fails the order
+    // (with the reason its creation gave, when it was tried).
+    bool semProduto = false;
+    for (size_t i = 0; i < linhas.size(); ++i) {
+        if (produtos[i] != 0) continue;
+        if (!semProduto && !FUnidade.Falhou())
+            FUnidade.RegistrarFalha(
+                ProdutoNaoCadastrado(linhas[i].codigos, "nenhum produto tem esse código"));
+        semProduto = true;
+    }
+    if (semProduto) return false;
 
     TQuery& q = FDM.vendaitem;
     std::vector<std::string> avisos;

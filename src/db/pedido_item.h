@@ -44,7 +44,8 @@ public:
     // marked `criado`; a later product naming the code of one created before finds it. One lookup for
     // all, the missing ones created together, each with its log line. Should creating them together
     // fail, each is created on its own, so only the one that cannot be created is left out (its failure
-    // logged, its lines go to product 0). A failed lookup is logged and creates nothing.
+    // logged and recorded in the order's failures as "produto <código> não pôde ser cadastrado:
+    // <motivo>"). A failed lookup is logged, recorded and creates nothing.
     void ConsistirProdutos(std::vector<TProdutoPedido>& produtos);
     // The product the lookups of the order under way tied to the codes; 0 when none is known.
     int32_t ProdutoDoPedido(const std::string& externalCode, const std::string& externalId) const;
@@ -54,8 +55,9 @@ public:
     // Keeps the line as the fields stand now, to be written by GravarPedidoItens; clears `obs`.
     void AdicionarPedidoItem();
     // Writes every kept line in one statement, with a log line for each; a line whose product the
-    // order's lookups did not name is looked up now, and without a known product goes to product 0. The
-    // kept lines are gone afterwards. Inside the order's transaction the statement goes with the
+    // order's lookups did not name is looked up now. Should a line have no product (or the lookup
+    // fail), nothing is written and the failure is recorded in the order's. The kept lines are gone
+    // afterwards. Inside the order's transaction the statement goes with the
     // commit, and its log lines once it is committed; should it fail, the failure is logged and recorded
     // in the order's failures and the commit raises. Outside one it runs now. False when it failed now.
     bool GravarPedidoItens();
@@ -114,6 +116,8 @@ private:
     std::vector<std::optional<int32_t>> BuscarProdutos(const std::vector<TCodigos>& codigos);
     // Creates the products in one statement; answers the new key of each code.
     std::map<std::string, int32_t> CriarProdutos(const std::vector<TProdutoNovo>& novos);
+    // The failure of a product that was neither found nor created.
+    static std::string ProdutoNaoCadastrado(const TCodigos& codigos, const std::string& motivo);
     // Logs and records the failure of the kept lines, after the cuts of their notes.
     void FalharLinhas(const std::vector<std::string>& avisos, const std::string& msg, const std::string& sql);
     int32_t NovoIdMaterial();

@@ -1,8 +1,9 @@
 #pragma once
 // What the writers of one order share: the transaction the order may run in, and the writes that
 // failed. Besides its own log line, each writer records here the write it could not do (the customer's
-// row, the header, a line, a payment), so that the channel can undo the order instead of keeping a
-// sale without its lines or payments, or a sale that points at a customer row that was never written.
+// row, the header, a product, a line, a payment), so that the channel can undo the order instead of
+// keeping a sale without its lines or payments, or a sale that points at a customer row that was never
+// written.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,7 +38,8 @@ public:
 
     void RegistrarFalha(std::string mensagem) { FFalhas.push_back(std::move(mensagem)); }
     bool Falhou() const { return !FFalhas.empty(); }
-    // One text per failed write, "<class>.<operation>: <error>", in the order they happened.
+    // One text per failed write, "<class>.<operation>: <error>" ("produto <código> não pôde ser
+    // cadastrado: <motivo>" for a product), in the order they happened.
     const std::vector<std::string>& Falhas() const { return FFalhas; }
 
 private:

@@ -32,6 +32,17 @@ std::string Chave(const std::string& texto, std::string_view chave) {
     return TIntegracaoVitrinet::getCamposJsonString(texto, chave);
 }
 
+// A part of the customer or the address: a JSON null is no text.
+std::string Texto(const std::string& texto, std::string_view chave) {
+    std::string valor = Chave(texto, chave);
+    return valor == "null" ? std::string() : valor;
+}
+
+// A field of the order itself, never one of its customer's or address's.
+std::string DoPedido(const std::string& texto, std::string_view chave) {
+    return TIntegracaoVitrinet::CampoDoPedido(texto, chave);
+}
+
 // A member of the order that must be an object, as its text.
 std::string Objeto(const Json& pai, const char* nome) {
     const auto membro = pai.find(nome);
@@ -95,7 +106,7 @@ void TIntegracaoVitrinet::IntegrarPedido(int64_t id) {
             "TavuWeb\\");
         if (!lido.is_object()) throw std::runtime_error("a resposta não é um objeto JSON");
         // An answer about another order would become a sale that never stops this one coming back.
-        if (const std::string idPedido = Chave(pedido.texto, "id"); idPedido != numero)
+        if (const std::string idPedido = DoPedido(pedido.texto, "id"); idPedido != numero)
             throw std::runtime_error("a resposta é do pedido \"" + idPedido + "\"");
         pedido.cliente = Objeto(lido, "customer");
         pedido.endereco = Objeto(lido, "delivery_address");
@@ -113,18 +124,11 @@ void TIntegracaoVitrinet::IntegrarPedido(int64_t id) {
     FPedido = std::make_unique<TIntegracaoPedido>(FDM);
     try {
         FPedido->IniciarTransacao();
-        const int64_t idVenda = GravarVenda(pedido, aceitaAutomatico);
+        const int64_t idVenda = GravarVenda(pedido);
         if (idVenda < 1) throw std::runtime_error("");
         GravarItens(pedido, idVenda);
         GravarPagamentos(pedido, idVenda);
         GravarDescontos(pedido, idVenda);
-        if (aceitaAutomatico) {
-            FPedido->GarantirTransacao();
-            TQuery q(FDM.conexao);
-            q.SQL("UPDATE VENDA SET IMPRIMIR_AUTOMATICO = TRUE, CONFIRMOU_IFOOD = TRUE WHERE VEN_001 = " +
-                  std::to_string(idVenda));
-            q.ExecSQLAoConfirmar();
-        }
         if (FPedido->Falhou()) throw std::runtime_error("");
         try {
             FPedido->ConfirmarTransacao();
@@ -143,19 +147,19 @@ void TIntegracaoVitrinet::IntegrarPedido(int64_t id) {
     if (aceitaAutomatico) AceitarAutomaticamente(id);
 }
 
-int64_t TIntegracaoVitrinet::GravarVenda(const TPedidoLido& pedido, bool aceitaAutomatico) {
+int64_t TIntegracaoVitrinet::GravarVenda(const TPedidoLido& pedido) {
     TIntegracaoPedido& venda = *FPedido;
     const std::string& texto = pedido.texto;
     venda.id_empresa = 1;
     venda.id_usuario = 1;
-    venda.entrega = Valor(Chave(texto, "delivery_fee"));
-    venda.total = Valor(Chave(texto, "total"));
+    venda.entrega = Valor(DoPedido(texto, "delivery_fee"));
+    venda.total = Valor(DoPedido(texto, "total"));
     venda.tipo = "D";
     venda.data_hora = TDateTime::Agora();
     venda.data_hora2 = venda.data_hora;
     venda.ven_023 = "N";
     venda.cpf_cliente.clear();
-    venda.pedido_ifood = Chave(texto, "id");
+    venda.pedido_ifood = DoPedido(texto, "id");
     venda.id_ifood_novo = venda.pedido_ifood;
     venda.desconto = Currency();
     venda.total_desconto_ifood = Currency();
@@ -164,32 +168,33 @@ int64_t TIntegracaoVitrinet::GravarVenda(const TPedidoLido& pedido, bool aceitaA
     venda.observacao_ifood.clear();
     venda.ifood_status = 0;
     venda.canal = 2;
-    venda.b_taxa_entrega = Chave(texto, "order_type") == "delivery";
+    venda.b_taxa_entrega = DoPedido(texto, "order_type") == "delivery";
     venda.RETIRADA_BALCAO = !venda.b_taxa_entrega;
     venda.TrocoIfood = Currency();
     venda.TROCO_NOVO = Currency();
     venda.status = 8;
-    venda.confirmou_ifood = aceitaAutomatico;
+    // Confirmed, and printed, only once the partner took the acceptance.
+    venda.confirmou_ifood = false;
 
     TPedidoCliente& cliente = venda.Cliente;
     cliente.Inicializar();
     cliente.id_empresa = 1;
-    cliente.nome_fantasia = Chave(pedido.cliente, "name");
+    cliente.nome_fantasia = Texto(pedido.cliente, "name");
     cliente.razao = cliente.nome_fantasia;
-    cliente.telefone = Chave(pedido.cliente, "phone");
+    cliente.telefone = Texto(pedido.cliente, "phone");
     const std::string& endereco = pedido.endereco;
-    cliente.logradouro = Chave(endereco, "street");
+    cliente.logradouro = Texto(endereco, "street");
     if (const std::string quadra = Chave(endereco, "address_block"); !SemValor(quadra))
         cliente.logradouro += ", Bl: " + quadra;
     if (const std::string lote = Chave(endereco, "address_lot"); !SemValor(lote))
         cliente.logradouro += ", Lt: " + lote;
-    cliente.numero = Chave(endereco, "number");
-    cliente.complemento = Chave(endereco, "complement");
-    cliente.bairro = Chave(endereco, "neighborhood");
-    cliente.cep = Chave(endereco, "postal_code");
-    cliente.cidade_desc = Chave(endereco, "city");
-    cliente.uf = Chave(endereco, "state");
-    cliente.referencia = Chave(endereco, "reference");
+    cliente.numero = Texto(endereco, "number");
+    cliente.complemento = Texto(endereco, "complement");
+    cliente.bairro = Texto(endereco, "neighborhood");
+    cliente.cep = Texto(endereco, "postal_code");
+    cliente.cidade_desc = Texto(endereco, "city");
+    cliente.uf = Texto(endereco, "state");
+    cliente.referencia = Texto(endereco, "reference");
     venda.id_cliente = cliente.BuscarCliente();
 
     const int64_t idVenda = venda.GravarPedido();
@@ -283,7 +288,7 @@ std::vector<int32_t> TIntegracaoVitrinet::FormasPagamento(const std::vector<int3
 
 void TIntegracaoVitrinet::GravarPagamentos(const TPedidoLido& pedido, int64_t idVenda) {
     TPedidoPagamento& pagamento = FPedido->Pagamento;
-    const Currency totalPedido = Valor(Chave(pedido.texto, "total"));
+    const Currency totalPedido = Valor(DoPedido(pedido.texto, "total"));
     const bool unico = pedido.pagamentos.size() == 1;
     std::vector<int32_t> codigos;
     for (const std::string& texto : pedido.pagamentos)
@@ -321,7 +326,17 @@ void TIntegracaoVitrinet::GravarDescontos(const TPedidoLido& pedido, int64_t idV
 void TIntegracaoVitrinet::AceitarAutomaticamente(int64_t id) {
     const std::string numero = std::to_string(id);
     const TResultadoComando resultado = EnviarComando(TComandoVitrinet::Aceitar, id);
-    if (resultado.Entrega == TResultadoComando::Aceito) return;
+    if (resultado.Entrega == TResultadoComando::Aceito) {
+        try {
+            ConfirmarVenda(id);
+        } catch (const std::exception& e) {
+            const std::string msg =
+                "Pedido " + numero + " aceito pelo Tavu Web, mas a confirmação da venda falhou: " + e.what();
+            ExibirLog(msg);
+            GravarLog(msg, AreaLogVitrinet);
+        }
+        return;
+    }
     if (resultado.Entrega == TResultadoComando::Recusado) {
         const std::string msg = "O Tavu Web recusou a aceitação do Pedido " + numero + " (status " +
                                 std::to_string(resultado.Status) + ")";

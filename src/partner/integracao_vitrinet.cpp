@@ -41,10 +41,12 @@ std::string TextoDoValor(const Json& valor) {
     return valor.dump();
 }
 
-std::string Buscar(const Json& objeto, std::string_view chave) {
+// `aninhados`: whether nested objects are searched too, depth-first.
+std::string Buscar(const Json& objeto, std::string_view chave, bool aninhados) {
     for (auto membro = objeto.begin(); membro != objeto.end(); ++membro) {
         if (membro->is_object()) {
-            std::string achado = Buscar(*membro, chave);
+            if (!aninhados) continue;
+            std::string achado = Buscar(*membro, chave, true);
             if (!achado.empty()) return achado;
             continue;
         }
@@ -62,6 +64,9 @@ int64_t Inteiro(std::string_view texto) {
 }
 
 std::atomic<bool> gAvisouSemEndereco{false};
+
+// The partner's own sales: the site's are channel 2 as well, numbered on their own, and carry user 3.
+constexpr const char* VendaDoParceiro = "CANAL = 2 AND USU_001_1 = 1";
 
 }  // namespace
 
@@ -116,12 +121,18 @@ TRespostaVitrinet TIntegracaoVitrinet::Requisitar(TMethod metodo, const std::str
 std::string TIntegracaoVitrinet::getCamposJsonString(std::string_view json, std::string_view chave) {
     const Json objeto = Json::parse(TextoUsAscii(json), nullptr, false);
     if (!objeto.is_object()) return "";
-    return Buscar(objeto, chave);
+    return Buscar(objeto, chave, true);
+}
+
+std::string TIntegracaoVitrinet::CampoDoPedido(std::string_view json, std::string_view chave) {
+    const Json objeto = Json::parse(TextoUsAscii(json), nullptr, false);
+    if (!objeto.is_object()) return "";
+    return Buscar(objeto, chave, false);
 }
 
 bool TIntegracaoVitrinet::PedidoIntegrado(int64_t pIdPedido) {
     TQuery q(FDM.conexao);
-    q.SQL("SELECT * FROM VENDA WHERE PEDIDO_IFOOD = :PED");
+    q.SQL(std::string("SELECT * FROM VENDA WHERE PEDIDO_IFOOD = :PED AND ") + VendaDoParceiro);
     q.ParamByName("PED").AsString(std::to_string(pIdPedido));
     q.Open();
     return !q.Eof();
@@ -150,6 +161,15 @@ void TIntegracaoVitrinet::AtualizarDesconto(Currency pVlrDesconto, int32_t IdVen
     q.ExecSQLAoConfirmar();
 }
 
+void TIntegracaoVitrinet::ConfirmarVenda(int64_t pIdPedido) {
+    TQuery q(FDM.conexao);
+    q.SQL(std::string("UPDATE VENDA SET IMPRIMIR_AUTOMATICO = TRUE, CONFIRMOU_IFOOD = TRUE "
+                      "WHERE PEDIDO_IFOOD = :PED AND ") +
+          VendaDoParceiro);
+    q.ParamByName("PED").AsString(std::to_string(pIdPedido));
+    q.ExecSQLAoConfirmar();
+}
+
 TResultadoComando TIntegracaoVitrinet::EnviarComando(TComandoVitrinet comando, int64_t pIdPedido) {
     const TDefinicaoComando& definicao = Definicao(comando);
     const std::string id = std::to_string(pIdPedido);
@@ -168,8 +188,10 @@ TResultadoComando TIntegracaoVitrinet::EnviarComando(TComandoVitrinet comando, i
             resultado.Entrega = TResultadoComando::Recusado;
         }
     } catch (const std::exception& e) {
-        resultado.Entrega = TResultadoComando::NaoEntregue;
+        resultado = {};
         resultado.Erro = e.what();
+        if (const auto* falha = dynamic_cast<const EFalhaVitrinet*>(&e))
+            resultado.EsperarSegundos = falha->EsperarSegundos;
         ExibirLog(std::string(definicao.erro) + id);
     }
     return resultado;
@@ -236,7 +258,7 @@ std::vector<int64_t> TIntegracaoVitrinet::IdsDaLista(const std::string& conteudo
     if (!pedidos.is_array()) throw std::runtime_error("a resposta não é uma lista");
     std::vector<int64_t> ids;
     for (const Json& pedido : pedidos)
-        if (const int64_t id = Inteiro(getCamposJsonString(pedido.dump(), "id")); id > 0) ids.push_back(id);
+        if (const int64_t id = Inteiro(CampoDoPedido(pedido.dump(), "id")); id > 0) ids.push_back(id);
     return ids;
 }
 

@@ -6,6 +6,7 @@
 // what the point of sale decided. Everything it shows goes to the partner log panel, newest on top.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,11 +32,12 @@ struct TResultadoComando {
     enum TEntrega {
         Aceito,      // the partner answered 200 or 204
         Recusado,    // it answered with another status below 500
-        NaoEntregue  // no answer: no connection, a time-out, or a status of 500 or above
+        NaoEntregue  // no answer: no connection, a time-out, a status of 500 or above, 408 or 429
     };
     TEntrega Entrega = NaoEntregue;
-    int32_t Status = 0;  // the partner's status; 0 when no answer came
-    std::string Erro;    // why it was not delivered
+    int32_t Status = 0;                      // the partner's status; 0 when it was not delivered
+    std::string Erro;                        // why it was not delivered
+    std::optional<int64_t> EsperarSegundos;  // the wait the partner asked for before sending it again
 };
 
 class TIntegracaoVitrinet {
@@ -50,11 +52,12 @@ public:
     // queue's "TavuWeb" area and written whole (customer, sale, lines with their options, payments,
     // change, discounts) or not at all: an order that fails is undone, its reason goes to the panel and
     // the log, and it is tried again in the next cycle. Automatic acceptance confirms an order to the
-    // partner only after it was committed. A partner that cannot be reached ends the cycle (logged);
-    // database failures while reading the company row or looking for a sale reach the caller.
+    // partner only after it was committed, and the sale is confirmed and set to print only once the
+    // partner took it. A partner that cannot be reached ends the cycle (logged); database failures
+    // while reading the company row or looking for a sale reach the caller.
     void BuscarPedidos();
 
-    // Whether a sale carries the partner's order id.
+    // Whether a sale of the partner's own carries its order id (the site's sales are numbered apart).
     bool PedidoIntegrado(int64_t pIdPedido);
     // The channels' automatic-acceptance switch (configuracao.ini); false when absent.
     bool ConfigAceitaAutomaticamenteIntegracao() const;
@@ -62,6 +65,9 @@ public:
     // with the commit of the order under way; without one they run at once.
     void AtualizarTroco(Currency pVlrTroco, int32_t IdVenda);
     void AtualizarDesconto(Currency pVlrDesconto, int32_t IdVenda);
+    // The partner took the acceptance of its order: the sale is confirmed and set to print. Inside an
+    // open transaction it goes with the commit. Database failures raise.
+    void ConfirmarVenda(int64_t pIdPedido);
 
     // The order commands: true when the partner answered 200 or 204. With a panel attached, the
     // success line, or the error line when no answer came; a refusal shows nothing.
@@ -82,6 +88,9 @@ public:
     // match ends the search at its level even when its text is empty; a nested search ends the whole
     // search only with a non-empty text. Not found, or not a JSON object: empty.
     static std::string getCamposJsonString(std::string_view json, std::string_view chave);
+    // The same at the object's own level only, nested objects left out: the order's own fields (its
+    // id, total, fee and type), whatever its customer or address carry under the same names.
+    static std::string CampoDoPedido(std::string_view json, std::string_view chave);
 
     const TConfigVitrinet& Configuracao() const { return FConfig; }
 
@@ -101,11 +110,12 @@ private:
 
     // The parts of one order as read, and their writing on the writer of the order under way (FPedido).
     struct TPedidoLido;
-    int64_t GravarVenda(const TPedidoLido& pedido, bool aceitaAutomatico);
+    int64_t GravarVenda(const TPedidoLido& pedido);
     void GravarItens(const TPedidoLido& pedido, int64_t idVenda);
     void GravarPagamentos(const TPedidoLido& pedido, int64_t idVenda);
     void GravarDescontos(const TPedidoLido& pedido, int64_t idVenda);
-    // After the commit: the acceptance, and what to do when the partner did not take it.
+    // After the commit: the acceptance, the sale confirmed once the partner took it, and what to do
+    // when it did not.
     void AceitarAutomaticamente(int64_t id);
     // The payment form the point of sale links to each of the partner's method codes (1 when none), in
     // one statement.

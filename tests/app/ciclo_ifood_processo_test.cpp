@@ -305,6 +305,27 @@ TEST_F(CicloIfoodProcesso, TextosLongosEntramCortadosEDocumentoLongoFicaVisivel)
     })) << Saida();
 }
 
+// A product that cannot be created (a code longer than the product code column takes) keeps the whole
+// order out of the point of sale instead of selling product 0: it stays pending on iFood, with the
+// product named in the panel.
+TEST_F(CicloIfoodProcesso, ProdutoQueNaoSePodeCadastrarDeixaOPedidoPendenteNoIfood) {
+    Iniciar();
+    const std::string codigo(300, 'c');
+    const Json criado = CriarPedidoAlterado({{"tipo", "retirada"}}, [&](Json& d) {
+        d["items"][0]["externalCode"] = codigo;
+        d["items"][0]["id"] = codigo;
+    });
+    const std::string displayId = criado["displayId"];
+    const std::string aviso = "[Pedidos Ifood] 1 pedido do iFood aguardando integração: Pedido " + displayId +
+                              ": venda NÃO gerada: produto " + codigo + " não pôde ser cadastrado: ";
+    ASSERT_TRUE(Esperar([&] { return Saida().find(aviso) != std::string::npos; })) << Saida();
+    EsperarCiclos(1);
+    EXPECT_EQ(Vendas(criado["id"]), 0);
+    EXPECT_EQ(FBanco.ConsultarValor("SELECT count(*) FROM vendaitem WHERE mat_001 = 0"), "0");
+    EXPECT_TRUE(Pendente(criado["evento"]));
+    EXPECT_TRUE(Chamadas("/order/v1.0/orders/" + criado["id"].get<std::string>() + "/confirm").empty());
+}
+
 // An order text that cannot be read is no silent log line: the panel says why, and it is counted.
 TEST_F(CicloIfoodProcesso, PedidoIlegivelApareceNoPainelEConta) {
     Iniciar();
@@ -319,7 +340,8 @@ TEST_F(CicloIfoodProcesso, PedidoIlegivelApareceNoPainelEConta) {
         return Saida().find("[Pedidos Ifood] 1 pedido do iFood aguardando integração: Pedido " + id +
                             ": o texto do pedido não pôde ser lido: ") != std::string::npos;
     })) << Saida();
-    EXPECT_NE(Saida().find(" : Pedido " + id + " ilegível, nova tentativa no próximo ciclo: "), std::string::npos);
+    EXPECT_NE(Saida().find(" : Pedido " + id + " ilegível, nova tentativa no próximo ciclo: "),
+              std::string::npos);
     EXPECT_EQ(Vendas(id), 0);
 }
 
@@ -327,11 +349,13 @@ TEST_F(CicloIfoodProcesso, PedidoIlegivelApareceNoPainelEConta) {
 TEST_F(CicloIfoodProcesso, TextoDoPedidoNaoForjaLinhas) {
     Iniciar();
     const std::string falso = "Pizza\n[Ifood] 01/01/2024 00:00:00 : venda gravado ID: 999\u001b[2J";
-    const Json criado = CriarPedidoAlterado({{"tipo", "retirada"}}, [&](Json& d) { d["items"][0]["name"] = falso; });
+    const Json criado =
+        CriarPedidoAlterado({{"tipo", "retirada"}}, [&](Json& d) { d["items"][0]["name"] = falso; });
     EsperarImportado(criado);
     // Panel lines reach standard output on their own, a moment after the sale.
     ASSERT_TRUE(Esperar([&] {
-        return Saida().find("venda item gravado : Pizza [Ifood] 01/01/2024 00:00:00 : venda gravado ID: 999 [2J") !=
+        return Saida().find(
+                   "venda item gravado : Pizza [Ifood] 01/01/2024 00:00:00 : venda gravado ID: 999 [2J") !=
                std::string::npos;
     })) << Saida();
     EXPECT_EQ(Saida().find('\x1b'), std::string::npos);

@@ -326,7 +326,7 @@ TEST_F(CicloVitrinetProcesso, ListaComIdsQueNaoServemEPedidoJaVendaSaoPulados) {
     CriarPedido(Documento(13), 13);
     Controle("POST", "_sandbox/vitrinet/lista",
              {{"extras", Json::array({{{"id", 0}}, {{"id", "doze"}}, {{"id", -5}}, {{"id", 12.5}}})}});
-    FBanco.Executar("INSERT INTO venda (ven_001, pedido_ifood, canal) VALUES (900, '13', 2)");
+    FBanco.Executar("INSERT INTO venda (ven_001, pedido_ifood, canal, usu_001_1) VALUES (900, '13', 2, 1)");
     Iniciar();
     ASSERT_TRUE(Esperar([&] { return Vendas(12) == 1; })) << Saida();
     EsperarCiclos(3);
@@ -389,6 +389,9 @@ TEST_F(CicloVitrinetProcesso, AceitacaoAutomaticaNaoEntregueSegueNaFila) {
     EXPECT_NE(Saida().find(" : Pedido Aceito: " + std::to_string(id)), std::string::npos) << Saida();
     EXPECT_EQ(Linhas("SELECT evento, executou, obs FROM eventos_vitrinet WHERE id_pedido = $1", id),
               "A|t|COMANDO EXECUTADO COM SUCESSO");
+    // Confirmed and set to print with the queue's mark, once the partner took the acceptance.
+    EXPECT_EQ(Linhas("SELECT confirmou_ifood, imprimir_automatico FROM venda WHERE pedido_ifood = $1", id),
+              "t|t");
 }
 
 TEST_F(CicloVitrinetProcesso, LinhaRecusadaDepoisDoCabecalhoNaoDeixaNadaEEntraUmaVez) {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <regex>
 
+#include "common/transporte_http.h"
 #include "pasta_trabalho_teste.h"
 #include "servidor_https.h"
 
@@ -528,6 +529,22 @@ TEST_F(APITest, TempoDeConexaoEncerraATentativa) {
     EXPECT_LT(duracao, std::chrono::seconds(10));
     for (int s : ocupantes) ::close(s);
     ::close(ouvinte);
+}
+
+}  // namespace
+}  // namespace pedivia
+
+namespace pedivia {
+namespace {
+
+TEST(SegundosRetryAfter, SegundosOuDataHTTP) {
+    EXPECT_EQ(SegundosRetryAfter("120"), 120);
+    EXPECT_EQ(SegundosRetryAfter(" 0 "), 0);
+    EXPECT_EQ(SegundosRetryAfter("99999999999"), 86400);                // held to a day
+    EXPECT_EQ(SegundosRetryAfter("Wed, 21 Oct 2015 07:28:00 GMT"), 0);  // passed already
+    EXPECT_EQ(SegundosRetryAfter("Fri, 31 Dec 2100 23:59:59 GMT"), 86400);
+    for (const char* invalido : {"", "-5", "1.5", "amanhã"})
+        EXPECT_EQ(SegundosRetryAfter(invalido), std::nullopt) << invalido;
 }
 
 }  // namespace

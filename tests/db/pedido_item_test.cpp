@@ -152,14 +152,22 @@ TEST_F(PedidoItemTest, CreatedProductTakesExternalIdAsItsCode) {
     ASSERT_TRUE(Consistir());
     EXPECT_EQ(Valor("select mat_004 from materiais where mat_001 = 42"), "ext-id-7");
 
-    EXPECT_EQ(ProdutoDaLinha("EXT-CODE", ""), "0");
     EXPECT_EQ(ProdutoDaLinha("", "ext-id-7"), "42");
+    // Its ExternalCode alone names no product.
+    PreencherLinha("EXT-CODE", "1", "5");
+    item.ExternalId.clear();
+    EXPECT_FALSE(Gravar());
 }
 
-TEST_F(PedidoItemTest, LineOfAnUnknownProductGoesToProductZero) {
+TEST_F(PedidoItemTest, LineOfAnUnknownProductIsNotWrittenAndFailsTheOrder) {
+    PreencherLinha("401", "1", "5");
+    item.AdicionarPedidoItem();
     PreencherLinha("nao-existe", "1", "5");
-    ASSERT_TRUE(Gravar());
-    EXPECT_EQ(Linha(1, "mat_001"), (TLinhas{{"0"}}));
+    EXPECT_FALSE(Gravar());
+    EXPECT_EQ(Contar("vendaitem"), 0);
+    EXPECT_EQ(pedido.Falhas(),
+              (std::vector<std::string>{
+                  "produto nao-existe não pôde ser cadastrado: nenhum produto tem esse código"}));
 }
 
 TEST_F(PedidoItemTest, CodesWithQuotesBackslashesOrSemicolonsAreStoredAndFoundExactly) {
@@ -214,23 +222,28 @@ TEST_F(PedidoItemTest, FailedLineIsLoggedWithItsStatementAndReportedToTheChannel
     EXPECT_TRUE(Gravar());
 }
 
-TEST_F(PedidoItemTest, FailedProductCreationIsLoggedAndAnswersFalse) {
+TEST_F(PedidoItemTest, FailedProductCreationIsLoggedAnswersFalseAndFailsTheOrder) {
     PreencherLinha("novo", "1", "5");
     item.ExternalId = std::string(61, 'n');  // a product code longer than MAT_004 takes: never cut
     EXPECT_FALSE(Consistir());
     EXPECT_EQ(Contar("materiais"), 2);
-    EXPECT_FALSE(pedido.Falhou());
+    ASSERT_TRUE(pedido.Falhou());
+    EXPECT_EQ(pedido.Falhas()[0].rfind(
+                  "produto " + item.ExternalId + " não pôde ser cadastrado: ERROR:  value too long", 0),
+              0u)
+        << pedido.Falhas()[0];
     std::string log = LerLog();
     EXPECT_NE(log.find(" - TPedidoItem.ConsistirProdutos: ERROR:  value too long"), std::string::npos) << log;
     EXPECT_NE(log.find(" - INSERT INTO MATERIAIS ("), std::string::npos) << log;
 }
 
-TEST_F(PedidoItemTest, FailedLookupLeavesTheLineOnProductZero) {
+TEST_F(PedidoItemTest, FailedLookupWritesNoLineAndFailsTheOrder) {
     FBanco.Executar("alter table materiais rename column mat_004 to codigo_antigo");
     PreencherLinha("401", "1", "5");
-    ASSERT_TRUE(Gravar());
-    EXPECT_EQ(Linha(1, "mat_001"), (TLinhas{{"0"}}));
-    EXPECT_FALSE(pedido.Falhou());
+    EXPECT_FALSE(Gravar());
+    EXPECT_EQ(Contar("vendaitem"), 0);
+    ASSERT_TRUE(pedido.Falhou());
+    EXPECT_EQ(pedido.Falhas()[0].rfind("TPedidoItem.GetIdProduto: ERROR:  column \"mat_004\"", 0), 0u);
     std::string log = LerLog();
     EXPECT_NE(log.find(" - TPedidoItem.GetIdProduto: ERROR:  column \"mat_004\" does not exist"),
               std::string::npos)

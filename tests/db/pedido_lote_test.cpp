@@ -167,37 +167,41 @@ TEST_F(PedidoLoteTest, OrderInFewStatementsStoresAndLogsWhatOneByOneDoes) {
 }
 
 // A product that cannot be created (its code does not fit) is left out alone: the others are created
-// as one by one would, its lines go to product 0, and the order goes on.
-TEST_F(PedidoLoteTest, ProductThatCannotBeCreatedFallsBackToProductZeroAlone) {
+// as one by one would, but no line of the order sells product 0: the order fails, naming the product,
+// and nothing of it stays once it is undone.
+TEST_F(PedidoLoteTest, ProductThatCannotBeCreatedFailsTheOrderAndNamesIt) {
+    const int produtosAntes = Contar("materiais");
     TIntegracaoPedido pedido(FDM);
     pedido.IniciarTransacao();
+    const std::string longo(61, 'x');
     std::vector<TProdutoPedido> produtos = {{"n1", "novo-1", "Primeiro", Moeda("1")},
-                                            {"n2", std::string(61, 'x'), "Longo", Moeda("2")},
+                                            {"n2", longo, "Longo", Moeda("2")},
                                             {"n3", "novo-3", "Terceiro", Moeda("3")}};
     pedido.Item.ConsistirProdutos(produtos);
     EXPECT_EQ((std::vector<bool>{produtos[0].criado, produtos[1].criado, produtos[2].criado}),
               (std::vector<bool>{true, false, true}));
+    ASSERT_TRUE(pedido.Falhou());
+    ASSERT_EQ(pedido.Falhas().size(), 1u);
+    EXPECT_EQ(
+        pedido.Falhas()[0].rfind("produto " + longo + " não pôde ser cadastrado: ERROR:  value too long", 0),
+        0u)
+        << pedido.Falhas()[0];
     const int32_t venda = Cabecalho(pedido);
     for (size_t i = 0; i < produtos.size(); ++i) {
         PreencherLinha(pedido.Item, venda, static_cast<int32_t>(i + 1), produtos[i]);
         pedido.Item.AdicionarPedidoItem();
     }
-    EXPECT_TRUE(pedido.Item.GravarPedidoItens());
-    EXPECT_FALSE(pedido.Falhou());
-    pedido.ConfirmarTransacao();
-    EXPECT_EQ(FBanco.Consultar("select mat_004 from materiais where mat_001 > 41 order by mat_001"),
-              (TLinhas{{"novo-1"}, {"novo-3"}}));
-    EXPECT_EQ(
-        FBanco.Consultar("select m.mat_004 from vendaitem i left join materiais m on m.mat_001 = i.mat_001 "
-                         "order by i.ite_001"),
-        (TLinhas{{"novo-1"}, {std::nullopt}, {"novo-3"}}));
-    EXPECT_EQ(Valor("select mat_001 from vendaitem where ite_001 = 2"), "0");
+    EXPECT_FALSE(pedido.Item.GravarPedidoItens());
+    EXPECT_EQ(pedido.Falhas().size(), 1u);  // the product's own reason, not one per line
+    pedido.DesfazerTransacao();
+    EXPECT_EQ(Contar("vendaitem"), 0);
+    EXPECT_EQ(Contar("materiais"), produtosAntes);
     const std::string log = LerLog();
     EXPECT_NE(log.find(" - TPedidoItem.ConsistirProdutos: ERROR:  value too long"), std::string::npos) << log;
 }
 
-// A product lookup that fails leaves the lines on product 0, as one by one, and the order goes on.
-TEST_F(PedidoLoteTest, FailedProductLookupLeavesTheLinesOnProductZero) {
+// A product lookup that fails fails the order: no line goes to product 0.
+TEST_F(PedidoLoteTest, FailedProductLookupFailsTheOrder) {
     FBanco.Executar("alter table materiais rename column mat_004 to codigo_antigo");
     TIntegracaoPedido pedido(FDM);
     pedido.IniciarTransacao();
@@ -207,10 +211,12 @@ TEST_F(PedidoLoteTest, FailedProductLookupLeavesTheLinesOnProductZero) {
     const int32_t venda = Cabecalho(pedido);
     PreencherLinha(pedido.Item, venda, 1, produtos[0]);
     pedido.Item.AdicionarPedidoItem();
-    EXPECT_TRUE(pedido.Item.GravarPedidoItens());
-    EXPECT_FALSE(pedido.Falhou());
-    pedido.ConfirmarTransacao();
-    EXPECT_EQ(FBanco.Consultar("select mat_001 from vendaitem"), (TLinhas{{"0"}}));
+    EXPECT_FALSE(pedido.Item.GravarPedidoItens());
+    ASSERT_EQ(pedido.Falhas().size(), 2u);
+    EXPECT_EQ(pedido.Falhas()[0].rfind("TPedidoItem.ConsistirProdutos: ERROR:  column \"mat_004\"", 0), 0u);
+    EXPECT_EQ(pedido.Falhas()[1].rfind("TPedidoItem.GetIdProduto: ERROR:  column \"mat_004\"", 0), 0u);
+    pedido.DesfazerTransacao();
+    EXPECT_EQ(Contar("vendaitem"), 0);
     const std::string log = LerLog();
     EXPECT_NE(log.find(" - TPedidoItem.ConsistirProdutos: ERROR:  column \"mat_004\" does not exist"),
               std::string::npos)

@@ -164,7 +164,7 @@ TEST_F(PedidoTransacaoTest, WriterGoneWithAnOpenTransactionTakesTheOrderBack) {
     EXPECT_EQ(Contar("venda"), 0);
 }
 
-TEST_F(PedidoTransacaoTest, ProductThatCannotBeCreatedLeavesTheLineOnProductZeroAndTheOrderGoesOn) {
+TEST_F(PedidoTransacaoTest, ProductThatCannotBeCreatedFailsTheOrderInsteadOfSellingProductZero) {
     TIntegracaoPedido pedido(FDM);
     pedido.IniciarTransacao();
     int64_t venda = pedido.GravarPedido();
@@ -178,10 +178,13 @@ TEST_F(PedidoTransacaoTest, ProductThatCannotBeCreatedLeavesTheLineOnProductZero
     item.ConsistirProdutos(produtos);
     EXPECT_FALSE(produtos[0].criado);
     item.AdicionarPedidoItem();
-    EXPECT_TRUE(item.GravarPedidoItens());
-    EXPECT_FALSE(pedido.Falhou());
-    pedido.ConfirmarTransacao();
-    EXPECT_EQ(FBanco.Consultar("select mat_001 from vendaitem"), (TLinhas{{"0"}}));
+    EXPECT_FALSE(item.GravarPedidoItens());
+    ASSERT_TRUE(pedido.Falhou());
+    EXPECT_EQ(pedido.Falhas()[0].rfind("produto " + item.ExternalId + " não pôde ser cadastrado: ", 0), 0u)
+        << pedido.Falhas()[0];
+    pedido.DesfazerTransacao();
+    EXPECT_EQ(Contar("venda"), 0);
+    EXPECT_EQ(Contar("vendaitem"), 0);
     EXPECT_EQ(Contar("materiais"), 1);
 }
 
@@ -226,9 +229,9 @@ TEST_F(PedidoTransacaoTest, ConnectionLostMidOrderWritesNothingOfTheRestOnItsOwn
     EXPECT_THROW(pedido.GarantirTransacao(), EDatabaseError);
     EXPECT_THROW(pedido.ConfirmarTransacao(), EDatabaseError);
     pedido.DesfazerTransacao();
-    // The lines as one statement, the payment form's lookup and the payments.
+    // The lines' products, the payment form's lookup and the payments.
     ASSERT_EQ(pedido.Falhas().size(), 3u);
-    EXPECT_EQ(pedido.Falhas()[0].rfind("TPedidoItem.GravarPedidoItem: ", 0), 0u) << pedido.Falhas()[0];
+    EXPECT_EQ(pedido.Falhas()[0].rfind("TPedidoItem.GetIdProduto: ", 0), 0u) << pedido.Falhas()[0];
     EXPECT_EQ(pedido.Falhas()[1].rfind("TPedidoPagamento.GerarPagamento: ", 0), 0u) << pedido.Falhas()[1];
     EXPECT_EQ(pedido.Falhas()[2].rfind("TPedidoPagamento.GerarPagamento: ", 0), 0u) << pedido.Falhas()[2];
     EXPECT_EQ(FBanco.Consultar("select (select count(*) from venda), (select count(*) from vendaitem), "

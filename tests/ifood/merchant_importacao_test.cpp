@@ -599,6 +599,38 @@ TEST_F(ImportacaoTest, AceiteAutomaticoConfirmaNoIfoodDepoisDeGravar) {
               mensagens.end());
 }
 
+// A product that cannot be created (its code longer than the product code column takes) fails the
+// whole order instead of selling product 0: the order stays pending on iFood with its reason, and
+// comes in once the product can be created.
+TEST_F(ImportacaoTest, ProdutoQueNaoSePodeCadastrarDeixaOPedidoPendenteComOMotivo) {
+    AceitarAutomaticamente();
+    GravarArquivoDoPedido();
+    const std::string codigo(300, 'c');
+    json pedido = PedidoBase();
+    // A product the import creates takes the line's id as its code.
+    pedido["items"][0]["externalCode"] = codigo;
+    pedido["items"][0]["id"] = codigo;
+
+    EXPECT_FALSE(Importar(pedido));
+    const std::string motivo = cliente->Justificativa();
+    EXPECT_EQ(motivo.rfind("venda NÃO gerada: produto " + codigo + " não pôde ser cadastrado: ", 0), 0u)
+        << motivo;
+    EXPECT_EQ(painel.Mensagens().back(), "venda ID: 1 desfeita, " + motivo);
+    for (const char* tabela : {"venda", "vendaitem", "venda_pag_antecipado", "clientes", "materiais"})
+        EXPECT_EQ(Contar(tabela), 0) << tabela;
+    EXPECT_TRUE(Confirmacoes().empty()) << "a failed order is not confirmed on iFood";
+    EXPECT_TRUE(fs::exists(ArquivoDoPedido())) << "a failed order's file stays";
+    EXPECT_FALSE(cliente->VerificarPedidoIntegrado(IdPedido));
+
+    banco.Executar("ALTER TABLE materiais ALTER COLUMN mat_004 TYPE varchar(300)");
+    ASSERT_TRUE(Importar(pedido)) << cliente->Justificativa();
+    EXPECT_EQ(
+        banco.Consultar("SELECT m.mat_004 = $1 FROM vendaitem i JOIN materiais m ON m.mat_001 = i.mat_001",
+                        {codigo}),
+        (TLinhas{{"t"}}));
+    EXPECT_EQ(Confirmacoes().size(), 1u);
+}
+
 TEST_F(ImportacaoTest, PedidoJaConfirmadoNoIfoodNaoEhConfirmadoDeNovo) {
     ASSERT_TRUE(Importar(PedidoBase(), true)) << cliente->Justificativa();
     EXPECT_TRUE(Confirmacoes().empty());

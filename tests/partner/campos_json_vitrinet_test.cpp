@@ -1,4 +1,5 @@
-// The partner's key lookup (getCamposJsonString), its US-ASCII conversion and the payment method codes.
+// The partner's key lookups (getCamposJsonString, CampoDoPedido), its US-ASCII conversion and the payment
+// method codes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,6 +53,19 @@ TEST_P(ChaveJson, DaOTextoDoValor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, ChaveJson, ::testing::ValuesIn(kCasosChave));
+
+// The order's own fields: the same rules, at the order's level only.
+TEST(CampoDoPedido, SoNoProprioNivel) {
+    const TCasoChave casos[] = {
+        {"o cliente antes não empresta o seu id", R"({"customer": {"id": 999}, "id": 12})", "id", "12"},
+        {"só aninhado: não achado", R"({"customer": {"total": 5}})", "total", ""},
+        {"caixa e brancos como na busca", R"({" Order_Type ": "delivery"})", "order_type", "delivery"},
+        {"nulo dá o texto null", R"({"delivery_fee": null})", "delivery_fee", "null"},
+        {"texto que não é objeto", R"([{"id": 12}])", "id", ""},
+    };
+    for (const TCasoChave& c : casos)
+        EXPECT_EQ(TIntegracaoVitrinet::CampoDoPedido(c.json, c.chave), c.esperado) << c.descricao;
+}
 
 TEST(TextoUsAscii, TrocaAcentosEMarcaOQueNaoTemEquivalente) {
     EXPECT_EQ(TextoUsAscii("Praça São João, nº 12"), "Praca Sao Joao, n? 12");

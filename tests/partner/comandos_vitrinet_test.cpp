@@ -2,11 +2,14 @@
 // the real sandbox and a real point-of-sale database.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <set>
 #include <string>
 
 #include "ambiente_vitrinet.h"
+#include "common/ini.h"
+#include "espera_teste.h"
 #include "partner/eventos_vitrinet.h"
 #include "partner/integracao_vitrinet.h"
 
@@ -146,10 +149,28 @@ protected:
             banco.Consultar("SELECT executou, obs FROM eventos_vitrinet WHERE id = $1", {std::to_string(id)});
         return {linhas.at(0).at(0), linhas.at(0).at(1)};
     }
-    void Executar() {
-        TEventosVitrinet eventos(dm, rest, &painel);
-        eventos.Executar();
+    // One pass of the queue, which lives for the test as it lives for the run.
+    void Executar() { eventos.Executar(); }
+    // Passes until the row is executed, or the time runs out; whether it was.
+    bool ExecutarAte(int id, std::chrono::milliseconds limite) {
+        return teste::EsperarQue(
+            [&] {
+                Executar();
+                return Linha(id).executou == "t";
+            },
+            limite);
     }
+    void AceitarAutomaticamente(bool sim) {
+        TIniFile ini(pasta.Caminho() / "configuracao.ini");
+        ini.Escrever("GERAL", "INTEGRACAO_ACEITA_AUTOMATICO", sim ? "1" : "0");
+        ini.Salvar();
+    }
+    bool NoPainel(const std::string& texto) const {
+        for (const std::string& m : painel.Mensagens())
+            if (m.find(texto) != std::string::npos) return true;
+        return false;
+    }
+    TEventosVitrinet eventos{dm, rest, &painel};
     // The commands the partner received, as "<action> <order>".
     std::vector<std::string> Comandos() {
         std::vector<std::string> feitos;
@@ -260,6 +281,124 @@ TEST_F(FilaVitrinet, ComandoNaoEntregueEsperaESeguraOsDeTras) {
     for (int id : {primeiro, segundo, terceiro}) {
         EXPECT_EQ(Linha(id).executou, "t");
         EXPECT_EQ(Linha(id).obs, "COMANDO EXECUTADO COM SUCESSO");
+    }
+}
+
+// 408 and 429 mean "not now": the row waits with the reason, for as long as the partner asked, and goes
+// out again.
+TEST_F(FilaVitrinet, ComandoRespondidoMaisTardeEsperaEVaiDeNovo) {
+    struct TCaso {
+        int status;
+        const char* retryAfter;  // nullptr: no Retry-After
+    };
+    for (const TCaso& c : {TCaso{429, "2"}, TCaso{408, nullptr}}) {
+        SCOPED_TRACE(c.status);
+        painel.Linhas.clear();
+        const std::string p = std::to_string(CriarPedido());
+        const int aceitar = Enfileirar("A", p, 0);
+        const int pronto = Enfileirar("P", p, 1);
+        Json regra = {
+            {"caminho", "/api/partner/v1//orders/" + p + "/confirm"}, {"tipo", "erro"}, {"status", c.status}};
+        if (c.retryAfter) regra["retry_after"] = c.retryAfter;
+        Falhar(regra);
+
+        Executar();
+        EXPECT_EQ(Linha(aceitar).executou, "f");
+        ASSERT_TRUE(Linha(aceitar).obs);
+        EXPECT_EQ(
+            Linha(aceitar).obs->rfind("COMANDO NÃO ENTREGUE AO PARCEIRO, NOVA TENTATIVA NO PRÓXIMO CICLO: "
+                                      "o parceiro respondeu " +
+                                          std::to_string(c.status),
+                                      0),
+            0u)
+            << *Linha(aceitar).obs;
+        EXPECT_EQ(Linha(pronto).executou, "f");
+        EXPECT_FALSE(NoPainel("recusado")) << testing::PrintToString(painel.Mensagens());
+        const size_t linhas = painel.Linhas.size();
+        if (c.retryAfter) {
+            // Within the pause the queue sends nothing, not even its "Executando" line.
+            Executar();
+            EXPECT_EQ(painel.Linhas.size(), linhas);
+            EXPECT_TRUE(NoPainel("nova tentativa em 2 s")) << testing::PrintToString(painel.Mensagens());
+        }
+        ASSERT_TRUE(ExecutarAte(pronto, std::chrono::seconds(30)));
+        EXPECT_EQ(Linha(aceitar).obs, "COMANDO EXECUTADO COM SUCESSO");
+        EXPECT_EQ(Linha(pronto).obs, "COMANDO EXECUTADO COM SUCESSO");
+        EXPECT_EQ(Estado(std::stoll(p)), "ready");
+    }
+}
+
+// A row held up for longer than ten minutes is shown once, with its age; a younger one is not.
+TEST_F(FilaVitrinet, ComandoQueEsperaMaisDeDezMinutosApareceUmaVez) {
+    const std::string p = std::to_string(CriarPedido());
+    const int jovem = std::stoi(
+        *banco.ConsultarValor("INSERT INTO eventos_vitrinet (data, executou, evento, id_pedido) VALUES "
+                              "(LOCALTIMESTAMP - interval '1 minute', false, 'A', $1) RETURNING id",
+                              {p}));
+    Falhar({{"caminho", "/api/partner/v1//orders/" + p + "/confirm"}, {"tipo", "erro"}, {"status", 503}});
+    Executar();
+    EXPECT_EQ(Linha(jovem).executou, "f");
+    EXPECT_FALSE(NoPainel(" aguarda há ")) << testing::PrintToString(painel.Mensagens());
+
+    banco.Executar("UPDATE eventos_vitrinet SET data = LOCALTIMESTAMP - interval '11 minutes 5 seconds'");
+    Falhar({{"caminho", "/api/partner/v1//orders/" + p + "/confirm"},
+            {"tipo", "erro"},
+            {"status", 503},
+            {"vezes", 2}});
+    Executar();
+    Executar();
+    const std::string aviso = "Comando \"A\" do Pedido " + p +
+                              " aguarda há 11 min: o envio ao Tavu Web falhou (o parceiro respondeu 503";
+    int vezes = 0;
+    for (const std::string& m : painel.Mensagens()) vezes += m.rfind(aviso, 0) == 0;
+    EXPECT_EQ(vezes, 1) << testing::PrintToString(painel.Mensagens());
+    EXPECT_NE(TextoDosLogs().find(aviso), std::string::npos);
+    EXPECT_TRUE(ExecutarAte(jovem, std::chrono::seconds(30)));
+}
+
+// An acceptance the import could not deliver confirms its sale, and sets it to print, together with the
+// row's mark once the partner takes it; a refusal, or an acceptance without automatic acceptance,
+// leaves the sale as it was.
+TEST_F(FilaVitrinet, AceitacaoDaFilaConfirmaAVendaSoQuandoOParceiroAToma) {
+    struct TCaso {
+        const char* descricao;
+        bool automatica;
+        const char* estado;  // the order's state at the partner
+        const char* venda;   // confirmou_ifood|imprimir_automatico afterwards
+        const char* obs;
+    };
+    const TCaso casos[] = {
+        {"aceita", true, "waiting_confirmation", "t|t", "COMANDO EXECUTADO COM SUCESSO"},
+        {"recusada", true, "cancelled", "f|f", "COMANDO RECUSADO PELO PARCEIRO: STATUS 409"},
+        {"sem aceitação automática", false, "waiting_confirmation", "f|f", "COMANDO EXECUTADO COM SUCESSO"},
+    };
+    int venda = 100;
+    for (const TCaso& c : casos) {
+        SCOPED_TRACE(c.descricao);
+        AceitarAutomaticamente(c.automatica);
+        const std::string p = std::to_string(CriarPedido({{"estado", c.estado}}));
+        banco.Executar(
+            "INSERT INTO venda (ven_001, pedido_ifood, canal, usu_001_1, confirmou_ifood, "
+            "imprimir_automatico) "
+            "VALUES ($1, $2, 2, 1, false, false)",
+            {std::to_string(++venda), p});
+        // A site sale of the same number is not the partner's.
+        banco.Executar(
+            "INSERT INTO venda (ven_001, pedido_ifood, canal, usu_001_1, confirmou_ifood, "
+            "imprimir_automatico) "
+            "VALUES ($1, $2, 2, 3, false, false)",
+            {std::to_string(++venda), p});
+        const int linha = Enfileirar("A", p, 0);
+        Executar();
+        EXPECT_EQ(Linha(linha).executou, "t");
+        EXPECT_EQ(Linha(linha).obs, c.obs);
+        const auto vendas = banco.Consultar(
+            "SELECT confirmou_ifood, imprimir_automatico FROM venda WHERE pedido_ifood = $1 ORDER BY "
+            "usu_001_1",
+            {p});
+        ASSERT_EQ(vendas.size(), 2u);
+        EXPECT_EQ(vendas[0].at(0).value_or("") + "|" + vendas[0].at(1).value_or(""), c.venda);
+        EXPECT_EQ(vendas[1], (std::vector<teste::TValor>{"f", "f"}));
     }
 }
 

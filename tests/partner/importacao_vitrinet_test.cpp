@@ -2,9 +2,11 @@
 // each is left out whole, said in the panel and the log with its reason, and taken again once it can be.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "ambiente_vitrinet.h"
+#include "common/ini.h"
 #include "partner/integracao_vitrinet.h"
 
 namespace pedivia {
@@ -100,6 +102,116 @@ TEST_F(ImportacaoVitrinet, PedidoQueNaoSeLeFicaDeForaComOMotivoEOsOutrosEntram) 
     BuscarPedidos();
     for (int64_t id : recusados) EXPECT_EQ(Vendas(id), 1) << id;
     EXPECT_EQ(Vendas(bom), 1);
+}
+
+// Orders as partners send them, imported with automatic acceptance: each comes in once as its own
+// sale, or stays out whole with its reason, and a sale is confirmed and set to print only when the
+// partner took the acceptance.
+struct TCasoPedido {
+    const char* descricao;
+    std::function<void(Json&)> alterar;  // the order's document as the partner sends it
+    const char* antes;                   // run before the import, $1 the order id; nullptr: nothing
+    Json falhaConfirmacao;               // a failure rule for its confirmation, or null
+    const char* consulta;                // what is checked, $1 the order id; columns joined by "|"
+    const char* esperado;
+    const char* estado;  // the order's state at the partner afterwards
+    const char* painel;  // a text the panel shows; "%d" is the order id; nullptr: nothing checked
+};
+
+const std::string kCodigoLongo(300, 'c');
+
+const TCasoPedido kPedidos[] = {
+    {"numerado como uma venda do site", nullptr,
+     "INSERT INTO venda (ven_001, pedido_ifood, canal, usu_001_1) VALUES (9000, $1, 2, 3)", nullptr,
+     "SELECT count(*), bool_and(confirmou_ifood), bool_and(imprimir_automatico) FROM venda "
+     "WHERE pedido_ifood = $1 AND usu_001_1 = 1",
+     "1|t|t", "confirmed", "Pedido %d integrado com sucesso."},
+    {"cliente antes dos campos do pedido",
+     [](Json& d) {
+         Json reordenado = {{"customer", {{"id", 999}, {"name", "Bia Teste"}, {"phone", "(11) 95555-0002"}}}};
+         for (auto& [chave, valor] : d.items())
+             if (chave != "customer") reordenado[chave] = valor;
+         d = reordenado;
+     },
+     nullptr, nullptr, "SELECT count(*), min(id_ifood_novo) = $1 FROM venda WHERE pedido_ifood = $1", "1|t",
+     "confirmed", nullptr},
+    {"código de produto de 300 caracteres",
+     [](Json& d) {
+         d["items"] = Json::array({{{"name", "Produto de Código Longo"},
+                                    {"quantity", 1},
+                                    {"unit_price", 10.0},
+                                    {"total_price", 10.0},
+                                    {"external_code", kCodigoLongo},
+                                    {"observation", nullptr},
+                                    {"options", Json::array()}}});
+     },
+     nullptr, nullptr, "SELECT count(*) FROM venda WHERE pedido_ifood = $1", "0", "waiting_confirmation",
+     "não integrado, nova tentativa no próximo ciclo: produto ccc"},
+    {"aceitação recusada com 409", nullptr, nullptr, Json{{"tipo", "erro"}, {"status", 409}},
+     "SELECT confirmou_ifood, imprimir_automatico FROM venda WHERE pedido_ifood = $1", "f|f",
+     "waiting_confirmation", "O Tavu Web recusou a aceitação do Pedido %d (status 409)"},
+    {"partes do endereço nulas",
+     [](Json& d) {
+         d["customer"]["phone"] = "(11) 95555-0005";
+         Json& e = d["delivery_address"];
+         e["street"] = "Rua X";
+         for (const char* parte : {"complement", "reference", "address_block", "address_lot"})
+             e[parte] = nullptr;
+     },
+     nullptr, nullptr,
+     "SELECT c.cep_004, c.cli_009, c.cli_007 FROM venda v JOIN clientes c ON c.cli_001 = v.cli_001 "
+     "WHERE v.pedido_ifood = $1",
+     "RUA X||", "confirmed", nullptr},
+};
+
+TEST_F(ImportacaoVitrinet, CadaPedidoEntraUmaVezComoVendaDoParceiroOuFicaDeForaComOMotivo) {
+    TIniFile ini(pasta.Caminho() / "configuracao.ini");
+    ini.Escrever("GERAL", "INTEGRACAO_ACEITA_AUTOMATICO", "1");
+    ini.Salvar();
+    std::vector<int64_t> ids;
+    for (const TCasoPedido& c : kPedidos) {
+        const int64_t id = CriarPedido({{"tipo", "entrega"}});
+        const std::string numero = std::to_string(id);
+        if (c.alterar) {
+            Json documento = Controle("GET", "_sandbox/vitrinet/pedidos/" + numero)["documento"];
+            c.alterar(documento);
+            Controle("POST", "_sandbox/vitrinet/pedidos/" + numero, {{"documento", documento}});
+        }
+        if (c.antes) banco.Executar(c.antes, {numero});
+        if (!c.falhaConfirmacao.is_null()) {
+            Json regra = c.falhaConfirmacao;
+            regra["caminho"] = "/api/partner/v1//orders/" + numero + "/confirm";
+            regra["vezes"] = 100;
+            Falhar(regra);
+        }
+        ids.push_back(id);
+    }
+    BuscarPedidos();
+    BuscarPedidos();
+
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const TCasoPedido& c = kPedidos[i];
+        SCOPED_TRACE(c.descricao);
+        const std::string numero = std::to_string(ids[i]);
+        std::string linha;
+        const teste::TLinhas linhas = banco.Consultar(c.consulta, {numero});
+        for (const auto& valor : linhas.at(0)) linha += (linha.empty() ? "" : "|") + valor.value_or("");
+        EXPECT_EQ(linha, c.esperado);
+        EXPECT_EQ(Estado(ids[i]), c.estado);
+        if (c.painel) {
+            std::string texto = c.painel;
+            if (const size_t marca = texto.find("%d"); marca != std::string::npos)
+                texto.replace(marca, 2, numero);
+            EXPECT_TRUE(NoPainel(texto)) << testing::PrintToString(painel.Mensagens());
+        }
+    }
+    // The order whose product cannot be created names it whole, sells no product 0 and is never
+    // confirmed.
+    EXPECT_TRUE(NoPainel(Falha(ids[2]) + "produto " + kCodigoLongo + " não pôde ser cadastrado: "))
+        << testing::PrintToString(painel.Mensagens());
+    EXPECT_EQ(Chamadas("/api/partner/v1//orders/" + std::to_string(ids[2]) + "/confirm").size(), 0u);
+    EXPECT_EQ(*banco.ConsultarValor("SELECT count(*) FROM vendaitem WHERE mat_001 = 0"), "0");
+    EXPECT_NE(TextoDosLogs().find(Falha(ids[2]) + "produto " + kCodigoLongo), std::string::npos);
 }
 
 // However many lines and payments an order has, its products, lines and payments go to the database

@@ -47,6 +47,7 @@ TFalha TFalha::DeJson(const Json& json) {
             throw std::invalid_argument("tipo de falha desconhecido: " + tipo +
                                         " (erro, tempo, fechar ou cortar)");
         f.status = json.value("status", 500);
+        f.retryAfter = json.value("retry_after", "");
         f.segundos = json.value("segundos", 35);
         f.bytes = json.value("bytes", 0);
         f.vezes = json.value("vezes", 1);
@@ -65,6 +66,7 @@ TFalha TFalha::DeJson(const Json& json) {
 Json TFalha::ComoJson() const {
     Json j = {{"caminho", caminho}, {"metodo", metodo}, {"tipo", NomeFalha(tipo)}, {"vezes", vezes}};
     if (tipo == TipoFalha::Erro) j["status"] = status;
+    if (tipo == TipoFalha::Erro && !retryAfter.empty()) j["retry_after"] = retryAfter;
     if (tipo == TipoFalha::Tempo) j["segundos"] = segundos;
     if (tipo == TipoFalha::Cortar) j["bytes"] = bytes;
     return j;

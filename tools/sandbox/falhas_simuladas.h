@@ -16,15 +16,16 @@ struct TFalha {
     std::string caminho;  // exact path, or a prefix when it ends with "*"
     std::string metodo;   // empty: any method
     TipoFalha tipo = TipoFalha::Erro;
-    int status = 500;   // for Erro
-    int segundos = 35;  // for Tempo: longer than the program's 30-second read time-out
-    int bytes = 0;      // for Cortar: how much of the body is sent
-    int vezes = 1;      // calls still to fail
+    int status = 500;        // for Erro
+    std::string retryAfter;  // for Erro: the Retry-After header sent with it; empty: none
+    int segundos = 35;       // for Tempo: longer than the program's 30-second read time-out
+    int bytes = 0;           // for Cortar: how much of the body is sent
+    int vezes = 1;           // calls still to fail
 
     bool Atinge(std::string_view metodoRequisicao, std::string_view caminhoRequisicao) const;
 
-    // {"caminho", "metodo"?, "tipo": "erro"|"tempo"|"fechar"|"cortar", "status"?, "segundos"?, "bytes"?,
-    // "vezes"?};
+    // {"caminho", "metodo"?, "tipo": "erro"|"tempo"|"fechar"|"cortar", "status"?, "retry_after"?,
+    // "segundos"?, "bytes"?, "vezes"?};
     // raises std::invalid_argument for a malformed rule.
     static TFalha DeJson(const nlohmann::ordered_json& json);
     nlohmann::ordered_json ComoJson() const;

@@ -141,8 +141,9 @@ TGeradorPedidosVitrinet::TPedidoGerado TGeradorPedidosVitrinet::Gerar(std::strin
     std::string nome = fmt::format("{} {}", nomes[static_cast<size_t>(cliente * 7) % nomes.size()],
                                    sobrenomes[static_cast<size_t>(cliente * 3 + 2) % sobrenomes.size()]);
     const TLogradouro* rua = &ruas[static_cast<size_t>(cliente) % ruas.size()];
-    std::string complemento = cliente % 3 == 0 ? "Apto 41" : "";
-    std::string referencia = cliente % 4 == 1 ? "Portão verde" : "";
+    // Like the real partner, an address part it has not got comes as "" or as null.
+    Json complemento = cliente % 3 == 0 ? Json("Apto 41") : cliente % 3 == 1 ? Json("") : Json(nullptr);
+    Json referencia = cliente % 4 == 1 ? Json("Portão verde") : cliente % 4 == 2 ? Json("") : Json(nullptr);
     Json quadra = Vazio(), lote = Vazio();
     if (Chance(30)) quadra = nullptr;
     if (Chance(30)) lote = nullptr;

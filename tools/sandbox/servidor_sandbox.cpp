@@ -215,6 +215,7 @@ void TServidorSandbox::AplicarFalha(const TFalha& falha, const httplib::Request&
     switch (falha.tipo) {
         case TipoFalha::Erro:
             ResponderErro(res, falha.status, "SimulatedFailure", "falha simulada pelo sandbox");
+            if (!falha.retryAfter.empty()) res.set_header("Retry-After", falha.retryAfter);
             Anotar("falha simulada");
             return;
         case TipoFalha::Tempo:
