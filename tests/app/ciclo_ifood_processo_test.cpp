@@ -323,6 +323,42 @@ TEST_F(CicloIfoodProcesso, PedidoIlegivelApareceNoPainelEConta) {
     EXPECT_EQ(Vendas(id), 0);
 }
 
+// A line or option of zero or minus three dishes makes no sale: the order stays pending on iFood, with
+// the reason in the panel, while a sound order beside it comes in.
+TEST_F(CicloIfoodProcesso, QuantidadeQueNaoEPositivaNaoViraVendaEFicaPendente) {
+    Iniciar();
+    struct TCaso {
+        const char* onde;
+        std::function<void(Json&)> mudar;
+    };
+    const TCaso casos[] = {
+        {"item zero", [](Json& d) { d["items"][0]["quantity"] = 0; }},
+        {"item negativo", [](Json& d) { d["items"][0]["quantity"] = -3; }},
+        {"opção negativa", [](Json& d) { d["items"][0]["options"][0]["quantity"] = -3; }},
+    };
+    std::vector<Json> recusados;
+    for (const TCaso& c : casos) recusados.push_back(CriarPedidoAlterado({{"tipo", "pizza"}}, c.mudar));
+    const Json bom = CriarPedido({{"tipo", "retirada"}});
+    EsperarImportado(bom);
+    for (const Json& criado : recusados) {
+        const std::string displayId = criado["displayId"];
+        ASSERT_TRUE(Esperar([&] {
+            return Saida().find("Pedido " + displayId + " não integrado, nova tentativa no próximo ciclo: ") !=
+                   std::string::npos;
+        })) << Saida();
+    }
+    EsperarCiclos(2);
+    for (size_t i = 0; i < recusados.size(); ++i) {
+        SCOPED_TRACE(casos[i].onde);
+        EXPECT_EQ(Vendas(recusados[i]["id"]), 0);
+        EXPECT_TRUE(Pendente(recusados[i]["evento"]));
+        EXPECT_EQ(Reconhecimentos(recusados[i]["evento"]), 0);
+    }
+    EXPECT_NE(Saida().find("não é um número positivo: 0"), std::string::npos) << Saida();
+    EXPECT_NE(Saida().find("não é um número positivo: -3"), std::string::npos) << Saida();
+    EXPECT_EQ(Vendas(bom["id"]), 1);
+}
+
 // Texts taken from an order cannot break or forge the console's and the log's lines.
 TEST_F(CicloIfoodProcesso, TextoDoPedidoNaoForjaLinhas) {
     Iniciar();
