@@ -133,12 +133,11 @@ void TFuncoesIFood::GravarArquivo(std::string_view Nome, std::string_view valor,
         fs::path pasta =
             PastaSemCaixa(PastaTrabalho(), "Pedidos\\" + std::string(Dir) + "\\" +
                                                FormatarDataHora("dd-mm-yyyy", TDateTime::Agora()));
-        fs::create_directories(pasta);
+        // The text holds the customer's name, telephone and address.
+        CriarPastaPrivada(pasta);
         fs::path arquivo = pasta / (std::string(Nome) + ".txt");
-        std::ofstream out(arquivo, std::ios::binary | std::ios::trunc);
-        if (!out) throw std::runtime_error("Não foi possível criar " + arquivo.string());
-        out << valor << "\r\n";
-        if (!out.flush()) throw std::runtime_error("Não foi possível gravar " + arquivo.string());
+        if (!GravarArquivoPrivado(arquivo, std::string(valor) + "\r\n", false))
+            throw std::runtime_error("Não foi possível criar " + arquivo.string());
     } catch (const std::exception& e) {
         GravarLog(std::string("TFuncoesIFood.GravarArquivo: ") + e.what());
     }

@@ -1,11 +1,7 @@
 #include "common/log_diario.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -25,39 +21,15 @@ std::mutex& TravaLog() {
     return trava;
 }
 
-// Appends the text in one write; false when the file's folder does not exist, raises on other failures.
-bool AcrescentarSeHouverPasta(const fs::path& arquivo, std::string_view texto) {
-    const int descritor = ::open(arquivo.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (descritor < 0) {
-        if (errno == ENOENT) return false;
-        throw std::runtime_error("Não foi possível abrir " + arquivo.string() + ": " + std::strerror(errno));
-    }
-    size_t gravados = 0;
-    while (gravados < texto.size()) {
-        const ssize_t n = ::write(descritor, texto.data() + gravados, texto.size() - gravados);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int erro = errno;
-            ::close(descritor);
-            throw std::runtime_error("Não foi possível gravar " + arquivo.string() + ": " +
-                                     std::strerror(erro));
-        }
-        gravados += static_cast<size_t>(n);
-    }
-    if (::close(descritor) != 0)
-        throw std::runtime_error("Não foi possível gravar " + arquivo.string() + ": " + std::strerror(errno));
-    return true;
-}
-
 // One attempt to leave a trace of a line that could not be written in the area's folder (found again
 // when `pasta` is empty); never raises.
 void RegistrarFalha(const fs::path& pasta, std::string_view area, TDateTime momento, std::string_view msg,
                     std::string_view erro) noexcept {
     try {
         fs::path pastaErro = PastaSemCaixa(pasta.empty() ? PastaLog(area) : pasta, "ERRO");
-        fs::create_directories(pastaErro);
-        AcrescentarSeHouverPasta(pastaErro / (FormatarDataHora("yyyy-mm-dd hh:nn:ss", momento) + ".txt"),
-                                 TextoDeUmaLinha(std::string(erro) + " - " + std::string(msg)) + "\r\n");
+        CriarPastaPrivada(pastaErro);
+        GravarArquivoPrivado(pastaErro / (FormatarDataHora("yyyy-mm-dd hh:nn:ss", momento) + ".txt"),
+                             TextoDeUmaLinha(std::string(erro) + " - " + std::string(msg)) + "\r\n", true);
     } catch (...) {
     }
 }
@@ -77,7 +49,7 @@ std::map<std::pair<fs::path, std::string>, TAreaLog>& AreasLog() {
 
 fs::path PrepararPasta(std::string_view area) {
     fs::path pasta = PastaLog(area);
-    fs::create_directories(pasta);
+    CriarPastaPrivada(pasta);
     return pasta;
 }
 
@@ -140,10 +112,10 @@ void GravarLogs(const std::vector<std::string_view>& mensagens, std::string_view
             texto += "\r\n";
         }
         const std::string nome = FormatarDataHora("yyyy-mm-dd", momento) + ".txt";
-        if (!AcrescentarSeHouverPasta(pasta / nome, texto)) {
+        if (!GravarArquivoPrivado(pasta / nome, texto, true)) {
             // The folder went away since the day's first line.
             estado.Pasta = pasta = PrepararPasta(area);
-            if (!AcrescentarSeHouverPasta(pasta / nome, texto))
+            if (!GravarArquivoPrivado(pasta / nome, texto, true))
                 throw std::runtime_error("Não foi possível abrir " + (pasta / nome).string());
         }
     } catch (const std::exception& e) {
