@@ -10,6 +10,7 @@
 #include "app/ciclo_vitrinet.h"
 #include "app/gatilhos_backup.h"
 #include "app/tarefa_sincronizacao.h"
+#include "common/configuracao.h"
 #include "common/log_diario.h"
 #include "common/painel_log.h"
 #include "common/prompt.h"
@@ -309,6 +310,13 @@ void Engine::AbrirNoMotor() {
 // this order: the iFood and e-commerce objects after the start-up entry's caption, the backup schedule
 // after the version stamp, the update check and the partner timers after the log pruning.
 void Engine::FormCreate() {
+    FInicio.Adicionar("endereços dos serviços", [this] {
+        for (const TEnderecoRecusado& recusado : EnderecosRecusados()) {
+            GravarLog(recusado.mensagem);
+            const bool vitrinet = recusado.secao == "partner" || recusado.secao == "ecommerce";
+            ExibirLog(vitrinet ? PainelVitrinet() : PainelIfood(), recusado.mensagem);
+        }
+    });
     if (FLerConfiguracao) {
         FInicio.Adicionar("conexão com o banco de dados", [this] {
             // The parameters are set before the connection opens, so the workers' copy is taken

@@ -359,6 +359,26 @@ TEST_F(CicloIfoodProcesso, QuantidadeQueNaoEPositivaNaoViraVendaEFicaPendente) {
     EXPECT_EQ(Vendas(bom["id"]), 1);
 }
 
+// A plain-HTTP iFood address off the loopback would carry the store's token in clear: it is refused at
+// start, in the panel and the log, and nothing is sent to it.
+TEST_F(CicloIfoodProcesso, EnderecoSemHttpsERecusadoNaPartida) {
+    std::string ini = teste::LerArquivo(Programa() / "pedivia.ini");
+    const std::string api = "api=" + FSandbox->Endereco();
+    ini.replace(ini.find(api), api.size(), "api=http://pedivia-ifood.invalid/");
+    std::ofstream(Programa() / "pedivia.ini") << ini << "\n[partner]\napi=http://192.0.2.7/api/partner/v1/\n";
+    Iniciar();
+    const std::string ifood = "endereço sem https recusado: [ifood] api = http://pedivia-ifood.invalid/";
+    const std::string parceiro = "endereço sem https recusado: [partner] api = http://192.0.2.7/api/partner/v1/";
+    ASSERT_TRUE(Esperar([&] { return Saida().find("[Ifood] ") != std::string::npos &&
+                                     Saida().find(ifood) != std::string::npos; })) << Saida();
+    EXPECT_NE(Saida().find(parceiro), std::string::npos) << Saida();
+    EXPECT_NE(FTrabalho.LerLog().find(ifood), std::string::npos);
+    EsperarCiclos(2);
+    EXPECT_TRUE(Chamadas("/order/").empty());
+    EXPECT_NE(FTrabalho.LerLog("IFOOD\\").find("endereço sem https recusado: http://pedivia-ifood.invalid/"),
+              std::string::npos);
+}
+
 // Texts taken from an order cannot break or forge the console's and the log's lines.
 TEST_F(CicloIfoodProcesso, TextoDoPedidoNaoForjaLinhas) {
     Iniciar();
