@@ -69,6 +69,7 @@ TCicloIfood::TCicloIfood(TDM& dm, IPainelLog* memo, TEngate engate, std::unique_
 
 void TCicloIfood::PedidoIFoodVersaoMerchant() {
     if (!FConfig->Ativo) return;
+    if (FEngate.ImportacaoLiberada && !FEngate.ImportacaoLiberada()) return;
 
     for (TClienteIfood::TAcompanhamento& acompanhamento : FCliente->Acompanhamentos())
         FEngate.AgendarAcompanhamento(std::move(acompanhamento));

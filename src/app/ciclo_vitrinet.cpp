@@ -6,14 +6,16 @@
 
 namespace pedivia {
 
-TCicloVitrinet::TCicloVitrinet(TDM& dm, IPainelLog* memo, TAgendar agendar)
-    : FDM(dm), FMemo(memo), FAgendar(std::move(agendar)) {}
+TCicloVitrinet::TCicloVitrinet(TDM& dm, IPainelLog* memo, TAgendar agendar,
+                               std::function<bool()> importacaoLiberada)
+    : FDM(dm), FMemo(memo), FAgendar(std::move(agendar)), FImportacaoLiberada(std::move(importacaoLiberada)) {}
 
 bool TCicloVitrinet::VitrinetAtivada(TDM& dm) {
     return TConfigVitrinet(dm).IntegracaoAtiva;
 }
 
 void TCicloVitrinet::Vitrinet_Pedidos() {
+    if (!Liberada()) return;
     TIntegracaoVitrinet integracao(FDM, FRest, FMemo);
     integracao.BuscarPedidos();
 }
@@ -28,6 +30,8 @@ void TCicloVitrinet::TmrVitrinetTimer() {
 }
 
 void TCicloVitrinet::TmrVitrinet_EventosTimer() {
+    // Two installations would send the same queued command twice.
+    if (!Liberada()) return;
     TEventosVitrinet eventos(FDM, FRest, FMemo);
     eventos.Executar();
 }

@@ -153,6 +153,7 @@ void Engine::Desligar() {
     FEcommerce.reset();
     FECommerceConf.reset();
     FFuncao.reset();
+    FTravaImportacao.reset();
     FDM.reset();
 }
 
@@ -387,7 +388,29 @@ void Engine::IniciarCicloIfood() {
             [this](int quantidade, const std::string& motivo) {
                 emit PedidosNaoIntegradosIfood(quantidade, Texto(TextoDeUmaLinha(motivo)));
             },
-            [this](const std::string& aviso) { emit AvisoPedidoIfood(Texto(TextoDeUmaLinha(aviso))); }});
+            [this](const std::string& aviso) { emit AvisoPedidoIfood(Texto(TextoDeUmaLinha(aviso))); },
+            [this] { return ImportacaoLiberada(PainelIfood()); }});
+}
+
+bool Engine::ImportacaoLiberada(IPainelLog* painel) {
+    if (!FTravaImportacao) FTravaImportacao = std::make_unique<TTravaImportacao>(FDM->conexao);
+    std::string aviso;
+    if (!FTravaImportacao->Tomar())
+        aviso = "outra instalação do Pedivia já integra os pedidos desta loja: " + FTravaImportacao->Detentor();
+    if (aviso.empty() && !FAvisoTrava.empty()) {
+        const std::string assumiu = "Pedivia passou a integrar os pedidos desta loja";
+        GravarLog(assumiu);
+        for (const auto& [avisado, texto] : FAvisosTrava) ExibirLog(avisado, assumiu);
+        FAvisosTrava.clear();
+    }
+    if (!aviso.empty() && aviso != FAvisoTrava) GravarLog(aviso);
+    FAvisoTrava = aviso;
+    if (aviso.empty()) return true;
+    if (std::string& mostrado = FAvisosTrava[painel]; mostrado != aviso) {
+        ExibirLog(painel, aviso);
+        mostrado = aviso;
+    }
+    return false;
 }
 
 void Engine::TentarInicio() {
@@ -430,12 +453,14 @@ void Engine::AguardarBanco(const std::string& motivo, bool mostrarDialogo) {
 }
 
 void Engine::IniciarVitrinet() {
-    FCicloVitrinet = std::make_unique<TCicloVitrinet>(*FDM, PainelVitrinet(),
-                                                      [this](std::function<void(TCicloVitrinet&)> tarefa) {
-                                                          AgendarTarefa([this, tarefa = std::move(tarefa)] {
-                                                              if (FCicloVitrinet) tarefa(*FCicloVitrinet);
-                                                          });
-                                                      });
+    FCicloVitrinet = std::make_unique<TCicloVitrinet>(
+        *FDM, PainelVitrinet(),
+        [this](std::function<void(TCicloVitrinet&)> tarefa) {
+            AgendarTarefa([this, tarefa = std::move(tarefa)] {
+                if (FCicloVitrinet) tarefa(*FCicloVitrinet);
+            });
+        },
+        [this] { return ImportacaoLiberada(PainelVitrinet()); });
     const bool ativa = TCicloVitrinet::VitrinetAtivada(*FDM);
     CriarTimer("TmrVitrinet_Eventos", FIntervalos.TmrVitrinet_Eventos, ativa, TDisciplina::Periodico,
                [this] { FCicloVitrinet->TmrVitrinet_EventosTimer(); });

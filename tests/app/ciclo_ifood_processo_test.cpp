@@ -359,6 +359,45 @@ TEST_F(CicloIfoodProcesso, QuantidadeQueNaoEPositivaNaoViraVendaEFicaPendente) {
     EXPECT_EQ(Vendas(bom["id"]), 1);
 }
 
+// Two installations (two program folders, as two users or two computers) on one store's database: the
+// first imports every waiting order once, the second says who does and takes over when the first stops.
+TEST_F(CicloIfoodProcesso, DuasInstalacoesNaMesmaLojaNaoDobramPedidos) {
+    std::vector<std::string> eventos;
+    for (int i = 0; i < 40; ++i) eventos.push_back(CriarPedido()["evento"]);
+    Iniciar();
+    EsperarCiclos(1);
+    const std::filesystem::path segunda = Trabalho() / "segunda";
+    std::filesystem::create_directories(segunda / "programa");
+    for (const char* arquivo : {"config.ini", "pedivia.ini"})
+        std::filesystem::copy_file(Programa() / arquivo, segunda / "programa" / arquivo);
+    teste::TProgramaTeste outra(segunda / "programa", segunda);
+    ASSERT_TRUE(outra.Iniciar({"--intervalo-ifood=1000", "--atraso-tarefas=200"})) << outra.Saida();
+
+    const std::string aviso = "outra instalação do Pedivia já integra os pedidos desta loja: Pedivia em ";
+    ASSERT_TRUE(Esperar([&] { return outra.Saida().find(aviso) != std::string::npos; })) << outra.Saida();
+    ASSERT_TRUE(Esperar([&] {
+        for (const std::string& e : eventos)
+            if (!Reconhecido(e)) return false;
+        return true;
+    }, 120s)) << Saida();
+    EsperarCiclos(2);
+    EXPECT_EQ(Valor("SELECT count(*) FROM venda WHERE canal = $1", "1"), "40");
+    EXPECT_EQ(Valor("SELECT count(DISTINCT pedido_ifood) FROM venda WHERE canal = $1", "1"), "40");
+    EXPECT_EQ(teste::Ocorrencias(outra.Saida(), aviso), 1) << outra.Saida();
+    EXPECT_EQ(teste::Ocorrencias(outra.Saida(), "Pedido encontrado referencia"), 0) << outra.Saida();
+    EXPECT_NE(teste::LerArquivo(segunda / "LOGS" / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"))
+                  .find(aviso),
+              std::string::npos);
+
+    Encerrar();
+    const Json depois = CriarPedido();
+    ASSERT_TRUE(Esperar([&] { return Vendas(depois["id"]) == 1 && Reconhecido(depois["evento"]); }))
+        << outra.Saida();
+    EXPECT_NE(outra.Saida().find("Pedivia passou a integrar os pedidos desta loja"), std::string::npos);
+    EXPECT_EQ(Valor("SELECT count(*) FROM venda WHERE canal = $1", "1"), "41");
+    EXPECT_TRUE(outra.Encerrar()) << outra.Erros();
+}
+
 // A plain-HTTP iFood address off the loopback would carry the store's token in clear: it is refused at
 // start, in the panel and the log, and nothing is sent to it.
 TEST_F(CicloIfoodProcesso, EnderecoSemHttpsERecusadoNaPartida) {

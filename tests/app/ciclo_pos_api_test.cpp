@@ -25,6 +25,7 @@ protected:
                 {[this](TClienteIfood::TAcompanhamento a) { acompanhamentos.push_back(std::move(a)); },
                  [this](const std::string& status) { estados.push_back(status); },
                  {},
+                 {},
                  {}},
                 std::make_unique<TPosAPIIFood>(dm, &painel)) {}
 
