@@ -7,6 +7,7 @@
 #include "common/configuracao.h"
 #include "common/funcoes_ifood.h"
 #include "common/log_diario.h"
+#include "common/texto.h"
 #include "ifood/ifood_comum.h"
 #include "ifood/merchant_ifood.h"
 #include "ifood/pedidos_pendentes.h"
@@ -46,6 +47,14 @@ void EncurtarValor(std::string& texto, const std::string& chave, size_t inicio) 
     const std::string curto = valor.substr(0, 19);
     for (size_t p = texto.find(valor); p != std::string::npos; p = texto.find(valor, p + curto.size()))
         texto.replace(p, valor.size(), curto);
+}
+
+// Why an answer to an order's request brought no order: no answer at all or one cut off on its way
+// (the request failed), an empty body, or the JSON null.
+std::string MotivoSemPedido(const std::string& texto, int32_t status) {
+    if (status < 0) return "a resposta do IFOOD não chegou inteira";
+    if (Aparar(texto) == "null") return "o IFOOD respondeu null (status " + std::to_string(status) + ")";
+    return "o IFOOD respondeu sem conteúdo (status " + std::to_string(status) + ")";
 }
 
 }  // namespace
@@ -139,10 +148,14 @@ void TCicloIfood::TratarEvento(const TItemPedidos& evento) {
         return;
     }
     if (!importador.TemPedido()) {
-        GravarLog("TfrmPrincipal.PedidoIFoodVersaoMerchant: pedido " + evento.ForderId + " não foi obtido",
+        const std::string motivo = MotivoSemPedido(texto, importador.UltimoStatus());
+        GravarLog("TfrmPrincipal.PedidoIFoodVersaoMerchant: pedido " + evento.ForderId + " não foi obtido: " +
+                      motivo,
                   AreaLogIfood);
+        importador.ExibirLog("Pedido " + evento.ForderId + " ilegível, nova tentativa no próximo ciclo: " + motivo);
         if (pedidoNovo)
-            FNaoIntegrados.Falhou(evento.ForderId, evento.ForderId, "o pedido não pôde ser obtido do IFOOD");
+            FNaoIntegrados.Falhou(evento.ForderId, evento.ForderId,
+                                  "o pedido não pôde ser obtido do IFOOD: " + motivo);
         return;
     }
 

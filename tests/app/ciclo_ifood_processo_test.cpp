@@ -418,6 +418,48 @@ TEST_F(CicloIfoodProcesso, EnderecoSemHttpsERecusadoNaPartida) {
               std::string::npos);
 }
 
+// An order answer that is empty, null or cut off on its way is said in the panel like an unreadable one,
+// and the order comes in once iFood answers it whole.
+TEST_F(CicloIfoodProcesso, RespostaVaziaNulaOuCortadaApareceNoPainel) {
+    Iniciar();
+    EsperarCiclos(1);
+    const Json vazia = CriarPedido({{"evento", nullptr}});
+    const Json nula = CriarPedido({{"evento", nullptr}});
+    const Json cortada = CriarPedido({{"evento", nullptr}});
+    Controle("POST", "_sandbox/pedidos/" + vazia["id"].get<std::string>(), {{"texto", ""}});
+    Controle("POST", "_sandbox/pedidos/" + nula["id"].get<std::string>(), {{"texto", "null"}});
+    Falhar({{"caminho", "/order/v1.0/orders/" + cortada["id"].get<std::string>()},
+            {"metodo", "GET"},
+            {"tipo", "cortar"},
+            {"bytes", 40},
+            {"vezes", 1000}});
+    const struct {
+        const Json& pedido;
+        const char* motivo;
+    } casos[] = {{vazia, "o IFOOD respondeu sem conteúdo (status 200)"},
+                 {nula, "o IFOOD respondeu null (status 200)"},
+                 {cortada, "a resposta do IFOOD não chegou inteira"}};
+    std::vector<Json> criados;
+    for (const auto& c : casos) criados.push_back(CriarEvento(c.pedido["id"], "PLACED"));
+    for (const auto& c : casos) {
+        const std::string linha = " : Pedido " + c.pedido["id"].get<std::string>() +
+                                  " ilegível, nova tentativa no próximo ciclo: " + c.motivo;
+        EXPECT_TRUE(Esperar([&] { return Saida().find("[Ifood] ") != std::string::npos &&
+                                         Saida().find(linha) != std::string::npos; }))
+            << linha << "\n" << Saida();
+        EXPECT_EQ(Vendas(c.pedido["id"]), 0);
+    }
+
+    Controle("DELETE", "_sandbox/falhas");
+    for (const auto& c : casos)
+        Controle("POST", "_sandbox/pedidos/" + c.pedido["id"].get<std::string>(), {{"texto", nullptr}});
+    for (size_t i = 0; i < criados.size(); ++i) {
+        Json criado = casos[i].pedido;
+        criado["evento"] = criados[i]["id"];
+        EsperarImportado(criado);
+    }
+}
+
 // Texts taken from an order cannot break or forge the console's and the log's lines.
 TEST_F(CicloIfoodProcesso, TextoDoPedidoNaoForjaLinhas) {
     Iniciar();
