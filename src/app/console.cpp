@@ -38,6 +38,8 @@ TConsole::TConsole(Engine& engine, TInstanciaUnica& instancia) {
         FPedidosNaoIntegrados = quantidade;
         Escrever(stdout, "[Pedidos Ifood] " + TextoPedidosNaoIntegrados(quantidade, motivo.toStdString()));
     });
+    connect(&engine, &Engine::AvisoGravacao, this,
+            [this](const QString& aviso) { Escrever(stdout, "[Gravação] " + aviso.toStdString()); });
     connect(&engine, &Engine::AberturaConcluida, this, [this] {
         Escrever(stdout, "Pedivia " + GetFileVersion() + " em execução sem janela; Ctrl+C ou SIGTERM encerra.");
     });

@@ -10,6 +10,7 @@
 #include "app/ciclo_vitrinet.h"
 #include "app/gatilhos_backup.h"
 #include "app/tarefa_sincronizacao.h"
+#include "common/aviso_gravacao.h"
 #include "common/configuracao.h"
 #include "common/log_diario.h"
 #include "common/painel_log.h"
@@ -110,6 +111,12 @@ Engine::~Engine() {
 
 void Engine::Iniciar() {
     if (FThread.isRunning()) return;
+    // Said once when it starts and once when it is over, from whichever thread wrote; orders go on.
+    DefinirOuvinteGravacao([this](const std::string& aviso) {
+        GravarLog(aviso);
+        ExibirLog(PainelIfood(), aviso);
+        emit AvisoGravacao(Texto(TextoDeUmaLinha(aviso)));
+    });
     FThread.setObjectName("engine");
     TfAtualizadorAutomatico::DefinirJanela(&FJanelaAtualizador);
     moveToThread(&FThread);
@@ -140,6 +147,7 @@ void Engine::Parar() {
 }
 
 void Engine::Desligar() {
+    DefinirOuvinteGravacao({});
     // A backup in progress is stopped; its outcome, posted back, finds no triggers and is dropped.
     FGatilhosBackup.reset();
     TfAtualizadorAutomatico::Encerrar();

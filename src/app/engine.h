@@ -179,6 +179,9 @@ signals:
     void AvisoPedidoIfood(const QString& aviso);
     // Play this sound file once.
     void TocarSom(const QString& arquivo);
+    // A folder of logs or order files that cannot be written ("Não foi possível gravar em <pasta>:
+    // <motivo>"), or that works again; for the status line. From any thread.
+    void AvisoGravacao(const QString& aviso);
 
 private:
     void CriarTimersIniciais();

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "common/aviso_gravacao.h"
 #include "common/data_hora.h"
 #include "common/texto.h"
 #include "platform/pastas.h"
@@ -87,39 +88,49 @@ void GravarLogs(std::initializer_list<std::string_view> mensagens, std::string_v
 
 void GravarLogs(const std::vector<std::string_view>& mensagens, std::string_view area) {
     if (mensagens.empty()) return;
-    std::lock_guard<std::mutex> trava(TravaLog());
-    TDateTime momento = TDateTime::Agora();
     fs::path pasta;
-    std::string texto;
-    try {
-        TAreaLog& estado = AreasLog()[{PastaTrabalho(), std::string(area)}];
-        const TDateTime hoje = momento.SoData();
-        if (estado.Pasta.empty() || estado.Podada != hoje) {
-            estado.Pasta = PrepararPasta(area);
-            // An old file that cannot be deleted now is tried again with the next line; it must not cost
-            // this one.
-            try {
-                DeleteFileOld(estado.Pasta, 10, "txt");
-                DeleteFileOld(estado.Pasta, 10, "log");
-                estado.Podada = hoje;
-            } catch (...) {
+    std::string falha;
+    {
+        std::lock_guard<std::mutex> trava(TravaLog());
+        TDateTime momento = TDateTime::Agora();
+        std::string texto;
+        try {
+            TAreaLog& estado = AreasLog()[{PastaTrabalho(), std::string(area)}];
+            const TDateTime hoje = momento.SoData();
+            if (estado.Pasta.empty() || estado.Podada != hoje) {
+                estado.Pasta = PrepararPasta(area);
+                // An old file that cannot be deleted now is tried again with the next line; it must not
+                // cost this one.
+                try {
+                    DeleteFileOld(estado.Pasta, 10, "txt");
+                    DeleteFileOld(estado.Pasta, 10, "log");
+                    estado.Podada = hoje;
+                } catch (...) {
+                }
             }
+            pasta = estado.Pasta;
+            const std::string carimbo = FormatarDataHora("yyyy-mm-dd hh:nn:ss", momento) + " - ";
+            for (std::string_view msg : mensagens) {
+                if (!msg.empty()) texto += carimbo + TextoDeUmaLinha(msg);
+                texto += "\r\n";
+            }
+            const std::string nome = FormatarDataHora("yyyy-mm-dd", momento) + ".txt";
+            if (!GravarArquivoPrivado(pasta / nome, texto, true)) {
+                // The folder went away since the day's first line.
+                estado.Pasta = pasta = PrepararPasta(area);
+                if (!GravarArquivoPrivado(pasta / nome, texto, true))
+                    throw std::runtime_error("Não foi possível abrir " + (pasta / nome).string());
+            }
+        } catch (const std::exception& e) {
+            falha = MotivoFalhaGravacao(e);
+            for (std::string_view msg : mensagens) RegistrarFalha(pasta, area, momento, msg, e.what());
+        } catch (...) {
+            falha = "erro desconhecido";
         }
-        pasta = estado.Pasta;
-        const std::string carimbo = FormatarDataHora("yyyy-mm-dd hh:nn:ss", momento) + " - ";
-        for (std::string_view msg : mensagens) {
-            if (!msg.empty()) texto += carimbo + TextoDeUmaLinha(msg);
-            texto += "\r\n";
-        }
-        const std::string nome = FormatarDataHora("yyyy-mm-dd", momento) + ".txt";
-        if (!GravarArquivoPrivado(pasta / nome, texto, true)) {
-            // The folder went away since the day's first line.
-            estado.Pasta = pasta = PrepararPasta(area);
-            if (!GravarArquivoPrivado(pasta / nome, texto, true))
-                throw std::runtime_error("Não foi possível abrir " + (pasta / nome).string());
-        }
-    } catch (const std::exception& e) {
-        for (std::string_view msg : mensagens) RegistrarFalha(pasta, area, momento, msg, e.what());
+    }
+    // After the lock: the warning's listener writes a log line itself.
+    try {
+        RegistrarGravacao(PastaLog(""), pasta.empty() ? PastaLog(area) : pasta, falha);
     } catch (...) {
     }
 }

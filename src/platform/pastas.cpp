@@ -42,7 +42,6 @@ std::filesystem::path PastaTrabalho() {
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -70,8 +69,9 @@ bool GravarArquivoPrivado(const std::filesystem::path& arquivo, std::string_view
                                  O_WRONLY | O_CREAT | O_CLOEXEC | (acrescentar ? O_APPEND : O_TRUNC),
                                  S_IRUSR | S_IWUSR);
     if (descritor < 0) {
-        if (errno == ENOENT) return false;
-        throw std::runtime_error("Não foi possível abrir " + arquivo.string() + ": " + std::strerror(errno));
+        const int erro = errno;
+        if (erro == ENOENT) return false;
+        throw std::system_error(erro, std::generic_category(), "Não foi possível abrir " + arquivo.string());
     }
     size_t gravados = 0;
     while (gravados < texto.size()) {
@@ -80,13 +80,14 @@ bool GravarArquivoPrivado(const std::filesystem::path& arquivo, std::string_view
         if (n <= 0) {
             const int erro = n < 0 ? errno : ENOSPC;
             ::close(descritor);
-            throw std::runtime_error("Não foi possível gravar " + arquivo.string() + ": " +
-                                     std::strerror(erro));
+            throw std::system_error(erro, std::generic_category(), "Não foi possível gravar " + arquivo.string());
         }
         gravados += static_cast<size_t>(n);
     }
-    if (::close(descritor) != 0)
-        throw std::runtime_error("Não foi possível gravar " + arquivo.string() + ": " + std::strerror(errno));
+    if (::close(descritor) != 0) {
+        const int erro = errno;
+        throw std::system_error(erro, std::generic_category(), "Não foi possível gravar " + arquivo.string());
+    }
     return true;
 }
 

@@ -34,7 +34,7 @@ void CriarPastaPrivada(const std::filesystem::path& pasta);
 
 // Writes the text to the file in one write (appended, or replacing what it held), the file created
 // readable by its owner only (0600) when missing; an existing file keeps its mode. False when the
-// file's folder does not exist; raises on any other failure.
+// file's folder does not exist; raises std::system_error on any other failure.
 bool GravarArquivoPrivado(const std::filesystem::path& arquivo, std::string_view texto, bool acrescentar);
 
 // True when a name taken from outside (an order number, say) is a plain file name: not empty, not "."

@@ -460,6 +460,41 @@ TEST_F(CicloIfoodProcesso, RespostaVaziaNulaOuCortadaApareceNoPainel) {
     }
 }
 
+// A log folder and an order folder that cannot be written are said once in the panel and the status
+// line, and once more when they work again; orders go on coming in meanwhile.
+TEST_F(CicloIfoodProcesso, PastaQueNaoSeGravaEDitaUmaVezEOsPedidosSeguem) {
+    // Today's log of the area is a folder and the order files' area a file: neither takes a write.
+    const std::filesystem::path logIfood = Trabalho() / "LOGS" / "IFOOD";
+    const std::filesystem::path hoje = logIfood / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt");
+    const std::filesystem::path pedidos = Trabalho() / "Pedidos" / "IFOOD";
+    std::filesystem::create_directories(hoje);
+    std::filesystem::create_directories(pedidos.parent_path());
+    std::ofstream(pedidos) << "não é uma pasta";
+    Iniciar();
+    const std::string logs = "Não foi possível gravar em " + logIfood.string() + ": ";
+    const std::string arquivos = "Não foi possível gravar em " + pedidos.string() + ": ";
+    std::vector<Json> criados;
+    for (int i = 0; i < 3; ++i) {
+        criados.push_back(CriarPedido());
+        EsperarImportado(criados.back());
+    }
+    EsperarCiclos(2);
+    EXPECT_EQ(teste::Ocorrencias(Saida(), "[Gravação] " + logs), 1) << Saida();
+    EXPECT_EQ(teste::Ocorrencias(Saida(), "[Gravação] " + arquivos), 1) << Saida();
+    EXPECT_EQ(teste::Ocorrencias(Saida(), " : " + logs), 1) << Saida();
+    EXPECT_EQ(teste::Ocorrencias(Saida(), " : " + arquivos), 1) << Saida();
+
+    std::filesystem::remove_all(hoje);
+    std::filesystem::remove(pedidos);
+    const Json depois = CriarPedido();
+    EsperarImportado(depois);
+    for (const std::filesystem::path& pasta : {logIfood, pedidos})
+        EXPECT_TRUE(Esperar([&] {
+            return teste::Ocorrencias(Saida(), "[Gravação] Voltou a ser possível gravar em " + pasta.string()) == 1;
+        })) << Saida();
+    EXPECT_TRUE(std::filesystem::is_regular_file(hoje));
+}
+
 // Texts taken from an order cannot break or forge the console's and the log's lines.
 TEST_F(CicloIfoodProcesso, TextoDoPedidoNaoForjaLinhas) {
     Iniciar();
