@@ -403,8 +403,14 @@ void Engine::IniciarCicloIfood() {
 bool Engine::ImportacaoLiberada(IPainelLog* painel) {
     if (!FTravaImportacao) FTravaImportacao = std::make_unique<TTravaImportacao>(FDM->conexao);
     std::string aviso;
-    if (!FTravaImportacao->Tomar())
-        aviso = "outra instalação do Pedivia já integra os pedidos desta loja: " + FTravaImportacao->Detentor();
+    try {
+        if (!FTravaImportacao->Tomar())
+            aviso = "outra instalação do Pedivia já integra os pedidos desta loja: " + FTravaImportacao->Detentor();
+    } catch (const EDatabaseError&) {
+        // Without the database nothing can be imported: the work goes on to fail at its own statements,
+        // as it does with the database away, and the next cycle asks for the lock again.
+        return true;
+    }
     if (aviso.empty() && !FAvisoTrava.empty()) {
         const std::string assumiu = "Pedivia passou a integrar os pedidos desta loja";
         GravarLog(assumiu);
