@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "db/conexao.h"
 #include "db/query.h"
 
 namespace pedivia {
@@ -27,7 +28,10 @@ bool TTravaImportacao::Tomar() {
           " AND l.pid = pg_backend_pid()) THEN true ELSE pg_try_advisory_lock(" + TextoChave +
           ") END AS tomada");
     q.Open();
-    return q.FieldByName("tomada").AsBoolean();
+    const bool tomada = q.FieldByName("tomada").AsBoolean();
+    FConexao.ExigirTravaImportacao();
+    FConexao.DefinirTravaNaSessao(tomada);
+    return tomada;
 }
 
 std::string TTravaImportacao::Detentor() {
@@ -47,6 +51,7 @@ void TTravaImportacao::Liberar() {
     q.SQL("SELECT pg_advisory_unlock(" + TextoChave + ") FROM pg_locks l WHERE " + ChaveEmPgLocks +
           " AND l.pid = pg_backend_pid()");
     q.Open();
+    FConexao.DefinirTravaNaSessao(false);
 }
 
 }  // namespace pedivia

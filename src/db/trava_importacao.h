@@ -3,7 +3,8 @@
 // database, that a single Pedivia holds while it imports the store's orders. A second installation on
 // the same database (another folder, user or computer) cannot take it, so it never imports the orders
 // the first one is importing; it tries again at each cycle and takes over once the first one stops.
-// The lock goes with its session: a connection that was opened again has to take it again.
+// The lock goes with its session: a connection that was opened again has to take it again, and until
+// then no order's unit of work begins on it (TConexao::FaltaTravaImportacao).
 #include <string>
 
 namespace pedivia {

@@ -8,6 +8,7 @@
 #include "espera_teste.h"
 #include "db/conexao.h"
 #include "db/query.h"
+#include "db/unidade_pedido.h"
 #include "pg_database.h"
 
 namespace pedivia {
@@ -38,6 +39,39 @@ TEST(TravaImportacao, UmaSessaoPorLojaEAsOutrasSabemQuem) {
     segunda.Fechar();
     EXPECT_TRUE(teste::EsperarQue([&] { return dela.Tomar(); }, std::chrono::seconds(30)));
     EXPECT_FALSE(outra.Tomar());
+}
+
+// The holder's connection is cut and opened again by the next statement: the new session has not the
+// lock, so no order begins on it until the lock is taken again.
+TEST(TravaImportacao, ConexaoReabertaNaoComecaPedidoSemATrava) {
+    teste::TBancoTeste banco;
+    TConexao conexao(teste::ParametrosTeste(banco));
+    TTravaImportacao trava(conexao);
+    ASSERT_TRUE(trava.Tomar());
+    TUnidadePedido unidade(conexao);
+    EXPECT_NO_THROW(unidade.Iniciar());
+    unidade.Desfazer();
+
+    banco.Executar("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = $1 AND pid <> "
+                   "pg_backend_pid()",
+                   {banco.nome()});
+    EXPECT_TRUE(teste::EsperarQue(
+        [&] {
+            try {
+                TQuery q(conexao);
+                q.SQL("SELECT 1 AS um");
+                q.Open();
+                return true;
+            } catch (const EDatabaseError&) {
+                return false;
+            }
+        },
+        std::chrono::seconds(30)));
+    EXPECT_THROW(unidade.Iniciar(), std::runtime_error);
+    EXPECT_FALSE(unidade.EmTransacao());
+    ASSERT_TRUE(trava.Tomar());
+    EXPECT_NO_THROW(unidade.Iniciar());
+    unidade.Desfazer();
 }
 
 }  // namespace
