@@ -363,7 +363,7 @@ void Rajada(pedivia::TDM& dm, const std::string& endereco, int quantos) {
     pedivia::TCicloIfood ciclo(dm, nullptr,
                                pedivia::TCicloIfood::TEngate{[](auto) {}, [](const std::string&) {},
                                                              [](int, const std::string&) {}, [](const std::string&) {},
-                                                             [](const std::string&) {}});
+                                                             [](const std::string&) {}, {}});
     const double cpu = Cpu();
     const int64_t idas = dm.conexao.IdasAoServidor();
     const auto inicio = Relogio::now();

@@ -7,6 +7,7 @@
 #include "common/configuracao.h"
 #include "common/funcoes_ifood.h"
 #include "common/log_diario.h"
+#include "common/texto.h"
 #include "ifood/ifood_comum.h"
 #include "ifood/merchant_ifood.h"
 #include "ifood/pedidos_pendentes.h"
@@ -48,6 +49,14 @@ void EncurtarValor(std::string& texto, const std::string& chave, size_t inicio) 
         texto.replace(p, valor.size(), curto);
 }
 
+// Why an answer to an order's request brought no order: no answer at all or one cut off on its way
+// (the request failed), an empty body, or the JSON null.
+std::string MotivoSemPedido(const std::string& texto, int32_t status) {
+    if (status < 0) return "a resposta do IFOOD não chegou inteira";
+    if (Aparar(texto) == "null") return "o IFOOD respondeu null (status " + std::to_string(status) + ")";
+    return "o IFOOD respondeu sem conteúdo (status " + std::to_string(status) + ")";
+}
+
 }  // namespace
 
 std::unique_ptr<TClienteIfood> CriarClienteIfood(const std::string& versao, TDM& dm, IPainelLog* memo) {
@@ -76,6 +85,7 @@ TCicloIfood::TCicloIfood(TDM& dm, IPainelLog* memo, TEngate engate, std::unique_
 
 void TCicloIfood::PedidoIFoodVersaoMerchant() {
     if (!FConfig->Ativo) return;
+    if (FEngate.ImportacaoLiberada && !FEngate.ImportacaoLiberada()) return;
 
     for (TClienteIfood::TAcompanhamento& acompanhamento : FCliente->Acompanhamentos())
         FEngate.AgendarAcompanhamento(std::move(acompanhamento));
@@ -147,10 +157,14 @@ void TCicloIfood::TratarEvento(const TItemPedidos& evento) {
         return;
     }
     if (!importador.TemPedido()) {
-        GravarLog("TfrmPrincipal.PedidoIFoodVersaoMerchant: pedido " + evento.ForderId + " não foi obtido",
+        const std::string motivo = MotivoSemPedido(texto, importador.UltimoStatus());
+        GravarLog("TfrmPrincipal.PedidoIFoodVersaoMerchant: pedido " + evento.ForderId + " não foi obtido: " +
+                      motivo,
                   AreaLogIfood);
+        importador.ExibirLog("Pedido " + evento.ForderId + " ilegível, nova tentativa no próximo ciclo: " + motivo);
         if (pedidoNovo)
-            FNaoIntegrados.Falhou(evento.ForderId, evento.ForderId, "o pedido não pôde ser obtido do IFOOD");
+            FNaoIntegrados.Falhou(evento.ForderId, evento.ForderId,
+                                  "o pedido não pôde ser obtido do IFOOD: " + motivo);
         return;
     }
 

@@ -42,6 +42,9 @@ class TCicloIfood {
         // Announces a negotiation iFood has just opened, once (its deadline and what happens without
         // an answer): the notification area, or the terminal's question when headless.
         std::function<void(const std::string& aviso)> AvisarNegociacao;
+        // Whether this installation imports the store's orders now (it holds the store's import lock);
+        // when not, the cycle does nothing and tries again next time. Empty: always.
+        std::function<bool()> ImportacaoLiberada;
     };
 
     // The iFood start-up step: loads the iFood settings (the Merchant API generation, whatever was
@@ -51,7 +54,8 @@ class TCicloIfood {
     // The same cycle driving the given client.
     TCicloIfood(TDM& dm, IPainelLog* memo, TEngate engate, std::unique_ptr<TClienteIfood> cliente);
 
-    // One cycle. Does nothing at all while iFood is switched off. The events are read one by one: one
+    // One cycle. Does nothing at all while iFood is switched off, or while another installation imports
+    // the store's orders (TEngate::ImportacaoLiberada). The events are read one by one: one
     // that cannot be read is logged and left unacknowledged, and so is an event whose order cannot be
     // fetched, read or imported, so it comes back in the next poll; an order that keeps failing is
     // shown (TEngate). Failures that end the cycle (an answer that is no event list, a database error)

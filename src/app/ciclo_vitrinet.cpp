@@ -5,14 +5,16 @@
 
 namespace pedivia {
 
-TCicloVitrinet::TCicloVitrinet(TDM& dm, IPainelLog* memo, TAgendar agendar)
-    : FDM(dm), FMemo(memo), FAgendar(std::move(agendar)) {}
+TCicloVitrinet::TCicloVitrinet(TDM& dm, IPainelLog* memo, TAgendar agendar,
+                               std::function<bool()> importacaoLiberada)
+    : FDM(dm), FMemo(memo), FAgendar(std::move(agendar)), FImportacaoLiberada(std::move(importacaoLiberada)) {}
 
 bool TCicloVitrinet::VitrinetAtivada(TDM& dm) {
     return TConfigVitrinet(dm).IntegracaoAtiva;
 }
 
 void TCicloVitrinet::Vitrinet_Pedidos() {
+    if (!Liberada()) return;
     TIntegracaoVitrinet integracao(FDM, FRest, FMemo);
     integracao.BuscarPedidos();
 }
@@ -27,6 +29,8 @@ void TCicloVitrinet::TmrVitrinetTimer() {
 }
 
 void TCicloVitrinet::TmrVitrinet_EventosTimer() {
+    // Two installations would send the same queued command twice.
+    if (!Liberada()) return;
     FEventos.Executar();
 }
 

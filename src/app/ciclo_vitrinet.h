@@ -18,7 +18,9 @@ public:
     // Runs a piece of work later as a deferred job of the engine, handed the cycle that exists then.
     using TAgendar = std::function<void(std::function<void(TCicloVitrinet&)>)>;
 
-    TCicloVitrinet(TDM& dm, IPainelLog* memo, TAgendar agendar);
+    // `importacaoLiberada` tells whether this installation imports the store's orders now (it holds the
+    // store's import lock); when not, the import and the command queue do nothing until next time.
+    TCicloVitrinet(TDM& dm, IPainelLog* memo, TAgendar agendar, std::function<bool()> importacaoLiberada = {});
 
     // Whether the partner integration is switched on in the company row; read once, at start.
     static bool VitrinetAtivada(TDM& dm);
@@ -34,9 +36,12 @@ public:
     void TesteEnvento();
 
 private:
+    bool Liberada() const { return !FImportacaoLiberada || FImportacaoLiberada(); }
+
     TDM& FDM;
     IPainelLog* FMemo;
     TAgendar FAgendar;
+    std::function<bool()> FImportacaoLiberada;
     TRestVitrinet FRest;
     TEventosVitrinet FEventos{FDM, FRest, FMemo};
     bool FImportacaoAgendada = false;

@@ -5,11 +5,13 @@
 
 #include "app/prompt_terminal.h"
 #include "common/data_hora.h"
+#include "common/log_diario.h"
 #include "dashboard/produtos_integrar.h"
 #include "dashboard/vendas.h"
 #include "dashboard/vendas_thread.h"
 #include "db/database.h"
 #include "db/dm.h"
+#include "db/trava_importacao.h"
 #include "ecommerce/integracao_ecommerce.h"
 
 namespace pedivia {
@@ -43,6 +45,15 @@ bool DiaValido(const std::string& texto) {
 int ImportarEcommerceNoTerminal() {
     TPromptTerminal terminal;
     return ExecutarComBanco(terminal, "[Ecommerce] ", [&](TDM& dm, TPainelTerminal& painel) {
+        // One importer per store: the lock goes with the command's connection when it ends.
+        TTravaImportacao trava(dm.conexao);
+        if (!trava.Tomar()) {
+            const std::string aviso =
+                "outra instalação do Pedivia já integra os pedidos desta loja: " + trava.Detentor();
+            GravarLog(aviso, "SITE\\");
+            terminal.Erro(aviso);
+            return 1;
+        }
         TIntegracaoEcommerce ecommerce(dm, &painel);
         ecommerce.Integrar();
         if (ecommerce.Config().FURL.empty()) return 1;

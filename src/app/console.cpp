@@ -43,6 +43,8 @@ TConsole::TConsole(Engine& engine, TInstanciaUnica& instancia) {
         Escrever(stdout, "[Negociação Ifood] " + aviso.toStdString());
         engine.PerguntarNegociacoesIfood();
     });
+    connect(&engine, &Engine::AvisoGravacao, this,
+            [this](const QString& aviso) { Escrever(stdout, "[Gravação] " + aviso.toStdString()); });
     connect(&engine, &Engine::AberturaConcluida, this, [this] {
         Escrever(stdout, "Pedivia " + GetFileVersion() + " em execução sem janela; Ctrl+C ou SIGTERM encerra.");
     });

@@ -12,6 +12,8 @@
 #include "app/ciclo_vitrinet.h"
 #include "app/gatilhos_backup.h"
 #include "app/tarefa_sincronizacao.h"
+#include "common/aviso_gravacao.h"
+#include "common/configuracao.h"
 #include "common/log_diario.h"
 #include "common/painel_log.h"
 #include "common/prompt.h"
@@ -132,6 +134,12 @@ Engine::~Engine() {
 
 void Engine::Iniciar() {
     if (FThread.isRunning()) return;
+    // Said once when it starts and once when it is over, from whichever thread wrote; orders go on.
+    DefinirOuvinteGravacao([this](const std::string& aviso) {
+        GravarLog(aviso);
+        ExibirLog(PainelIfood(), aviso);
+        emit AvisoGravacao(Texto(TextoDeUmaLinha(aviso)));
+    });
     FThread.setObjectName("engine");
     TfAtualizadorAutomatico::DefinirJanela(&FJanelaAtualizador);
     moveToThread(&FThread);
@@ -163,6 +171,7 @@ void Engine::Parar() {
 }
 
 void Engine::Desligar() {
+    DefinirOuvinteGravacao({});
     // A backup in progress is stopped; its outcome, posted back, finds no triggers and is dropped.
     FGatilhosBackup.reset();
     TfAtualizadorAutomatico::Encerrar();
@@ -176,6 +185,7 @@ void Engine::Desligar() {
     FEcommerce.reset();
     FECommerceConf.reset();
     FFuncao.reset();
+    FTravaImportacao.reset();
     FDM.reset();
 }
 
@@ -333,6 +343,13 @@ void Engine::AbrirNoMotor() {
 // this order: the iFood and e-commerce objects after the start-up entry's caption, the backup schedule
 // after the version stamp, the update check and the partner timers after the log pruning.
 void Engine::FormCreate() {
+    FInicio.Adicionar("endereços dos serviços", [this] {
+        for (const TEnderecoRecusado& recusado : EnderecosRecusados()) {
+            GravarLog(recusado.mensagem);
+            const bool vitrinet = recusado.secao == "partner" || recusado.secao == "ecommerce";
+            ExibirLog(vitrinet ? PainelVitrinet() : PainelIfood(), recusado.mensagem);
+        }
+    });
     if (FLerConfiguracao) {
         FInicio.Adicionar("conexão com o banco de dados", [this] {
             // The parameters are set before the connection opens, so the workers' copy is taken
@@ -404,7 +421,35 @@ void Engine::IniciarCicloIfood() {
                 emit PedidosNaoIntegradosIfood(quantidade, Texto(TextoDeUmaLinha(motivo)));
             },
             [this](const std::string& aviso) { emit AvisoPedidoIfood(Texto(TextoDeUmaLinha(aviso))); },
-            [this](const std::string& aviso) { emit NegociacaoIfood(Texto(TextoDeUmaLinha(aviso))); }});
+            [this](const std::string& aviso) { emit NegociacaoIfood(Texto(TextoDeUmaLinha(aviso))); },
+            [this] { return ImportacaoLiberada(PainelIfood()); }});
+}
+
+bool Engine::ImportacaoLiberada(IPainelLog* painel) {
+    if (!FTravaImportacao) FTravaImportacao = std::make_unique<TTravaImportacao>(FDM->conexao);
+    std::string aviso;
+    try {
+        if (!FTravaImportacao->Tomar())
+            aviso = "outra instalação do Pedivia já integra os pedidos desta loja: " + FTravaImportacao->Detentor();
+    } catch (const EDatabaseError&) {
+        // Without the database nothing can be imported: the work goes on to fail at its own statements,
+        // as it does with the database away, and the next cycle asks for the lock again.
+        return true;
+    }
+    if (aviso.empty() && !FAvisoTrava.empty()) {
+        const std::string assumiu = "Pedivia passou a integrar os pedidos desta loja";
+        GravarLog(assumiu);
+        for (const auto& [avisado, texto] : FAvisosTrava) ExibirLog(avisado, assumiu);
+        FAvisosTrava.clear();
+    }
+    if (!aviso.empty() && aviso != FAvisoTrava) GravarLog(aviso);
+    FAvisoTrava = aviso;
+    if (aviso.empty()) return true;
+    if (std::string& mostrado = FAvisosTrava[painel]; mostrado != aviso) {
+        ExibirLog(painel, aviso);
+        mostrado = aviso;
+    }
+    return false;
 }
 
 void Engine::TentarInicio() {
@@ -447,12 +492,14 @@ void Engine::AguardarBanco(const std::string& motivo, bool mostrarDialogo) {
 }
 
 void Engine::IniciarVitrinet() {
-    FCicloVitrinet = std::make_unique<TCicloVitrinet>(*FDM, PainelVitrinet(),
-                                                      [this](std::function<void(TCicloVitrinet&)> tarefa) {
-                                                          AgendarTarefa([this, tarefa = std::move(tarefa)] {
-                                                              if (FCicloVitrinet) tarefa(*FCicloVitrinet);
-                                                          });
-                                                      });
+    FCicloVitrinet = std::make_unique<TCicloVitrinet>(
+        *FDM, PainelVitrinet(),
+        [this](std::function<void(TCicloVitrinet&)> tarefa) {
+            AgendarTarefa([this, tarefa = std::move(tarefa)] {
+                if (FCicloVitrinet) tarefa(*FCicloVitrinet);
+            });
+        },
+        [this] { return ImportacaoLiberada(PainelVitrinet()); });
     const bool ativa = TCicloVitrinet::VitrinetAtivada(*FDM);
     CriarTimer("TmrVitrinet_Eventos", FIntervalos.TmrVitrinet_Eventos, ativa, TDisciplina::Periodico,
                [this] { FCicloVitrinet->TmrVitrinet_EventosTimer(); });

@@ -20,6 +20,7 @@
 #include "app/painel_sinal.h"
 #include "common/funcoes_ifood.h"
 #include "db/dm.h"
+#include "db/trava_importacao.h"
 
 namespace pedivia {
 
@@ -186,6 +187,9 @@ signals:
     void NegociacaoIfood(const QString& aviso);
     // Play this sound file once.
     void TocarSom(const QString& arquivo);
+    // A folder of logs or order files that cannot be written ("Não foi possível gravar em <pasta>:
+    // <motivo>"), or that works again; for the status line. From any thread.
+    void AvisoGravacao(const QString& aviso);
 
 private:
     void CriarTimersIniciais();
@@ -196,6 +200,10 @@ private:
     void TentarInicio();
     void AguardarBanco(const std::string& motivo, bool mostrarDialogo);
     void IniciarCicloIfood();
+    // Whether this installation imports the store's orders now: it holds the store's import lock on the
+    // engine's connection, or takes it. While another installation holds it, the panel hears who once
+    // (and again when that changes), as does the log; taking over is said too.
+    bool ImportacaoLiberada(IPainelLog* painel);
     void tmrIFoodSiteTimer();
     void TmrTocaPedidosTimer();
     // The partner start-up step: its two timers, running when the integration is switched on.
@@ -239,6 +247,9 @@ private:
     TPainelSinal FPainelIfood;
     TPainelSinal FPainelVitrinet;
     TJanelaAtualizadorSinal FJanelaAtualizador;
+    std::unique_ptr<TTravaImportacao> FTravaImportacao;
+    std::string FAvisoTrava;                           // what the log last heard of the lock; empty: held
+    std::map<IPainelLog*, std::string> FAvisosTrava;  // what each panel last heard of it
     std::map<std::string, TTimerMotor*> FTimers;
     bool FOcupado = false;
     QThread FThread;

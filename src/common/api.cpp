@@ -1,5 +1,7 @@
 #include "common/api.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
@@ -57,6 +59,27 @@ std::string URLParaLog(std::string_view url) {
     return resultado + std::string(url.substr(fim));
 }
 
+bool EnderecoSeguro(std::string_view url) {
+    constexpr std::string_view Http = "http://";
+    if (url.size() >= 8 && IguaisSemCaixa(url.substr(0, 8), "https://")) return true;
+    if (url.size() < Http.size() || !IguaisSemCaixa(url.substr(0, Http.size()), Http)) return false;
+    std::string_view autoridade = url.substr(Http.size());
+    autoridade = autoridade.substr(0, autoridade.find_first_of("/?#"));
+    if (const size_t arroba = autoridade.rfind('@'); arroba != std::string_view::npos)
+        autoridade.remove_prefix(arroba + 1);
+    std::string_view host = autoridade;
+    if (host.starts_with('[')) {
+        host = host.substr(0, host.find(']') + 1);
+    } else if (const size_t porta = host.find(':'); porta != std::string_view::npos) {
+        host = host.substr(0, porta);
+    }
+    if (host == "[::1]" || IguaisSemCaixa(host, "localhost")) return true;
+    // A dotted IPv4 address of 127.0.0.0/8.
+    in_addr endereco{};
+    const std::string texto(host);
+    return ::inet_pton(AF_INET, texto.c_str(), &endereco) == 1 && (ntohl(endereco.s_addr) >> 24) == 127;
+}
+
 TAPI::TAPI(bool UsarSSL) : FUsarSSL(UsarSSL) {}
 
 TAPI::~TAPI() = default;
@@ -66,6 +89,8 @@ void TAPI::Log(std::string_view msg) const {
 }
 
 void TAPI::Enviar(TPedidoHTTP pedido, TResultadoHTTP& resposta) const {
+    if (FUsarSSL && !SemCredenciais && !EnderecoSeguro(URL))
+        throw EFalhaHTTP("endereço sem https recusado: " + URLParaLog(URL));
     pedido.URL = URL;
     pedido.Cabecalhos = IdHTTP.Requisicao;
     pedido.TempoConexaoMs = IdHTTP.TempoConexaoMs;

@@ -93,6 +93,10 @@ public:
     IPainelLog* memo = nullptr;
     // The daily log area of every line TAPI writes ("IFOOD\", "SITE\" …); empty for the main log.
     std::string Dir_Log;
+    // A client with TLS sends nothing to a plain-HTTP address off the loopback address, where its token
+    // or password would cross the network in clear; one whose requests carry none may (the postal-code
+    // lookup).
+    bool SemCredenciais = false;
 
 private:
     void Log(std::string_view msg) const;
@@ -104,6 +108,10 @@ private:
     bool FUsarSSL;
     bool FCredencial = false;
 };
+
+// Whether a request carrying a token or a password may go to the address: https, or plain http to the
+// loopback address (127.0.0.0/8, [::1], localhost).
+bool EnderecoSeguro(std::string_view url);
 
 // The address as it may be logged: the value of every query key "token" written as asterisks.
 std::string URLParaLog(std::string_view url);

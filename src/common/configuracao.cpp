@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "common/api.h"
 #include "common/ini.h"
 #include "common/texto.h"
 #include "platform/pastas.h"
@@ -45,6 +46,20 @@ std::string Configuracao(std::string_view secao, std::string_view chave) {
         if (IguaisSemCaixa(p.secao, secao) && IguaisSemCaixa(p.chave, chave))
             return std::string(p.valor);
     return "";
+}
+
+std::vector<TEnderecoRecusado> EnderecosRecusados() {
+    constexpr std::string_view ComCredenciais[][2] = {{"ifood", "api"},        {"partner", "api"},
+                                                      {"ecommerce", "url"},    {"dashboard", "url"},
+                                                      {"dropbox", "api"},      {"dropbox", "content"}};
+    std::vector<TEnderecoRecusado> recusados;
+    for (const auto& [secao, chave] : ComCredenciais) {
+        const std::string endereco = Configuracao(secao, chave);
+        if (endereco.empty() || EnderecoSeguro(endereco)) continue;
+        recusados.push_back({std::string(secao), "endereço sem https recusado: [" + std::string(secao) + "] " +
+                                                     std::string(chave) + " = " + URLParaLog(endereco)});
+    }
+    return recusados;
 }
 
 void GravarConfiguracao(std::string_view secao, std::string_view chave, std::string_view valor) {

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "common/arquivo_zip.h"
+#include "common/aviso_gravacao.h"
 #include "common/configuracao.h"
 #include "common/data_hora.h"
 #include "common/formato_regional.h"
@@ -126,6 +127,8 @@ void TFuncoesIFood::DeleteFileOld(const fs::path& dir, int days, std::string_vie
 }
 
 void TFuncoesIFood::GravarArquivo(std::string_view Nome, std::string_view valor, std::string_view Dir) {
+    const fs::path raiz = PastaSemCaixa(PastaTrabalho(), "Pedidos");
+    const fs::path pastaArea = PastaSemCaixa(raiz, std::string(Dir));
     try {
         // The name comes from an order; it must stay a file name inside the day's folder.
         if (!NomeArquivoSimples(Nome))
@@ -133,15 +136,21 @@ void TFuncoesIFood::GravarArquivo(std::string_view Nome, std::string_view valor,
         fs::path pasta =
             PastaSemCaixa(PastaTrabalho(), "Pedidos\\" + std::string(Dir) + "\\" +
                                                FormatarDataHora("dd-mm-yyyy", TDateTime::Agora()));
-        fs::create_directories(pasta);
+        // The text holds the customer's name, telephone and address.
+        CriarPastaPrivada(pasta);
         fs::path arquivo = pasta / (std::string(Nome) + ".txt");
-        std::ofstream out(arquivo, std::ios::binary | std::ios::trunc);
-        if (!out) throw std::runtime_error("Não foi possível criar " + arquivo.string());
-        out << valor << "\r\n";
-        if (!out.flush()) throw std::runtime_error("Não foi possível gravar " + arquivo.string());
+        if (!GravarArquivoPrivado(arquivo, std::string(valor) + "\r\n", false))
+            throw std::runtime_error("Não foi possível criar " + arquivo.string());
+    } catch (const std::invalid_argument& e) {
+        // A name from outside, not the folder: nothing to warn of.
+        GravarLog(std::string("TFuncoesIFood.GravarArquivo: ") + e.what());
+        return;
     } catch (const std::exception& e) {
         GravarLog(std::string("TFuncoesIFood.GravarArquivo: ") + e.what());
+        RegistrarGravacao(raiz, pastaArea, MotivoFalhaGravacao(e));
+        return;
     }
+    RegistrarGravacao(raiz, pastaArea, "");
 }
 
 std::string TFuncoesIFood::GetFileDate(const fs::path& Arquivo) {

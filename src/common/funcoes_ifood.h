@@ -38,8 +38,8 @@ class TFuncoesIFood {
     // earlier, dates taken at midnight. Raises when a file's date cannot be read.
     static void DeleteFileOld(const std::filesystem::path& dir, int days, std::string_view ext);
     // Writes "Pedidos\<Dir>\<dd-mm-yyyy>\<Nome>.txt" under the working folder: the text and one line
-    // break, replacing an older file. A failure (a name holding a folder separator among them) goes to
-    // the main daily log instead of raising.
+    // break, replacing an older file; folders it creates are 0700 and a new file 0600. A failure (a
+    // name holding a folder separator among them) goes to the main daily log instead of raising.
     static void GravarArquivo(std::string_view Nome, std::string_view valor, std::string_view Dir);
     // The file's last-write date, "dd/mm/yyyy"; raises when it cannot be read.
     static std::string GetFileDate(const std::filesystem::path& Arquivo);

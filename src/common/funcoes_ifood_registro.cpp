@@ -101,7 +101,7 @@ void TFuncoesIFood::EscreverSecaoINI(const fs::path& Arquivo, std::string_view c
         }
         ini.Escrever(chave, c.nome, texto);
     }
-    ini.Salvar();
+    ini.Salvar(true);
 }
 
 void TFuncoesIFood::LerSecaoINI(const fs::path& Arquivo, std::string_view chave, TRegistro& obj) const {

@@ -1,15 +1,12 @@
 #include "common/log_diario.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
 
+#include "common/aviso_gravacao.h"
 #include "common/data_hora.h"
 #include "common/texto.h"
 #include "platform/pastas.h"
@@ -25,39 +22,15 @@ std::mutex& TravaLog() {
     return trava;
 }
 
-// Appends the text in one write; false when the file's folder does not exist, raises on other failures.
-bool AcrescentarSeHouverPasta(const fs::path& arquivo, std::string_view texto) {
-    const int descritor = ::open(arquivo.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (descritor < 0) {
-        if (errno == ENOENT) return false;
-        throw std::runtime_error("Não foi possível abrir " + arquivo.string() + ": " + std::strerror(errno));
-    }
-    size_t gravados = 0;
-    while (gravados < texto.size()) {
-        const ssize_t n = ::write(descritor, texto.data() + gravados, texto.size() - gravados);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int erro = errno;
-            ::close(descritor);
-            throw std::runtime_error("Não foi possível gravar " + arquivo.string() + ": " +
-                                     std::strerror(erro));
-        }
-        gravados += static_cast<size_t>(n);
-    }
-    if (::close(descritor) != 0)
-        throw std::runtime_error("Não foi possível gravar " + arquivo.string() + ": " + std::strerror(errno));
-    return true;
-}
-
 // One attempt to leave a trace of a line that could not be written in the area's folder (found again
 // when `pasta` is empty); never raises.
 void RegistrarFalha(const fs::path& pasta, std::string_view area, TDateTime momento, std::string_view msg,
                     std::string_view erro) noexcept {
     try {
         fs::path pastaErro = PastaSemCaixa(pasta.empty() ? PastaLog(area) : pasta, "ERRO");
-        fs::create_directories(pastaErro);
-        AcrescentarSeHouverPasta(pastaErro / (FormatarDataHora("yyyy-mm-dd hh:nn:ss", momento) + ".txt"),
-                                 TextoDeUmaLinha(std::string(erro) + " - " + std::string(msg)) + "\r\n");
+        CriarPastaPrivada(pastaErro);
+        GravarArquivoPrivado(pastaErro / (FormatarDataHora("yyyy-mm-dd hh:nn:ss", momento) + ".txt"),
+                             TextoDeUmaLinha(std::string(erro) + " - " + std::string(msg)) + "\r\n", true);
     } catch (...) {
     }
 }
@@ -77,7 +50,7 @@ std::map<std::pair<fs::path, std::string>, TAreaLog>& AreasLog() {
 
 fs::path PrepararPasta(std::string_view area) {
     fs::path pasta = PastaLog(area);
-    fs::create_directories(pasta);
+    CriarPastaPrivada(pasta);
     return pasta;
 }
 
@@ -115,39 +88,49 @@ void GravarLogs(std::initializer_list<std::string_view> mensagens, std::string_v
 
 void GravarLogs(const std::vector<std::string_view>& mensagens, std::string_view area) {
     if (mensagens.empty()) return;
-    std::lock_guard<std::mutex> trava(TravaLog());
-    TDateTime momento = TDateTime::Agora();
     fs::path pasta;
-    std::string texto;
-    try {
-        TAreaLog& estado = AreasLog()[{PastaTrabalho(), std::string(area)}];
-        const TDateTime hoje = momento.SoData();
-        if (estado.Pasta.empty() || estado.Podada != hoje) {
-            estado.Pasta = PrepararPasta(area);
-            // An old file that cannot be deleted now is tried again with the next line; it must not cost
-            // this one.
-            try {
-                DeleteFileOld(estado.Pasta, 10, "txt");
-                DeleteFileOld(estado.Pasta, 10, "log");
-                estado.Podada = hoje;
-            } catch (...) {
+    std::string falha;
+    {
+        std::lock_guard<std::mutex> trava(TravaLog());
+        TDateTime momento = TDateTime::Agora();
+        std::string texto;
+        try {
+            TAreaLog& estado = AreasLog()[{PastaTrabalho(), std::string(area)}];
+            const TDateTime hoje = momento.SoData();
+            if (estado.Pasta.empty() || estado.Podada != hoje) {
+                estado.Pasta = PrepararPasta(area);
+                // An old file that cannot be deleted now is tried again with the next line; it must not
+                // cost this one.
+                try {
+                    DeleteFileOld(estado.Pasta, 10, "txt");
+                    DeleteFileOld(estado.Pasta, 10, "log");
+                    estado.Podada = hoje;
+                } catch (...) {
+                }
             }
+            pasta = estado.Pasta;
+            const std::string carimbo = FormatarDataHora("yyyy-mm-dd hh:nn:ss", momento) + " - ";
+            for (std::string_view msg : mensagens) {
+                if (!msg.empty()) texto += carimbo + TextoDeUmaLinha(msg);
+                texto += "\r\n";
+            }
+            const std::string nome = FormatarDataHora("yyyy-mm-dd", momento) + ".txt";
+            if (!GravarArquivoPrivado(pasta / nome, texto, true)) {
+                // The folder went away since the day's first line.
+                estado.Pasta = pasta = PrepararPasta(area);
+                if (!GravarArquivoPrivado(pasta / nome, texto, true))
+                    throw std::runtime_error("Não foi possível abrir " + (pasta / nome).string());
+            }
+        } catch (const std::exception& e) {
+            falha = MotivoFalhaGravacao(e);
+            for (std::string_view msg : mensagens) RegistrarFalha(pasta, area, momento, msg, e.what());
+        } catch (...) {
+            falha = "erro desconhecido";
         }
-        pasta = estado.Pasta;
-        const std::string carimbo = FormatarDataHora("yyyy-mm-dd hh:nn:ss", momento) + " - ";
-        for (std::string_view msg : mensagens) {
-            if (!msg.empty()) texto += carimbo + TextoDeUmaLinha(msg);
-            texto += "\r\n";
-        }
-        const std::string nome = FormatarDataHora("yyyy-mm-dd", momento) + ".txt";
-        if (!AcrescentarSeHouverPasta(pasta / nome, texto)) {
-            // The folder went away since the day's first line.
-            estado.Pasta = pasta = PrepararPasta(area);
-            if (!AcrescentarSeHouverPasta(pasta / nome, texto))
-                throw std::runtime_error("Não foi possível abrir " + (pasta / nome).string());
-        }
-    } catch (const std::exception& e) {
-        for (std::string_view msg : mensagens) RegistrarFalha(pasta, area, momento, msg, e.what());
+    }
+    // After the lock: the warning's listener writes a log line itself.
+    try {
+        RegistrarGravacao(PastaLog(""), pasta.empty() ? PastaLog(area) : pasta, falha);
     } catch (...) {
     }
 }

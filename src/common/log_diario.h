@@ -5,6 +5,7 @@
 // older, so none survives it; the day's other lines only append (an old file that cannot be deleted is
 // tried again with the next line). Writing never raises: a line that cannot be written is recorded once
 // under the area's "ERRO" folder, and lost when even that fails.
+// The folders and files a log creates are its user's only (0700 and 0600): lines name customers.
 #include <filesystem>
 #include <initializer_list>
 #include <string_view>

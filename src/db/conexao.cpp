@@ -71,6 +71,7 @@ void TConexao::Abrir() {
 
 void TConexao::Conectar() {
     Desconectar();
+    FTravaNaSessao = false;
     std::string porta = std::to_string(FParametros.porta);
     const char* chaves[] = {"host",
                             "port",

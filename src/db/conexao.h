@@ -113,6 +113,13 @@ public:
     // The declared widths of the database's text columns, read once for this connection.
     TLargurasColunas& Larguras() { return *FLarguras; }
 
+    // The store's import lock (TTravaImportacao) on this connection: once required, an order's unit of
+    // work begins only while the current session holds it. A session opened again holds nothing until
+    // the lock is taken again.
+    void ExigirTravaImportacao() { FExigeTravaImportacao = true; }
+    void DefinirTravaNaSessao(bool mantida) { FTravaNaSessao = mantida; }
+    bool FaltaTravaImportacao() const { return FExigeTravaImportacao && !FTravaNaSessao; }
+
 private:
     void Conectar();
     void Desconectar();
@@ -137,6 +144,8 @@ private:
     int64_t FComandos = 0;
     int64_t FIdas = 0;
     int64_t FPreparacoes = 0;  // names the prepared statements
+    bool FExigeTravaImportacao = false;
+    bool FTravaNaSessao = false;  // the import lock is held by the current session
     std::unique_ptr<TLargurasColunas> FLarguras;
 };
 

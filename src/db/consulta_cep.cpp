@@ -36,6 +36,7 @@ std::vector<std::string> TConsultaCep::BuscarIbge(std::string_view cep) const {
     if (digitos.size() != 8) throw std::runtime_error("CEP inválido: \"" + std::string(cep) + "\"");
 
     TAPI api;
+    api.SemCredenciais = true;
     api.URL = Configuracao("postal_code", "url") + digitos + "/json/";
     api.Method = TMethod::GET;
     api.IdHTTP.Requisicao.Accept = "application/json";

@@ -261,6 +261,15 @@ void TPedidoItem::IniciarLinha(int32_t venda, int32_t linha) {
 }
 
 void TPedidoItem::AdicionarPedidoItem() {
+    // Zero or minus three dishes on a paid sale is nonsense the kitchen cannot cook: the order fails.
+    if (!(quantidade > Currency())) {
+        const std::string msg = "TPedidoItem.AdicionarPedidoItem: a quantidade de \"" + descricao +
+                                "\" não é um número positivo: " + quantidade.ComoTexto();
+        Log(msg);
+        FUnidade.RegistrarFalha(msg);
+        obs.clear();
+        return;
+    }
     FLinhas.push_back(TLinha{{ExternalCode, ExternalId},
                              descricao,
                              obs,

@@ -52,7 +52,8 @@ public:
     // Sets what the channels give every line of a sale alike: company 1, the sale and the line number,
     // "N" in ite_008, ite_011 and ite_012, 0 in ite_013 and situation 4.
     void IniciarLinha(int32_t venda, int32_t linha);
-    // Keeps the line as the fields stand now, to be written by GravarPedidoItens; clears `obs`.
+    // Keeps the line as the fields stand now, to be written by GravarPedidoItens; clears `obs`. A
+    // quantity that is not above zero is not kept: it is logged and recorded as a failure of the order.
     void AdicionarPedidoItem();
     // Writes every kept line in one statement, with a log line for each; a line whose product the
     // order's lookups did not name is looked up now. Should a line have no product (or the lookup

@@ -1,11 +1,17 @@
 #include "db/unidade_pedido.h"
 
+#include <stdexcept>
+
 #include "db/conexao.h"
 #include "db/erro_banco.h"
 
 namespace pedivia {
 
 void TUnidadePedido::Iniciar() {
+    // A connection opened again since the store's import lock was taken: another installation may be
+    // importing this very order. It waits for the next cycle, which takes the lock again.
+    if (FConexao.FaltaTravaImportacao())
+        throw std::runtime_error("a trava de importação da loja se perdeu com a conexão ao banco de dados");
     FConexao.IniciarTransacao();
     FIniciada = true;
     ++FGeracao;

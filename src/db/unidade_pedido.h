@@ -20,7 +20,8 @@ public:
     TUnidadePedido(const TUnidadePedido&) = delete;
     TUnidadePedido& operator=(const TUnidadePedido&) = delete;
 
-    // Begins the order's transaction and forgets the failures of earlier orders.
+    // Begins the order's transaction and forgets the failures of earlier orders. Raises, beginning
+    // nothing, when the connection requires the store's import lock and its session lacks it.
     void Iniciar();
     // Commits; raises when the transaction is gone or one of its statements had failed unguarded (then
     // nothing of it stays).

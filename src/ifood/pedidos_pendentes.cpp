@@ -67,7 +67,7 @@ bool MoverArquivoPedido(std::string_view nome, std::string_view subpasta, TDateT
     const fs::path origem = pasta / (std::string(nome) + ".txt");
     if (!fs::is_regular_file(origem)) return false;
     const fs::path destino = PastaSemCaixa(pasta, subpasta);
-    fs::create_directories(destino);
+    CriarPastaPrivada(destino);
     fs::rename(origem, destino / (std::string(novoNome) + ".txt"));
     return true;
 }

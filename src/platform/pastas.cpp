@@ -35,9 +35,61 @@ std::filesystem::path PastaTrabalho() {
 
 }  // namespace pedivia
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace pedivia {
+
+void CriarPastaPrivada(const std::filesystem::path& pasta) {
+    std::vector<std::filesystem::path> faltando;
+    std::error_code ec;
+    for (std::filesystem::path p = pasta; !p.empty() && !std::filesystem::exists(p, ec); p = p.parent_path()) {
+        faltando.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    for (auto it = faltando.rbegin(); it != faltando.rend(); ++it)
+        if (::mkdir(it->c_str(), S_IRWXU) != 0 && errno != EEXIST)
+            throw std::filesystem::filesystem_error("Não foi possível criar a pasta", *it,
+                                                    std::error_code(errno, std::generic_category()));
+    if (!std::filesystem::is_directory(pasta, ec))
+        throw std::filesystem::filesystem_error("Não é uma pasta", pasta,
+                                                std::make_error_code(std::errc::not_a_directory));
+}
+
+bool GravarArquivoPrivado(const std::filesystem::path& arquivo, std::string_view texto, bool acrescentar) {
+    const int descritor = ::open(arquivo.c_str(),
+                                 O_WRONLY | O_CREAT | O_CLOEXEC | (acrescentar ? O_APPEND : O_TRUNC),
+                                 S_IRUSR | S_IWUSR);
+    if (descritor < 0) {
+        const int erro = errno;
+        if (erro == ENOENT) return false;
+        throw std::system_error(erro, std::generic_category(), "Não foi possível abrir " + arquivo.string());
+    }
+    size_t gravados = 0;
+    while (gravados < texto.size()) {
+        const ssize_t n = ::write(descritor, texto.data() + gravados, texto.size() - gravados);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int erro = n < 0 ? errno : ENOSPC;
+            ::close(descritor);
+            throw std::system_error(erro, std::generic_category(), "Não foi possível gravar " + arquivo.string());
+        }
+        gravados += static_cast<size_t>(n);
+    }
+    if (::close(descritor) != 0) {
+        const int erro = errno;
+        throw std::system_error(erro, std::generic_category(), "Não foi possível gravar " + arquivo.string());
+    }
+    return true;
+}
 
 bool NomeArquivoSimples(std::string_view nome) {
     return !nome.empty() && nome != "." && nome != ".." &&

@@ -28,6 +28,15 @@ namespace pedivia {
 // the areas "IFOOD\" and "Pedidos\IFOOD\"; a folder that does not exist yet keeps the given spelling.
 std::filesystem::path PastaSemCaixa(const std::filesystem::path& base, std::string_view relativo);
 
+// Creates the folder with its missing parents, each readable by the program's user only (0700), for
+// what holds customers' data (logs, order files). Folders that exist keep their mode. Raises on failure.
+void CriarPastaPrivada(const std::filesystem::path& pasta);
+
+// Writes the text to the file in one write (appended, or replacing what it held), the file created
+// readable by its owner only (0600) when missing; an existing file keeps its mode. False when the
+// file's folder does not exist; raises std::system_error on any other failure.
+bool GravarArquivoPrivado(const std::filesystem::path& arquivo, std::string_view texto, bool acrescentar);
+
 // True when a name taken from outside (an order number, say) is a plain file name: not empty, not "."
 // or "..", without folder separators or NUL, so it cannot lead out of the folder it is put in.
 bool NomeArquivoSimples(std::string_view nome);

@@ -39,7 +39,7 @@ protected:
 };
 
 TEST_F(CicloIfoodLojas, EventoDeOutraLojaNemImportadoNemReconhecido) {
-    TCicloIfood ciclo(dm, &painel, {[](auto) {}, [](const std::string&) {}, {}, {}, {}},
+    TCicloIfood ciclo(dm, &painel, {[](auto) {}, [](const std::string&) {}, {}, {}, {}, {}},
                       std::make_unique<TMerchantIfood>(dm, &painel));
     ciclo.PedidoIFoodVersaoMerchant();
     ciclo.PedidoIFoodVersaoMerchant();

@@ -345,6 +345,178 @@ TEST_F(CicloIfoodProcesso, PedidoIlegivelApareceNoPainelEConta) {
     EXPECT_EQ(Vendas(id), 0);
 }
 
+// A line or option of zero or minus three dishes makes no sale: the order stays pending on iFood, with
+// the reason in the panel, while a sound order beside it comes in.
+TEST_F(CicloIfoodProcesso, QuantidadeQueNaoEPositivaNaoViraVendaEFicaPendente) {
+    Iniciar();
+    struct TCaso {
+        const char* onde;
+        std::function<void(Json&)> mudar;
+    };
+    const TCaso casos[] = {
+        {"item zero", [](Json& d) { d["items"][0]["quantity"] = 0; }},
+        {"item negativo", [](Json& d) { d["items"][0]["quantity"] = -3; }},
+        {"opção negativa", [](Json& d) { d["items"][0]["options"][0]["quantity"] = -3; }},
+    };
+    std::vector<Json> recusados;
+    for (const TCaso& c : casos) recusados.push_back(CriarPedidoAlterado({{"tipo", "pizza"}}, c.mudar));
+    const Json bom = CriarPedido({{"tipo", "retirada"}});
+    EsperarImportado(bom);
+    for (const Json& criado : recusados) {
+        const std::string displayId = criado["displayId"];
+        ASSERT_TRUE(Esperar([&] {
+            return Saida().find("Pedido " + displayId + " não integrado, nova tentativa no próximo ciclo: ") !=
+                   std::string::npos;
+        })) << Saida();
+    }
+    EsperarCiclos(2);
+    for (size_t i = 0; i < recusados.size(); ++i) {
+        SCOPED_TRACE(casos[i].onde);
+        EXPECT_EQ(Vendas(recusados[i]["id"]), 0);
+        EXPECT_TRUE(Pendente(recusados[i]["evento"]));
+        EXPECT_EQ(Reconhecimentos(recusados[i]["evento"]), 0);
+    }
+    EXPECT_NE(Saida().find("não é um número positivo: 0"), std::string::npos) << Saida();
+    EXPECT_NE(Saida().find("não é um número positivo: -3"), std::string::npos) << Saida();
+    EXPECT_EQ(Vendas(bom["id"]), 1);
+}
+
+// Two installations (two program folders, as two users or two computers) on one store's database: the
+// first imports every waiting order once, the second says who does and takes over when the first stops.
+TEST_F(CicloIfoodProcesso, DuasInstalacoesNaMesmaLojaNaoDobramPedidos) {
+    std::vector<std::string> eventos;
+    for (int i = 0; i < 40; ++i) eventos.push_back(CriarPedido()["evento"]);
+    Iniciar();
+    EsperarCiclos(1);
+    const std::filesystem::path segunda = Trabalho() / "segunda";
+    std::filesystem::create_directories(segunda / "programa");
+    for (const char* arquivo : {"config.ini", "pedivia.ini"})
+        std::filesystem::copy_file(Programa() / arquivo, segunda / "programa" / arquivo);
+    teste::TProgramaTeste outra(segunda / "programa", segunda);
+    ASSERT_TRUE(outra.Iniciar({"--intervalo-ifood=1000", "--atraso-tarefas=200"})) << outra.Saida();
+
+    const std::string aviso = "outra instalação do Pedivia já integra os pedidos desta loja: Pedivia em ";
+    ASSERT_TRUE(Esperar([&] { return outra.Saida().find(aviso) != std::string::npos; })) << outra.Saida();
+    ASSERT_TRUE(Esperar([&] {
+        for (const std::string& e : eventos)
+            if (!Reconhecido(e)) return false;
+        return true;
+    }, 120s)) << Saida();
+    EsperarCiclos(2);
+    EXPECT_EQ(Valor("SELECT count(*) FROM venda WHERE canal = $1", "1"), "40");
+    EXPECT_EQ(Valor("SELECT count(DISTINCT pedido_ifood) FROM venda WHERE canal = $1", "1"), "40");
+    EXPECT_EQ(teste::Ocorrencias(outra.Saida(), aviso), 1) << outra.Saida();
+    EXPECT_EQ(teste::Ocorrencias(outra.Saida(), "Pedido encontrado referencia"), 0) << outra.Saida();
+    EXPECT_NE(teste::LerArquivo(segunda / "LOGS" / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"))
+                  .find(aviso),
+              std::string::npos);
+
+    Encerrar();
+    const Json depois = CriarPedido();
+    ASSERT_TRUE(Esperar([&] { return Vendas(depois["id"]) == 1 && Reconhecido(depois["evento"]); }))
+        << outra.Saida();
+    EXPECT_NE(outra.Saida().find("Pedivia passou a integrar os pedidos desta loja"), std::string::npos);
+    EXPECT_EQ(Valor("SELECT count(*) FROM venda WHERE canal = $1", "1"), "41");
+    EXPECT_TRUE(outra.Encerrar()) << outra.Erros();
+}
+
+// A plain-HTTP iFood address off the loopback would carry the store's token in clear: it is refused at
+// start, in the panel and the log, and nothing is sent to it.
+TEST_F(CicloIfoodProcesso, EnderecoSemHttpsERecusadoNaPartida) {
+    std::string ini = teste::LerArquivo(Programa() / "pedivia.ini");
+    const std::string api = "api=" + FSandbox->Endereco();
+    ini.replace(ini.find(api), api.size(), "api=http://pedivia-ifood.invalid/");
+    std::ofstream(Programa() / "pedivia.ini") << ini << "\n[partner]\napi=http://192.0.2.7/api/partner/v1/\n";
+    Iniciar();
+    const std::string ifood = "endereço sem https recusado: [ifood] api = http://pedivia-ifood.invalid/";
+    const std::string parceiro = "endereço sem https recusado: [partner] api = http://192.0.2.7/api/partner/v1/";
+    ASSERT_TRUE(Esperar([&] { return Saida().find("[Ifood] ") != std::string::npos &&
+                                     Saida().find(ifood) != std::string::npos; })) << Saida();
+    EXPECT_NE(Saida().find(parceiro), std::string::npos) << Saida();
+    EXPECT_NE(FTrabalho.LerLog().find(ifood), std::string::npos);
+    EsperarCiclos(2);
+    EXPECT_TRUE(Chamadas("/order/").empty());
+    EXPECT_NE(FTrabalho.LerLog("IFOOD\\").find("endereço sem https recusado: http://pedivia-ifood.invalid/"),
+              std::string::npos);
+}
+
+// An order answer that is empty, null or cut off on its way is said in the panel like an unreadable one,
+// and the order comes in once iFood answers it whole.
+TEST_F(CicloIfoodProcesso, RespostaVaziaNulaOuCortadaApareceNoPainel) {
+    Iniciar();
+    EsperarCiclos(1);
+    const Json vazia = CriarPedido({{"evento", nullptr}});
+    const Json nula = CriarPedido({{"evento", nullptr}});
+    const Json cortada = CriarPedido({{"evento", nullptr}});
+    Controle("POST", "_sandbox/pedidos/" + vazia["id"].get<std::string>(), {{"texto", ""}});
+    Controle("POST", "_sandbox/pedidos/" + nula["id"].get<std::string>(), {{"texto", "null"}});
+    Falhar({{"caminho", "/order/v1.0/orders/" + cortada["id"].get<std::string>()},
+            {"metodo", "GET"},
+            {"tipo", "cortar"},
+            {"bytes", 40},
+            {"vezes", 1000}});
+    const struct {
+        const Json& pedido;
+        const char* motivo;
+    } casos[] = {{vazia, "o IFOOD respondeu sem conteúdo (status 200)"},
+                 {nula, "o IFOOD respondeu null (status 200)"},
+                 {cortada, "a resposta do IFOOD não chegou inteira"}};
+    std::vector<Json> criados;
+    for (const auto& c : casos) criados.push_back(CriarEvento(c.pedido["id"], "PLACED"));
+    for (const auto& c : casos) {
+        const std::string linha = " : Pedido " + c.pedido["id"].get<std::string>() +
+                                  " ilegível, nova tentativa no próximo ciclo: " + c.motivo;
+        EXPECT_TRUE(Esperar([&] { return Saida().find("[Ifood] ") != std::string::npos &&
+                                         Saida().find(linha) != std::string::npos; }))
+            << linha << "\n" << Saida();
+        EXPECT_EQ(Vendas(c.pedido["id"]), 0);
+    }
+
+    Controle("DELETE", "_sandbox/falhas");
+    for (const auto& c : casos)
+        Controle("POST", "_sandbox/pedidos/" + c.pedido["id"].get<std::string>(), {{"texto", nullptr}});
+    for (size_t i = 0; i < criados.size(); ++i) {
+        Json criado = casos[i].pedido;
+        criado["evento"] = criados[i]["id"];
+        EsperarImportado(criado);
+    }
+}
+
+// A log folder and an order folder that cannot be written are said once in the panel and the status
+// line, and once more when they work again; orders go on coming in meanwhile.
+TEST_F(CicloIfoodProcesso, PastaQueNaoSeGravaEDitaUmaVezEOsPedidosSeguem) {
+    // Today's log of the area is a folder and the order files' area a file: neither takes a write.
+    const std::filesystem::path logIfood = Trabalho() / "LOGS" / "IFOOD";
+    const std::filesystem::path hoje = logIfood / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt");
+    const std::filesystem::path pedidos = Trabalho() / "Pedidos" / "IFOOD";
+    std::filesystem::create_directories(hoje);
+    std::filesystem::create_directories(pedidos.parent_path());
+    std::ofstream(pedidos) << "não é uma pasta";
+    Iniciar();
+    const std::string logs = "Não foi possível gravar em " + logIfood.string() + ": ";
+    const std::string arquivos = "Não foi possível gravar em " + pedidos.string() + ": ";
+    std::vector<Json> criados;
+    for (int i = 0; i < 3; ++i) {
+        criados.push_back(CriarPedido());
+        EsperarImportado(criados.back());
+    }
+    EsperarCiclos(2);
+    EXPECT_EQ(teste::Ocorrencias(Saida(), "[Gravação] " + logs), 1) << Saida();
+    EXPECT_EQ(teste::Ocorrencias(Saida(), "[Gravação] " + arquivos), 1) << Saida();
+    EXPECT_EQ(teste::Ocorrencias(Saida(), " : " + logs), 1) << Saida();
+    EXPECT_EQ(teste::Ocorrencias(Saida(), " : " + arquivos), 1) << Saida();
+
+    std::filesystem::remove_all(hoje);
+    std::filesystem::remove(pedidos);
+    const Json depois = CriarPedido();
+    EsperarImportado(depois);
+    for (const std::filesystem::path& pasta : {logIfood, pedidos})
+        EXPECT_TRUE(Esperar([&] {
+            return teste::Ocorrencias(Saida(), "[Gravação] Voltou a ser possível gravar em " + pasta.string()) == 1;
+        })) << Saida();
+    EXPECT_TRUE(std::filesystem::is_regular_file(hoje));
+}
+
 // Texts taken from an order cannot break or forge the console's and the log's lines.
 TEST_F(CicloIfoodProcesso, TextoDoPedidoNaoForjaLinhas) {
     Iniciar();

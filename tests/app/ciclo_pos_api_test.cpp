@@ -26,6 +26,7 @@ protected:
                  [this](const std::string& status) { estados.push_back(status); },
                  {},
                  {},
+                 {},
                  {}},
                 std::make_unique<TPosAPIIFood>(dm, &painel)) {}
 

@@ -13,6 +13,7 @@
 #include "conexao_teste.h"
 #include "db/database.h"
 #include "db/dm.h"
+#include "db/trava_importacao.h"
 #include "pasta_trabalho_teste.h"
 #include "pg_database.h"
 #include "sandbox_teste.h"
@@ -98,6 +99,26 @@ TEST_F(ComandosProcesso, EcommerceImportarGravaOLoteMesmoComOPediviaAberto) {
     EXPECT_EQ(integrados, 3);
     // The running Pedivia was not asked to do anything.
     EXPECT_EQ(FPedivia.Saida().find("Outra execução"), std::string::npos) << FPedivia.Saida();
+}
+
+// While another installation imports the store's orders, the command imports nothing and says who.
+TEST_F(ComandosProcesso, EcommerceImportarComOutraInstalacaoImportandoNaoGravaNada) {
+    FSandbox.Controle("POST", "_sandbox/site/pedidos", Json{{"tipo", "normal"}});
+    TConexao outra(teste::ParametrosTeste(FBanco));
+    TTravaImportacao trava(outra);
+    ASSERT_TRUE(trava.Tomar());
+
+    TExecucao execucao = Executar({"--ecommerce-importar"});
+    EXPECT_EQ(execucao.codigo, 1) << execucao.saida;
+    EXPECT_NE(execucao.erros.find("outra instalação do Pedivia já integra os pedidos desta loja: Pedivia em "),
+              std::string::npos)
+        << execucao.erros;
+    EXPECT_EQ(Contar("SELECT count(*) FROM venda WHERE canal = 2"), 0);
+
+    trava.Liberar();
+    execucao = Executar({"--ecommerce-importar"});
+    EXPECT_EQ(execucao.codigo, 0) << execucao.saida << execucao.erros;
+    EXPECT_EQ(Contar("SELECT count(*) FROM venda WHERE canal = 2"), 1);
 }
 
 TEST_F(ComandosProcesso, EcommerceImportarSemSiteTerminaComErro) {

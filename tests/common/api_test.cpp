@@ -372,6 +372,52 @@ TEST_F(APITest, HTTPSimplesESemSSL) {
     EXPECT_EQ(servidor.QuantidadeRequisicoes(), 0u);
 }
 
+TEST(EnderecoSeguro, SoHttpsOuHttpNoEnderecoDeLoopback) {
+    struct TCaso {
+        const char* url;
+        bool seguro;
+    };
+    const TCaso casos[] = {
+        {"https://merchant-api.ifood.com.br/", true}, {"HTTPS://painel.exemplo.com/", true},
+        {"http://127.0.0.1:8080/", true},             {"http://127.9.0.1/api", true},
+        {"http://[::1]:9000/", true},                 {"http://localhost/", true},
+        {"http://usuario@127.0.0.1/", true},          {"http://merchant-api.ifood.com.br/", false},
+        {"http://192.168.0.10/", false},              {"http://127.0.0.1.exemplo.com/", false},
+        {"http://exemplo.com/?volta=127.0.0.1", false}, {"http://127.0.0.1@exemplo.com/", false},
+        {"ftp://127.0.0.1/", false},                  {"", false},
+    };
+    for (const TCaso& c : casos) EXPECT_EQ(EnderecoSeguro(c.url), c.seguro) << c.url;
+}
+
+// A token must not cross the network in clear: a client with TLS refuses a plain-HTTP address off the
+// loopback address before any connection, says so in its log, and serves the loopback one.
+TEST_F(APITest, HttpForaDoLoopbackEhRecusadoSemConexao) {
+    api.Method = TMethod::GET;
+    api.IdHTTP.Requisicao.DefinirCabecalho("Authorization", "Bearer segredo");
+    api.URL = "http://pedivia-ifood.invalid/order/v1.0/events:polling?token=segredo";
+    EXPECT_EQ(api.Consumir(), "");
+    EXPECT_EQ(api.resposeCode, -1);
+    TLinhas log = Log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_THAT(log[0], StartsWith("endereço sem https recusado: http://pedivia-ifood.invalid/"));
+    EXPECT_EQ(pasta.LerLog("IFOOD\\").find("segredo"), std::string::npos);
+
+    // Without credentials, or without TLS (the signed updates), the request is made.
+    TAPI cep;
+    cep.SemCredenciais = true;
+    cep.Method = TMethod::GET;
+    cep.Dir_Log = "CEP\\";
+    cep.URL = "http://pedivia-cep.invalid/ws/";
+    EXPECT_EQ(cep.Consumir(), "");
+    EXPECT_THAT(Mensagens(pasta.LerLog("CEP\\")).at(0), StartsWith("Could not resolve host"));
+
+    TServidorFake http({.Protocolo = TProtocoloFake::HTTP});
+    http.Responder("GET", "/merchant", {200, "aberto"});
+    api.URL = http.Endereco("/merchant");
+    EXPECT_EQ(api.Consumir(), "aberto");
+    EXPECT_EQ(http.Requisicoes().at(0).Cabecalho("Authorization"), "Bearer segredo");
+}
+
 TEST_F(APITest, CabecalhoComQuebraDeLinhaEhRecusado) {
     servidor.Responder("GET", "/x", {200, "ok"});
     api.Method = TMethod::GET;

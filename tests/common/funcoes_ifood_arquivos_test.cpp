@@ -5,6 +5,7 @@
 
 #include "common/data_hora.h"
 #include "common/funcoes_ifood.h"
+#include "common/log_diario.h"
 #include "pasta_teste.h"
 
 namespace pedivia {
@@ -27,6 +28,40 @@ TEST_F(FuncoesArquivos, GravarArquivoNaFilaDoDiaSubstituindo) {
     EXPECT_EQ(Ler(arquivo), "{\"id\":1}\r\n");
     TFuncoesIFood::GravarArquivo("1234", "novo", "IFOOD\\");
     EXPECT_EQ(Ler(arquivo), "novo\r\n");
+}
+
+// Logs and order texts hold customers' names, telephones and addresses: only the program's user reads
+// them. A file that was there already keeps its mode and goes on being written.
+TEST_F(FuncoesArquivos, LogsEPedidosSoOUsuarioDoProgramaLe) {
+    auto modo = [](const fs::path& p) {
+        struct stat info {};
+        EXPECT_EQ(::stat(p.c_str(), &info), 0) << p;
+        return info.st_mode & 07777;
+    };
+    GravarLog("linha", "IFOOD\\");
+    GravarLog("principal");
+    TFuncoesIFood::GravarArquivo("1234", "{\"customer\":\"Ana\"}", "IFOOD\\");
+    struct TRegistroTeste : TRegistro {
+        std::string Nome = "x";
+        std::vector<Campo> Campos() override { return {{"Nome", &Nome}}; }
+    } registro;
+    f.GravarINI(Pasta() / "CONFIG.INI", "CONF", registro);
+
+    const std::string hoje = FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt";
+    for (const fs::path& pasta : {Pasta() / "LOGS", Pasta() / "LOGS" / "IFOOD", Pasta() / "Pedidos",
+                                  Pasta() / "Pedidos" / "IFOOD", Pasta() / "Pedidos" / "IFOOD" / DiaPedidos()})
+        EXPECT_EQ(modo(pasta), 0700u) << pasta;
+    for (const fs::path& arquivo : {Pasta() / "LOGS" / hoje, Pasta() / "LOGS" / "IFOOD" / hoje,
+                                    Pasta() / "Pedidos" / "IFOOD" / DiaPedidos() / "1234.txt",
+                                    Pasta() / "CONFIG.INI"})
+        EXPECT_EQ(modo(arquivo), 0600u) << arquivo;
+
+    const fs::path antigo = Pasta() / "LOGS" / "VENDAS" / hoje;
+    Escrever(antigo, "");
+    fs::permissions(antigo, fs::perms(0644));
+    GravarLog("mais uma", "VENDAS\\");
+    EXPECT_EQ(modo(antigo), 0644u);
+    EXPECT_NE(Ler(antigo).find("mais uma"), std::string::npos);
 }
 
 TEST_F(FuncoesArquivos, GravarArquivoUsaPastaExistenteEmOutraCaixa) {

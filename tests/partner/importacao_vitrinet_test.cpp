@@ -41,6 +41,20 @@ struct TCasoRecusado {
     const char* motivo;
 };
 
+// One item with the given quantity and one option with `opcao`, as the partner writes them.
+Json Itens(Json quantidade, Json opcao = 1) {
+    return Json{{"alterar",
+                 {{"items", Json::array({{{"name", "Pizza Mussarela"},
+                                          {"quantity", std::move(quantidade)},
+                                          {"unit_price", "30.00"},
+                                          {"external_code", "101"},
+                                          {"observation", nullptr},
+                                          {"options", Json::array({{{"name", "Borda Catupiry"},
+                                                                    {"quantity", std::move(opcao)},
+                                                                    {"unit_price", "5.00"},
+                                                                    {"external_code", "301"}}})}}})}}}};
+}
+
 const TCasoRecusado kRecusados[] = {
     {"o parceiro não o entrega", nullptr, Json{{"tipo", "erro"}, {"status", 404}},
      "o Tavu Web respondeu 404 ao buscar o pedido"},
@@ -53,6 +67,13 @@ const TCasoRecusado kRecusados[] = {
      "o pedido não pôde ser lido: falta o objeto \"customer\""},
     {"item sem opções", Json{{"alterar", {{"items", Json::array({{{"name", "Pizza"}}})}}}}, nullptr,
      "o pedido não pôde ser lido: falta a lista \"options\""},
+    {"quantidade ilegível", Itens("um"), nullptr,
+     "TPedidoItem.AdicionarPedidoItem: a quantidade de \"Pizza Mussarela\" não é um número positivo: 0"},
+    {"quantidade zero", Itens(0), nullptr, "TPedidoItem.AdicionarPedidoItem: a quantidade de \"Pizza Mussarela\" não é um número positivo: 0"},
+    {"quantidade negativa", Itens(-3), nullptr,
+     "TPedidoItem.AdicionarPedidoItem: a quantidade de \"Pizza Mussarela\" não é um número positivo: -3"},
+    {"complemento de quantidade negativa", Itens(1, -3), nullptr,
+     "TPedidoItem.AdicionarPedidoItem: a quantidade de \"Borda Catupiry\" não é um número positivo: -3"},
 };
 
 TEST_F(ImportacaoVitrinet, PedidoQueNaoSeLeFicaDeForaComOMotivoEOsOutrosEntram) {

@@ -120,6 +120,7 @@ TfrmPrincipal::TfrmPrincipal(Engine& engine, QWidget* parent) : QWidget(parent),
     connect(&FEngine, &Engine::Minimizar, this, &TfrmPrincipal::MinimizarParaBandeja);
     connect(&FEngine, &Engine::StatusIfood, Label3, &QLabel::setText);
     connect(&FEngine, &Engine::EstadoBanco, Label3, &QLabel::setText);
+    connect(&FEngine, &Engine::AvisoGravacao, Label3, &QLabel::setText);
     connect(&FEngine, &Engine::PedidosNaoIntegradosIfood, this, &TfrmPrincipal::MostrarPedidosNaoIntegrados);
     connect(&FEngine, &Engine::AvisoPedidoIfood, this, &TfrmPrincipal::AvisarPedidoNaoIntegrado);
     connect(&FEngine, &Engine::NegociacaoIfood, this, &TfrmPrincipal::AvisarNegociacao);
