@@ -17,8 +17,8 @@
 #include "common/api.h"
 #include "common/funcoes_ifood.h"
 #include "common/painel_log.h"
+#include "db/config_ecommerce.h"
 #include "db/sql.h"
-#include "ecommerce/config_ecommerce.h"
 
 namespace pedivia {
 

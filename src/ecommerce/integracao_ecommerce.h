@@ -25,9 +25,9 @@
 #include "common/api.h"
 #include "common/funcoes_ifood.h"
 #include "common/painel_log.h"
+#include "db/config_ecommerce.h"
 #include "db/integracao_pedido.h"
 #include "db/sql.h"
-#include "ecommerce/config_ecommerce.h"
 #include "ecommerce/ecommerce_pedidos.h"
 
 namespace pedivia {

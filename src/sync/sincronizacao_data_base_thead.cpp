@@ -5,9 +5,9 @@
 
 #include "common/data_hora.h"
 #include "db/query.h"
-#include "db/sql.h"
 #include "sync/arquivos_recebidos.h"
 #include "sync/log_sincronizacao.h"
+#include "sync/loja_sincronizacao.h"
 #include "sync/sincronizacao_categoria.h"
 #include "sync/sincronizacao_materiais.h"
 
@@ -57,12 +57,7 @@ bool TSincronizacaoDataBaseThead::Execute() {
         FFuncaoes = std::make_unique<TFuncoesIFood>();
         FDM = std::make_unique<TDM>(FParametros);
         FDM->conexao.Abrir();
-        TQuery chave(FDM->conexao);
-        chave.SQL(Configuracao());
-        chave.Open();
-        const bool ligada = !chave.IsEmpty() && chave.FieldByName("SICRONIZACAO_DADOS").AsBoolean();
-        chave.Close();
-        if (ligada && ReservarBanco()) {
+        if (SincronizacaoLigada(FDM->conexao) && ReservarBanco()) {
             Exportar();
             Importar();
         }

@@ -10,7 +10,7 @@
 #include "common/log_diario.h"
 #include "common/prompt.h"
 #include "common/ui/estilo_janela.h"
-#include "db/sql.h"
+#include "sync/loja_sincronizacao.h"
 
 namespace pedivia {
 
@@ -151,20 +151,14 @@ void TfrmConfiguracaoSincronizacao::showEvent(QShowEvent* evento) {
 }
 
 void TfrmConfiguracaoSincronizacao::CarregarConfiguracao() {
-    TQuery qry(FDM.conexao);
-    qry.SQL(Configuracao());
-    qry.Open();
-    const bool ligada = !qry.IsEmpty() && qry.FieldByName("SICRONIZACAO_DADOS").AsBoolean();
+    const bool ligada = SincronizacaoLigada(FDM.conexao);
     const QSignalBlocker bloqueio(chk1);
     chk1->setChecked(ligada);
 }
 
 void TfrmConfiguracaoSincronizacao::GravarConfiguracao() {
     try {
-        TQuery qry(FDM.conexao);
-        qry.SQL(AtualizarConfiguracaoSincronizacao());
-        qry.ParamByName("SICRONIZACAO_DADOS").AsBoolean(chk1->isChecked());
-        qry.ExecSQL();
+        GravarSincronizacaoLigada(FDM.conexao, chk1->isChecked());
     } catch (const std::exception& e) {
         // The box shows what is stored.
         const QSignalBlocker bloqueio(chk1);
@@ -174,16 +168,10 @@ void TfrmConfiguracaoSincronizacao::GravarConfiguracao() {
 }
 
 void TfrmConfiguracaoSincronizacao::CarregarDados() {
-    if (!FQuery) FQuery = std::make_unique<TQuery>(FDM.conexao);
-    FQuery->Close();
-    FQuery->SQL("SELECT * FROM empresa_sincronizacao");
-    FQuery->Open();
+    const std::vector<TLojaSincronizacao> lojas = LojasSincronizacao(FDM.conexao);
     FLinhas.clear();
-    for (FQuery->First(); !FQuery->Eof(); FQuery->Next())
-        FLinhas.push_back({FQuery->FieldByName("ID").AsInteger(),
-                           Texto(FQuery->FieldByName("DESCRICAO").AsString()),
-                           Texto(FQuery->FieldByName("PASTASAIDA").AsString()),
-                           Texto(FQuery->FieldByName("PASTAENTRADA").AsString())});
+    for (const TLojaSincronizacao& loja : lojas)
+        FLinhas.push_back({loja.id, Texto(loja.descricao), Texto(loja.pastaSaida), Texto(loja.pastaEntrada)});
 
     const QSignalBlocker bloqueio(cxGrid1);
     cxGrid1->setRowCount(0);
@@ -256,38 +244,13 @@ bool TfrmConfiguracaoSincronizacao::Validar() {
 }
 
 void TfrmConfiguracaoSincronizacao::Gravar() {
-    TQuery qry(FDM.conexao);
-    if (FEditar) {
-        qry.SQL(
-            "UPDATE empresa_sincronizacao SET \n"
-            "descricao = :descricao,\n"
-            "idempresapai = :idempresapai,\n"
-            "idempresafilho = :idempresafilho,\n"
-            "pastasaida = :pastasaida,\n"
-            "pastaentrada = :pastaentrada\n"
-            " WHERE ID = :ID");
-        qry.ParamByName("ID").AsInteger(FID);
-    } else {
-        qry.SQL(
-            "INSERT INTO empresa_sincronizacao(\n"
-            "descricao,\n"
-            "idempresapai,\n"
-            "idempresafilho,\n"
-            "pastasaida,\n"
-            "pastaentrada)\n"
-            "VALUES (\n"
-            ":descricao,\n"
-            ":idempresapai,\n"
-            ":idempresafilho,\n"
-            ":pastasaida,\n"
-            ":pastaentrada)");
-    }
-    qry.ParamByName("descricao").AsString(edtDescricao->text().toStdString());
-    qry.ParamByName("idempresapai").AsInteger(1);
-    qry.ParamByName("idempresafilho").AsInteger(1);
-    qry.ParamByName("pastasaida").AsString(edtPastaDestino->text().toStdString());
-    qry.ParamByName("pastaentrada").AsString(edtPastaOrigem->text().toStdString());
-    qry.ExecSQL();
+    const TLojaSincronizacao loja{FID, edtDescricao->text().toStdString(),
+                                  edtPastaDestino->text().toStdString(),
+                                  edtPastaOrigem->text().toStdString()};
+    if (FEditar)
+        AlterarLojaSincronizacao(FDM.conexao, loja);
+    else
+        IncluirLojaSincronizacao(FDM.conexao, loja);
 }
 
 void TfrmConfiguracaoSincronizacao::btnGravarClick() {
@@ -305,10 +268,7 @@ void TfrmConfiguracaoSincronizacao::btnGravarClick() {
 void TfrmConfiguracaoSincronizacao::btnRemoverClick() {
     if (!TFuncoesIFood::Confirm("Deseja remover o registro selecionado?")) return;
     try {
-        TQuery qry(FDM.conexao);
-        qry.SQL("DELETE FROM EMPRESA_SINCRONIZACAO WHERE ID = :ID");
-        qry.ParamByName("ID").AsInteger(FID);
-        qry.ExecSQL();
+        RemoverLojaSincronizacao(FDM.conexao, FID);
         CarregarDados();
     } catch (const std::exception& e) {
         GravarLog(std::string("TfrmConfiguracaoSincronizacao.btnRemoverClick: ") + e.what());

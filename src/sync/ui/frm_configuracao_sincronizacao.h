@@ -10,13 +10,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/funcoes_ifood.h"
 #include "db/dm.h"
-#include "db/query.h"
 
 namespace pedivia {
 
@@ -33,7 +31,7 @@ public:
 
     void CarregarConfiguracao();
     void GravarConfiguracao();
-    // Closes and reopens the grid's query; the first row becomes the current one.
+    // Reads the related stores again; the first row becomes the current one.
     void CarregarDados();
 
 protected:
@@ -59,7 +57,6 @@ private:
     void MostrarErro(const std::exception& e);
 
     TDM& FDM;
-    std::unique_ptr<TQuery> FQuery;
     std::vector<TLinha> FLinhas;
     int32_t FID = 0;
     bool FEditar = false;

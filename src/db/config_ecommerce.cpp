@@ -1,4 +1,4 @@
-#include "ecommerce/config_ecommerce.h"
+#include "db/config_ecommerce.h"
 
 #include <charconv>
 

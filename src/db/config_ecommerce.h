@@ -4,6 +4,7 @@
 // the integration switches and the table from the site's payment codes 1 to 10 to the point of sale's
 // payment forms. Loaded from the company row of EMPRESAS each time it is made; the site's address and
 // the token prefix are installation settings ([ecommerce] url, [ecommerce] token_prefix).
+// Shared by the e-commerce import and the dashboard uploads, so neither depends on the other.
 #include <string>
 #include <vector>
 

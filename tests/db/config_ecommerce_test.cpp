@@ -1,5 +1,5 @@
 // The e-commerce settings from the company row and the installation settings, and their settings file.
-#include "ecommerce/config_ecommerce.h"
+#include "db/config_ecommerce.h"
 
 #include <gtest/gtest.h>
 
