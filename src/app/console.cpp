@@ -97,7 +97,7 @@ int VincularIfoodNoTerminal() {
             banco.ExecutarQuerys();
         }
         TIfoodVincularAPP vincular(dm, &painel);
-        vincular.GerarUserCode();
+        if (!vincular.GerarUserCode()) codigo = 1;
     } catch (const std::exception& e) {
         terminal.Erro(e.what());
         codigo = 1;

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <tuple>
 
 #include "common/formulario_url.h"
 #include "common/json_registro.h"
@@ -57,6 +58,27 @@ bool TMerchantIfood::GravarToken(const std::string& retorno) {
         GravarLog(std::string("GravarToken: ") + e.what(), AreaLogIfood);
         return false;
     }
+}
+
+std::string TMerchantIfood::Vincular(const std::string& userCode, const std::string& verificador,
+                                     const std::string& autorizacao) {
+    TIFoodConfig& c = FConfiguracao;
+    auto vinculo = std::tie(c.UserCode, c.authorizationCodeVerifier, c.authorizationCode, c.refreshToken);
+    const auto anterior = std::tuple(c.UserCode, c.authorizationCodeVerifier, c.authorizationCode,
+                                     c.refreshToken, c.TOKEN, c.validade);
+    vinculo = std::tuple(userCode, verificador, autorizacao, std::string());
+    std::string falha;
+    try {
+        GravarLog("Iniciando geração do Token do novo vínculo", AreaLogIfood);
+        falha = SolicitarToken();
+    } catch (const std::exception& e) {
+        GravarLog(std::string("TMerchantIfood.Vincular: ") + e.what(), AreaLogIfood);
+        falha = e.what();
+    }
+    if (!falha.empty())
+        std::tie(c.UserCode, c.authorizationCodeVerifier, c.authorizationCode, c.refreshToken, c.TOKEN,
+                 c.validade) = anterior;
+    return falha;
 }
 
 std::string TMerchantIfood::Polling() {

@@ -464,6 +464,31 @@ TEST_F(CicloIfoodProcesso, VinculacaoNoTerminalGuardaOVinculoQueOCicloUsa) {
     EsperarImportado(criado);
 }
 
+// A re-link answered with nothing, or with a code iFood refuses, leaves the working link in place.
+TEST_F(CicloIfoodProcesso, RevinculacaoSemCodigoValidoMantemOVinculo) {
+    const auto vinculoAntes = FBanco.Consultar(
+        "SELECT ifood_authorizationcode, ifood_authorizationcodeverifier, ifood_usercode FROM empresas");
+    for (const std::string resposta : {"", "codigo-que-o-ifood-recusa"}) {
+        QProcess vinculo;
+        IniciarVinculacao(vinculo);
+        ASSERT_TRUE(vinculo.waitForStarted(5000));
+        vinculo.write(QByteArray::fromStdString("n\n" + resposta + "\n"));
+        ASSERT_TRUE(vinculo.waitForFinished(30000));
+        const std::string saida = vinculo.readAllStandardOutput().toStdString();
+        const std::string erro = vinculo.readAllStandardError().toStdString();
+        EXPECT_EQ(vinculo.exitCode(), 1) << resposta << "\n" << saida << erro;
+        EXPECT_NE(erro.find("nada foi alterado"), std::string::npos) << resposta << "\n" << erro;
+        EXPECT_EQ(saida.find("Reinicie"), std::string::npos) << saida;
+        EXPECT_EQ(FBanco.Consultar("SELECT ifood_authorizationcode, ifood_authorizationcodeverifier, "
+                                   "ifood_usercode FROM empresas"),
+                  vinculoAntes);
+    }
+
+    Iniciar();
+    const Json criado = CriarPedido();
+    EsperarImportado(criado);
+}
+
 // The running program with both backups configured against the sandbox (its Dropbox and its FTP
 // server), the FTP schedule at this minute and the next, and a table whose lock the test holds, so
 // that pg_dump waits for as long as the test wants.
