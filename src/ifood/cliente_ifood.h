@@ -50,6 +50,8 @@ public:
 
     // The HTTP status of the last request; −1 without an answer.
     int32_t UltimoStatus() const { return FAPI.resposeCode; }
+    // Why the last request got no answer; empty when it got one.
+    const std::string& FalhaUltimaRequisicao() const { return FAPI.Falha; }
 
     // True when imported orders are confirmed on iFood at once: [GERAL] INTEGRACAO_ACEITA_AUTOMATICO=1
     // of "configuracao.ini" in the program folder.

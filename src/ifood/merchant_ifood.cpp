@@ -141,10 +141,15 @@ std::string TMerchantIfood::Statusloja() {
         GravarLog(msg, AreaLogIfood);
     };
     progresso("INICIANDO BUSCA DO STATUS DA LOJA");
-    std::string resultado;
     std::string resposta =
         Requisitar(TMethod::GET, "merchant/v1.0/merchants/" + FConfiguracao.MerchantID + "/status");
+    // Without an answer the cycle tells that iFood cannot be reached; a check that failed is not
+    // reported as concluded.
+    if (FAPI.resposeCode == -1) return "";
+    std::string resultado;
     try {
+        if (FAPI.resposeCode < 200 || FAPI.resposeCode >= 300)
+            throw std::runtime_error("o iFood respondeu " + std::to_string(FAPI.resposeCode));
         if (!resposta.empty()) {
             // The service writes absent texts as null; blanked, they read as empty texts.
             for (size_t p = resposta.find("null"); p != std::string::npos; p = resposta.find("null", p + 2))
@@ -160,8 +165,9 @@ std::string TMerchantIfood::Statusloja() {
             }
         }
     } catch (const std::exception& e) {
-        resultado.clear();
-        GravarLog(std::string("TMerchantIfood.Statusloja: ") + e.what(), AreaLogIfood);
+        GravarLog(std::string("TMerchantIfood.Statusloja: a busca do status da loja falhou: ") + e.what(),
+                  AreaLogIfood);
+        return "";
     }
     progresso("CONCLUSÃO DA BUSCA DO STATUS DA LOJA");
     return resultado;

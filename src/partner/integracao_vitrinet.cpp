@@ -200,6 +200,7 @@ void TIntegracaoVitrinet::BuscarPedidos() {
     try {
         lista = Requisitar(TMethod::GET, "/orders?status[]=waiting_confirmation");
     } catch (const EFalhaVitrinet& e) {
+        FFalhaConexao = e.what();
         registrar(std::string("a lista de pedidos não pôde ser obtida: ") + e.what());
         return;
     }
@@ -224,6 +225,7 @@ void TIntegracaoVitrinet::BuscarPedidos() {
             IntegrarPedido(id);
         } catch (const EFalhaVitrinet& e) {
             // The partner cannot be reached: the rest of the list waits for the next cycle.
+            FFalhaConexao = e.what();
             FalharPedido(id, e.what());
             return;
         }

@@ -53,6 +53,9 @@ public:
     // partner only after it was committed. A partner that cannot be reached ends the cycle (logged);
     // database failures while reading the company row or looking for a sale reach the caller.
     void BuscarPedidos();
+    // Why the last BuscarPedidos could not reach the partner (no connection, a time-out, a status of 500
+    // or above); empty when the partner answered, or was not asked.
+    const std::string& FalhaConexao() const { return FFalhaConexao; }
 
     // Whether a sale carries the partner's order id.
     bool PedidoIntegrado(int64_t pIdPedido);
@@ -115,6 +118,7 @@ private:
     TRestVitrinet& FRest;
     TConfigVitrinet FConfig;
     std::unique_ptr<TIntegracaoPedido> FPedido;  // the sale writer of the order under way
+    std::string FFalhaConexao;
 };
 
 // The text in US-ASCII: accented letters lose their accents, any other character outside ASCII (and a

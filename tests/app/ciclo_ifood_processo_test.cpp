@@ -238,6 +238,31 @@ TEST_F(CicloIfoodProcesso, SobreviveAoSandboxSemResponderEIndoEmbora) {
     EXPECT_EQ(Vendas(segundo["id"]), 1);
 }
 
+// iFood down for a few cycles is said once when it starts and once when it is back, the status line
+// saying so meanwhile; a check that failed is never reported as concluded or as a quiet day.
+TEST_F(CicloIfoodProcesso, IfoodForaDoArEDitoUmaVezEAVoltaTambem) {
+    Iniciar();
+    EsperarCiclos(1);
+    const int porta = FSandbox->Porta();
+    FSandbox->Parar();
+    ASSERT_TRUE(Esperar([&] { return Saida().find("iFood inacessível: ") != std::string::npos; })) << Saida();
+    EsperarCiclos(2);
+    const std::string fora = Saida().substr(Saida().find("iFood inacessível: "));
+    EXPECT_EQ(teste::Ocorrencias(fora, "CONCLUSÃO DA BUSCA DO STATUS DA LOJA"), 0) << fora;
+    EXPECT_EQ(teste::Ocorrencias(fora, "sem pedidos novos"), 0) << fora;
+    EXPECT_NE(fora.find("[Status Ifood] iFood inacessível: conexão recusada"), std::string::npos) << fora;
+    IniciarSandbox(porta);
+    ASSERT_TRUE(Esperar([&] { return Saida().find("iFood de volta") != std::string::npos; })) << Saida();
+    EsperarCiclos(2);
+    const std::string tudo = Saida();
+    EXPECT_EQ(teste::Ocorrencias(tudo, " : iFood inacessível: "), 1) << tudo;
+    EXPECT_EQ(teste::Ocorrencias(tudo, " : iFood de volta"), 1) << tudo;
+    // The store status is back on the status line.
+    const std::string depois = tudo.substr(tudo.find("iFood de volta"));
+    EXPECT_NE(depois.find("[Status Ifood] Loja aberta"), std::string::npos) << depois;
+    EXPECT_NE(FTrabalho.LerLog("IFOOD").find("A comunicação com o iFood falhou: "), std::string::npos);
+}
+
 TEST_F(CicloIfoodProcesso, SobreviveAoBancoFicarForaSemPerderNemDobrarPedido) {
     Iniciar();
     EsperarCiclos(1);

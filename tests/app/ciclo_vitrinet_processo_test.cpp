@@ -449,6 +449,24 @@ TEST_F(CicloVitrinetProcesso, ComandoDaFilaChegaAoParceiroESobreviveAoBancoComEr
     ASSERT_TRUE(Esperar([&] { return Estado(id) == "ready"; })) << Saida();
 }
 
+// A partner that drops every connection for a few cycles is said once when it starts and once when it
+// is back; its orders come in then.
+TEST_F(CicloVitrinetProcesso, ParceiroForaDoArEDitoUmaVezEAVoltaTambem) {
+    Iniciar();
+    EsperarCiclos(1);
+    Falhar({{"caminho", "/api/partner/v1/*"}, {"metodo", "GET"}, {"tipo", "fechar"}, {"vezes", 6}});
+    ASSERT_TRUE(Esperar([&] { return Saida().find("Tavu Web inacessível: ") != std::string::npos; }))
+        << Saida();
+    const int64_t id = CriarPedido();
+    ASSERT_TRUE(Esperar([&] { return Saida().find("Tavu Web de volta") != std::string::npos; })) << Saida();
+    ASSERT_TRUE(Esperar([&] { return Vendas(id) == 1; })) << Saida();
+    EsperarCiclos(2);
+    EXPECT_EQ(teste::Ocorrencias(Saida(), " : Tavu Web inacessível: a conexão caiu antes da resposta"), 1)
+        << Saida();
+    EXPECT_EQ(teste::Ocorrencias(Saida(), " : Tavu Web de volta"), 1) << Saida();
+    EXPECT_NE(FTrabalho.LerLog("Vitrinet").find("A comunicação com o Tavu Web falhou: "), std::string::npos);
+}
+
 TEST_F(CicloVitrinetProcesso, DesligadoNaoChamaOParceiro) {
     FBanco.Executar("UPDATE empresas SET vitrinet_ativo = false");
     const int64_t id = CriarPedido();
