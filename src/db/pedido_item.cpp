@@ -362,7 +362,7 @@ bool TPedidoItem::GravarPedidoItens() {
         if (!avisos[i].empty()) log.push_back(avisos[i]);
         log.push_back("TPedidoItem.GravarPedidoItem: ITEM GRAVADO " + l.descricao + " " +
                       regional::Real(l.quantidade.ComoDouble()) + " x " +
-                      regional::Real(l.valor_unitario.ComoDouble()) + " - " + hora);
+                      regional::Numero(l.valor_unitario) + " - " + hora);
         log.emplace_back();
     }
     bool gravou = true;

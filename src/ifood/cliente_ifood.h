@@ -213,9 +213,8 @@ protected:
         std::string codigo;  // the iFood code its payment form is looked up by
         Currency valor;      // the amount stored
         std::string code;    // stored with it
-        // Its progress line: "Gravando pagamento: " descricao " - " valorPedido.
+        // Its progress line: "Gravando pagamento: " descricao " - " valor.
         std::string descricao;
-        Currency valorPedido;
     };
     // Writes the order's payments in one statement with the order's commit, their forms looked up in
     // one call (FormasPagamentoIfood); the first payment bears the additional fees.

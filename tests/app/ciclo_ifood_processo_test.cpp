@@ -139,6 +139,11 @@ TEST_F(CicloIfoodProcesso, ImportacaoQueFalhaETentadaACadaCicloEEntraUmaVez) {
     ASSERT_TRUE(Esperar([&] { return teste::Ocorrencias(Saida(), falha) >= 3; })) << Saida();
     EXPECT_NE(Saida().find("pagamento recusado pelo teste"), std::string::npos) << Saida();
     EXPECT_GE(teste::Ocorrencias(FTrabalho.LerLog("IFOOD\\"), falha), 3);
+    // One attempt per cycle.
+    const std::string saida = Saida();
+    EXPECT_LE(teste::Ocorrencias(saida, " : Pedido encontrado referencia " + displayId),
+              teste::Ocorrencias(saida, "Buscando pedidos IFOOD"))
+        << saida;
     EXPECT_EQ(Vendas(id), 0);
     EXPECT_TRUE(Pendente(evento));
     EXPECT_EQ(Reconhecimentos(evento), 0);

@@ -190,7 +190,7 @@ TEST_F(PedidoItemTest, LogLinesGoToTheOwnersArea) {
         << log;
     EXPECT_TRUE(
         std::regex_search(log, std::regex(" - TPedidoItem\\.GravarPedidoItem: ITEM GRAVADO Pizza Grande 2 x "
-                                          "10,5 - \\d\\d:\\d\\d:\\d\\d\r\n\r\n$")))
+                                          "10,50 - \\d\\d:\\d\\d:\\d\\d\r\n\r\n$")))
         << log;
     EXPECT_EQ(LerLog(""), "");
 }
