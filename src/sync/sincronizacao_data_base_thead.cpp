@@ -56,6 +56,9 @@ bool TSincronizacaoDataBaseThead::Execute() {
         chave.Open();
         const bool ligada = !chave.IsEmpty() && chave.FieldByName("SICRONIZACAO_DADOS").AsBoolean();
         chave.Close();
+        if (!ligada)
+            ExibirLog(FMemo, "A sincronização entre bases está desligada (Sincronização entre bases, "
+                             "EMPRESAS.SICRONIZACAO_DADOS): nada foi enviado nem recebido");
         if (ligada && ReservarBanco()) {
             Exportar();
             Importar();

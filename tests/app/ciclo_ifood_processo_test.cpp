@@ -415,7 +415,7 @@ TEST_F(CicloIfoodProcesso, BancoQueSobeDepoisDoProgramaRecebeOsPedidos) {
     teste::Aguardar(20s);
     EXPECT_EQ(Vendas(criado["id"]), 0);
     EXPECT_EQ(teste::Ocorrencias(Saida(), "[Banco de dados] Aguardando o banco de dados: "), 1) << Saida();
-    EXPECT_EQ(teste::Ocorrencias(Erros(), "Erro de banco de dados: "), 1) << Erros();
+    EXPECT_EQ(teste::Ocorrencias(Erros(), "Erro: banco de dados: "), 1) << Erros();
     EXPECT_TRUE(Chamadas("/order/").empty()) << "nothing runs before the start-up went through";
 
     FBanco.PermitirConexoes(true);
