@@ -110,7 +110,10 @@ bool TIntegracaoVitrinet::Configurado() {
 }
 
 TRespostaVitrinet TIntegracaoVitrinet::Requisitar(TMethod metodo, const std::string& caminho) {
-    return FRest.Executar(metodo, FConfig.URL + caminho, FConfig.Token);
+    // The base address ends with a slash and every path starts with one: one of them is enough.
+    const bool barraDupla = !FConfig.URL.empty() && FConfig.URL.back() == '/' && !caminho.empty() &&
+                            caminho.front() == '/';
+    return FRest.Executar(metodo, FConfig.URL + (barraDupla ? caminho.substr(1) : caminho), FConfig.Token);
 }
 
 std::string TIntegracaoVitrinet::getCamposJsonString(std::string_view json, std::string_view chave) {

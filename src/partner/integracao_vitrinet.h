@@ -91,7 +91,7 @@ public:
     IPainelLog* memo;
 
 private:
-    // The partner API base address followed by the path, as they stand.
+    // The partner API base address followed by the path, with one slash between them.
     TRespostaVitrinet Requisitar(TMethod metodo, const std::string& caminho);
     void ExibirLog(std::string_view msg);
 

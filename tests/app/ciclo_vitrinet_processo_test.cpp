@@ -334,8 +334,8 @@ TEST_F(CicloVitrinetProcesso, ListaComIdsQueNaoServemEPedidoJaVendaSaoPulados) {
     EXPECT_EQ(Vendas(12), 1);
     EXPECT_EQ(Vendas(13), 1);
     std::vector<std::string> buscados;
-    for (const Json& c : Chamadas("/api/partner/v1//orders/")) buscados.push_back(c["caminho"]);
-    EXPECT_EQ(buscados, std::vector<std::string>{"/api/partner/v1//orders/12"});
+    for (const Json& c : Chamadas("/api/partner/v1/orders/")) buscados.push_back(c["caminho"]);
+    EXPECT_EQ(buscados, std::vector<std::string>{"/api/partner/v1/orders/12"});
     EXPECT_EQ(Saida().find("Pedido 13"), std::string::npos) << Saida();
     EXPECT_EQ(Saida().find("Pedido 0"), std::string::npos) << Saida();
 }
@@ -354,7 +354,7 @@ TEST_F(CicloVitrinetProcesso, AceitacaoAutomaticaConfirmaOsTresNaOrdemDaLista) {
     std::vector<std::string> chamadas;
     for (const Json& ch : Chamadas())
         chamadas.push_back(ch["metodo"].get<std::string>() + " " + ch["caminho"].get<std::string>());
-    const std::string base = "/api/partner/v1//orders";
+    const std::string base = "/api/partner/v1/orders";
     const auto pedido = [&](int64_t id, const char* resto = "") {
         return base + "/" + std::to_string(id) + resto;
     };
@@ -377,7 +377,7 @@ TEST_F(CicloVitrinetProcesso, AceitacaoAutomaticaConfirmaOsTresNaOrdemDaLista) {
 TEST_F(CicloVitrinetProcesso, AceitacaoAutomaticaNaoEntregueSegueNaFila) {
     AceitarAutomaticamente(true);
     const int64_t id = CriarPedido({{"tipo", "retirada"}});
-    Falhar({{"caminho", "/api/partner/v1//orders/" + std::to_string(id) + "/confirm"},
+    Falhar({{"caminho", "/api/partner/v1/orders/" + std::to_string(id) + "/confirm"},
             {"tipo", "erro"},
             {"status", 503}});
     Iniciar();

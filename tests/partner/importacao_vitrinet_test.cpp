@@ -61,7 +61,7 @@ TEST_F(ImportacaoVitrinet, PedidoQueNaoSeLeFicaDeForaComOMotivoEOsOutrosEntram) 
             Controle("POST", "_sandbox/vitrinet/pedidos/" + std::to_string(id), c.alteracao);
         if (!c.falha.is_null()) {
             Json regra = c.falha;
-            regra["caminho"] = "/api/partner/v1//orders/" + std::to_string(id);
+            regra["caminho"] = "/api/partner/v1/orders/" + std::to_string(id);
             regra["metodo"] = "GET";
             regra["vezes"] = 100;
             Falhar(regra);
@@ -184,7 +184,7 @@ TEST_F(ImportacaoVitrinet, CadaPagamentoMostraOProprioValor) {
 TEST_F(ImportacaoVitrinet, ParceiroForaDoArEncerraOCicloEOsSeguintesEsperam) {
     const int64_t primeiro = CriarPedido();
     const int64_t segundo = CriarPedido();
-    Falhar({{"caminho", "/api/partner/v1//orders/" + std::to_string(primeiro)},
+    Falhar({{"caminho", "/api/partner/v1/orders/" + std::to_string(primeiro)},
             {"metodo", "GET"},
             {"tipo", "erro"},
             {"status", 503}});
@@ -193,7 +193,7 @@ TEST_F(ImportacaoVitrinet, ParceiroForaDoArEncerraOCicloEOsSeguintesEsperam) {
     EXPECT_EQ(Vendas(segundo), 0);
     EXPECT_TRUE(NoPainel(Falha(primeiro) + "o parceiro respondeu 503"));
     // The list was fetched, the first order tried, nothing after it.
-    EXPECT_EQ(Chamadas("/api/partner/v1//orders/" + std::to_string(segundo)).size(), 0u);
+    EXPECT_EQ(Chamadas("/api/partner/v1/orders/" + std::to_string(segundo)).size(), 0u);
 
     BuscarPedidos();
     EXPECT_EQ(Vendas(primeiro), 1);
@@ -202,7 +202,7 @@ TEST_F(ImportacaoVitrinet, ParceiroForaDoArEncerraOCicloEOsSeguintesEsperam) {
 
 TEST_F(ImportacaoVitrinet, ListaQueNaoVemNaoMostraNadaEFicaNoLog) {
     CriarPedido();
-    Falhar({{"caminho", "/api/partner/v1//orders"}, {"tipo", "erro"}, {"status", 503}});
+    Falhar({{"caminho", "/api/partner/v1/orders"}, {"tipo", "erro"}, {"status", 503}});
     BuscarPedidos();
     banco.Executar("UPDATE empresas SET vitrinet_token = 'errada'");
     BuscarPedidos();
