@@ -113,6 +113,7 @@ private:
     // Creates the products in one statement; answers the new key of each code.
     std::map<std::string, int32_t> CriarProdutos(const std::vector<TProdutoNovo>& novos);
     // Logs and records the failure of the kept lines, after the cuts of their notes.
+    // `msg` is the database's reason; the log line names this writer, the channel's failure what failed.
     void FalharLinhas(const std::vector<std::string>& avisos, const std::string& msg, const std::string& sql);
     int32_t NovoIdMaterial();
     void Log(const std::string& msg) const;

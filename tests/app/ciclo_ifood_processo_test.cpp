@@ -321,7 +321,10 @@ TEST_F(CicloIfoodProcesso, TextosLongosEntramCortadosEDocumentoLongoFicaVisivel)
     const std::string aviso = "[Pedidos Ifood] 1 pedido do iFood aguardando integração: Pedido " + displayId +
                               ": venda NÃO gerada: ";
     ASSERT_TRUE(Esperar([&] { return Saida().find(aviso) != std::string::npos; })) << Saida();
-    EXPECT_NE(Saida().find("value too long", Saida().find(aviso)), std::string::npos) << Saida();
+    EXPECT_NE(Saida().find("o documento do cliente (24 caracteres) não cabe em clientes.cli_004 (20)",
+                           Saida().find(aviso)),
+              std::string::npos)
+        << Saida();
     EXPECT_EQ(teste::Ocorrencias(Saida(), "[Pedidos Ifood] "), 1) << "one line when the count changes";
     EXPECT_GE(teste::Ocorrencias(Saida(), "Pedido " + displayId + " não integrado, nova tentativa"), 3);
     EXPECT_EQ(Vendas(documento["id"]), 0);

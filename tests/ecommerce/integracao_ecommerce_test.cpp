@@ -420,7 +420,7 @@ CREATE TRIGGER falhar_complemento BEFORE INSERT ON vendaitem FOR EACH ROW EXECUT
     EXPECT_EQ(Chamadas("_integracaoPedido.php"), 0u);
     EXPECT_EQ(Chamadas("_clienteIntegrado.php"), 0u);
     EXPECT_EQ(Chamadas("_mudancaStatus.php"), 0u);
-    EXPECT_TRUE(NoPainel("PEDIDO 861 NÃO INTEGRADO, venda NÃO gerada: TPedidoItem.GravarPedidoItem: "));
+    EXPECT_TRUE(NoPainel("PEDIDO 861 NÃO INTEGRADO, venda NÃO gerada: os itens não puderam ser gravados: "));
     EXPECT_NE(LogSite().find("PEDIDO 861 NÃO INTEGRADO"), std::string::npos);
     EXPECT_EQ(PedidoSite(861)["integrado"], 0);
 
