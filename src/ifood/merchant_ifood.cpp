@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <stdexcept>
-#include <tuple>
 
 #include "common/formulario_url.h"
 #include "common/json_registro.h"
@@ -63,10 +62,11 @@ bool TMerchantIfood::GravarToken(const std::string& retorno) {
 std::string TMerchantIfood::Vincular(const std::string& userCode, const std::string& verificador,
                                      const std::string& autorizacao) {
     TIFoodConfig& c = FConfiguracao;
-    auto vinculo = std::tie(c.UserCode, c.authorizationCodeVerifier, c.authorizationCode, c.refreshToken);
-    const auto anterior = std::tuple(c.UserCode, c.authorizationCodeVerifier, c.authorizationCode,
-                                     c.refreshToken, c.TOKEN, c.validade);
-    vinculo = std::tuple(userCode, verificador, autorizacao, std::string());
+    const TIFoodConfig anterior = c;
+    c.UserCode = userCode;
+    c.authorizationCodeVerifier = verificador;
+    c.authorizationCode = autorizacao;
+    c.refreshToken.clear();
     std::string falha;
     try {
         GravarLog("Iniciando geração do Token do novo vínculo", AreaLogIfood);
@@ -75,9 +75,15 @@ std::string TMerchantIfood::Vincular(const std::string& userCode, const std::str
         GravarLog(std::string("TMerchantIfood.Vincular: ") + e.what(), AreaLogIfood);
         falha = e.what();
     }
-    if (!falha.empty())
-        std::tie(c.UserCode, c.authorizationCodeVerifier, c.authorizationCode, c.refreshToken, c.TOKEN,
-                 c.validade) = anterior;
+    if (!falha.empty()) {
+        // Nothing was stored: the copy keeps the link it had.
+        c.UserCode = anterior.UserCode;
+        c.authorizationCodeVerifier = anterior.authorizationCodeVerifier;
+        c.authorizationCode = anterior.authorizationCode;
+        c.refreshToken = anterior.refreshToken;
+        c.TOKEN = anterior.TOKEN;
+        c.validade = anterior.validade;
+    }
     return falha;
 }
 
