@@ -4,14 +4,6 @@ namespace pedivia {
 
 namespace {
 
-// The milliseconds of "--name=MS" when `argumento` is that option with a positive whole number.
-std::optional<std::chrono::milliseconds> Milissegundos(const QString& argumento, const QString& nome) {
-    if (!argumento.startsWith(nome + "=")) return std::nullopt;
-    bool ok = false;
-    const qlonglong ms = argumento.mid(nome.size() + 1).toLongLong(&ok);
-    if (!ok || ms <= 0) return std::nullopt;
-    return std::chrono::milliseconds(ms);
-}
 
 // The options "--name=MS".
 struct TIntervalo {
@@ -27,13 +19,22 @@ constexpr TIntervalo Intervalos[] = {
     {"--intervalo-sincronizacao", &TArgumentos::intervaloSincronizacao},
 };
 
-// Takes `argumento` when it is one of the options "--name=MS" with a valid value.
+// Takes `argumento` when it is one of the options "--name=MS": its value when it is a whole number
+// above 0, otherwise the reason it is refused.
 bool LerIntervalo(const QString& argumento, TArgumentos& lidos) {
     for (const TIntervalo& intervalo : Intervalos) {
-        if (auto ms = Milissegundos(argumento, intervalo.nome)) {
-            lidos.*intervalo.campo = ms;
-            return true;
-        }
+        const QString nome = QString(intervalo.nome) + "=";
+        if (!argumento.startsWith(nome)) continue;
+        const QString valor = argumento.mid(nome.size());
+        bool ok = false;
+        const qlonglong ms = valor.toLongLong(&ok);
+        if (ok && ms > 0)
+            lidos.*intervalo.campo = std::chrono::milliseconds(ms);
+        else
+            lidos.invalidos << QString("valor inválido para %1: \"%2\" (milissegundos, um número inteiro "
+                                       "acima de 0)")
+                                   .arg(intervalo.nome, valor);
+        return true;
     }
     return false;
 }
@@ -78,7 +79,9 @@ TArgumentos LerArgumentos(const QStringList& argumentos) {
         else if (!LerIntervalo(a, lidos))
             lidos.desconhecidos << a;
     }
-    if (valor) lidos.desconhecidos << lidos.todos.last();
+    if (valor) lidos.invalidos << QString("falta a data depois de %1 (AAAA-MM-DD)").arg(lidos.todos.last());
+    if ((lidos.de || lidos.ate || lidos.manual) && !lidos.enviarVendas)
+        lidos.invalidos << "--de, --ate e --manual só valem com --enviar-vendas";
     return lidos;
 }
 

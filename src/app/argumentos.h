@@ -36,6 +36,9 @@ struct TArgumentos {
     std::optional<std::chrono::milliseconds> intervaloSincronizacao;
     QStringList todos;          // every argument after the program name, as handed to a running instance
     QStringList desconhecidos;  // arguments that are no option of the program: the start is refused
+    // Why options that are the program's cannot be used as given (a bad value, one missing, an option
+    // out of place): the start is refused.
+    QStringList invalidos;
 };
 
 TArgumentos LerArgumentos(const QStringList& argumentos);

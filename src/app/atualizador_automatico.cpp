@@ -311,6 +311,12 @@ void TfAtualizadorAutomatico::ExecutarAtualizacao() {
             std::error_code erro;
             fs::remove(zip, erro);
             fs::remove(assinatura, erro);
+            // Where the download was announced, its end is told too.
+            if (FEmSegundoPlano) {
+                MostrarBalao(std::string("Atualização não instalada: ") + e.what() + "; o Pedivia segue na versão " +
+                             FParametros.VersaoAtual);
+                Aguardar(FParametros.EsperaAoConcluir);
+            }
         }
         FJanela.Fechar();
     }

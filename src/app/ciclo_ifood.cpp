@@ -90,13 +90,19 @@ void TCicloIfood::PedidoIFoodVersaoMerchant() {
     for (TClienteIfood::TAcompanhamento& acompanhamento : FCliente->Acompanhamentos())
         FEngate.AgendarAcompanhamento(std::move(acompanhamento));
 
-    if (const auto status = FCliente->StatusDaLoja()) FEngate.MostrarStatus(*status);
+    // A check that got no answer is no quiet day: the first failure of the cycle is told instead.
+    std::string falha;
+    const auto status = FCliente->StatusDaLoja();
+    if (status && FCliente->UltimoStatus() == -1) falha = FCliente->FalhaUltimaRequisicao();
 
     FNaoIntegrados.IniciarCiclo();
     FIlegiveis.IniciarBusca();
     bool listaCompleta = false;
     try {
         const std::string eventos = FCliente->Polling();
+        if (falha.empty() && FCliente->UltimoStatus() == -1) falha = FCliente->FalhaUltimaRequisicao();
+        MostrarAcesso(falha);
+        if (status && falha.empty()) FEngate.MostrarStatus(*status);
         if (!eventos.empty()) {
             // An answer that is no event list ends the cycle; every event of it comes back next time.
             const TEventosPolling polling = LerEventosPolling(eventos);
@@ -114,6 +120,23 @@ void TCicloIfood::PedidoIFoodVersaoMerchant() {
     MostrarNaoIntegrados(listaCompleta);
 
     VerificarPedido();
+}
+
+void TCicloIfood::MostrarAcesso(const std::string& falha) {
+    if (falha.empty()) {
+        if (FFalhaAcesso.empty()) return;
+        FFalhaAcesso.clear();
+        const std::string volta = "iFood de volta: a comunicação foi restabelecida";
+        ExibirLog(FMemo, volta);
+        GravarLog(volta, AreaLogIfood);
+        return;
+    }
+    if (FFalhaAcesso.empty()) {
+        FFalhaAcesso = falha;
+        ExibirLog(FMemo, "iFood inacessível: " + FFalhaAcesso);
+        GravarLog("A comunicação com o iFood falhou: " + FFalhaAcesso, AreaLogIfood);
+    }
+    FEngate.MostrarStatus("iFood inacessível: " + FFalhaAcesso);
 }
 
 void TCicloIfood::MostrarNaoIntegrados(bool listaCompleta) {
@@ -228,10 +251,9 @@ bool TCicloIfood::GarantirVenda(const TItemPedidos& evento, const std::string& t
     const bool confirmado = evento.FfullCode == "CONFIRMED";
     const std::string numero = importador.NumeroPedido();
     std::string justificativa;
-    bool integrado = importador.IntegrarPedido(confirmado, justificativa);
+    // One attempt per cycle: an order that failed is tried again by the next one.
+    const bool integrado = importador.IntegrarPedido(confirmado, justificativa);
     TFuncoesIFood::GravarArquivo(numero, texto, AreaLogIfood);
-    if (!integrado && evento.FfullCode == "PLACED")
-        integrado = importador.IntegrarPedido(confirmado, justificativa);
     if (integrado) {
         FNaoIntegrados.Integrado(evento.ForderId);
     } else {

@@ -114,6 +114,9 @@ class TCicloIfood {
     // Imports the event's order (the client's current one) when it is not a sale yet; true when it is
     // a sale (or needs none) now.
     bool GarantirVenda(const merchant::TItemPedidos& evento, const std::string& texto);
+    // Tells, once when it starts and once when it ends, that iFood could not be reached (`falha`: why;
+    // empty when it answered), and keeps the status line saying so meanwhile.
+    void MostrarAcesso(const std::string& falha);
     // Ends the cycle's count of failing orders and shows what changed.
     void MostrarNaoIntegrados(bool listaCompleta);
 
@@ -126,6 +129,7 @@ class TCicloIfood {
     std::set<std::string> FOutrasLojas;        // events of other stores already shown
     int FQuantidadeMostrada = 0;
     std::string FMotivoMostrado;
+    std::string FFalhaAcesso;  // why iFood could not be reached, while it cannot; empty when it answers
     std::unique_ptr<TIFoodConfig> FConfig;
     std::unique_ptr<TClienteIfood> FCliente;
 };

@@ -1,5 +1,6 @@
 #include "app/ciclo_vitrinet.h"
 
+#include "common/log_diario.h"
 #include "partner/config_vitrinet.h"
 #include "partner/integracao_vitrinet.h"
 
@@ -17,6 +18,16 @@ void TCicloVitrinet::Vitrinet_Pedidos() {
     if (!Liberada()) return;
     TIntegracaoVitrinet integracao(FDM, FRest, FMemo);
     integracao.BuscarPedidos();
+    MostrarAcesso(integracao.FalhaConexao());
+}
+
+void TCicloVitrinet::MostrarAcesso(const std::string& falha) {
+    if (falha.empty() == FFalhaAcesso.empty()) return;
+    FFalhaAcesso = falha;
+    const std::string linha = falha.empty() ? "Tavu Web de volta: a comunicação foi restabelecida"
+                                            : "Tavu Web inacessível: " + falha;
+    ExibirLog(FMemo, linha);
+    GravarLog(falha.empty() ? linha : "A comunicação com o Tavu Web falhou: " + falha, AreaLogVitrinet);
 }
 
 void TCicloVitrinet::TmrVitrinetTimer() {

@@ -4,6 +4,7 @@
 // the partner's one set of HTTP objects, which every partner client of the run borrows. Runs on the
 // engine thread, one call at a time; it knows nothing of Qt.
 #include <functional>
+#include <string>
 
 #include "common/painel_log.h"
 #include "partner/eventos_vitrinet.h"
@@ -37,6 +38,9 @@ public:
 
 private:
     bool Liberada() const { return !FImportacaoLiberada || FImportacaoLiberada(); }
+    // Tells, once when it starts and once when it ends, that the partner could not be reached (`falha`:
+    // why; empty when it answered).
+    void MostrarAcesso(const std::string& falha);
 
     TDM& FDM;
     IPainelLog* FMemo;
@@ -45,6 +49,7 @@ private:
     TRestVitrinet FRest;
     TEventosVitrinet FEventos{FDM, FRest, FMemo};
     bool FImportacaoAgendada = false;
+    std::string FFalhaAcesso;  // why the partner could not be reached, while it cannot
 };
 
 }  // namespace pedivia

@@ -57,7 +57,9 @@ int ImportarEcommerceNoTerminal() {
         TIntegracaoEcommerce ecommerce(dm, &painel);
         ecommerce.Integrar();
         if (ecommerce.Config().FURL.empty()) return 1;
+        const bool novos = ecommerce.TemPedido();
         ecommerce.BuscarDespacho();
+        if (!novos && !ecommerce.Falhou()) ExibirLog(&painel, "nenhum pedido novo");
         if (ecommerce.Falhou()) {
             const int pedidos = ecommerce.PedidosComFalha();
             terminal.Erro(
@@ -78,6 +80,11 @@ int EnviarVendasNoTerminal(bool manual, const std::optional<std::string>& de,
     TPromptTerminal terminal;
     if (de.has_value() != ate.has_value() || (de && (!DiaValido(*de) || !DiaValido(*ate)))) {
         terminal.Erro("informe --de AAAA-MM-DD e --ate AAAA-MM-DD juntos, com datas válidas");
+        return 2;
+    }
+    // Both are AAAA-MM-DD: their texts sort as their days.
+    if (de && *de > *ate) {
+        terminal.Erro("a data de --de (" + *de + ") é posterior à de --ate (" + *ate + ")");
         return 2;
     }
     return ExecutarComBanco(terminal, "[Vendas] ", [&](TDM& dm, TPainelTerminal& painel) {

@@ -19,7 +19,7 @@ TConsole::TConsole(Engine& engine, TInstanciaUnica& instancia) {
     MostrarPainel(engine.SinalVitrinet());
     MostrarAtualizador(engine);
     connect(&engine, &Engine::ErroBanco, this,
-            [this](const QString& msg) { Escrever(stderr, "Erro de banco de dados: " + msg.toStdString()); });
+            [this](const QString& msg) { Escrever(stderr, "Erro: banco de dados: " + msg.toStdString()); });
     connect(&engine, &Engine::StatusIfood, this, [this](const QString& status) {
         if (status == FStatusIfood) return;
         FStatusIfood = status;
@@ -104,7 +104,7 @@ int VincularIfoodNoTerminal() {
             banco.ExecutarQuerys();
         }
         TIfoodVincularAPP vincular(dm, &painel);
-        vincular.GerarUserCode();
+        if (!vincular.GerarUserCode()) codigo = 1;
     } catch (const std::exception& e) {
         terminal.Erro(e.what());
         codigo = 1;

@@ -21,11 +21,12 @@
 #include "app/ui/modo_janela.h"
 #include "app/ui/tradutor_dialogos.h"
 #include "common/funcoes_ifood.h"
+#include "db/dm.h"
 
 namespace {
 
 constexpr const char* SemTela =
-    "pedivia: não há tela para abrir a janela (DISPLAY ou WAYLAND_DISPLAY não definido ou inacessível).\n"
+    "Erro: não há tela para abrir a janela (DISPLAY ou WAYLAND_DISPLAY não definido ou inacessível).\n"
     "Para rodar sem janela: pedivia --headless\n";
 
 // Whether a window can be tried: a display is named, or Qt's platform is chosen (offscreen, say).
@@ -62,9 +63,11 @@ int main(int argc, char** argv) {
     QStringList linha;
     for (int i = 0; i < argc; ++i) linha << QString::fromLocal8Bit(argv[i]);
     const TArgumentos argumentos = LerArgumentos(linha);
-    if (!argumentos.desconhecidos.isEmpty()) {
+    if (!argumentos.desconhecidos.isEmpty() || !argumentos.invalidos.isEmpty()) {
         for (const QString& a : argumentos.desconhecidos)
-            std::fprintf(stderr, "pedivia: opção desconhecida: %s\n", a.toLocal8Bit().constData());
+            std::fprintf(stderr, "Erro: opção desconhecida: %s\n", a.toLocal8Bit().constData());
+        for (const QString& motivo : argumentos.invalidos)
+            std::fprintf(stderr, "Erro: %s\n", motivo.toLocal8Bit().constData());
         std::fputs(TextoUso().c_str(), stderr);
         return 2;
     }
@@ -75,6 +78,14 @@ int main(int argc, char** argv) {
     if (argumentos.versao) {
         std::printf("Pedivia %s\n", GetFileVersion().c_str());
         return 0;
+    }
+
+    // A setting the connection cannot use is refused before anything starts.
+    try {
+        PortaBancoConfigurada();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Erro: %s\n", e.what());
+        return 1;
     }
 
     // The linking dialogue, the e-commerce import, the dashboard uploads and the synchronisation cycle are

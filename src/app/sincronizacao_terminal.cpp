@@ -23,9 +23,9 @@ int SincronizarNoTerminal() {
         TSincronizacaoDataBase sincronizacao(dm.conexao.Parametros());
         sincronizacao.Memo(&painel);
         if (sincronizacao.Sincronizar()) return 0;
-        std::fprintf(stderr, "pedivia: a sincronização não terminou: %s\n", sincronizacao.Falha().c_str());
+        std::fprintf(stderr, "Erro: a sincronização não terminou: %s\n", sincronizacao.Falha().c_str());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "pedivia: %s\n", e.what());
+        std::fprintf(stderr, "Erro: %s\n", e.what());
     }
     return 1;
 }

@@ -104,6 +104,7 @@ std::string TAPI::Consumir() {
     const bool credencial = std::exchange(FCredencial, false);
     resposeCode = -1;
     LinhaStatus.clear();
+    Falha.clear();
     Retorno.str("");
     Retorno.clear();
     std::string resultado;
@@ -141,6 +142,7 @@ std::string TAPI::Consumir() {
         resultado.clear();
         resposeCode = -1;
         LinhaStatus.clear();
+        Falha = e.what();
         Log(e.what() + Retorno.str() + " " + TextoWWWAuthenticate(resposta));
     }
     Log("");

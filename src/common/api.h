@@ -87,6 +87,9 @@ public:
     std::stringstream Retorno;
     // The status of the last completed Consumir; −1 during a call, after a failed one and before any.
     int32_t resposeCode = -1;
+    // Why the last Consumir gave no answer (no connection, time-out, TLS, an error status it was not to
+    // return); empty after an answer.
+    std::string Falha;
     // The status line of the last completed Consumir ("HTTP/1.1 202 Accepted"); empty as resposeCode is −1.
     std::string LinhaStatus;
     // The owner's log panel, handed on to whom needs it; TAPI itself shows nothing there.

@@ -80,6 +80,45 @@ int VoltarArquivo(void* arquivo, curl_off_t posicao, int origem) {
                                                                           : CURL_SEEKFUNC_FAIL;
 }
 
+// A failed transfer told in the restaurant's words, libcurl's own text after it in parentheses.
+std::string MotivoFalha(CURLcode codigo, const char* detalhe) {
+    const std::string tecnico = *detalhe ? detalhe : curl_easy_strerror(codigo);
+    const char* causa;
+    switch (codigo) {
+        case CURLE_OPERATION_TIMEDOUT:
+            causa = "tempo esgotado";
+            break;
+        case CURLE_COULDNT_CONNECT:
+            causa = "conexão recusada ou sem rota até o serviço";
+            break;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            causa = "endereço do serviço não encontrado";
+            break;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_ISSUER_ERROR:
+            causa = "falha na conexão segura (certificado ou TLS)";
+            break;
+        case CURLE_GOT_NOTHING:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_PARTIAL_FILE:
+            causa = "a conexão caiu antes da resposta";
+            break;
+        case CURLE_URL_MALFORMAT:
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            causa = "endereço do serviço inválido";
+            break;
+        default:
+            causa = "falha na comunicação";
+    }
+    return std::string(causa) + " (" + tecnico + ")";
+}
+
 CURLcode InstalarRaizes(CURL*, void* contexto, void* raizes) {
     static_cast<const TRaizesConfiaveis*>(raizes)->Instalar(static_cast<SSL_CTX*>(contexto));
     return CURLE_OK;
@@ -348,7 +387,7 @@ void TTransporteHTTP::Executar(const TPedidoHTTP& pedido, TResultadoHTTP& result
     }
 
     CURLcode r = curl_easy_perform(curl);
-    if (r != CURLE_OK) throw EFalhaEnvio(*erro ? erro : curl_easy_strerror(r));
+    if (r != CURLE_OK) throw EFalhaEnvio(MotivoFalha(r, erro));
     if (arquivoResposta && std::fclose(arquivoResposta.release()) != 0)
         throw EFalhaEnvio("Não foi possível gravar o arquivo " + pedido.ArquivoResposta->string());
     long status = 0;

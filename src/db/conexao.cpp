@@ -3,6 +3,8 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 #include "db/larguras_colunas.h"
 
@@ -18,8 +20,49 @@ std::string SemQuebraFinal(std::string msg) {
     return msg;
 }
 
+// libpq's text of a failed connection on one line.
 std::string MensagemConexao(PGconn* conn) {
-    return SemQuebraFinal(conn ? PQerrorMessage(conn) : "sem memória para a conexão");
+    std::string msg = SemQuebraFinal(conn ? PQerrorMessage(conn) : "sem memória para a conexão");
+    for (char& c : msg)
+        if (c == '\n' || c == '\t') c = ' ';
+    return msg;
+}
+
+// What a refusal of the server means in the restaurant's words, by its SQLSTATE; nothing for the others,
+// whose own text (a trigger's message, a statement of the program that is wrong) is shown as it is.
+const char* CausaDoErro(std::string_view estado) {
+    static constexpr std::pair<std::string_view, const char*> causas[] = {
+        {"22001", "um valor não cabe na sua coluna do banco de dados"},
+        {"22003", "um número passa do que a coluna do banco de dados guarda"},
+        {"22P02", "um valor não tem o formato que a coluna do banco de dados espera"},
+        {"23502", "falta um valor que o banco de dados exige"},
+        {"23503", "o registro refere-se a outro que não existe no banco de dados"},
+        {"23505", "já existe um registro com a mesma chave no banco de dados"},
+        {"40001", "o banco de dados desfez a gravação por conflito com outro programa"},
+        {"40P01", "o banco de dados desfez a gravação por conflito com outro programa"},
+        {"42501", "o usuário não tem permissão para isso no banco de dados"},
+        {"53300", "o banco de dados não aceita mais conexões"},
+        {"57014", "o banco de dados cancelou o comando (tempo esgotado)"},
+    };
+    for (const auto& [codigo, causa] : causas)
+        if (codigo == estado) return causa;
+    return nullptr;
+}
+
+// A failed connection told in the restaurant's words: where, and the likely cause.
+std::string CausaDaConexao(const std::string& tecnico, const TParametrosConexao& p) {
+    if (tecnico.find("Connection refused") != std::string::npos)
+        return "o servidor recusou a conexão (o servidor está ligado?)";
+    if (tecnico.find("password authentication failed") != std::string::npos ||
+        tecnico.find("no password supplied") != std::string::npos)
+        return "o usuário " + p.usuario + " ou a senha ([database] password do pedivia.ini) foram recusados";
+    if (tecnico.find("does not exist") != std::string::npos && tecnico.find("database") != std::string::npos)
+        return "o banco " + p.banco + " não existe nesse servidor (NOMEBD do config.ini)";
+    if (tecnico.find("timeout expired") != std::string::npos) return "tempo esgotado";
+    if (tecnico.find("could not translate host name") != std::string::npos)
+        return "o servidor " + p.servidor + " não foi encontrado (SERVER do config.ini)";
+    if (tecnico.find("too many clients") != std::string::npos) return "o servidor não aceita mais conexões";
+    return "falha na conexão";
 }
 
 // The server's notices ("already exists, skipping" of the schema upgrade) are not errors; libpq would
@@ -35,6 +78,7 @@ EDatabaseError ErroDoComando(const PGresult* res, PGconn* conn) {
     if (primaria) {
         const char* gravidade = PQresultErrorField(res, PG_DIAG_SEVERITY);
         msg = std::string(gravidade ? gravidade : "ERROR") + ":  " + primaria;
+        if (const char* causa = CausaDoErro(estado ? estado : "")) msg = std::string(causa) + " (" + msg + ")";
     } else {
         // A failure of the client side (a lost connection): its first line says what happened.
         msg = SemQuebraFinal(res ? PQresultErrorMessage(res) : PQerrorMessage(conn));
@@ -99,7 +143,10 @@ void TConexao::Conectar() {
     if (!conn || PQstatus(conn) != CONNECTION_OK) {
         std::string msg = MensagemConexao(conn);
         if (conn) PQfinish(conn);
-        throw EDatabaseError("Não foi possível conectar ao banco de dados: " + msg, "08001");
+        throw EDatabaseError("Não foi possível conectar ao banco de dados " + FParametros.banco + " em " +
+                                 FParametros.servidor + ":" + porta + ": " + CausaDaConexao(msg, FParametros) +
+                                 " (" + msg + ")",
+                             "08001");
     }
     PQsetNoticeProcessor(conn, IgnorarAviso, nullptr);
     // The statements an order runs are prepared once (PrepararUmaVez) and their plans kept: a custom

@@ -150,7 +150,8 @@ private:
 };
 
 // The failure of a statement as one EDatabaseError: the server's severity and primary message only
-// ("ERROR:  value too long for type character varying(20)"), with its SQLSTATE. The server's DETAIL,
+// ("ERROR:  value too long for type character varying(20)"), with its SQLSTATE; for the refusals the
+// restaurant can act on, what it means in Portuguese first and that text in parentheses. The server's DETAIL,
 // HINT and CONTEXT lines are left out: they echo the failing row (documents, tokens) and would break
 // the one-line log format.
 EDatabaseError ErroDoComando(const PGresult* res, PGconn* conn);

@@ -1,5 +1,6 @@
 #include "db/dm.h"
 
+#include <charconv>
 #include <pugixml.hpp>
 #include <stdexcept>
 
@@ -18,25 +19,28 @@ TIniFile ConfigIni() {
     return TIniFile(PastaSemCaixa(PastaPrograma(), "config.ini"));
 }
 
-int PortaConfigurada() {
-    try {
-        return std::stoi(Configuracao("database", "port"));
-    } catch (const std::exception&) {
-        return 5432;
-    }
-}
-
 TParametrosConexao ParametrosIniciais() {
     TParametrosConexao p;
     p.servidor = "localhost";
     p.banco = "LOJAMESTRE";
     p.usuario = "postgres";
     p.senha = Configuracao("database", "initial_password");
-    p.porta = PortaConfigurada();
+    p.porta = PortaBancoConfigurada();
     return p;
 }
 
 }  // namespace
+
+int PortaBancoConfigurada() {
+    const std::string texto = Aparar(Configuracao("database", "port"));
+    if (texto.empty()) return 5432;
+    int porta = 0;
+    const auto [fim, erro] = std::from_chars(texto.data(), texto.data() + texto.size(), porta);
+    if (erro != std::errc() || fim != texto.data() + texto.size() || porta < 1 || porta > 65535)
+        throw std::runtime_error(ArquivoConfiguracao().string() + ": [database] port=" + texto +
+                                 " não é uma porta (um número de 1 a 65535)");
+    return porta;
+}
 
 std::string LerServidorXml(const std::string& arquivo) {
     pugi::xml_document doc;
@@ -96,7 +100,7 @@ void TDM::DataModuleCreate() {
     p.banco = banco;
     p.usuario = "postgres";
     p.senha = Configuracao("database", "password");
-    p.porta = PortaConfigurada();
+    p.porta = PortaBancoConfigurada();
     conexao.DefinirParametros(std::move(p));
     conexao.Abrir();
 }

@@ -47,6 +47,10 @@ public:
 // "configuracao.ini" in the program folder. Read afresh on every call.
 bool ConfigAceitaAutomaticamenteIntegracao();
 
+// The POS database's port: [database] port of the installation settings, 5432 when empty. Raises,
+// naming the file and the key, when it is not a port.
+int PortaBancoConfigurada();
+
 // The "SERVER" field of the first row of an XML data packet ("CONF/SERVER.XML"); raises when the file
 // cannot be read or holds no row.
 std::string LerServidorXml(const std::string& arquivo);

@@ -170,7 +170,7 @@ int64_t TIntegracaoPedido::GravarPedido() {
             });
     } catch (const std::exception& e) {
         GravarLog(e.what(), FDir);
-        FUnidade.RegistrarFalha(std::string("TIntegracaoPedido.GravarPedido: ") + e.what());
+        FUnidade.RegistrarFalha(std::string("a venda não pôde ser gravada: ") + e.what());
         return -1;
     }
     data_agendamento = TDateTime();

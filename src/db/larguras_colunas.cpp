@@ -5,6 +5,7 @@
 #include "common/log_diario.h"
 #include "common/texto.h"
 #include "db/conexao.h"
+#include "db/erro_banco.h"
 #include "db/query.h"
 
 namespace pedivia {
@@ -66,6 +67,17 @@ TTextoAjustado AjustarTexto(TConexao& conexao, std::string_view tabela, std::str
     return {PrimeirosCaracteres(texto, static_cast<size_t>(largura)),
             fmt::format("Texto cortado para caber em {}.{}: {} caracteres, a coluna guarda {}", tabela,
                         coluna, tamanho, largura)};
+}
+
+void ConferirIdentificador(TConexao& conexao, std::string_view tabela, std::string_view coluna,
+                           std::string_view valor, std::string_view descricao) {
+    const int largura = conexao.Larguras().Largura(tabela, coluna);
+    const size_t tamanho = Caracteres(valor);
+    if (largura <= 0 || tamanho <= static_cast<size_t>(largura)) return;
+    // Named by the SQLSTATE the server would give, so it counts as the database's refusal.
+    throw EDatabaseError(fmt::format("{} ({} caracteres) não cabe em {}.{} ({})", descricao, tamanho, tabela,
+                                     coluna, largura),
+                         "22001");
 }
 
 std::string AjustarTextoAColuna(TConexao& conexao, std::string_view tabela, std::string_view coluna,

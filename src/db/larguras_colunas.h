@@ -40,6 +40,12 @@ private:
 std::string AjustarTextoAColuna(TConexao& conexao, std::string_view tabela, std::string_view coluna,
                                 std::string_view texto, std::string_view areaLog = "");
 
+// An identifier is never cut: one longer than its column raises EDatabaseError naming it, its length and
+// the column in the restaurant's words ("o documento do cliente (30 caracteres) não cabe em
+// clientes.cli_004 (20)"). `descricao` says what it is ("o documento do cliente").
+void ConferirIdentificador(TConexao& conexao, std::string_view tabela, std::string_view coluna,
+                           std::string_view valor, std::string_view descricao);
+
 // The same fitting for a writer of many rows, which logs the cuts itself in its rows' order: the text as
 // it fits, and the log line of the cut (empty when the text fits).
 struct TTextoAjustado {

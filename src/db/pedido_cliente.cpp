@@ -44,6 +44,9 @@ void TPedidoCliente::Preparar(const std::string& sql) {
     auto livre = [this](const char* coluna, const std::string& texto) {
         return AjustarTextoAColuna(FDM.conexao, "clientes", coluna, MaiusculasAscii(texto));
     };
+    ConferirIdentificador(FDM.conexao, "clientes", "cli_012", telefone, "o telefone do cliente");
+    ConferirIdentificador(FDM.conexao, "clientes", "cli_004", cpf, "o documento do cliente");
+    ConferirIdentificador(FDM.conexao, "clientes", "cep_002", cep, "o CEP do cliente");
     q.SQL(sql);
     q.PrepararUmaVez();
     q.ParamByName("id").AsLargeInt(id);
@@ -122,9 +125,8 @@ int64_t TPedidoCliente::BuscarCliente() {
                 });
         }
     } catch (const std::exception& e) {
-        std::string msg = std::string("TPedidoCliente.BuscarCliente: ") + e.what();
-        GravarLog(msg);
-        FUnidade.RegistrarFalha(msg);
+        GravarLog(std::string("TPedidoCliente.BuscarCliente: ") + e.what());
+        FUnidade.RegistrarFalha(std::string("o cliente não pôde ser gravado: ") + e.what());
     }
     return id;
 }

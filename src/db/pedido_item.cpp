@@ -388,7 +388,7 @@ bool TPedidoItem::GravarPedidoItens() {
             {"TIPO_PRODUTO", TipoParametro::Inteiro}};
         for (int c = 0; c < 18; ++c) q.ParamByName(nomes[c].first).AsArray(nomes[c].second, colunas[c]);
     } catch (const std::exception& e) {
-        FalharLinhas(avisos, std::string("TPedidoItem.GravarPedidoItem: ") + e.what(), q.Texto());
+        FalharLinhas(avisos, e.what(), q.Texto());
         return false;
     }
     // The lines' log, in one write once they are stored.
@@ -399,7 +399,7 @@ bool TPedidoItem::GravarPedidoItens() {
         if (!avisos[i].empty()) log.push_back(avisos[i]);
         log.push_back("TPedidoItem.GravarPedidoItem: ITEM GRAVADO " + l.descricao + " " +
                       regional::Real(l.quantidade.ComoDouble()) + " x " +
-                      regional::Real(l.valor_unitario.ComoDouble()) + " - " + hora);
+                      regional::Numero(l.valor_unitario) + " - " + hora);
         log.emplace_back();
     }
     bool gravou = true;
@@ -407,10 +407,10 @@ bool TPedidoItem::GravarPedidoItens() {
         q.ExecSQLAoConfirmar(
             [this, log] { GravarLogs(std::vector<std::string_view>(log.begin(), log.end()), FDir); },
             [this, avisos, texto = q.Texto()](const EDatabaseError& e) {
-                FalharLinhas(avisos, std::string("TPedidoItem.GravarPedidoItem: ") + e.what(), texto);
+                FalharLinhas(avisos, e.what(), texto);
             });
     } catch (const EDatabaseError& e) {
-        FalharLinhas(avisos, std::string("TPedidoItem.GravarPedidoItem: ") + e.what(), q.Texto());
+        FalharLinhas(avisos, e.what(), q.Texto());
         gravou = false;
     }
     return gravou;
@@ -421,8 +421,8 @@ void TPedidoItem::FalharLinhas(const std::vector<std::string>& avisos, const std
     // The cuts happened; the lines were not written.
     for (const std::string& aviso : avisos)
         if (!aviso.empty()) Log(aviso);
-    LogFalha(msg, sql);
-    FUnidade.RegistrarFalha(msg);
+    LogFalha("TPedidoItem.GravarPedidoItem: " + msg, sql);
+    FUnidade.RegistrarFalha("os itens não puderam ser gravados: " + msg);
 }
 
 }  // namespace pedivia

@@ -120,6 +120,7 @@ private:
     // The failure of a product that was neither found nor created.
     static std::string ProdutoNaoCadastrado(const TCodigos& codigos, const std::string& motivo);
     // Logs and records the failure of the kept lines, after the cuts of their notes.
+    // `msg` is the database's reason; the log line names this writer, the channel's failure what failed.
     void FalharLinhas(const std::vector<std::string>& avisos, const std::string& msg, const std::string& sql);
     int32_t NovoIdMaterial();
     void Log(const std::string& msg) const;

@@ -15,11 +15,15 @@ int32_t TPedidoPagamento::FormaPagamentoPadrao() {
     return static_cast<int32_t>(q.ValorInteiro("FOR_001"));
 }
 
+void TPedidoPagamento::Falhar(const std::string& motivo) {
+    FUnidade.RegistrarFalha("os pagamentos não puderam ser gravados: " + motivo);
+}
+
 void TPedidoPagamento::AdicionarPagamento() {
     try {
         if (id_formapgto == 0) id_formapgto = FormaPagamentoPadrao();
     } catch (const std::exception& e) {
-        FUnidade.RegistrarFalha(std::string("TPedidoPagamento.GerarPagamento: ") + e.what());
+        Falhar(e.what());
         throw;
     }
     FPagamentos.push_back(TPagamento{id_venda, id_empresa, static_cast<int32_t>(id_formapgto), id_situacao,
@@ -55,10 +59,10 @@ void TPedidoPagamento::GravarPagamentos() {
         q.PrepararUmaVez();
         for (int c = 0; c < 9; ++c) q.ParamByName(nomes[c].first).AsArray(nomes[c].second, colunas[c]);
         q.ExecSQLAoConfirmar({}, [this](const EDatabaseError& e) {
-            FUnidade.RegistrarFalha(std::string("TPedidoPagamento.GerarPagamento: ") + e.what());
+            Falhar(e.what());
         });
     } catch (const std::exception& e) {
-        FUnidade.RegistrarFalha(std::string("TPedidoPagamento.GerarPagamento: ") + e.what());
+        Falhar(e.what());
         throw;
     }
 }

@@ -44,6 +44,9 @@ public:
     bool FormaVinculada = false;
 
 private:
+    // Records why the payments could not be written among the order's failures.
+    void Falhar(const std::string& motivo);
+
     struct TPagamento {
         int32_t id_venda, id_empresa, id_formapgto, id_situacao;
         Currency valor, valor_adicional;

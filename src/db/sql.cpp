@@ -195,7 +195,7 @@ std::string TSQL::AtualizarVendaIFoodCancelamentoRecusado() const {
 
 std::string TSQL::BuscarConfirmacoesPendentes() const {
     return "SELECT pedido_ifood, id_ifood_novo, IFOOD_CONFIRMACAO, ven_004 FROM venda "
-           "WHERE CANAL = 1 AND IFOOD_CONFIRMACAO IN (1, 2) AND cast(ven_004 as date) = CURRENT_DATE "
+           "WHERE CANAL = 1 AND IFOOD_CONFIRMACAO IN (1, 2) AND ven_004 >= CURRENT_DATE - 1 "
            "AND IFOOD_CANCELADO_AUTOMATICO = FALSE ORDER BY ven_004";
 }
 

@@ -65,8 +65,9 @@ public:
     std::string AtualizarVendaIFoodCancelamentoSolicitado() const;
     std::string AtualizarVendaIFoodCancelamentoRecusado() const;
     // The automatic confirmations (IFOOD_CONFIRMACAO 1 to send, 2 sent and taken, 3 confirmed by iFood):
-    // today's iFood sales still waiting for iFood's confirmation, with their number, when they were
-    // written and whether the confirmation was taken; and the mark of one that was taken.
+    // the iFood sales since yesterday (one written just before midnight is still followed) waiting for
+    // iFood's confirmation, with their number, when they were written and whether the confirmation was
+    // taken; and the mark of one that was taken.
     std::string BuscarConfirmacoesPendentes() const;
     std::string AtualizarConfirmacaoEnviada() const;
 

@@ -359,7 +359,7 @@ void TIntegracaoEcommerce::GravarPedido(TPedido& pedido) {
                   ": o site não confirmou a integração; nova tentativa na próxima importação");
     StatusClienteIntegrado(idPedido);
     FtemPedido = true;
-    ExibirLog("");
+    ExibirLog("PEDIDO " + id + " integrado");
     if (aceitaAutomatico && !StatusEmPreparo(idPedido))
         Registrar("PEDIDO " + id + ": o site não confirmou a situação em preparo");
 }
@@ -577,7 +577,7 @@ void TIntegracaoEcommerce::GerarPedidoPagamento(const TPedido& pedido, int64_t i
     pagamento.id_situacao = 4;
     pagamento.AdicionarPagamento();
     ExibirLog("Gerando pagamento ID " + std::to_string(pedido.FformaPagamento) + " valor " +
-              regional::Real(pedido.Ftotal.ComoDouble()));
+              regional::Numero(pagamento.valor));
     pagamento.GravarPagamentos();
 }
 

@@ -337,7 +337,8 @@ int64_t TClienteIfood::GerarPedido(int64_t idCliente) {
     if (ConfigAceitaAutomaticamenteIntegracao()) venda.confirmou_ifood = true;
 
     const int64_t id = venda.GravarPedido();
-    ExibirLog("venda gravado ID: " + std::to_string(id));
+    // A header that was not written has no key to show: the failure says why.
+    if (id > 0) ExibirLog("venda gravado ID: " + std::to_string(id));
     return id;
 }
 
@@ -406,8 +407,7 @@ void TClienteIfood::GravarPagamentosPedido(int64_t idVenda, const std::vector<TP
         pagamento.code = dados.code;
         pagamento.FormaVinculada = true;
         pagamento.AdicionarPagamento();
-        ExibirLog("Gravando pagamento: " + dados.descricao + " - " +
-                  regional::Real(dados.valorPedido.ComoDouble()));
+        ExibirLog("Gravando pagamento: " + dados.descricao + " - " + regional::Numero(dados.valor));
     }
     pagamento.GravarPagamentos();
 }

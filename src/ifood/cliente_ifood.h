@@ -50,6 +50,8 @@ public:
 
     // The HTTP status of the last request; −1 without an answer.
     int32_t UltimoStatus() const { return FAPI.resposeCode; }
+    // Why the last request got no answer; empty when it got one.
+    const std::string& FalhaUltimaRequisicao() const { return FAPI.Falha; }
 
     // True when imported orders are confirmed on iFood at once: [GERAL] INTEGRACAO_ACEITA_AUTOMATICO=1
     // of "configuracao.ini" in the program folder.
@@ -218,9 +220,8 @@ protected:
         std::string codigo;  // the iFood code its payment form is looked up by
         Currency valor;      // the amount stored
         std::string code;    // stored with it
-        // Its progress line: "Gravando pagamento: " descricao " - " valorPedido.
+        // Its progress line: "Gravando pagamento: " descricao " - " valor.
         std::string descricao;
-        Currency valorPedido;
     };
     // Writes the order's payments in one statement with the order's commit, their forms looked up in
     // one call (FormasPagamentoIfood); the first payment bears the additional fees.

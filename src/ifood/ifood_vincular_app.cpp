@@ -4,14 +4,16 @@
 
 #include "common/log_diario.h"
 #include "common/prompt.h"
+#include "common/texto.h"
 #include "ifood/ifood_comum.h"
+#include "ifood/merchant_ifood.h"
 #include "ifood/user_code.h"
 
 namespace pedivia {
 
-TIfoodVincularAPP::TIfoodVincularAPP(TDM& dm, IPainelLog* memo) : memo(memo), FConfig(dm) {}
+TIfoodVincularAPP::TIfoodVincularAPP(TDM& dm, IPainelLog* memo) : memo(memo), FDM(dm), FConfig(dm) {}
 
-void TIfoodVincularAPP::GerarUserCode() {
+bool TIfoodVincularAPP::GerarUserCode() {
     IPrompt* prompt = Prompt();
     if (!prompt)
         throw std::logic_error(
@@ -39,26 +41,37 @@ void TIfoodVincularAPP::GerarUserCode() {
     const std::string linhaLink = "Link de vinculação: " + codigo->FVerificationUrlComplete;
     ExibirLog(memo, linhaCodigo);
     ExibirLog(memo, linhaLink);
-    FConfig.UserCode = codigo->FUserCode;
-    FConfig.authorizationCodeVerifier = codigo->FAuthorizationCodeVerifier;
     GravarLog(linhaCodigo, AreaLogIfood);
     GravarLog(linhaLink, AreaLogIfood);
 
     if (prompt->Confirmar("Deseja acessar portal do parceiro? (" + codigo->FUserCode + ")", "Confirma"))
         prompt->AbrirEndereco(codigo->FVerificationUrlComplete);
 
-    const auto autorizacao = prompt->Perguntar("Atenção", "Informe o AuthorizationCode", "");
+    const auto resposta = prompt->Perguntar("Atenção", "Informe o AuthorizationCode", "");
     // Nobody there to answer (the terminal's input is closed): the stored link stays as it was.
-    if (!autorizacao && prompt->SemResposta())
+    if (!resposta && prompt->SemResposta())
         throw std::runtime_error(
             "TIfoodVincularAPP.GerarUserCode: nenhuma resposta ao AuthorizationCode; nada foi alterado");
-    FConfig.authorizationCode = autorizacao.value_or("");
-    FConfig.refreshToken.clear();
-    FConfig.TOKEN.clear();
-    FConfig.validade = TDateTime();
-    FConfig.GravarConfig();
+    const std::string autorizacao = Aparar(resposta.value_or(""));
+    if (autorizacao.empty()) {
+        GravarLog("TIfoodVincularAPP.GerarUserCode: nenhum AuthorizationCode informado", AreaLogIfood);
+        prompt->Erro("Nenhum AuthorizationCode informado: nada foi alterado, o vínculo atual continua valendo");
+        return false;
+    }
 
+    // The code is stored only once iFood has exchanged it for a token: a wrong one never replaces a
+    // working link.
+    TMerchantIfood cliente(FDM, memo);
+    const std::string recusa =
+        cliente.Vincular(codigo->FUserCode, codigo->FAuthorizationCodeVerifier, autorizacao);
+    if (!recusa.empty()) {
+        GravarLog("TIfoodVincularAPP.GerarUserCode: vínculo recusado: " + recusa, AreaLogIfood);
+        prompt->Erro("O iFood não aceitou o AuthorizationCode (" + recusa +
+                     "): nada foi alterado, o vínculo atual continua valendo");
+        return false;
+    }
     prompt->Informar("Reinicie a aplicação por favor", "Atenção");
+    return true;
 }
 
 }  // namespace pedivia

@@ -59,6 +59,34 @@ bool TMerchantIfood::GravarToken(const std::string& retorno) {
     }
 }
 
+std::string TMerchantIfood::Vincular(const std::string& userCode, const std::string& verificador,
+                                     const std::string& autorizacao) {
+    TIFoodConfig& c = FConfiguracao;
+    const TIFoodConfig anterior = c;
+    c.UserCode = userCode;
+    c.authorizationCodeVerifier = verificador;
+    c.authorizationCode = autorizacao;
+    c.refreshToken.clear();
+    std::string falha;
+    try {
+        GravarLog("Iniciando geração do Token do novo vínculo", AreaLogIfood);
+        falha = SolicitarToken();
+    } catch (const std::exception& e) {
+        GravarLog(std::string("TMerchantIfood.Vincular: ") + e.what(), AreaLogIfood);
+        falha = e.what();
+    }
+    if (!falha.empty()) {
+        // Nothing was stored: the copy keeps the link it had.
+        c.UserCode = anterior.UserCode;
+        c.authorizationCodeVerifier = anterior.authorizationCodeVerifier;
+        c.authorizationCode = anterior.authorizationCode;
+        c.refreshToken = anterior.refreshToken;
+        c.TOKEN = anterior.TOKEN;
+        c.validade = anterior.validade;
+    }
+    return falha;
+}
+
 std::string TMerchantIfood::Polling() {
     ExibirLog("Buscando pedidos IFOOD");
     // Only this store's events: iFood hands an integration the events of every store linked to it. A
@@ -145,10 +173,15 @@ std::string TMerchantIfood::Statusloja() {
         GravarLog(msg, AreaLogIfood);
     };
     progresso("INICIANDO BUSCA DO STATUS DA LOJA");
-    std::string resultado;
     std::string resposta =
         Requisitar(TMethod::GET, "merchant/v1.0/merchants/" + FConfiguracao.MerchantID + "/status");
+    // Without an answer the cycle tells that iFood cannot be reached; a check that failed is not
+    // reported as concluded.
+    if (FAPI.resposeCode == -1) return "";
+    std::string resultado;
     try {
+        if (FAPI.resposeCode < 200 || FAPI.resposeCode >= 300)
+            throw std::runtime_error("o iFood respondeu " + std::to_string(FAPI.resposeCode));
         if (!resposta.empty()) {
             // The service writes absent texts as null; blanked, they read as empty texts.
             for (size_t p = resposta.find("null"); p != std::string::npos; p = resposta.find("null", p + 2))
@@ -164,8 +197,9 @@ std::string TMerchantIfood::Statusloja() {
             }
         }
     } catch (const std::exception& e) {
-        resultado.clear();
-        GravarLog(std::string("TMerchantIfood.Statusloja: ") + e.what(), AreaLogIfood);
+        GravarLog(std::string("TMerchantIfood.Statusloja: a busca do status da loja falhou: ") + e.what(),
+                  AreaLogIfood);
+        return "";
     }
     progresso("CONCLUSÃO DA BUSCA DO STATUS DA LOJA");
     return resultado;

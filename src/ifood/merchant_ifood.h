@@ -27,6 +27,11 @@ class TMerchantIfood : public TClienteIfood {
     // before iFood lets it expire. An empty answer does nothing. True when a token was stored. Never
     // raises.
     bool GravarToken(const std::string& retorno);
+    // A new link: exchanges its authorization code for a first token and, only when iFood grants one,
+    // stores the link with that token. Why nothing was stored (iFood's refusal, or no answer), empty
+    // when the link was stored; otherwise the settings copy and the company row keep the old link.
+    std::string Vincular(const std::string& userCode, const std::string& verificador,
+                         const std::string& autorizacao);
 
     // Merchant API requests. Each renews the token when due, then sends one request; an HTTP error
     // status is an answer like any other (its code in the HTTP client's resposeCode), and a request

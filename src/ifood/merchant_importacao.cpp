@@ -353,7 +353,6 @@ void TMerchantIfood::GerarPedidoPagamento(int64_t idVenda) {
         }
         pagamento.code = metodo->FType;
         pagamento.descricao = metodo->FType;
-        pagamento.valorPedido = valor;
     }
     GravarPagamentosPedido(idVenda, pagamentos, TaxasAdicionais(*FPedido));
 }

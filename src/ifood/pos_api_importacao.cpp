@@ -194,7 +194,6 @@ void TPosAPIIFood::GerarPedidoPagamento(int64_t idVenda) {
         pagamento.valor = descontaTaxa ? valor - taxaEntrega : valor;
         pagamento.code = forma->FCode;
         pagamento.descricao = forma->FName;
-        pagamento.valorPedido = forma->FValue;
     }
     GravarPagamentosPedido(idVenda, pagamentos, TaxasAdicionais(*FPedido));
 }

@@ -312,7 +312,7 @@ void TIntegracaoVitrinet::GravarPagamentos(const TPedidoLido& pedido, int64_t id
             pagamento.valor = valor + troco;
         }
         pagamento.AdicionarPagamento();
-        ExibirLog("Gerando pagamento ID " + metodo + " valor " + regional::Real(totalPedido.ComoDouble()));
+        ExibirLog("Gerando pagamento ID " + metodo + " valor " + regional::Numero(pagamento.valor));
     }
     pagamento.GravarPagamentos();
 }

@@ -115,7 +115,10 @@ bool TIntegracaoVitrinet::Configurado() {
 }
 
 TRespostaVitrinet TIntegracaoVitrinet::Requisitar(TMethod metodo, const std::string& caminho) {
-    return FRest.Executar(metodo, FConfig.URL + caminho, FConfig.Token);
+    // The base address ends with a slash and every path starts with one: one of them is enough.
+    const bool barraDupla = !FConfig.URL.empty() && FConfig.URL.back() == '/' && !caminho.empty() &&
+                            caminho.front() == '/';
+    return FRest.Executar(metodo, FConfig.URL + (barraDupla ? caminho.substr(1) : caminho), FConfig.Token);
 }
 
 std::string TIntegracaoVitrinet::getCamposJsonString(std::string_view json, std::string_view chave) {
@@ -222,6 +225,7 @@ void TIntegracaoVitrinet::BuscarPedidos() {
     try {
         lista = Requisitar(TMethod::GET, "/orders?status[]=waiting_confirmation");
     } catch (const EFalhaVitrinet& e) {
+        FFalhaConexao = e.what();
         registrar(std::string("a lista de pedidos não pôde ser obtida: ") + e.what());
         return;
     }
@@ -246,6 +250,7 @@ void TIntegracaoVitrinet::BuscarPedidos() {
             IntegrarPedido(id);
         } catch (const EFalhaVitrinet& e) {
             // The partner cannot be reached: the rest of the list waits for the next cycle.
+            FFalhaConexao = e.what();
             FalharPedido(id, e.what());
             return;
         }

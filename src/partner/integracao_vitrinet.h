@@ -56,6 +56,9 @@ public:
     // partner took it. A partner that cannot be reached ends the cycle (logged); database failures
     // while reading the company row or looking for a sale reach the caller.
     void BuscarPedidos();
+    // Why the last BuscarPedidos could not reach the partner (no connection, a time-out, a status of 500
+    // or above); empty when the partner answered, or was not asked.
+    const std::string& FalhaConexao() const { return FFalhaConexao; }
 
     // Whether a sale of the partner's own carries its order id (the site's sales are numbered apart).
     bool PedidoIntegrado(int64_t pIdPedido);
@@ -97,7 +100,7 @@ public:
     IPainelLog* memo;
 
 private:
-    // The partner API base address followed by the path, as they stand.
+    // The partner API base address followed by the path, with one slash between them.
     TRespostaVitrinet Requisitar(TMethod metodo, const std::string& caminho);
     void ExibirLog(std::string_view msg);
 
@@ -125,6 +128,7 @@ private:
     TRestVitrinet& FRest;
     TConfigVitrinet FConfig;
     std::unique_ptr<TIntegracaoPedido> FPedido;  // the sale writer of the order under way
+    std::string FFalhaConexao;
 };
 
 // The text in US-ASCII: accented letters lose their accents, any other character outside ASCII (and a

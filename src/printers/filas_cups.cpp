@@ -7,8 +7,9 @@ namespace pedivia {
 namespace {
 
 std::string MotivoCups() {
+    const std::string causa = "o sistema de impressão (CUPS) recusou o trabalho";
     const char* motivo = cupsLastErrorString();
-    return motivo && *motivo ? motivo : "o sistema de impressão recusou o trabalho";
+    return motivo && *motivo ? causa + " (" + motivo + ")" : causa;
 }
 
 }  // namespace

@@ -105,8 +105,43 @@ std::string Nome(const std::vector<std::string>& lista, int posicao) {
                                                                     : std::to_string(posicao);
 }
 
+// A system error told in Portuguese, the system's own text after it in parentheses.
 std::string Erro(int codigo) {
-    return std::strerror(codigo);
+    const char* causa;
+    switch (codigo) {
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+            causa = "o dispositivo não existe ou não responde";
+            break;
+        case EACCES:
+        case EPERM:
+            causa = "sem permissão para usar a porta (o usuário está nos grupos lp e dialout?)";
+            break;
+        case EBUSY:
+            causa = "a porta está em uso por outro programa";
+            break;
+        case ECONNREFUSED:
+            causa = "a impressora recusou a conexão";
+            break;
+        case ETIMEDOUT:
+            causa = "tempo esgotado";
+            break;
+        case EHOSTUNREACH:
+        case ENETUNREACH:
+            causa = "a impressora não pode ser alcançada pela rede";
+            break;
+        case ECONNRESET:
+        case EPIPE:
+            causa = "a impressora fechou a conexão";
+            break;
+        case EIO:
+            causa = "falha de comunicação com a porta";
+            break;
+        default:
+            causa = "falha ao enviar para a porta";
+    }
+    return std::string(causa) + " (" + std::strerror(codigo) + ")";
 }
 
 // Waits until the descriptor can take more bytes.
@@ -191,7 +226,7 @@ TResultadoEnvio EnviarTCP(std::string_view endereco, std::string_view dados,
     dica.ai_flags = AI_NUMERICSERV;
     addrinfo* enderecos = nullptr;
     if (int r = ::getaddrinfo(host.c_str(), porta.c_str(), &dica, &enderecos); r != 0)
-        return {false, ::gai_strerror(r)};
+        return {false, "o endereço da impressora não foi encontrado (" + std::string(::gai_strerror(r)) + ")"};
     TResultadoEnvio resultado{false, "nenhum endereço encontrado para " + host};
     for (addrinfo* a = enderecos; a; a = a->ai_next) {
         TDescritor s(::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol));

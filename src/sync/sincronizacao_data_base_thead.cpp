@@ -57,7 +57,11 @@ bool TSincronizacaoDataBaseThead::Execute() {
         FFuncaoes = std::make_unique<TFuncoesIFood>();
         FDM = std::make_unique<TDM>(FParametros);
         FDM->conexao.Abrir();
-        if (SincronizacaoLigada(FDM->conexao) && ReservarBanco()) {
+        const bool ligada = SincronizacaoLigada(FDM->conexao);
+        if (!ligada)
+            ExibirLog(FMemo, "A sincronização entre bases está desligada (Sincronização entre bases, "
+                             "EMPRESAS.SICRONIZACAO_DADOS): nada foi enviado nem recebido");
+        if (ligada && ReservarBanco()) {
             Exportar();
             Importar();
         }

@@ -33,14 +33,33 @@ TEST(Argumentos, CadaIntervaloVaiParaOSeuCampo) {
     }
 }
 
+// A value that is not a whole number above 0 is a bad value of a known option; a name the program does
+// not have is an unknown option.
 TEST(Argumentos, IntervaloSemNumeroPositivoEDesconhecido) {
-    for (const char* argumento :
-         {"--intervalo-ifood=0", "--intervalo-ifood=-5", "--intervalo-ifood=abc",
-          "--intervalo-ifood=", "--intervalo-ifood", "--intervalo-ifood=10x", "--intervalo=100"}) {
+    for (const char* argumento : {"--intervalo-ifood=0", "--intervalo-ifood=-5", "--intervalo-ifood=abc",
+                                  "--intervalo-ifood=", "--intervalo-ifood=10x"}) {
         const TArgumentos lidos = LerArgumentos({"pedivia", argumento});
-        EXPECT_EQ(lidos.desconhecidos, QStringList{argumento}) << argumento;
+        EXPECT_TRUE(lidos.desconhecidos.isEmpty()) << argumento;
+        ASSERT_EQ(lidos.invalidos.size(), 1) << argumento;
+        EXPECT_TRUE(lidos.invalidos.front().startsWith("valor inválido para --intervalo-ifood: \""))
+            << lidos.invalidos.front().toStdString();
         EXPECT_FALSE(lidos.intervaloIfood.has_value()) << argumento;
     }
+    for (const char* argumento : {"--intervalo-ifood", "--intervalo=100"}) {
+        const TArgumentos lidos = LerArgumentos({"pedivia", argumento});
+        EXPECT_EQ(lidos.desconhecidos, QStringList{argumento}) << argumento;
+        EXPECT_TRUE(lidos.invalidos.isEmpty()) << argumento;
+    }
+}
+
+TEST(Argumentos, DatasSoComOEnvioDeVendas) {
+    EXPECT_TRUE(LerArgumentos({"pedivia", "--enviar-vendas", "--manual", "--de", "2026-03-01", "--ate",
+                               "2026-03-02"})
+                    .invalidos.isEmpty());
+    for (const QStringList& linha :
+         {QStringList{"pedivia", "--de", "2026-03-01", "--ate", "2026-03-02"},
+          QStringList{"pedivia", "--headless", "--manual"}, QStringList{"pedivia", "--enviar-vendas", "--ate"}})
+        EXPECT_EQ(LerArgumentos(linha).invalidos.size(), 1) << linha.join(' ').toStdString();
 }
 
 }  // namespace

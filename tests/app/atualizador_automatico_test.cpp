@@ -317,6 +317,7 @@ TEST_F(AtualizadorTeste, VersaoQueNaoConfereEhRecusadaSemMudarNada) {
         TParametrosAtualizacao parametros = Parametros();
         c.preparar(parametros);
         const std::string logAntes = LogAtualizacao();
+        const size_t eventosAntes = FJanela.Eventos().size();
         Atualizar(parametros);
 
         EXPECT_EQ(Retrato(Programa()), antes) << c.nome;
@@ -330,6 +331,20 @@ TEST_F(AtualizadorTeste, VersaoQueNaoConfereEhRecusadaSemMudarNada) {
         ASSERT_FALSE(eventos.empty());
         EXPECT_EQ(eventos.back(), "fechar") << c.nome;
         EXPECT_EQ(std::count(eventos.begin(), eventos.end(), "balão: " + BalaoFim), 0) << c.nome;
+        // The refusal is told where the download was announced; nothing was announced for a program
+        // outside its folder.
+        const std::vector<std::string> doCaso(eventos.begin() + static_cast<std::ptrdiff_t>(eventosAntes),
+                                              eventos.end());
+        const bool anunciado = std::count(doCaso.begin(), doCaso.end(), "balão: " + BalaoInicio) == 1;
+        EXPECT_EQ(anunciado, c.motivo != "nada foi atualizado") << c.nome;
+        const std::string recusa = "balão: Atualização não instalada: ";
+        const auto fim = std::find_if(doCaso.begin(), doCaso.end(),
+                                      [&](const std::string& e) { return e.rfind(recusa, 0) == 0; });
+        ASSERT_EQ(fim != doCaso.end(), anunciado) << c.nome;
+        if (anunciado) {
+            EXPECT_NE(fim->find(c.motivo), std::string::npos) << *fim;
+            EXPECT_NE(fim->find("o Pedivia segue na versão 1.0.0.24"), std::string::npos) << *fim;
+        }
     }
     // The program that is not the running one was never downloaded for.
     EXPECT_EQ(Requisicoes("/Pedivia/Pedivia.zip"), static_cast<int>(casos.size()) - 1);

@@ -139,6 +139,11 @@ TEST_F(CicloIfoodProcesso, ImportacaoQueFalhaETentadaACadaCicloEEntraUmaVez) {
     ASSERT_TRUE(Esperar([&] { return teste::Ocorrencias(Saida(), falha) >= 3; })) << Saida();
     EXPECT_NE(Saida().find("pagamento recusado pelo teste"), std::string::npos) << Saida();
     EXPECT_GE(teste::Ocorrencias(FTrabalho.LerLog("IFOOD\\"), falha), 3);
+    // One attempt per cycle.
+    const std::string saida = Saida();
+    EXPECT_LE(teste::Ocorrencias(saida, " : Pedido encontrado referencia " + displayId),
+              teste::Ocorrencias(saida, "Buscando pedidos IFOOD"))
+        << saida;
     EXPECT_EQ(Vendas(id), 0);
     EXPECT_TRUE(Pendente(evento));
     EXPECT_EQ(Reconhecimentos(evento), 0);
@@ -238,6 +243,31 @@ TEST_F(CicloIfoodProcesso, SobreviveAoSandboxSemResponderEIndoEmbora) {
     EXPECT_EQ(Vendas(segundo["id"]), 1);
 }
 
+// iFood down for a few cycles is said once when it starts and once when it is back, the status line
+// saying so meanwhile; a check that failed is never reported as concluded or as a quiet day.
+TEST_F(CicloIfoodProcesso, IfoodForaDoArEDitoUmaVezEAVoltaTambem) {
+    Iniciar();
+    EsperarCiclos(1);
+    const int porta = FSandbox->Porta();
+    FSandbox->Parar();
+    ASSERT_TRUE(Esperar([&] { return Saida().find("iFood inacessível: ") != std::string::npos; })) << Saida();
+    EsperarCiclos(2);
+    const std::string fora = Saida().substr(Saida().find("iFood inacessível: "));
+    EXPECT_EQ(teste::Ocorrencias(fora, "CONCLUSÃO DA BUSCA DO STATUS DA LOJA"), 0) << fora;
+    EXPECT_EQ(teste::Ocorrencias(fora, "sem pedidos novos"), 0) << fora;
+    EXPECT_NE(fora.find("[Status Ifood] iFood inacessível: conexão recusada"), std::string::npos) << fora;
+    IniciarSandbox(porta);
+    ASSERT_TRUE(Esperar([&] { return Saida().find("iFood de volta") != std::string::npos; })) << Saida();
+    EsperarCiclos(2);
+    const std::string tudo = Saida();
+    EXPECT_EQ(teste::Ocorrencias(tudo, " : iFood inacessível: "), 1) << tudo;
+    EXPECT_EQ(teste::Ocorrencias(tudo, " : iFood de volta"), 1) << tudo;
+    // The store status is back on the status line.
+    const std::string depois = tudo.substr(tudo.find("iFood de volta"));
+    EXPECT_NE(depois.find("[Status Ifood] Loja aberta"), std::string::npos) << depois;
+    EXPECT_NE(FTrabalho.LerLog("IFOOD").find("A comunicação com o iFood falhou: "), std::string::npos);
+}
+
 TEST_F(CicloIfoodProcesso, SobreviveAoBancoFicarForaSemPerderNemDobrarPedido) {
     Iniciar();
     EsperarCiclos(1);
@@ -291,7 +321,10 @@ TEST_F(CicloIfoodProcesso, TextosLongosEntramCortadosEDocumentoLongoFicaVisivel)
     const std::string aviso = "[Pedidos Ifood] 1 pedido do iFood aguardando integração: Pedido " + displayId +
                               ": venda NÃO gerada: ";
     ASSERT_TRUE(Esperar([&] { return Saida().find(aviso) != std::string::npos; })) << Saida();
-    EXPECT_NE(Saida().find("value too long", Saida().find(aviso)), std::string::npos) << Saida();
+    EXPECT_NE(Saida().find("o documento do cliente (24 caracteres) não cabe em clientes.cli_004 (20)",
+                           Saida().find(aviso)),
+              std::string::npos)
+        << Saida();
     EXPECT_EQ(teste::Ocorrencias(Saida(), "[Pedidos Ifood] "), 1) << "one line when the count changes";
     EXPECT_GE(teste::Ocorrencias(Saida(), "Pedido " + displayId + " não integrado, nova tentativa"), 3);
     EXPECT_EQ(Vendas(documento["id"]), 0);
@@ -580,7 +613,7 @@ TEST_F(CicloIfoodProcesso, BancoQueSobeDepoisDoProgramaRecebeOsPedidos) {
     teste::Aguardar(20s);
     EXPECT_EQ(Vendas(criado["id"]), 0);
     EXPECT_EQ(teste::Ocorrencias(Saida(), "[Banco de dados] Aguardando o banco de dados: "), 1) << Saida();
-    EXPECT_EQ(teste::Ocorrencias(Erros(), "Erro de banco de dados: "), 1) << Erros();
+    EXPECT_EQ(teste::Ocorrencias(Erros(), "Erro: banco de dados: "), 1) << Erros();
     EXPECT_TRUE(Chamadas("/order/").empty()) << "nothing runs before the start-up went through";
 
     FBanco.PermitirConexoes(true);
@@ -654,6 +687,31 @@ TEST_F(CicloIfoodProcesso, VinculacaoNoTerminalGuardaOVinculoQueOCicloUsa) {
     EXPECT_EQ(FBanco.ConsultarValor("SELECT ifood_authorizationcode FROM empresas"), codigo);
 
     // The program started afterwards obtains its token with the new link.
+    Iniciar();
+    const Json criado = CriarPedido();
+    EsperarImportado(criado);
+}
+
+// A re-link answered with nothing, or with a code iFood refuses, leaves the working link in place.
+TEST_F(CicloIfoodProcesso, RevinculacaoSemCodigoValidoMantemOVinculo) {
+    const auto vinculoAntes = FBanco.Consultar(
+        "SELECT ifood_authorizationcode, ifood_authorizationcodeverifier, ifood_usercode FROM empresas");
+    for (const std::string resposta : {"", "codigo-que-o-ifood-recusa"}) {
+        QProcess vinculo;
+        IniciarVinculacao(vinculo);
+        ASSERT_TRUE(vinculo.waitForStarted(5000));
+        vinculo.write(QByteArray::fromStdString("n\n" + resposta + "\n"));
+        ASSERT_TRUE(vinculo.waitForFinished(30000));
+        const std::string saida = vinculo.readAllStandardOutput().toStdString();
+        const std::string erro = vinculo.readAllStandardError().toStdString();
+        EXPECT_EQ(vinculo.exitCode(), 1) << resposta << "\n" << saida << erro;
+        EXPECT_NE(erro.find("nada foi alterado"), std::string::npos) << resposta << "\n" << erro;
+        EXPECT_EQ(saida.find("Reinicie"), std::string::npos) << saida;
+        EXPECT_EQ(FBanco.Consultar("SELECT ifood_authorizationcode, ifood_authorizationcodeverifier, "
+                                   "ifood_usercode FROM empresas"),
+                  vinculoAntes);
+    }
+
     Iniciar();
     const Json criado = CriarPedido();
     EsperarImportado(criado);

@@ -334,8 +334,8 @@ TEST_F(CicloVitrinetProcesso, ListaComIdsQueNaoServemEPedidoJaVendaSaoPulados) {
     EXPECT_EQ(Vendas(12), 1);
     EXPECT_EQ(Vendas(13), 1);
     std::vector<std::string> buscados;
-    for (const Json& c : Chamadas("/api/partner/v1//orders/")) buscados.push_back(c["caminho"]);
-    EXPECT_EQ(buscados, std::vector<std::string>{"/api/partner/v1//orders/12"});
+    for (const Json& c : Chamadas("/api/partner/v1/orders/")) buscados.push_back(c["caminho"]);
+    EXPECT_EQ(buscados, std::vector<std::string>{"/api/partner/v1/orders/12"});
     EXPECT_EQ(Saida().find("Pedido 13"), std::string::npos) << Saida();
     EXPECT_EQ(Saida().find("Pedido 0"), std::string::npos) << Saida();
 }
@@ -354,7 +354,7 @@ TEST_F(CicloVitrinetProcesso, AceitacaoAutomaticaConfirmaOsTresNaOrdemDaLista) {
     std::vector<std::string> chamadas;
     for (const Json& ch : Chamadas())
         chamadas.push_back(ch["metodo"].get<std::string>() + " " + ch["caminho"].get<std::string>());
-    const std::string base = "/api/partner/v1//orders";
+    const std::string base = "/api/partner/v1/orders";
     const auto pedido = [&](int64_t id, const char* resto = "") {
         return base + "/" + std::to_string(id) + resto;
     };
@@ -377,7 +377,7 @@ TEST_F(CicloVitrinetProcesso, AceitacaoAutomaticaConfirmaOsTresNaOrdemDaLista) {
 TEST_F(CicloVitrinetProcesso, AceitacaoAutomaticaNaoEntregueSegueNaFila) {
     AceitarAutomaticamente(true);
     const int64_t id = CriarPedido({{"tipo", "retirada"}});
-    Falhar({{"caminho", "/api/partner/v1//orders/" + std::to_string(id) + "/confirm"},
+    Falhar({{"caminho", "/api/partner/v1/orders/" + std::to_string(id) + "/confirm"},
             {"tipo", "erro"},
             {"status", 503}});
     Iniciar();
@@ -450,6 +450,24 @@ TEST_F(CicloVitrinetProcesso, ComandoDaFilaChegaAoParceiroESobreviveAoBancoComEr
         "INSERT INTO eventos_vitrinet (data, executou, evento, id_pedido) VALUES (now(), false, 'P', $1)",
         {std::to_string(id)});
     ASSERT_TRUE(Esperar([&] { return Estado(id) == "ready"; })) << Saida();
+}
+
+// A partner that drops every connection for a few cycles is said once when it starts and once when it
+// is back; its orders come in then.
+TEST_F(CicloVitrinetProcesso, ParceiroForaDoArEDitoUmaVezEAVoltaTambem) {
+    Iniciar();
+    EsperarCiclos(1);
+    Falhar({{"caminho", "/api/partner/v1/*"}, {"metodo", "GET"}, {"tipo", "fechar"}, {"vezes", 6}});
+    ASSERT_TRUE(Esperar([&] { return Saida().find("Tavu Web inacessível: ") != std::string::npos; }))
+        << Saida();
+    const int64_t id = CriarPedido();
+    ASSERT_TRUE(Esperar([&] { return Saida().find("Tavu Web de volta") != std::string::npos; })) << Saida();
+    ASSERT_TRUE(Esperar([&] { return Vendas(id) == 1; })) << Saida();
+    EsperarCiclos(2);
+    EXPECT_EQ(teste::Ocorrencias(Saida(), " : Tavu Web inacessível: a conexão caiu antes da resposta"), 1)
+        << Saida();
+    EXPECT_EQ(teste::Ocorrencias(Saida(), " : Tavu Web de volta"), 1) << Saida();
+    EXPECT_NE(FTrabalho.LerLog("Vitrinet").find("A comunicação com o Tavu Web falhou: "), std::string::npos);
 }
 
 TEST_F(CicloVitrinetProcesso, DesligadoNaoChamaOParceiro) {

@@ -99,6 +99,13 @@ TEST_F(ComandosProcesso, EcommerceImportarGravaOLoteMesmoComOPediviaAberto) {
     EXPECT_EQ(integrados, 3);
     // The running Pedivia was not asked to do anything.
     EXPECT_EQ(FPedivia.Saida().find("Outra execução"), std::string::npos) << FPedivia.Saida();
+    EXPECT_EQ(execucao.saida.find("nenhum pedido novo"), std::string::npos) << execucao.saida;
+
+    // A second run finds nothing new, and says so.
+    const TExecucao outra = Executar({"--ecommerce-importar"});
+    EXPECT_EQ(outra.codigo, 0) << outra.saida << outra.erros;
+    EXPECT_NE(outra.saida.find(" : nenhum pedido novo\n"), std::string::npos) << outra.saida;
+    EXPECT_EQ(Contar("SELECT count(*) FROM venda WHERE canal = 2"), 3);
 }
 
 // While another installation imports the store's orders, the command imports nothing and says who.

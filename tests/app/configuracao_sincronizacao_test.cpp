@@ -111,7 +111,7 @@ protected:
 TEST_F(ConfiguracaoSincronizacaoTest, ComponentesLegendasEEstadoInicial) {
     TfrmConfiguracaoSincronizacao janela(dm);
     janela.show();
-    EXPECT_EQ(janela.windowTitle(), "frmConfiguracaoSincronizacaoBase");
+    EXPECT_EQ(janela.windowTitle(), "Sincronização entre bases");
     EXPECT_EQ(janela.size(), QSize(1003, 480));
     EXPECT_TRUE(janela.isModal());
     EXPECT_EQ(janela.font().family(), "Tahoma");
@@ -291,7 +291,7 @@ void ResponderDialogoPasta(const QString& pasta) {
     });
 }
 
-TEST_F(ConfiguracaoSincronizacaoTest, PastaEscolhidaNoDialogoOuVaziaAoCancelar) {
+TEST_F(ConfiguracaoSincronizacaoTest, PastaEscolhidaNoDialogoOuMantidaAoCancelar) {
     TfrmConfiguracaoSincronizacao janela(dm);
     janela.show();
     Clicar(janela, "btnAdd");
@@ -301,7 +301,7 @@ TEST_F(ConfiguracaoSincronizacaoTest, PastaEscolhidaNoDialogoOuVaziaAoCancelar) 
     Escrever(janela, "edtPastaOrigem", "algo");
     ResponderDialogoPasta({});
     Clicar(janela, "BitBtn2");
-    EXPECT_EQ(Texto(janela, "edtPastaOrigem"), "");
+    EXPECT_EQ(Texto(janela, "edtPastaOrigem"), "algo");
 }
 
 TEST_F(ConfiguracaoSincronizacaoTest, MenuSincronizacaoAbreAJanelaEmConexaoPropria) {

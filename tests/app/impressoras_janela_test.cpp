@@ -166,7 +166,7 @@ TEST_F(JanelasImpressoraTest, EditWindowLayout) {
     janela.close();
 }
 
-TEST_F(JanelasImpressoraTest, ANewPrinterShowsEverythingEmptyAndSavingTwiceStoresTwo) {
+TEST_F(JanelasImpressoraTest, ANewPrinterShowsEverythingEmptyAndSavingTwiceStoresOne) {
     TfrmCadastrarImpressora janela(FConexao);
     janela.show();
 
@@ -199,12 +199,18 @@ TEST_F(JanelasImpressoraTest, ANewPrinterShowsEverythingEmptyAndSavingTwiceStore
     modelo->setCurrentIndex(1);
     pagina->setCurrentText("pc850");
     Filho<QPushButton>(janela, "btnGravar")->click();
+    auto* aviso = janela.findChild<QMessageBox*>("msgGravarImpressora");
+    ASSERT_NE(aviso, nullptr) << "Gravar says it saved";
+    EXPECT_EQ(aviso->text(), "Impressora 1 gravada.");
+    aviso->close();
+    EXPECT_EQ(janela.Identificador(), 1) << "the window holds the printer it wrote";
+    // A change and a second "Gravar" update that printer instead of writing another one.
+    pagina->setCurrentText("pc860");
     Filho<QPushButton>(janela, "btnGravar")->click();
 
     EXPECT_TRUE(janela.isVisible()) << "the window stays open";
-    EXPECT_EQ(janela.Identificador(), -1);
-    EXPECT_EQ(Impressoras(), (TLinhas{{"1", "Cozinha d'Ângelo", "1", "TCP:10.0.0.9:9100", "2"},
-                                      {"2", "Cozinha d'Ângelo", "1", "TCP:10.0.0.9:9100", "2"}}));
+    EXPECT_EQ(janela.Identificador(), 1);
+    EXPECT_EQ(Impressoras(), (TLinhas{{"1", "Cozinha d'Ângelo", "1", "TCP:10.0.0.9:9100", "4"}}));
     EXPECT_EQ(FBanco.Consultar("select deviceparams, colunas, cortarpapel from impressora where id = 1"),
               (TLinhas{{"", "1", "0"}}));
     janela.close();
@@ -299,7 +305,7 @@ TEST_F(JanelasImpressoraTest, TestarPrintsOnTheChosenPortAndTellsTheOutcome) {
 
     const std::string fechada = "TCP:127.0.0.1:" + std::to_string(teste::TReceptorTcp::PortaFechada());
     EXPECT_EQ(testar(fechada), QString::fromStdString("Não foi possível imprimir a página de teste em " +
-                                                      fechada + ": Connection refused"));
+                                                      fechada + ": a impressora recusou a conexão (Connection refused)"));
     EXPECT_TRUE(Filho<QPushButton>(janela, "btnTestar")->isEnabled());
     EXPECT_EQ(Impressoras(), TLinhas{}) << "testing stores nothing";
     janela.close();

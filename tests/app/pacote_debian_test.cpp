@@ -176,6 +176,7 @@ TEST_F(PacoteDebian, SoOProgramaEOQueEleUsa) {
         "./usr/share/applications/pedivia.desktop",
         "./usr/lib/systemd/user/pedivia.service",
         "./usr/share/doc/pedivia/README.md",
+        "./usr/share/doc/pedivia/copyright",
     };
     for (int lado : {16, 22, 24, 32, 48, 64, 128, 256})
         esperados.insert("./usr/share/icons/hicolor/" + std::to_string(lado) + "x" + std::to_string(lado) +
@@ -187,12 +188,39 @@ TEST_F(PacoteDebian, SoOProgramaEOQueEleUsa) {
     EXPECT_EQ(arquivos["./opt/pedivia/pedivia"], "-rwxr-xr-x");
     EXPECT_EQ(arquivos["./usr/bin/pedivia"], "-rwxr-xr-x");
     EXPECT_EQ(arquivos["./opt/pedivia/exemplos/pedivia.ini"], "-rw-r--r--");
+    EXPECT_EQ(arquivos["./usr/share/doc/pedivia/copyright"], "-rw-r--r--");
 
     // The stripped program still carries its version marker, which the program and updater read.
     const auto versao = LerVersaoArquivo(Instalado("opt/pedivia/pedivia"));
     ASSERT_TRUE(versao.has_value());
     EXPECT_EQ((*versao)[0], PEDIVIA_VERSAO_MAIOR);
     EXPECT_EQ((*versao)[3], PEDIVIA_VERSAO_BUILD);
+}
+
+// The sample settings name every setting the README lists, each under its section, commented out.
+TEST_F(PacoteDebian, ExemploDeAjustesTemTodasAsChaves) {
+    const std::string exemplo = TPastaTeste::Ler(Instalado("opt/pedivia/exemplos/pedivia.ini"));
+    const std::map<std::string, std::vector<std::string>> chaves = {
+        {"database", {"port", "password"}},
+        {"http", {"ca_file"}},
+        {"ifood", {"api", "client_id", "client_secret", "test_file"}},
+        {"postal_code", {"url"}},
+        {"partner", {"api"}},
+        {"platform", {"autostart_dir"}},
+        {"backup", {"ftp_database", "ftp_database_password", "dropbox_database", "pg_dump"}},
+        {"ftp", {"server", "port", "user", "password", "connect_timeout"}},
+        {"dropbox", {"app_key", "app_secret", "refresh_token", "api", "content"}},
+        {"ecommerce", {"url", "token_prefix"}},
+        {"dashboard", {"url"}},
+        {"update", {"url", "public_key"}},
+    };
+    for (const auto& [secao, nomes] : chaves) {
+        const size_t inicio = exemplo.find("\n[" + secao + "]\n");
+        ASSERT_NE(inicio, std::string::npos) << secao;
+        const std::string corpo = exemplo.substr(inicio + 1, exemplo.find("\n[", inicio + 1) - inicio);
+        for (const std::string& nome : nomes)
+            EXPECT_NE(corpo.find("\n;" + nome + "="), std::string::npos) << "[" << secao << "] " << nome;
+    }
 }
 
 TEST_F(PacoteDebian, DependenciasCobremOQueOProgramaUsa) {

@@ -8,6 +8,8 @@
 
 #include <fstream>
 #include <functional>
+#include <regex>
+#include <sstream>
 
 #include "apoio_app.h"
 #include "app/engine.h"
@@ -172,7 +174,7 @@ TEST_F(ProcessoTeste, BancoInacessivelViraLinhaNoErroPadraoEOProgramaSegue) {
     ASSERT_TRUE(teste::EsperarAte(
         [&] {
             erros += p->readAllStandardError();
-            return erros.contains("Erro de banco de dados: ");
+            return erros.contains("Erro: banco de dados: ");
         },
         30s));
     QByteArray saida;
@@ -193,6 +195,14 @@ TEST_F(ProcessoTeste, LinhaDeComando) {
     };
     const auto semConfiguracao = [this](QProcessEnvironment&) {
         std::filesystem::remove(Programa() / "config.ini");
+    };
+    const auto portaInvalida = [this](QProcessEnvironment&) {
+        const auto arquivo = Programa() / "pedivia.ini";
+        std::ifstream entrada(arquivo);
+        std::stringstream texto;
+        texto << entrada.rdbuf();
+        entrada.close();
+        std::ofstream(arquivo) << std::regex_replace(texto.str(), std::regex("\nport=[0-9]+"), "\nport=abc");
     };
     const std::string programa = Programa().string();
     struct Caso {
@@ -216,14 +226,49 @@ TEST_F(ProcessoTeste, LinhaDeComando) {
          {},
          2,
          {},
-         {"pedivia: opção desconhecida: --sem-isso", "Uso: pedivia [opções]"},
+         {"Erro: opção desconhecida: --sem-isso", "Uso: pedivia [opções]"},
          {"em execução"}},
+        {"intervalo que não é número",
+         {"--headless", "--intervalo-ifood=abc"},
+         {},
+         2,
+         {},
+         {"Erro: valor inválido para --intervalo-ifood: \"abc\""},
+         {"desconhecida", "em execução"}},
+        {"intervalo zero",
+         {"--headless", "--intervalo-vitrinet=0"},
+         {},
+         2,
+         {},
+         {"Erro: valor inválido para --intervalo-vitrinet: \"0\""},
+         {"em execução"}},
+        {"--de depois de --ate",
+         {"--enviar-vendas", "--de", "2026-03-10", "--ate", "2026-03-01"},
+         {},
+         2,
+         {},
+         {"Erro: a data de --de (2026-03-10) é posterior à de --ate (2026-03-01)"},
+         {"[Vendas]"}},
+        {"--de sem --enviar-vendas",
+         {"--headless", "--de", "2026-03-01", "--ate", "2026-03-02"},
+         {},
+         2,
+         {},
+         {"Erro: --de, --ate e --manual só valem com --enviar-vendas"},
+         {"em execução"}},
+        {"--de sem data",
+         {"--enviar-vendas", "--de"},
+         {},
+         2,
+         {},
+         {"Erro: falta a data depois de --de"},
+         {"desconhecida", "[Vendas]"}},
         {"sem tela",
          {},
          semTela,
          1,
          {},
-         {"não há tela para abrir a janela", "Para rodar sem janela: pedivia --headless"},
+         {"Erro: não há tela para abrir a janela", "Para rodar sem janela: pedivia --headless"},
          {"qt.qpa", "Aborted", "abort"}},
         {"tela inacessível",
          {},
@@ -239,6 +284,14 @@ TEST_F(ProcessoTeste, LinhaDeComando) {
          {},
          {"Não há config.ini na pasta do programa " + programa, "CONF/SERVER.XML"},
          {}},
+        // Last: it spoils the settings file.
+        {"porta do banco que não é número",
+         {"--headless"},
+         portaInvalida,
+         1,
+         {},
+         {"Erro: " + (Programa() / "pedivia.ini").string() + ": [database] port=abc não é uma porta"},
+         {"em execução"}},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -329,6 +382,7 @@ TEST_F(ProcessoTeste, SincronizarRodaUmCicloNoTerminal) {
     EXPECT_TRUE(saida.contains(" : Iniciado a Sincronização de dados entre bases\n")) << saida.toStdString();
     EXPECT_TRUE(saida.startsWith("[Sincronização] ")) << saida.toStdString();
     EXPECT_FALSE(saida.contains("Exportação")) << saida.toStdString();
+    EXPECT_TRUE(saida.contains("A sincronização entre bases está desligada")) << saida.toStdString();
 
     const auto saidaLoja = Trabalho() / "para_loja_2";
     const auto entradaLoja = Trabalho() / "da_loja_2";

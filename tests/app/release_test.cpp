@@ -7,7 +7,9 @@
 #include <map>
 
 #include "apoio_atualizacao.h"
+#include "common/arquivo_zip.h"
 #include "common/assinatura_ed25519.h"
+#include "platform/versao_programa.h"
 #include "pasta_teste.h"
 #include "release_teste.h"
 
@@ -122,6 +124,25 @@ TEST_F(ReleaseTeste, PublicacaoQueNaoServeEhRecusada) {
         EXPECT_FALSE(fs::exists("www/Pedivia/Pedivia.zip")) << c.nome;
     }
     EXPECT_EQ(ExecutarRelease({"publicar", "--programa", "build/pedivia"}), 2);
+}
+
+// The real program goes into the archive stripped of its symbols and debugging data, its version marker
+// kept and its run bit set; the file given is left as it was.
+TEST_F(ReleaseTeste, ProgramaRealVaiSemSimbolos) {
+    const fs::path original = PEDIVIA_BINARY_DIR "/src/app/pedivia-seguinte";
+    const std::string antes = Ler(original);
+    ASSERT_NE(antes.find(".symtab"), std::string::npos) << "the build carries its symbols";
+    ASSERT_EQ(Publicar({}, original.string()), 0);
+
+    ExtrairZip("www/Pedivia/Pedivia.zip", "extraido");
+    const std::string publicado = Ler("extraido/pedivia");
+    EXPECT_EQ(publicado.find(".symtab"), std::string::npos);
+    EXPECT_EQ(publicado.find(".debug_info"), std::string::npos);
+    EXPECT_LT(publicado.size(), antes.size());
+    EXPECT_EQ(LerVersaoArquivo("extraido/pedivia"), LerVersaoArquivo(original));
+    EXPECT_EQ(Entradas("www/Pedivia/Pedivia.zip"), (std::map<std::string, unsigned>{{"pedivia", 0755}}));
+    EXPECT_EQ(Ler(original), antes);
+    EXPECT_FALSE(fs::exists("www/Pedivia/.pedivia.reduzido"));
 }
 
 }  // namespace

@@ -239,8 +239,10 @@ TEST_F(APITest, EnderecoQueNaoResolveEhFalhaRegistrada) {
     EXPECT_EQ(api.resposeCode, -1);
     TLinhas log = Log();
     ASSERT_EQ(log.size(), 3u);
-    // The failure's message, the empty Retorno, a space and no WWW-Authenticate lines.
-    EXPECT_THAT(log[0], StartsWith("Could not resolve host: pedivia-nao-existe.invalid"));
+    // The failure's cause with libcurl's text, the empty Retorno, a space and no WWW-Authenticate lines.
+    EXPECT_THAT(log[0], StartsWith("endereço do serviço não encontrado (Could not resolve host: "
+                                   "pedivia-nao-existe.invalid"));
+    EXPECT_EQ(api.Falha, log[0].substr(0, log[0].size() - 1));
     EXPECT_EQ(log[0].back(), ' ');
     EXPECT_EQ(log[1], "");
     EXPECT_EQ(log[2], "");

@@ -170,7 +170,7 @@ TEST_F(LargurasColunasTest, IdentifiersAreNeverCutAndFailTheirWrite) {
         pedido.IniciarTransacao();
         caso.preparar();
         EXPECT_TRUE(pedido.Falhou());
-        EXPECT_NE(pedido.Falhas().front().find("value too long"), std::string::npos)
+        EXPECT_NE(pedido.Falhas().front().find("não cabe"), std::string::npos)
             << pedido.Falhas().front();
         pedido.DesfazerTransacao();
     }

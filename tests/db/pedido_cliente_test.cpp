@@ -170,8 +170,10 @@ TEST_F(PedidoClienteTest, FailedInsertIsLoggedAndReportedButTheKeyIsAnswered) {
     EXPECT_EQ(cliente.BuscarCliente(), 1);
     EXPECT_EQ(Contar("clientes"), 0);
     ASSERT_TRUE(pedido.Falhou());
-    EXPECT_EQ(pedido.Falhas()[0].rfind("TPedidoCliente.BuscarCliente: ERROR:  value too long", 0), 0u);
-    EXPECT_NE(LerLog().find(" - TPedidoCliente.BuscarCliente: ERROR:  value too long"), std::string::npos);
+    // An identifier is never cut: the failure names it, its length and the column.
+    const std::string motivo = "o documento do cliente (21 caracteres) não cabe em clientes.cli_004 (20)";
+    EXPECT_EQ(pedido.Falhas()[0], "o cliente não pôde ser gravado: " + motivo);
+    EXPECT_NE(LerLog().find(" - TPedidoCliente.BuscarCliente: " + motivo), std::string::npos);
 }
 
 TEST_F(PedidoClienteTest, CityIsFoundByThePostalCodeInEitherIbgeForm) {

@@ -198,7 +198,7 @@ TEST_F(PedidoItemTest, LogLinesGoToTheOwnersArea) {
         << log;
     EXPECT_TRUE(
         std::regex_search(log, std::regex(" - TPedidoItem\\.GravarPedidoItem: ITEM GRAVADO Pizza Grande 2 x "
-                                          "10,5 - \\d\\d:\\d\\d:\\d\\d\r\n\r\n$")))
+                                          "10,50 - \\d\\d:\\d\\d:\\d\\d\r\n\r\n$")))
         << log;
     EXPECT_EQ(LerLog(""), "");
 }
@@ -211,9 +211,11 @@ TEST_F(PedidoItemTest, FailedLineIsLoggedWithItsStatementAndReportedToTheChannel
     EXPECT_EQ(item.obs, "");
     EXPECT_EQ(Contar("vendaitem"), 0);
     ASSERT_TRUE(pedido.Falhou());
-    EXPECT_EQ(pedido.Falhas()[0].rfind("TPedidoItem.GravarPedidoItem: ERROR:  value too long", 0), 0u);
+    EXPECT_EQ(pedido.Falhas()[0].rfind("os itens não puderam ser gravados: um valor não cabe na sua coluna do banco de dados "
+                  "(ERROR:  value too long", 0), 0u);
     std::string log = LerLog();
-    EXPECT_NE(log.find(" - TPedidoItem.GravarPedidoItem: ERROR:  value too long"), std::string::npos) << log;
+    EXPECT_NE(log.find(" - TPedidoItem.GravarPedidoItem: um valor não cabe na sua coluna do banco de dados "
+                  "(ERROR:  value too long"), std::string::npos) << log;
     EXPECT_NE(log.find(" - INSERT INTO VENDAITEM ("), std::string::npos) << log;
     EXPECT_EQ(log.substr(log.size() - 4), "\r\n\r\n");
 
@@ -233,7 +235,8 @@ TEST_F(PedidoItemTest, FailedProductCreationIsLoggedAnswersFalseAndFailsTheOrder
               0u)
         << pedido.Falhas()[0];
     std::string log = LerLog();
-    EXPECT_NE(log.find(" - TPedidoItem.ConsistirProdutos: ERROR:  value too long"), std::string::npos) << log;
+    EXPECT_NE(log.find(" - TPedidoItem.ConsistirProdutos: um valor não cabe na sua coluna do banco de dados "
+                  "(ERROR:  value too long"), std::string::npos) << log;
     EXPECT_NE(log.find(" - INSERT INTO MATERIAIS ("), std::string::npos) << log;
 }
 

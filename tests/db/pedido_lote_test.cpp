@@ -197,7 +197,8 @@ TEST_F(PedidoLoteTest, ProductThatCannotBeCreatedFailsTheOrderAndNamesIt) {
     EXPECT_EQ(Contar("vendaitem"), 0);
     EXPECT_EQ(Contar("materiais"), produtosAntes);
     const std::string log = LerLog();
-    EXPECT_NE(log.find(" - TPedidoItem.ConsistirProdutos: ERROR:  value too long"), std::string::npos) << log;
+    EXPECT_NE(log.find(" - TPedidoItem.ConsistirProdutos: um valor não cabe na sua coluna do banco de dados "
+                  "(ERROR:  value too long"), std::string::npos) << log;
 }
 
 // A product lookup that fails fails the order: no line goes to product 0.
@@ -254,8 +255,10 @@ TEST_F(PedidoLoteTest, FailingLineOrPaymentIsReportedAndTheOrderIsUndone) {
         EXPECT_THROW(pedido.ConfirmarTransacao(), EDatabaseError);
         ASSERT_EQ(pedido.Falhas().size(), 1u);
         const char* esperada =
-            linha ? "TPedidoItem.GravarPedidoItem: ERROR:  value too long for type character(1)"
-                  : "TPedidoPagamento.GerarPagamento: ERROR:  value too long";
+            linha ? "os itens não puderam ser gravados: um valor não cabe na sua coluna do banco de dados "
+                    "(ERROR:  value too long for type character(1)"
+                  : "os pagamentos não puderam ser gravados: um valor não cabe na sua coluna do banco de "
+                    "dados (ERROR:  value too long";
         EXPECT_EQ(pedido.Falhas()[0].rfind(esperada, 0), 0u) << pedido.Falhas()[0];
         pedido.DesfazerTransacao();
         EXPECT_EQ(FBanco.Consultar("select (select count(*) from venda), (select count(*) from vendaitem), "
@@ -263,7 +266,8 @@ TEST_F(PedidoLoteTest, FailingLineOrPaymentIsReportedAndTheOrderIsUndone) {
                   (TLinhas{{"0", "0", "0"}}));
     }
     const std::string log = LerLog("IFOOD\\");
-    EXPECT_NE(log.find(" - TPedidoItem.GravarPedidoItem: ERROR:  value too long"), std::string::npos) << log;
+    EXPECT_NE(log.find(" - TPedidoItem.GravarPedidoItem: um valor não cabe na sua coluna do banco de dados "
+                  "(ERROR:  value too long"), std::string::npos) << log;
     EXPECT_NE(log.find(" - INSERT INTO VENDAITEM ("), std::string::npos) << log;
     EXPECT_EQ(log.find("ITEM GRAVADO"), std::string::npos) << "no line was written" << log;
 }

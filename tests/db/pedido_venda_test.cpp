@@ -223,8 +223,9 @@ TEST_F(PedidoVendaTest, FailedInsertAnswersMinusOneLogsAndTellsTheChannel) {
     EXPECT_EQ(pedido.GravarPedido(), -1);
     EXPECT_EQ(Contar("venda"), 0);
     ASSERT_TRUE(pedido.Falhou());
-    EXPECT_EQ(pedido.Falhas()[0].rfind("TIntegracaoPedido.GravarPedido: ", 0), 0u);
-    EXPECT_NE(LerLog("IFOOD\\").find(" - ERROR:  value too long"), std::string::npos) << LerLog("IFOOD\\");
+    EXPECT_EQ(pedido.Falhas()[0].rfind("a venda não pôde ser gravada: ", 0), 0u);
+    EXPECT_NE(LerLog("IFOOD\\").find(" - um valor não cabe na sua coluna do banco de dados "
+                  "(ERROR:  value too long"), std::string::npos) << LerLog("IFOOD\\");
 }
 
 TEST_F(PedidoVendaTest, FailedCounterAfterTheInsertKeepsTheRowOutsideATransaction) {

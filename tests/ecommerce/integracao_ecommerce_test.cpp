@@ -147,7 +147,7 @@ TEST_F(IntegracaoEcommerceTest, PedidoViraVendaEOSiteSabeDepois) {
     EXPECT_NE(cliente4711.find("&idEndereco="), std::string::npos);
     EXPECT_EQ(Requisicoes("/gerente1/_detalhesPedido.php")[0]["consulta"],
               "serialHD=" + serial + "&email=loja.teste%40exemplo.com.br&token=****3675&idPedido=4711");
-    EXPECT_TRUE(NoPainel("Gerando pagamento ID 1 valor 50,5"));
+    EXPECT_TRUE(NoPainel("Gerando pagamento ID 1 valor 60,00"));
     EXPECT_TRUE(NoPainel("venda gerada com ID "));
 
     // Imported orders stay listed by the site, marked as imported: the next run leaves them alone.
@@ -615,7 +615,7 @@ CREATE TRIGGER falhar_complemento BEFORE INSERT ON vendaitem FOR EACH ROW EXECUT
     EXPECT_EQ(Chamadas("_integracaoPedido.php"), 0u);
     EXPECT_EQ(Chamadas("_clienteIntegrado.php"), 0u);
     EXPECT_EQ(Chamadas("_mudancaStatus.php"), 0u);
-    EXPECT_TRUE(NoPainel("PEDIDO 861 NÃO INTEGRADO, venda NÃO gerada: TPedidoItem.GravarPedidoItem: "));
+    EXPECT_TRUE(NoPainel("PEDIDO 861 NÃO INTEGRADO, venda NÃO gerada: os itens não puderam ser gravados: "));
     EXPECT_NE(LogSite().find("PEDIDO 861 NÃO INTEGRADO"), std::string::npos);
     EXPECT_EQ(PedidoSite(861)["integrado"], 0);
 

@@ -14,6 +14,7 @@ namespace {
 using teste::TRespostaFake;
 
 constexpr const char* CaminhoUserCode = "/authentication/v1.0/oauth/userCode";
+constexpr const char* CaminhoToken = "/authentication/v1.0/oauth/token";
 constexpr const char* Verificador = "verificador-secreto-9d8c7b";
 constexpr const char* Autorizacao = "codigo-autorizacao-5e4f3a";
 constexpr const char* Link = "https://portal.ifood.com.br/apps/code?c=ABCD-EFGH";
@@ -39,6 +40,11 @@ class VincularTest : public teste::AmbienteIfood {
                                    Link + R"(","expiresIn":600})"});
     }
 
+    void ResponderToken() {
+        servidor.Responder("POST", CaminhoToken,
+                           TRespostaFake{200, R"({"accessToken":"a1","expiresIn":21600,"refreshToken":"r1"})"});
+    }
+
     teste::TLinha ColunasDeToken() {
         return banco
             .Consultar(
@@ -62,29 +68,42 @@ class VincularTest : public teste::AmbienteIfood {
     teste::TPromptRoteiro prompt;
 };
 
-TEST_F(VincularTest, DialogoCompletoGravaOVinculoEPedeReinicio) {
+TEST_F(VincularTest, DialogoCompletoTrocaOCodigoPorTokenGravaOVinculoEPedeReinicio) {
     ResponderCodigo();
+    ResponderToken();
     prompt.RespostaConfirmar = true;
     prompt.RespostaPerguntar = Autorizacao;
 
-    TIfoodVincularAPP(dm, &painel).GerarUserCode();
+    EXPECT_TRUE(TIfoodVincularAPP(dm, &painel).GerarUserCode());
 
-    const auto pedido = servidor.UltimaRequisicao();
+    const auto pedido = servidor.Requisicoes().at(0);
     EXPECT_EQ(pedido.Metodo, "POST");
     EXPECT_EQ(pedido.Caminho, CaminhoUserCode);
     EXPECT_EQ(pedido.Corpo, std::string("clientId=") + teste::ClientIdProducao + "\r\n");
     EXPECT_EQ(pedido.Cabecalho("Content-Type"), "application/x-www-form-urlencoded");
 
-    EXPECT_EQ(painel.Mensagens(),
-              (std::vector<std::string>{"UserCode: ABCD-EFGH", std::string("Link de vinculação: ") + Link}));
+    const auto token = servidor.UltimaRequisicao();
+    EXPECT_EQ(token.Caminho, CaminhoToken);
+    EXPECT_EQ(token.Corpo, std::string("grantType=authorization_code&clientId=") + teste::ClientIdProducao +
+                               "&clientSecret=" + teste::SecretProducao + "&authorizationCode=" + Autorizacao +
+                               "&authorizationCodeVerifier=" + Verificador + "&refreshToken=");
+    const auto mensagens = painel.Mensagens();
+    ASSERT_EQ(mensagens.size(), 3u);
+    EXPECT_EQ(mensagens[0], "UserCode: ABCD-EFGH");
+    EXPECT_EQ(mensagens[1], std::string("Link de vinculação: ") + Link);
+    EXPECT_EQ(mensagens[2].rfind("Token gerado com sucesso, validade: ", 0), 0u) << mensagens[2];
     EXPECT_EQ(prompt.Conversa, (std::vector<std::string>{
                                    "Confirmar[Confirma]: Deseja acessar portal do parceiro? (ABCD-EFGH)",
                                    std::string("Abrir: ") + Link,
                                    "Perguntar: Atenção | Informe o AuthorizationCode | ",
                                    "Informar[Atenção]: Reinicie a aplicação por favor",
                                }));
-    const teste::TLinha esperado = {"", "", "1899-12-30 00:00:00", "ABCD-EFGH", Verificador, Autorizacao};
-    EXPECT_EQ(ColunasDeToken(), esperado);
+    const teste::TLinha colunas = ColunasDeToken();
+    EXPECT_EQ(colunas[0], "a1");
+    EXPECT_EQ(colunas[1], "r1");
+    EXPECT_GT(colunas[2], "2026");
+    EXPECT_EQ(teste::TLinha(colunas.begin() + 3, colunas.end()),
+              (teste::TLinha{"ABCD-EFGH", Verificador, Autorizacao}));
 
     const auto log = LinhasLogIfood();
     const std::vector<std::string> inicio(log.begin(), log.begin() + std::min<size_t>(3, log.size()));
@@ -98,39 +117,54 @@ TEST_F(VincularTest, DialogoCompletoGravaOVinculoEPedeReinicio) {
     ConferirSemSegredos();
 }
 
-TEST_F(VincularTest, DepoisDoVinculoOPrimeiroTokenUsaOCodigo) {
+struct CasoSemVinculo {
+    const char* nome;
+    std::optional<std::string> resposta;  // the typed authorization code; nothing: cancelled
+    int statusToken;                      // iFood's answer to the code, when it is asked
+    const char* mensagem;
+};
+
+void PrintTo(const CasoSemVinculo& caso, std::ostream* os) {
+    *os << caso.nome;
+}
+
+class SemVinculoNovoTest : public VincularTest, public ::testing::WithParamInterface<CasoSemVinculo> {};
+
+// A re-link that goes nowhere leaves the working link as it was, and the client still uses it.
+TEST_P(SemVinculoNovoTest, OVinculoAtualContinuaValendo) {
+    const CasoSemVinculo& caso = GetParam();
     ResponderCodigo();
-    prompt.RespostaPerguntar = Autorizacao;
-    TIfoodVincularAPP(dm, &painel).GerarUserCode();
-    servidor.Responder("POST", "/authentication/v1.0/oauth/token",
-                       TRespostaFake{200, R"({"accessToken":"a1","expiresIn":21600,"refreshToken":"r1"})"});
+    servidor.Responder("POST", CaminhoToken, TRespostaFake{caso.statusToken, R"({"error":"invalid_grant"})"});
+    prompt.RespostaPerguntar = caso.resposta;
+    const teste::TLinha antes = ColunasDeToken();
+
+    EXPECT_FALSE(TIfoodVincularAPP(dm, &painel).GerarUserCode());
+
+    EXPECT_EQ(ColunasDeToken(), antes);
+    ASSERT_FALSE(prompt.Conversa.empty());
+    const std::string& ultima = prompt.Conversa.back();
+    EXPECT_EQ(ultima.rfind("Erro: ", 0), 0u) << ultima;
+    EXPECT_NE(ultima.find(caso.mensagem), std::string::npos) << ultima;
+    EXPECT_NE(ultima.find("nada foi alterado"), std::string::npos) << ultima;
+    for (const auto& linha : prompt.Conversa) EXPECT_EQ(linha.find("Reinicie"), std::string::npos) << linha;
+    const bool pediuToken = caso.statusToken != 0;
+    EXPECT_EQ(servidor.UltimaRequisicao().Caminho, pediuToken ? CaminhoToken : CaminhoUserCode);
 
     TMerchantIfood cliente(dm, &painel);
     cliente.GerarToken();
-
-    const std::string corpo = servidor.UltimaRequisicao().Corpo;
-    EXPECT_EQ(corpo, std::string("grantType=authorization_code&clientId=") + teste::ClientIdProducao +
-                         "&clientSecret=" + teste::SecretProducao + "&authorizationCode=" + Autorizacao +
-                         "&authorizationCodeVerifier=" + Verificador + "&refreshToken=");
-    EXPECT_EQ(cliente.Configuracao().TOKEN, "a1");
+    EXPECT_EQ(cliente.Configuracao().TOKEN, "token-velho");
+    EXPECT_EQ(cliente.Configuracao().refreshToken, "refresh-velho");
     ConferirSemSegredos();
 }
 
-TEST_F(VincularTest, RecusarOPortalECancelarOCodigo) {
-    ResponderCodigo();
-    prompt.RespostaConfirmar = false;
-    prompt.RespostaPerguntar = std::nullopt;
-
-    TIfoodVincularAPP(dm, &painel).GerarUserCode();
-
-    EXPECT_EQ(prompt.Conversa, (std::vector<std::string>{
-                                   "Confirmar[Confirma]: Deseja acessar portal do parceiro? (ABCD-EFGH)",
-                                   "Perguntar: Atenção | Informe o AuthorizationCode | ",
-                                   "Informar[Atenção]: Reinicie a aplicação por favor",
-                               }));
-    const teste::TLinha esperado = {"", "", "1899-12-30 00:00:00", "ABCD-EFGH", Verificador, ""};
-    EXPECT_EQ(ColunasDeToken(), esperado);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Casos, SemVinculoNovoTest,
+    ::testing::Values(CasoSemVinculo{"cancelado", std::nullopt, 0, "Nenhum AuthorizationCode informado"},
+                      CasoSemVinculo{"vazio", std::string(), 0, "Nenhum AuthorizationCode informado"},
+                      CasoSemVinculo{"espacos", std::string("  "), 0, "Nenhum AuthorizationCode informado"},
+                      CasoSemVinculo{"recusado", std::string("codigo-errado"), 401, "401"},
+                      CasoSemVinculo{"erro_do_ifood", std::string(Autorizacao), 500, "500"}),
+    [](const auto& info) { return std::string(info.param.nome); });
 
 struct CasoRespostaRuim {
     const char* nome;

@@ -217,7 +217,7 @@ TEST_F(ImportacaoTest, PedidoDeEntregaViraUmaVendaComClienteItemEPagamento) {
                                       "Consistindo produto X-Burger código 301",
                                       "venda gravado ID: 1",
                                       "venda item gravado : X-Burger",
-                                      "Gravando pagamento: OFFLINE - 53",
+                                      "Gravando pagamento: OFFLINE - 53,00",
                                       "",
                                   }));
 
@@ -672,6 +672,9 @@ TEST_P(FalhaNoMeio, NadaFicaEOPedidoEntraDepoisUmaVez) {
     EXPECT_NE(motivo.find(std::string("falha de teste em ") + caso.tabela), std::string::npos) << motivo;
     // A header written before the failure is not left as the panel's last word: the sale was undone.
     EXPECT_EQ(painel.Mensagens().back(), caso.cabecalhoGravado ? "venda ID: 1 desfeita, " + motivo : motivo);
+    // A header that was not written shows no key.
+    for (const std::string& linha : painel.Mensagens())
+        EXPECT_EQ(linha.find("venda gravado ID: -"), std::string::npos) << linha;
     for (const char* tabela : {"venda", "vendaitem", "venda_pag_antecipado", "clientes", "materiais"})
         EXPECT_EQ(Contar(tabela), 0) << tabela;
     EXPECT_TRUE(Confirmacoes().empty()) << "a failed order is not confirmed on iFood";

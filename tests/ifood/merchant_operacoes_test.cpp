@@ -229,14 +229,20 @@ TEST_P(StatusDaLoja, TextoDaSituacao) {
                        caso.resposta);
     EXPECT_EQ(cliente->Statusloja(), caso.esperado);
 
-    EXPECT_EQ(painel.Mensagens(), (std::vector<std::string>{"INICIANDO BUSCA DO STATUS DA LOJA",
-                                                            "CONCLUSÃO DA BUSCA DO STATUS DA LOJA"}));
+    // A check that failed is not reported as concluded.
+    std::vector<std::string> esperado = {"INICIANDO BUSCA DO STATUS DA LOJA"};
+    if (!caso.registraFalha) esperado.push_back("CONCLUSÃO DA BUSCA DO STATUS DA LOJA");
+    EXPECT_EQ(painel.Mensagens(), esperado);
     const auto log = LinhasLogIfood();
     const auto inicio = std::find(log.begin(), log.end(), "INICIANDO BUSCA DO STATUS DA LOJA");
     const auto fim = std::find(log.begin(), log.end(), "CONCLUSÃO DA BUSCA DO STATUS DA LOJA");
     ASSERT_NE(inicio, log.end());
-    ASSERT_NE(fim, log.end());
-    EXPECT_LT(inicio, fim);
+    if (caso.registraFalha) {
+        EXPECT_EQ(fim, log.end());
+    } else {
+        ASSERT_NE(fim, log.end());
+        EXPECT_LT(inicio, fim);
+    }
     const bool falhou = std::any_of(log.begin(), log.end(), [](const std::string& l) {
         return l.rfind("TMerchantIfood.Statusloja: ", 0) == 0;
     });

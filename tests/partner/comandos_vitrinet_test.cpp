@@ -58,10 +58,10 @@ TEST_F(ComandosVitrinet, CadaComandoDizOQueOParceiroRespondeu) {
         SCOPED_TRACE(c.descricao);
         int64_t id = 990000;
         if (c.estadoAntes) id = CriarPedido({{"estado", c.estadoAntes}});
-        const std::string caminho = "/api/partner/v1//orders/" + std::to_string(id) + "/";
+        const std::string caminho = "/api/partner/v1/orders/" + std::to_string(id) + "/";
         if (!c.falha.is_null()) {
             Json regra = c.falha;
-            regra["caminho"] = "/api/partner/v1//orders/" + std::to_string(id) + "/*";
+            regra["caminho"] = "/api/partner/v1/orders/" + std::to_string(id) + "/*";
             Falhar(regra);
         }
         teste::TPainelVitrinetTeste painelCaso;
@@ -91,7 +91,7 @@ TEST_F(ComandosVitrinet, CadaComandoDizOQueOParceiroRespondeu) {
 
 TEST_F(ComandosVitrinet, RequisicaoSemCorpoSoComAChaveEAChaveEmNenhumLog) {
     const int64_t id = CriarPedido();
-    Falhar({{"caminho", "/api/partner/v1//orders/" + std::to_string(id) + "/ready"},
+    Falhar({{"caminho", "/api/partner/v1/orders/" + std::to_string(id) + "/ready"},
             {"tipo", "fechar"},
             {"vezes", 2}});
     {
@@ -103,7 +103,7 @@ TEST_F(ComandosVitrinet, RequisicaoSemCorpoSoComAChaveEAChaveEmNenhumLog) {
     const Json chamadas = Chamadas();
     ASSERT_GE(chamadas.size(), 2u) << chamadas.dump();
     EXPECT_EQ(chamadas[0]["metodo"], "POST");
-    EXPECT_EQ(chamadas[0]["caminho"], "/api/partner/v1//orders/" + std::to_string(id) + "/confirm");
+    EXPECT_EQ(chamadas[0]["caminho"], "/api/partner/v1/orders/" + std::to_string(id) + "/confirm");
     EXPECT_EQ(chamadas[1]["metodo"], "GET");
     EXPECT_EQ(chamadas[1]["consulta"], "status[]=waiting_confirmation");
     // Besides what the transport itself sends, only the key.
@@ -254,8 +254,8 @@ TEST_F(FilaVitrinet, ComandoNaoEntregueEsperaESeguraOsDeTras) {
     const int segundo = Enfileirar("A", q, 1);
     const int terceiro = Enfileirar("P", p, 2);
     Falhar(Json::array(
-        {{{"caminho", "/api/partner/v1//orders/" + p + "/confirm"}, {"tipo", "erro"}, {"status", 503}},
-         {{"caminho", "/api/partner/v1//orders/" + p + "/confirm"}, {"tipo", "fechar"}, {"vezes", 2}}}));
+        {{{"caminho", "/api/partner/v1/orders/" + p + "/confirm"}, {"tipo", "erro"}, {"status", 503}},
+         {{"caminho", "/api/partner/v1/orders/" + p + "/confirm"}, {"tipo", "fechar"}, {"vezes", 2}}}));
 
     Executar();
     EXPECT_EQ(Linha(primeiro).executou, "f");

@@ -84,7 +84,7 @@ TEST_F(ImportacaoVitrinet, PedidoQueNaoSeLeFicaDeForaComOMotivoEOsOutrosEntram) 
             Controle("POST", "_sandbox/vitrinet/pedidos/" + std::to_string(id), c.alteracao);
         if (!c.falha.is_null()) {
             Json regra = c.falha;
-            regra["caminho"] = "/api/partner/v1//orders/" + std::to_string(id);
+            regra["caminho"] = "/api/partner/v1/orders/" + std::to_string(id);
             regra["metodo"] = "GET";
             regra["vezes"] = 100;
             Falhar(regra);
@@ -292,10 +292,32 @@ TEST_F(ImportacaoVitrinet, PedidoDeMuitasLinhasCustaAsMesmasIdasAoBanco) {
     EXPECT_EQ(dez, uma) << "one line, two payments: " << uma << "; ten lines, four payments: " << dez;
 }
 
+// Each payment's line shows what was written for it, with two decimals: cash with its change, then pix.
+TEST_F(ImportacaoVitrinet, CadaPagamentoMostraOProprioValor) {
+    const int64_t id = CriarPedido({{"tipo", "entrega"}});
+    Controle("POST", "_sandbox/vitrinet/pedidos/" + std::to_string(id),
+             {{"alterar",
+               {{"total", 45.0},
+                {"payments", Json::array({{{"payment_method", "money"}, {"total", 20.1}, {"change_for", 50.0}},
+                                          {{"payment_method", "pix"}, {"total", 24.9}, {"change_for", nullptr}}})}}}});
+    BuscarPedidos();
+    ASSERT_EQ(Vendas(id), 1) << testing::PrintToString(painel.Mensagens());
+    std::vector<std::string> linhas;
+    for (const std::string& m : painel.Mensagens())
+        if (m.rfind("Gerando pagamento ID ", 0) == 0) linhas.push_back(m);
+    // Newest first.
+    EXPECT_EQ(linhas, (std::vector<std::string>{"Gerando pagamento ID pix valor 24,90",
+                                                "Gerando pagamento ID money valor 50,00"}));
+    EXPECT_EQ(banco.Consultar("SELECT p.valor FROM venda_pag_antecipado p JOIN venda v ON v.ven_001 = "
+                              "p.id_venda WHERE v.pedido_ifood = $1 ORDER BY p.id",
+                              {std::to_string(id)}),
+              (teste::TLinhas{{"50.00"}, {"24.90"}}));
+}
+
 TEST_F(ImportacaoVitrinet, ParceiroForaDoArEncerraOCicloEOsSeguintesEsperam) {
     const int64_t primeiro = CriarPedido();
     const int64_t segundo = CriarPedido();
-    Falhar({{"caminho", "/api/partner/v1//orders/" + std::to_string(primeiro)},
+    Falhar({{"caminho", "/api/partner/v1/orders/" + std::to_string(primeiro)},
             {"metodo", "GET"},
             {"tipo", "erro"},
             {"status", 503}});
@@ -304,7 +326,7 @@ TEST_F(ImportacaoVitrinet, ParceiroForaDoArEncerraOCicloEOsSeguintesEsperam) {
     EXPECT_EQ(Vendas(segundo), 0);
     EXPECT_TRUE(NoPainel(Falha(primeiro) + "o parceiro respondeu 503"));
     // The list was fetched, the first order tried, nothing after it.
-    EXPECT_EQ(Chamadas("/api/partner/v1//orders/" + std::to_string(segundo)).size(), 0u);
+    EXPECT_EQ(Chamadas("/api/partner/v1/orders/" + std::to_string(segundo)).size(), 0u);
 
     BuscarPedidos();
     EXPECT_EQ(Vendas(primeiro), 1);
@@ -313,7 +335,7 @@ TEST_F(ImportacaoVitrinet, ParceiroForaDoArEncerraOCicloEOsSeguintesEsperam) {
 
 TEST_F(ImportacaoVitrinet, ListaQueNaoVemNaoMostraNadaEFicaNoLog) {
     CriarPedido();
-    Falhar({{"caminho", "/api/partner/v1//orders"}, {"tipo", "erro"}, {"status", 503}});
+    Falhar({{"caminho", "/api/partner/v1/orders"}, {"tipo", "erro"}, {"status", 503}});
     BuscarPedidos();
     banco.Executar("UPDATE empresas SET vitrinet_token = 'errada'");
     BuscarPedidos();

@@ -176,14 +176,16 @@ struct TCasoFalha {
 TEST_F(EnvioTest, APortThatCannotTakeThePageSaysWhy) {
     std::filesystem::create_directory(Pasta() / "pasta");
     const TCasoFalha casos[] = {
-        {"TCP:127.0.0.1:" + std::to_string(teste::TReceptorTcp::PortaFechada()), "Connection refused"},
+        {"TCP:127.0.0.1:" + std::to_string(teste::TReceptorTcp::PortaFechada()),
+         "a impressora recusou a conexão (Connection refused)"},
         {"TCP:127.0.0.1", "endereço inválido; use TCP:endereço:porta"},
         {"TCP:127.0.0.1:99999", "endereço inválido; use TCP:endereço:porta"},
         {"COM9", "a porta não existe neste computador"},
         {"LPT1", "a porta não existe neste computador"},
         {"/dev/pedivia-sem-impressora", "o dispositivo não existe neste computador"},
         {(Pasta() / "pasta").string(), "é uma pasta, não uma impressora"},
-        {(Pasta() / "sem" / "ecf.txt").string(), "No such file or directory"},
+        {(Pasta() / "sem" / "ecf.txt").string(),
+         "o dispositivo não existe ou não responde (No such file or directory)"},
     };
     for (const TCasoFalha& c : casos) {
         const TResultadoEnvio r = EnviarParaPorta(c.porta, "x", 2s);

@@ -123,6 +123,7 @@ TRequisicaoFake Registro(const httplib::Request& req) {
     TRequisicaoFake r;
     r.Metodo = req.method;
     r.Caminho = req.path;
+    r.Alvo = req.target;
     if (size_t q = req.target.find('?'); q != std::string::npos) r.Consulta = req.target.substr(q + 1);
     r.Parametros = DecodificarConsulta(r.Consulta);
     for (const auto& [nome, valor] : req.headers)

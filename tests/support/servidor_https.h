@@ -38,6 +38,7 @@ struct TRequisicaoFake {
     std::string Metodo;    // "GET", "POST" …
     std::string Caminho;   // the path, percent-decoded, without the query: "/order/v1.0/events:polling"
     std::string Consulta;  // the raw query after "?", as sent (still percent-encoded); empty when none
+    std::string Alvo;      // the request target as sent, path and query still percent-encoded
     std::vector<std::pair<std::string, std::string>> Parametros;  // the query decoded, in order
     TCabecalhosFake Cabecalhos;                                   // names as sent, ordered by name
     std::string Corpo;                                            // the body's bytes

@@ -516,8 +516,11 @@ TEST_F(SincronizacaoTest, ComAChaveDesligadaSoAsLinhasDeInicioEFim) {
         "insert into categoria (cat_001, cat_002) values (1, 'Bebidas')");
     TPainelTeste painel;
     ASSERT_TRUE(a.Sincronizar(&painel));
-    EXPECT_EQ(painel.Linhas(), (std::vector<std::string>{"Iniciado a Sincronização de dados entre bases",
-                                                         "Sincronização de dados entre bases concluido"}));
+    EXPECT_EQ(painel.Linhas(),
+              (std::vector<std::string>{"Iniciado a Sincronização de dados entre bases",
+                                        "A sincronização entre bases está desligada (Sincronização entre "
+                                        "bases, EMPRESAS.SICRONIZACAO_DADOS): nada foi enviado nem recebido",
+                                        "Sincronização de dados entre bases concluido"}));
     EXPECT_FALSE(fs::exists(AParaB()));
 }
 

@@ -11,6 +11,7 @@
 
 #include "common/arquivo_zip.h"
 #include "common/assinatura_ed25519.h"
+#include "platform/processo.h"
 #include "platform/versao_programa.h"
 
 namespace pedivia::release {
@@ -51,6 +52,28 @@ void SubstituirArquivo(const fs::path& arquivo, const std::string& bytes) {
     fs::remove(novo);
     GravarArquivoNovo(novo, bytes, 0644);
     fs::rename(novo, arquivo);
+}
+
+// The program as it goes into the archive: an ELF program stripped of its symbols and debugging data
+// into `copia` (the version marker is data and stays), anything else as it is.
+fs::path ProgramaReduzido(const fs::path& programa, const fs::path& copia) {
+    char magia[4] = {};
+    std::ifstream(programa, std::ios::binary).read(magia, sizeof magia);
+    if (std::memcmp(magia, "\x7f" "ELF", sizeof magia) != 0) return programa;
+    fs::remove(copia);
+    int codigo = -1;
+    try {
+        codigo = ExecutarProcessoEEsperar({"strip", "--strip-unneeded", "-o", copia.string(), programa.string()});
+    } catch (const std::exception& e) {
+        throw EPublicacaoRecusada(std::string("não foi possível rodar strip (binutils): ") + e.what());
+    }
+    if (codigo != 0 || LerVersaoArquivo(copia) != LerVersaoArquivo(programa)) {
+        std::error_code erro;
+        fs::remove(copia, erro);
+        throw EPublicacaoRecusada("strip não conseguiu reduzir " + programa.string());
+    }
+    fs::permissions(copia, fs::status(programa).permissions());
+    return copia;
 }
 
 // A name inside the program folder: relative, without "." or ".." parts, and not the program's own.
@@ -111,7 +134,9 @@ TPublicacao Publicar(const TPedidoPublicacao& pedido) {
 
     const fs::path zipNovo = publicacao.pasta / ".Pedivia.zip.novo";
     fs::remove(zipNovo);
-    std::vector<TEntradaZip> entradas{{pedido.programa, "pedivia"}};
+    const fs::path reduzido = publicacao.pasta / ".pedivia.reduzido";
+    const fs::path programa = ProgramaReduzido(pedido.programa, reduzido);
+    std::vector<TEntradaZip> entradas{{programa, "pedivia"}};
     for (const TArquivoRelease& outro : pedido.outros) entradas.push_back({outro.arquivo, outro.nome});
     try {
         AdicionarAoZip(zipNovo, entradas);
@@ -125,8 +150,10 @@ TPublicacao Publicar(const TPedidoPublicacao& pedido) {
     } catch (...) {
         std::error_code ec;
         fs::remove(zipNovo, ec);
+        fs::remove(reduzido, ec);
         throw;
     }
+    fs::remove(reduzido);
     SubstituirArquivo(publicacao.pasta / "versao", publicacao.versao + "\n");
     return publicacao;
 }

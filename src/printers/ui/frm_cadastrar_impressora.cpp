@@ -254,10 +254,18 @@ TImpressora TfrmCadastrarImpressora::ValoresDaJanela() const {
 void TfrmCadastrarImpressora::Gravar() {
     TImpressora impressora = ValoresDaJanela();
     TDAO<TImpressora> dao(FConexao);
-    if (FIdentificador <= 0)
+    if (FIdentificador <= 0) {
         dao.Insert(impressora);
-    else
+        // The window now shows the printer it wrote: a further "Gravar" updates it.
+        FIdentificador = impressora.FId;
+    } else {
         dao.Update(impressora);
+    }
+    auto* aviso = new QMessageBox(QMessageBox::Information, "Gravar",
+                                  QString("Impressora %1 gravada.").arg(FIdentificador), QMessageBox::Ok, this);
+    aviso->setObjectName("msgGravarImpressora");
+    aviso->setAttribute(Qt::WA_DeleteOnClose);
+    aviso->open();
 }
 
 void TfrmCadastrarImpressora::Testar() {

@@ -1,8 +1,8 @@
 #pragma once
 // "Cadastrar Impressora": the edit window of one production printer. Each time it is shown it fills the
 // model, code-page and port lists and loads the printer of its number (-1 or 0: a new printer, every
-// value empty). "Gravar" stores the window's values, as a new printer while the number is 0 or less,
-// and keeps the window open; "Testar" prints a test page on the chosen port; "Cancelar" closes the
+// value empty). "Gravar" stores the window's values, as a new printer while the number is 0 or less
+// (the window then holds the new number), says so and keeps the window open; "Testar" prints a test page on the chosen port; "Cancelar" closes the
 // window without storing.
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,8 +35,8 @@ public:
 
     // Shows printer FIdentificador in the controls.
     void CarregarConfiguracao();
-    // Stores the window's values: inserted under a new number while FIdentificador is 0 or less,
-    // otherwise the row of that number is updated.
+    // Stores the window's values: inserted under a new number, which FIdentificador takes, while it is
+    // 0 or less, otherwise the row of that number is updated. Says so in a message.
     void Gravar();
     // Sends the test page of the window's values to the chosen port and tells the outcome.
     void Testar();

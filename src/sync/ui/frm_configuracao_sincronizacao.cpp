@@ -59,7 +59,7 @@ TfrmConfiguracaoSincronizacao::~TfrmConfiguracaoSincronizacao() = default;
 
 void TfrmConfiguracaoSincronizacao::CriarComponentes() {
     setObjectName("frmConfiguracaoSincronizacao");
-    setWindowTitle("frmConfiguracaoSincronizacaoBase");
+    setWindowTitle("Sincronização entre bases");
     setModal(true);
     setFixedSize(Largura, Altura);
     setFont(Fonte("Tahoma", 13));
@@ -201,7 +201,9 @@ void TfrmConfiguracaoSincronizacao::FDQuery1AfterScroll() {
 }
 
 void TfrmConfiguracaoSincronizacao::EscolherPasta(QLineEdit* edit) {
-    edit->setText(QFileDialog::getExistingDirectory(this, "Selecione", edit->text()));
+    // Cancelling keeps the folder that was there.
+    const QString pasta = QFileDialog::getExistingDirectory(this, "Selecione", edit->text());
+    if (!pasta.isEmpty()) edit->setText(pasta);
 }
 
 void TfrmConfiguracaoSincronizacao::EntrarEmEdicao(bool editar) {
