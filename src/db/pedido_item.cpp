@@ -18,6 +18,11 @@ namespace {
 
 constexpr const char* SqlNovoIdMaterial = "SELECT COALESCE(MAX(MAT_001),0) + 1 AS ID FROM MATERIAIS";
 
+// The order's failure when its products could not be looked up (the class and statement go to the log).
+std::string ProdutosNaoProcurados(const std::string& motivo) {
+    return "os produtos do pedido não puderam ser procurados: " + motivo;
+}
+
 }  // namespace
 
 std::string TPedidoItem::ProdutoNaoCadastrado(const TCodigos& codigos, const std::string& motivo) {
@@ -177,9 +182,8 @@ void TPedidoItem::ConsistirProdutos(std::vector<TProdutoPedido>& produtos) {
         encontrados = BuscarProdutos(codigos);
         savepoint.Liberar();
     } catch (const std::exception& e) {
-        const std::string msg = std::string("TPedidoItem.ConsistirProdutos: ") + e.what();
-        LogFalha(msg, FSQL.BuscarProdutosDoPedido());
-        FUnidade.RegistrarFalha(msg);
+        LogFalha(std::string("TPedidoItem.ConsistirProdutos: ") + e.what(), FSQL.BuscarProdutosDoPedido());
+        FUnidade.RegistrarFalha(ProdutosNaoProcurados(e.what()));
         for (TProdutoPedido& p : produtos) p.criado = false;
         return;
     }
@@ -263,9 +267,9 @@ void TPedidoItem::IniciarLinha(int32_t venda, int32_t linha) {
 void TPedidoItem::AdicionarPedidoItem() {
     // Zero or minus three dishes on a paid sale is nonsense the kitchen cannot cook: the order fails.
     if (!(quantidade > Currency())) {
-        const std::string msg = "TPedidoItem.AdicionarPedidoItem: a quantidade de \"" + descricao +
-                                "\" não é um número positivo: " + quantidade.ComoTexto();
-        Log(msg);
+        const std::string msg =
+            "a quantidade de \"" + descricao + "\" não é um número positivo: " + quantidade.ComoTexto();
+        Log("TPedidoItem.AdicionarPedidoItem: " + msg);
         FUnidade.RegistrarFalha(msg);
         obs.clear();
         return;
@@ -315,9 +319,8 @@ bool TPedidoItem::GravarPedidoItens() {
                 ConhecerProduto(codigos[k], produtos[desconhecidas[k]]);
             }
         } catch (const std::exception& e) {
-            const std::string msg = std::string("TPedidoItem.GetIdProduto: ") + e.what();
-            LogFalha(msg, FSQL.BuscarProdutosDoPedido());
-            FUnidade.RegistrarFalha(msg);
+            LogFalha(std::string("TPedidoItem.GetIdProduto: ") + e.what(), FSQL.BuscarProdutosDoPedido());
+            FUnidade.RegistrarFalha(ProdutosNaoProcurados(e.what()));
             return false;
         }
     }

@@ -231,7 +231,10 @@ TEST_F(PedidoItemTest, FailedProductCreationIsLoggedAnswersFalseAndFailsTheOrder
     EXPECT_EQ(Contar("materiais"), 2);
     ASSERT_TRUE(pedido.Falhou());
     EXPECT_EQ(pedido.Falhas()[0].rfind(
-                  "produto " + item.ExternalId + " não pôde ser cadastrado: ERROR:  value too long", 0),
+                  "produto " + item.ExternalId +
+                      " não pôde ser cadastrado: um valor não cabe na sua coluna do banco de dados (ERROR:  "
+                      "value too long",
+                  0),
               0u)
         << pedido.Falhas()[0];
     std::string log = LerLog();
@@ -246,7 +249,7 @@ TEST_F(PedidoItemTest, FailedLookupWritesNoLineAndFailsTheOrder) {
     EXPECT_FALSE(Gravar());
     EXPECT_EQ(Contar("vendaitem"), 0);
     ASSERT_TRUE(pedido.Falhou());
-    EXPECT_EQ(pedido.Falhas()[0].rfind("TPedidoItem.GetIdProduto: ERROR:  column \"mat_004\"", 0), 0u);
+    EXPECT_EQ(pedido.Falhas()[0].rfind("os produtos do pedido não puderam ser procurados: ERROR:  column \"mat_004\"", 0), 0u);
     std::string log = LerLog();
     EXPECT_NE(log.find(" - TPedidoItem.GetIdProduto: ERROR:  column \"mat_004\" does not exist"),
               std::string::npos)

@@ -183,7 +183,10 @@ TEST_F(PedidoLoteTest, ProductThatCannotBeCreatedFailsTheOrderAndNamesIt) {
     ASSERT_TRUE(pedido.Falhou());
     ASSERT_EQ(pedido.Falhas().size(), 1u);
     EXPECT_EQ(
-        pedido.Falhas()[0].rfind("produto " + longo + " não pôde ser cadastrado: ERROR:  value too long", 0),
+        pedido.Falhas()[0].rfind("produto " + longo +
+                                     " não pôde ser cadastrado: um valor não cabe na sua coluna do banco de "
+                                     "dados (ERROR:  value too long",
+                                 0),
         0u)
         << pedido.Falhas()[0];
     const int32_t venda = Cabecalho(pedido);
@@ -214,8 +217,8 @@ TEST_F(PedidoLoteTest, FailedProductLookupFailsTheOrder) {
     pedido.Item.AdicionarPedidoItem();
     EXPECT_FALSE(pedido.Item.GravarPedidoItens());
     ASSERT_EQ(pedido.Falhas().size(), 2u);
-    EXPECT_EQ(pedido.Falhas()[0].rfind("TPedidoItem.ConsistirProdutos: ERROR:  column \"mat_004\"", 0), 0u);
-    EXPECT_EQ(pedido.Falhas()[1].rfind("TPedidoItem.GetIdProduto: ERROR:  column \"mat_004\"", 0), 0u);
+    EXPECT_EQ(pedido.Falhas()[0].rfind("os produtos do pedido não puderam ser procurados: ERROR:  column \"mat_004\"", 0), 0u);
+    EXPECT_EQ(pedido.Falhas()[1].rfind("os produtos do pedido não puderam ser procurados: ERROR:  column \"mat_004\"", 0), 0u);
     pedido.DesfazerTransacao();
     EXPECT_EQ(Contar("vendaitem"), 0);
     const std::string log = LerLog();

@@ -298,7 +298,7 @@ TEST_F(FilaVitrinet, ComandoRespondidoMaisTardeEsperaEVaiDeNovo) {
         const int aceitar = Enfileirar("A", p, 0);
         const int pronto = Enfileirar("P", p, 1);
         Json regra = {
-            {"caminho", "/api/partner/v1//orders/" + p + "/confirm"}, {"tipo", "erro"}, {"status", c.status}};
+            {"caminho", "/api/partner/v1/orders/" + p + "/confirm"}, {"tipo", "erro"}, {"status", c.status}};
         if (c.retryAfter) regra["retry_after"] = c.retryAfter;
         Falhar(regra);
 
@@ -335,13 +335,13 @@ TEST_F(FilaVitrinet, ComandoQueEsperaMaisDeDezMinutosApareceUmaVez) {
         *banco.ConsultarValor("INSERT INTO eventos_vitrinet (data, executou, evento, id_pedido) VALUES "
                               "(LOCALTIMESTAMP - interval '1 minute', false, 'A', $1) RETURNING id",
                               {p}));
-    Falhar({{"caminho", "/api/partner/v1//orders/" + p + "/confirm"}, {"tipo", "erro"}, {"status", 503}});
+    Falhar({{"caminho", "/api/partner/v1/orders/" + p + "/confirm"}, {"tipo", "erro"}, {"status", 503}});
     Executar();
     EXPECT_EQ(Linha(jovem).executou, "f");
     EXPECT_FALSE(NoPainel(" aguarda há ")) << testing::PrintToString(painel.Mensagens());
 
     banco.Executar("UPDATE eventos_vitrinet SET data = LOCALTIMESTAMP - interval '11 minutes 5 seconds'");
-    Falhar({{"caminho", "/api/partner/v1//orders/" + p + "/confirm"},
+    Falhar({{"caminho", "/api/partner/v1/orders/" + p + "/confirm"},
             {"tipo", "erro"},
             {"status", 503},
             {"vezes", 2}});

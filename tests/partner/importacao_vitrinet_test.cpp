@@ -68,12 +68,12 @@ const TCasoRecusado kRecusados[] = {
     {"item sem opções", Json{{"alterar", {{"items", Json::array({{{"name", "Pizza"}}})}}}}, nullptr,
      "o pedido não pôde ser lido: falta a lista \"options\""},
     {"quantidade ilegível", Itens("um"), nullptr,
-     "TPedidoItem.AdicionarPedidoItem: a quantidade de \"Pizza Mussarela\" não é um número positivo: 0"},
-    {"quantidade zero", Itens(0), nullptr, "TPedidoItem.AdicionarPedidoItem: a quantidade de \"Pizza Mussarela\" não é um número positivo: 0"},
+     "a quantidade de \"Pizza Mussarela\" não é um número positivo: 0"},
+    {"quantidade zero", Itens(0), nullptr, "a quantidade de \"Pizza Mussarela\" não é um número positivo: 0"},
     {"quantidade negativa", Itens(-3), nullptr,
-     "TPedidoItem.AdicionarPedidoItem: a quantidade de \"Pizza Mussarela\" não é um número positivo: -3"},
+     "a quantidade de \"Pizza Mussarela\" não é um número positivo: -3"},
     {"complemento de quantidade negativa", Itens(1, -3), nullptr,
-     "TPedidoItem.AdicionarPedidoItem: a quantidade de \"Borda Catupiry\" não é um número positivo: -3"},
+     "a quantidade de \"Borda Catupiry\" não é um número positivo: -3"},
 };
 
 TEST_F(ImportacaoVitrinet, PedidoQueNaoSeLeFicaDeForaComOMotivoEOsOutrosEntram) {
@@ -201,7 +201,7 @@ TEST_F(ImportacaoVitrinet, CadaPedidoEntraUmaVezComoVendaDoParceiroOuFicaDeForaC
         if (c.antes) banco.Executar(c.antes, {numero});
         if (!c.falhaConfirmacao.is_null()) {
             Json regra = c.falhaConfirmacao;
-            regra["caminho"] = "/api/partner/v1//orders/" + numero + "/confirm";
+            regra["caminho"] = "/api/partner/v1/orders/" + numero + "/confirm";
             regra["vezes"] = 100;
             Falhar(regra);
         }
@@ -230,7 +230,7 @@ TEST_F(ImportacaoVitrinet, CadaPedidoEntraUmaVezComoVendaDoParceiroOuFicaDeForaC
     // confirmed.
     EXPECT_TRUE(NoPainel(Falha(ids[2]) + "produto " + kCodigoLongo + " não pôde ser cadastrado: "))
         << testing::PrintToString(painel.Mensagens());
-    EXPECT_EQ(Chamadas("/api/partner/v1//orders/" + std::to_string(ids[2]) + "/confirm").size(), 0u);
+    EXPECT_EQ(Chamadas("/api/partner/v1/orders/" + std::to_string(ids[2]) + "/confirm").size(), 0u);
     EXPECT_EQ(*banco.ConsultarValor("SELECT count(*) FROM vendaitem WHERE mat_001 = 0"), "0");
     EXPECT_NE(TextoDosLogs().find(Falha(ids[2]) + "produto " + kCodigoLongo), std::string::npos);
 }
