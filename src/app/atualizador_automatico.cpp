@@ -133,9 +133,9 @@ std::string VersaoSite(const std::string& url, const std::string& propria) {
 
 TParametrosAtualizacao TParametrosAtualizacao::DaInstalacao() {
     TParametrosAtualizacao p;
-    p.Url = Configuracao("update", "url");
+    p.Url = Configuracao(TChaveConfiguracao::UpdateUrl);
     p.PastaPrograma = pedivia::PastaPrograma();
-    const std::string chave = Configuracao("update", "public_key");
+    const std::string chave = Configuracao(TChaveConfiguracao::UpdatePublicKey);
     if (!chave.empty())
         p.ChavePublica = fs::path(chave).is_absolute() ? fs::path(chave) : p.PastaPrograma / chave;
     p.ProgramaEmExecucao = ArquivoPrograma();
@@ -150,7 +150,7 @@ std::string TfAtualizadorAutomatico::GetVersaoExecutavelAtual() {
 }
 
 std::string TfAtualizadorAutomatico::GetVersaoExecutavelSite() {
-    return VersaoSite(Configuracao("update", "url"), GetVersaoExecutavelAtual());
+    return VersaoSite(Configuracao(TChaveConfiguracao::UpdateUrl), GetVersaoExecutavelAtual());
 }
 
 bool TfAtualizadorAutomatico::ExisteAtualizacao() {
@@ -158,7 +158,8 @@ bool TfAtualizadorAutomatico::ExisteAtualizacao() {
 }
 
 bool TfAtualizadorAutomatico::ExisteAtualizacao(const std::string& VersaoAtual) {
-    return VersaoDesatualizada(VersaoAtual, VersaoSite(Configuracao("update", "url"), VersaoAtual));
+    return VersaoDesatualizada(VersaoAtual,
+                               VersaoSite(Configuracao(TChaveConfiguracao::UpdateUrl), VersaoAtual));
 }
 
 bool TfAtualizadorAutomatico::VersaoDesatualizada(const std::string& VersaoAtual,

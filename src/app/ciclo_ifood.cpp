@@ -296,7 +296,7 @@ std::string TCicloIfood::TratarDataTime(std::string texto) {
 }
 
 std::filesystem::path ArquivoTesteIfood() {
-    const std::string configurado = Configuracao("ifood", "test_file");
+    const std::string configurado = Configuracao(TChaveConfiguracao::IfoodTestFile);
     if (configurado.empty()) return PastaPrograma() / "teste.txt";
     const std::filesystem::path arquivo(configurado);
     return arquivo.is_absolute() ? arquivo : PastaPrograma() / arquivo;

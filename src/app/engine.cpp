@@ -346,7 +346,8 @@ void Engine::FormCreate() {
     FInicio.Adicionar("endereços dos serviços", [this] {
         for (const TEnderecoRecusado& recusado : EnderecosRecusados()) {
             GravarLog(recusado.mensagem);
-            const bool vitrinet = recusado.secao == "partner" || recusado.secao == "ecommerce";
+            const bool vitrinet = recusado.chave == TChaveConfiguracao::PartnerApi ||
+                                  recusado.chave == TChaveConfiguracao::EcommerceUrl;
             ExibirLog(vitrinet ? PainelVitrinet() : PainelIfood(), recusado.mensagem);
         }
     });

@@ -8,7 +8,7 @@ namespace pedivia {
 namespace {
 
 TOrigemDump OrigemDropBox(const TParametrosConexao& conexao) {
-    std::string banco = Configuracao("backup", "dropbox_database");
+    std::string banco = Configuracao(TChaveConfiguracao::BackupDropboxDatabase);
     if (banco.empty()) banco = conexao.banco;
     return OrigemDump(conexao, std::move(banco), conexao.senha);
 }

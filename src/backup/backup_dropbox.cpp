@@ -19,8 +19,8 @@ namespace {
 constexpr std::string_view AreaLogEnvio = "BKP_FTP\\";
 constexpr size_t UploadsMantidos = 3;
 
-std::string Endereco(const char* servico, std::string_view caminho) {
-    std::string base = Configuracao("dropbox", servico);
+std::string Endereco(TChaveConfiguracao servico, std::string_view caminho) {
+    std::string base = Configuracao(servico);
     while (!base.empty() && base.back() == '/') base.pop_back();
     return base + std::string(caminho);
 }
@@ -73,8 +73,9 @@ void TBackupDropBoxAcessConfiguracao::DefinirEnvios(const std::vector<std::strin
 TBackUpDropBox::TBackUpDropBox(TDM& dm) : FDM(dm), FAPI(std::make_unique<TAPI>(true)) {}
 
 bool TBackUpDropBox::Configurado() {
-    return !Configuracao("dropbox", "app_key").empty() && !Configuracao("dropbox", "app_secret").empty() &&
-           !Configuracao("dropbox", "refresh_token").empty();
+    return !Configuracao(TChaveConfiguracao::DropboxAppKey).empty() &&
+           !Configuracao(TChaveConfiguracao::DropboxAppSecret).empty() &&
+           !Configuracao(TChaveConfiguracao::DropboxRefreshToken).empty();
 }
 
 void TBackUpDropBox::Autorizar(const std::string& tipoConteudo) {
@@ -88,12 +89,13 @@ void TBackUpDropBox::RefreshToken() {
     const TDateTime agora = TDateTime::Agora();
     if (!FConfiguracao.FAccess_token.empty() && !(FConfiguracao.Fexpires_in < agora)) return;
     // Every pair, the last one too, ends with "&", as the token service has always been sent them.
-    const std::string corpo = FormularioURL({{"grant_type", "refresh_token"},
-                                             {"client_id", Configuracao("dropbox", "app_key")},
-                                             {"client_secret", Configuracao("dropbox", "app_secret")},
-                                             {"refresh_token", Configuracao("dropbox", "refresh_token")}}) +
-                              "&";
-    FAPI->URL = Endereco("api", "/oauth2/token");
+    const std::string corpo =
+        FormularioURL({{"grant_type", "refresh_token"},
+                       {"client_id", Configuracao(TChaveConfiguracao::DropboxAppKey)},
+                       {"client_secret", Configuracao(TChaveConfiguracao::DropboxAppSecret)},
+                       {"refresh_token", Configuracao(TChaveConfiguracao::DropboxRefreshToken)}}) +
+        "&";
+    FAPI->URL = Endereco(TChaveConfiguracao::DropboxApi, "/oauth2/token");
     FAPI->Method = TMethod::POST;
     FAPI->IdHTTP.Requisicao.ContentType = "application/x-www-form-urlencoded";
     FAPI->IdHTTP.Requisicao.CabecalhosExtras.clear();
@@ -127,7 +129,7 @@ void TBackUpDropBox::RefreshToken() {
 
 bool TBackUpDropBox::UploadFile(const std::string& pFileName) {
     const std::string pasta = LerPastaRemota(FDM);
-    FAPI->URL = Endereco("content", "/2/files/upload");
+    FAPI->URL = Endereco(TChaveConfiguracao::DropboxContent, "/2/files/upload");
     Autorizar("application/octet-stream");
     FAPI->IdHTTP.RetornarErrosHTTP = false;
     FAPI->IdHTTP.Requisicao.DefinirCabecalho(
@@ -149,7 +151,7 @@ void TBackUpDropBox::DeleteFile() {
     const std::vector<std::string> envios = FConfiguracao.Envios();
     std::vector<std::string> restantes;
     if (envios.size() > UploadsMantidos) {
-        FAPI->URL = Endereco("api", "/2/files/delete_v2");
+        FAPI->URL = Endereco(TChaveConfiguracao::DropboxApi, "/2/files/delete_v2");
         Autorizar("application/json");
         // The answer to a refused deletion tells whether the copy is gone already.
         FAPI->IdHTTP.RetornarErrosHTTP = true;

@@ -14,9 +14,9 @@ namespace pedivia {
 namespace {
 
 TOrigemDump OrigemFtp(const TParametrosConexao& conexao) {
-    std::string banco = Configuracao("backup", "ftp_database");
-    if (banco.empty()) banco = "LOJAMESTRE";
-    std::string senha = Configuracao("backup", "ftp_database_password");
+    std::string banco = Configuracao(TChaveConfiguracao::BackupFtpDatabase);
+    if (banco.empty()) banco = DefinicaoConfiguracao(TChaveConfiguracao::BackupFtpDatabase).padrao;
+    std::string senha = Configuracao(TChaveConfiguracao::BackupFtpDatabasePassword);
     if (senha.empty()) senha = conexao.senha;
     return OrigemDump(conexao, std::move(banco), std::move(senha));
 }

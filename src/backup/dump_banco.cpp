@@ -81,7 +81,7 @@ void PodarArquivosLocais() {
 }
 
 fs::path LocalizarPgDump(int versaoServidor, const fs::path& instalacoes) {
-    const std::string configurado = Configuracao("backup", "pg_dump");
+    const std::string configurado = Configuracao(TChaveConfiguracao::BackupPgDump);
     if (!configurado.empty()) {
         if (!Executavel(configurado))
             throw std::runtime_error(

@@ -57,11 +57,12 @@ void Opcao(CURL* curl, CURLoption opcao, T valor) {
         throw std::runtime_error(curl_easy_strerror(r));
 }
 
-int64_t Inteiro(std::string_view secao, std::string_view chave, int64_t padrao) {
+// A number of the settings; one that is none takes the setting's default.
+int64_t Inteiro(TChaveConfiguracao chave) {
     try {
-        return std::stoll(Configuracao(secao, chave));
+        return std::stoll(Configuracao(chave));
     } catch (const std::exception&) {
-        return padrao;
+        return std::stoll(std::string(DefinicaoConfiguracao(chave).padrao));
     }
 }
 
@@ -115,18 +116,18 @@ TFTP::~TFTP() {
 }
 
 bool TFTP::Configurado() {
-    return !Configuracao("ftp", "server").empty();
+    return !Configuracao(TChaveConfiguracao::FtpServer).empty();
 }
 
 void TFTP::ConfigurarComponente() {
     curl_easy_cleanup(FFTP);
     FFTP = curl_easy_init();
     if (!FFTP) throw std::runtime_error("Não foi possível criar o cliente FTP");
-    FConfig.servidor = Configuracao("ftp", "server");
-    FConfig.porta = static_cast<int>(Inteiro("ftp", "port", 21));
-    FConfig.usuario = Configuracao("ftp", "user");
-    FConfig.senha = Configuracao("ftp", "password");
-    FConfig.tempoConexaoSegundos = static_cast<long>(Inteiro("ftp", "connect_timeout", 1200));
+    FConfig.servidor = Configuracao(TChaveConfiguracao::FtpServer);
+    FConfig.porta = static_cast<int>(Inteiro(TChaveConfiguracao::FtpPort));
+    FConfig.usuario = Configuracao(TChaveConfiguracao::FtpUser);
+    FConfig.senha = Configuracao(TChaveConfiguracao::FtpPassword);
+    FConfig.tempoConexaoSegundos = static_cast<long>(Inteiro(TChaveConfiguracao::FtpConnectTimeout));
     FPastaAtual.clear();
 }
 

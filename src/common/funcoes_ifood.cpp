@@ -210,7 +210,7 @@ std::span<const TLegendaDialogo> TFuncoesIFood::TraduzirMsgDialog() {
 
 bool TFuncoesIFood::ChecarConexaoGestor() {
     try {
-        std::string destino = HostEPorta(Configuracao("dashboard", "url"));
+        std::string destino = HostEPorta(Configuracao(TChaveConfiguracao::DashboardUrl));
         if (destino.empty()) return false;
         std::unique_ptr<CURL, TLiberarCurl> curl(curl_easy_init());
         if (!curl) return false;
@@ -232,7 +232,7 @@ bool TFuncoesIFood::ChecarConexaoDelivery() {
 }
 
 fs::path TFuncoesIFood::PastaInicializacao() {
-    std::string pasta = Configuracao("platform", "autostart_dir");
+    std::string pasta = Configuracao(TChaveConfiguracao::PlatformAutostartDir);
     return pasta.empty() ? PastaAutostartPadrao() : fs::path(pasta);
 }
 

@@ -104,7 +104,7 @@ std::shared_ptr<const TRaizesConfiaveis> TRaizesConfiaveis::Carregar(TVersaoArqu
 std::shared_ptr<const TRaizesConfiaveis> TRaizesConfiaveis::Atuais() {
     static std::mutex trava;
     static std::shared_ptr<const TRaizesConfiaveis> atuais;
-    TVersaoArquivo versao = Versao(Configuracao("http", "ca_file"));
+    TVersaoArquivo versao = Versao(Configuracao(TChaveConfiguracao::HttpCaFile));
     std::lock_guard<std::mutex> guarda(trava);
     if (!atuais || !(atuais->FVersao == versao)) atuais = Carregar(std::move(versao));
     return atuais;

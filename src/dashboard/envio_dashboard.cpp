@@ -34,7 +34,7 @@ bool TEnvioDashboard::EmExecucao() const {
 }
 
 void TEnvioDashboard::Disparar() {
-    if (Configuracao("dashboard", "url").empty()) {
+    if (Configuracao(TChaveConfiguracao::DashboardUrl).empty()) {
         if (!FAvisouNaoConfigurado)
             GravarLog("Dashboard não configurado ([dashboard] url vazio): o envio de vendas não será feito",
                       AreaLogVendas);

@@ -49,7 +49,7 @@ TProdutosIntegrar::TProdutosIntegrar(TDM& dm)
       FConfig(std::make_unique<TConfigECommerce>(dm)),
       FSQL(dm.conexao),
       FAPI(true),
-      FBase(Configuracao("dashboard", "url")) {
+      FBase(Configuracao(TChaveConfiguracao::DashboardUrl)) {
     FAPI.Dir_Log = AreaLogProdutos;
     dashboard::PrepararEnvio(FAPI);
     DeleteFileOld(PastaSemCaixa(PastaTrabalho(), "Logs\\PRODUTOS\\"), 10, "txt");

@@ -41,7 +41,7 @@ TVendas::TVendas(TDM& dm, IPainelLog* memo)
       FConfig(std::make_unique<TConfigECommerce>(dm)),
       FSQL(dm.conexao),
       FDM(dm),
-      FBase(Configuracao("dashboard", "url")) {
+      FBase(Configuracao(TChaveConfiguracao::DashboardUrl)) {
     FAPI.Dir_Log = AreaLogVendas;
     dashboard::PrepararEnvio(FAPI);
     DeleteFileOld(PastaSemCaixa(PastaTrabalho(), "Logs\\VENDAS\\"), 10, "txt");

@@ -32,8 +32,8 @@ TConfigECommerce::TConfigECommerce(TDM& dm) {
         *codigos[i] = q.FieldByName("ecommerce_id" + std::to_string(i + 1)).AsString();
     q.Close();
 
-    FURL = Configuracao("ecommerce", "url");
-    FToken = TokenECommerce(Configuracao("ecommerce", "token_prefix"), FEmail);
+    FURL = Configuracao(TChaveConfiguracao::EcommerceUrl);
+    FToken = TokenECommerce(Configuracao(TChaveConfiguracao::EcommerceTokenPrefix), FEmail);
 }
 
 void TConfigECommerce::Gravar() {

@@ -37,7 +37,7 @@ std::vector<std::string> TConsultaCep::BuscarIbge(std::string_view cep) const {
 
     TAPI api;
     api.SemCredenciais = true;
-    api.URL = Configuracao("postal_code", "url") + digitos + "/json/";
+    api.URL = Configuracao(TChaveConfiguracao::PostalCodeUrl) + digitos + "/json/";
     api.Method = TMethod::GET;
     api.IdHTTP.Requisicao.Accept = "application/json";
     std::string texto = api.Consumir();

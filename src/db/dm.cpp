@@ -24,7 +24,7 @@ TParametrosConexao ParametrosIniciais() {
     p.servidor = "localhost";
     p.banco = "LOJAMESTRE";
     p.usuario = "postgres";
-    p.senha = Configuracao("database", "initial_password");
+    p.senha = Configuracao(TChaveConfiguracao::DatabaseInitialPassword);
     p.porta = PortaBancoConfigurada();
     return p;
 }
@@ -32,8 +32,9 @@ TParametrosConexao ParametrosIniciais() {
 }  // namespace
 
 int PortaBancoConfigurada() {
-    const std::string texto = Aparar(Configuracao("database", "port"));
-    if (texto.empty()) return 5432;
+    using enum TChaveConfiguracao;
+    std::string texto = Aparar(Configuracao(DatabasePort));
+    if (texto.empty()) texto = DefinicaoConfiguracao(DatabasePort).padrao;
     int porta = 0;
     const auto [fim, erro] = std::from_chars(texto.data(), texto.data() + texto.size(), porta);
     if (erro != std::errc() || fim != texto.data() + texto.size() || porta < 1 || porta > 65535)
@@ -99,7 +100,7 @@ void TDM::DataModuleCreate() {
     p.servidor = servidor;
     p.banco = banco;
     p.usuario = "postgres";
-    p.senha = Configuracao("database", "password");
+    p.senha = Configuracao(TChaveConfiguracao::DatabasePassword);
     p.porta = PortaBancoConfigurada();
     conexao.DefinirParametros(std::move(p));
     conexao.Abrir();

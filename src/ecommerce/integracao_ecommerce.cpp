@@ -693,7 +693,7 @@ void TIntegracaoEcommerce::FecharLoja() {
 
 bool TIntegracaoEcommerce::MotoboyAppDespachar(const std::string& pJson) {
     FResposta.clear();
-    const std::string base = Configuracao("dashboard", "url");
+    const std::string base = Configuracao(TChaveConfiguracao::DashboardUrl);
     if (base.empty()) {
         GravarLog(
             "TIntegracaoEcommerce.MotoboyAppDespachar: dashboard não configurado ([dashboard] url vazio)",

@@ -23,7 +23,7 @@ TIFoodConfig::TIFoodConfig(TDM& dm) : FDM(dm) {
     q.SQL("SELECT * FROM EMPRESAS where emp_001 = 1");
     q.Open();
 
-    API = Configuracao("ifood", "api");
+    API = Configuracao(TChaveConfiguracao::IfoodApi);
     EscolherCredenciais();
 
     UserCode = q.FieldByName("ifood_UserCode").AsString();
@@ -42,13 +42,17 @@ TIFoodConfig::TIFoodConfig(TDM& dm) : FDM(dm) {
 // A marker file in the working folder (only its existence counts) chooses a test pair; the first
 // test pair wins when both are there.
 void TIFoodConfig::EscolherCredenciais() {
-    std::string prefixo;
-    if (MarcadorExiste("Homologação_jan.txt"))
-        prefixo = "test1_";
-    else if (MarcadorExiste("Homologação.txt"))
-        prefixo = "test2_";
-    ClientID = Configuracao("ifood", prefixo + "client_id");
-    ClientSecret = Configuracao("ifood", prefixo + "client_secret");
+    using enum TChaveConfiguracao;
+    TChaveConfiguracao id = IfoodClientId, segredo = IfoodClientSecret;
+    if (MarcadorExiste("Homologação_jan.txt")) {
+        id = IfoodTest1ClientId;
+        segredo = IfoodTest1ClientSecret;
+    } else if (MarcadorExiste("Homologação.txt")) {
+        id = IfoodTest2ClientId;
+        segredo = IfoodTest2ClientSecret;
+    }
+    ClientID = Configuracao(id);
+    ClientSecret = Configuracao(segredo);
 }
 
 void TIFoodConfig::GravarConfig() {

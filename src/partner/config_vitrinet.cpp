@@ -5,7 +5,7 @@
 
 namespace pedivia {
 
-TConfigVitrinet::TConfigVitrinet(TDM& dm) : URL(Configuracao("partner", "api")) {
+TConfigVitrinet::TConfigVitrinet(TDM& dm) : URL(Configuracao(TChaveConfiguracao::PartnerApi)) {
     TQuery& q = dm.qry;
     q.SQL("SELECT * FROM EMPRESAS where emp_001 = 1");
     q.Open();

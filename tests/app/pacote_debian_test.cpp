@@ -9,7 +9,6 @@
 
 #include <QProcess>
 #include <QStandardPaths>
-
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -18,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/configuracao.h"
 #include "common/data_hora.h"
 #include "ifood_processo_teste.h"
 #include "pasta_teste.h"
@@ -197,29 +197,15 @@ TEST_F(PacoteDebian, SoOProgramaEOQueEleUsa) {
     EXPECT_EQ((*versao)[3], PEDIVIA_VERSAO_BUILD);
 }
 
-// The sample settings name every setting the README lists, each under its section, commented out.
+// The installed sample settings name every setting of the table, each under its section, commented out.
 TEST_F(PacoteDebian, ExemploDeAjustesTemTodasAsChaves) {
     const std::string exemplo = TPastaTeste::Ler(Instalado("opt/pedivia/exemplos/pedivia.ini"));
-    const std::map<std::string, std::vector<std::string>> chaves = {
-        {"database", {"port", "password"}},
-        {"http", {"ca_file"}},
-        {"ifood", {"api", "client_id", "client_secret", "test_file"}},
-        {"postal_code", {"url"}},
-        {"partner", {"api"}},
-        {"platform", {"autostart_dir"}},
-        {"backup", {"ftp_database", "ftp_database_password", "dropbox_database", "pg_dump"}},
-        {"ftp", {"server", "port", "user", "password", "connect_timeout"}},
-        {"dropbox", {"app_key", "app_secret", "refresh_token", "api", "content"}},
-        {"ecommerce", {"url", "token_prefix"}},
-        {"dashboard", {"url"}},
-        {"update", {"url", "public_key"}},
-    };
-    for (const auto& [secao, nomes] : chaves) {
-        const size_t inicio = exemplo.find("\n[" + secao + "]\n");
-        ASSERT_NE(inicio, std::string::npos) << secao;
+    for (const TDefinicaoConfiguracao& d : DefinicoesConfiguracao()) {
+        const size_t inicio = exemplo.find("\n[" + std::string(d.secao) + "]\n");
+        ASSERT_NE(inicio, std::string::npos) << d.secao;
         const std::string corpo = exemplo.substr(inicio + 1, exemplo.find("\n[", inicio + 1) - inicio);
-        for (const std::string& nome : nomes)
-            EXPECT_NE(corpo.find("\n;" + nome + "="), std::string::npos) << "[" << secao << "] " << nome;
+        EXPECT_NE(corpo.find("\n;" + std::string(d.nome) + "="), std::string::npos)
+            << NomeConfiguracao(d.chave);
     }
 }
 

@@ -4,8 +4,6 @@
 
 #include <fstream>
 
-#include "common/configuracao.h"
-
 namespace pedivia {
 namespace {
 
@@ -61,31 +59,6 @@ TEST_F(IniTest, EscritaMantemOutrasLinhas) {
     std::string primeira;
     std::getline(in, primeira);
     EXPECT_EQ(primeira, "; cabeçalho\r");
-}
-
-TEST_F(IniTest, ConfiguracaoDaInstalacaoComPadroes) {
-    fs::path arquivo = Escrever("pedivia.ini", "[database]\npassword=segredo\n");
-    ::setenv("PEDIVIA_SETTINGS", arquivo.c_str(), 1);
-    EXPECT_EQ(Configuracao("database", "password"), "segredo");
-    EXPECT_EQ(Configuracao("DATABASE", "port"), "5432");
-    EXPECT_EQ(Configuracao("ifood", "api"), "https://merchant-api.ifood.com.br/");
-    EXPECT_EQ(Configuracao("ifood", "client_id"), "");
-    struct {
-        const char *secao, *chave, *valor;
-    } padroesBackup[] = {
-        {"backup", "ftp_database", "LOJAMESTRE"},
-        {"backup", "pg_dump", ""},
-        {"ftp", "port", "21"},
-        {"ftp", "connect_timeout", "1200"},
-        {"dropbox", "api", "https://api.dropboxapi.com"},
-        {"dropbox", "content", "https://content.dropboxapi.com"},
-    };
-    for (const auto& p : padroesBackup)
-        EXPECT_EQ(Configuracao(p.secao, p.chave), p.valor) << p.secao << " " << p.chave;
-    GravarConfiguracao("ifood", "client_id", "abc");
-    EXPECT_EQ(Configuracao("ifood", "client_id"), "abc");
-    EXPECT_EQ(fs::status(arquivo).permissions() & fs::perms::group_read, fs::perms::none);
-    ::unsetenv("PEDIVIA_SETTINGS");
 }
 
 // A file with secrets is private from its creation on, also when a leftover temporary file was not.

@@ -100,10 +100,10 @@ TEST(ConfiguracaoTeste, ApontaOArquivoERestauraAVariavel) {
         teste::TConfiguracaoTeste config;
         config.Definir("ifood", "api", "https://127.0.0.1:1/");
         EXPECT_EQ(std::string(std::getenv("PEDIVIA_SETTINGS")), config.Arquivo().string());
-        EXPECT_EQ(Configuracao("http", "ca_file"), teste::ArquivosTLSTeste().CA.string());
-        EXPECT_EQ(Configuracao("ifood", "api"), "https://127.0.0.1:1/");
+        EXPECT_EQ(Configuracao(TChaveConfiguracao::HttpCaFile), teste::ArquivosTLSTeste().CA.string());
+        EXPECT_EQ(Configuracao(TChaveConfiguracao::IfoodApi), "https://127.0.0.1:1/");
         config.Definir("IFOOD", "API", "https://127.0.0.1:2/");
-        EXPECT_EQ(Configuracao("ifood", "api"), "https://127.0.0.1:2/");
+        EXPECT_EQ(Configuracao(TChaveConfiguracao::IfoodApi), "https://127.0.0.1:2/");
     }
     EXPECT_EQ(std::string(std::getenv("PEDIVIA_SETTINGS")), "/antes.ini");
     ::unsetenv("PEDIVIA_SETTINGS");

@@ -62,7 +62,7 @@ protected:
     ImportacaoTest() {
         banco.Executar(Semente);
         DefinirAPI(servidor.Endereco("/"));
-        GravarConfiguracao("postal_code", "url", servidor.Endereco("/ws/"));
+        GravarConfiguracao(TChaveConfiguracao::PostalCodeUrl, servidor.Endereco("/ws/"));
         servidor.Responder("GET", std::regex("/ws/[0-9]{8}/json/"), [](const TRequisicaoFake&) {
             return TRespostaFake{200, R"({"cep":"01001-000","localidade":"São Paulo","ibge":"3550308"})"};
         });
