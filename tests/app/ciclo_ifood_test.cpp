@@ -1,6 +1,6 @@
 // The manual iFood test: time stamps shortened by TratarDataTime, the order of the test file imported by
 // TesteMerchant, and the engine's "Teste Ifood" switching its timers back on whatever happens.
-#include "app/ciclo_ifood.h"
+#include "ifood/ciclo_ifood.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "app/ciclo_ifood.h"
+#include "ifood/ciclo_ifood.h"
 #include "common/log_diario.h"
 #include "common/texto.h"
 #include "ifood/ifood_comum.h"

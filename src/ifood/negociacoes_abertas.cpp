@@ -1,4 +1,4 @@
-#include "app/negociacoes_abertas.h"
+#include "ifood/negociacoes_abertas.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "app/ciclo_ifood.h"
+#include "ifood/ciclo_ifood.h"
 
 #include <algorithm>
 #include <fstream>
