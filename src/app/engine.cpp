@@ -9,7 +9,7 @@
 
 #include "updater/atualizador_automatico.h"
 #include "ifood/ciclo_ifood.h"
-#include "app/ciclo_vitrinet.h"
+#include "partner/ciclo_vitrinet.h"
 #include "backup/gatilhos_backup.h"
 #include "app/tarefa_sincronizacao.h"
 #include "common/aviso_gravacao.h"
