@@ -411,7 +411,8 @@ TEST_F(APITest, HttpForaDoLoopbackEhRecusadoSemConexao) {
     cep.Dir_Log = "CEP\\";
     cep.URL = "http://pedivia-cep.invalid/ws/";
     EXPECT_EQ(cep.Consumir(), "");
-    EXPECT_THAT(Mensagens(pasta.LerLog("CEP\\")).at(0), StartsWith("Could not resolve host"));
+    EXPECT_THAT(Mensagens(pasta.LerLog("CEP\\")).at(0),
+                StartsWith("endereço do serviço não encontrado (Could not resolve host"));
 
     TServidorFake http({.Protocolo = TProtocoloFake::HTTP});
     http.Responder("GET", "/merchant", {200, "aberto"});
