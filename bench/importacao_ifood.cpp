@@ -32,7 +32,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/ciclo_ifood.h"
+#include "ifood/ciclo_ifood.h"
 #include "common/api.h"
 #include "common/data_hora.h"
 #include "db/database.h"

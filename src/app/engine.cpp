@@ -7,10 +7,10 @@
 #include <thread>
 #include <utility>
 
-#include "app/atualizador_automatico.h"
-#include "app/ciclo_ifood.h"
-#include "app/ciclo_vitrinet.h"
-#include "app/gatilhos_backup.h"
+#include "updater/atualizador_automatico.h"
+#include "ifood/ciclo_ifood.h"
+#include "partner/ciclo_vitrinet.h"
+#include "backup/gatilhos_backup.h"
 #include "app/tarefa_sincronizacao.h"
 #include "common/aviso_gravacao.h"
 #include "common/configuracao.h"

@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QString>
 
-#include "app/atualizador_automatico.h"
+#include "updater/atualizador_automatico.h"
 
 namespace pedivia {
 

@@ -582,7 +582,9 @@ TEST_F(CicloIfoodProcesso, EventoIlegivelNaoImpedeOsOutros) {
     ASSERT_TRUE(Esperar([&] { return Reconhecido(legivel); })) << Saida();
     // The unreadable one is acknowledged once, after three polls, never as if it had been handled.
     EXPECT_LE(Reconhecimentos(ilegivel), 1);
-    EXPECT_NE(FTrabalho.LerLog("IFOOD\\").find("evento ilegível: 'talvez' is not a valid boolean"),
+    // The line names the code that wrote it.
+    EXPECT_NE(FTrabalho.LerLog("IFOOD\\").find(
+                  " - TCicloIfood.TratarIlegivel: evento ilegível: 'talvez' is not a valid boolean"),
               std::string::npos);
 }
 

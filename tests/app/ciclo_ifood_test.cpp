@@ -1,6 +1,6 @@
 // The manual iFood test: time stamps shortened by TratarDataTime, the order of the test file imported by
 // TesteMerchant, and the engine's "Teste Ifood" switching its timers back on whatever happens.
-#include "app/ciclo_ifood.h"
+#include "ifood/ciclo_ifood.h"
 
 #include <gtest/gtest.h>
 
@@ -107,14 +107,14 @@ TEST_F(TesteManualIfood, DataComFracaoEZonaEImportadaDepoisDeEncurtada) {
     ciclo.TesteMerchant(LerArquivoTesteIfood());
     EXPECT_EQ(Vendas(), "1");
     const std::string log = LogIfood();
-    EXPECT_NE(log.find(" - TfrmPrincipal.TesteMerchant: INICIALIZANDO TESTE MANUAL"), std::string::npos)
+    EXPECT_NE(log.find(" - TCicloIfood.TesteMerchant: INICIALIZANDO TESTE MANUAL"), std::string::npos)
         << log;
     EXPECT_NE(log.find(" - ERRO AO SERIALIZAR JSON EM OBJETO: '2024-05-10T15:00:00.123 BRT' is not a valid "
                        "date and time"),
               std::string::npos)
         << log;
     EXPECT_NE(log.find(R"("createdAt":"2024-05-10T15:00:00",)"), std::string::npos) << log;
-    EXPECT_NE(log.find(" - TfrmPrincipal.TestePOS: CONCLUIDO TESTE MANUAL"), std::string::npos) << log;
+    EXPECT_NE(log.find(" - TCicloIfood.TesteMerchant: CONCLUIDO TESTE MANUAL"), std::string::npos) << log;
     EXPECT_FALSE(ciclo.Cliente().TemPedido());
 }
 

@@ -6,7 +6,7 @@
 
 #include <map>
 
-#include "apoio_atualizacao.h"
+#include "../updater/apoio_atualizacao.h"
 #include "common/arquivo_zip.h"
 #include "common/assinatura_ed25519.h"
 #include "platform/versao_programa.h"

@@ -1,4 +1,4 @@
-#include "app/trabalhador_backup.h"
+#include "backup/trabalhador_backup.h"
 
 #include <algorithm>
 

@@ -1,28 +1,18 @@
 // The automatic updater against the sandbox's update server on loopback: the version check and its
 // weights, an unreachable server, a malformed answer; a release published with pedivia-release is
-// installed and runs; a tampered, unsigned, truncated or foreign release is refused with nothing changed;
-// the engine checks once per start.
-#include "app/atualizador_automatico.h"
+// installed and runs; a tampered, unsigned, truncated or foreign release is refused with nothing changed.
+#include "updater/atualizador_automatico.h"
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-#include <nlohmann/json.hpp>
-#include <optional>
+#include <functional>
+#include <string>
+#include <vector>
 
-#include "apoio_app.h"
-#include "apoio_atualizacao.h"
-#include "app/engine.h"
-#include "common/api.h"
+#include "ambiente_atualizador.h"
 #include "common/arquivo_zip.h"
 #include "common/assinatura_ed25519.h"
-#include "common/data_hora.h"
-#include "conexao_teste.h"
-#include "pasta_teste.h"
-#include "pg_database.h"
-#include "release_teste.h"
-#include "sandbox_teste.h"
-#include "servidor_https.h"
+#include "platform/versao_programa.h"
 
 namespace pedivia {
 namespace {
@@ -60,123 +50,14 @@ TEST(VersaoDesatualizada, PesosDasPartesEVersoesMalformadas) {
     EXPECT_FALSE(TfAtualizadorAutomatico::VersaoDesatualizada("x", "x"));
 }
 
-// What the update showed, in order.
-class TJanelaRegistrada : public IJanelaAtualizador {
-public:
-    void Abrir(bool modal) override { Registrar(modal ? "abrir modal" : "abrir"); }
-    void MostrarBalao(const std::string& texto) override { Registrar("balão: " + texto); }
-    void DefinirProgresso(int64_t posicao, int64_t maximo) override {
-        std::lock_guard trava(FTrava);
-        FProgresso.emplace_back(posicao, maximo);
-    }
-    void Fechar() override { Registrar("fechar"); }
+class AtualizadorTeste : public teste::AmbienteAtualizador {};
 
-    std::vector<std::string> Eventos() const {
-        std::lock_guard trava(FTrava);
-        return FEventos;
-    }
-    std::vector<std::pair<int64_t, int64_t>> Progresso() const {
-        std::lock_guard trava(FTrava);
-        return FProgresso;
-    }
-
-private:
-    void Registrar(std::string evento) {
-        std::lock_guard trava(FTrava);
-        FEventos.push_back(std::move(evento));
-    }
-
-    mutable std::mutex FTrava;
-    std::vector<std::string> FEventos;
-    std::vector<std::pair<int64_t, int64_t>> FProgresso;
-};
-
-// A working folder with the program folder "programa" (version 1.0.0.24 and a text file), the
-// publisher's keys, and the sandbox serving the release folder "publicadas".
-class AtualizadorTeste : public teste::TPastaTeste {
-protected:
-    void SetUp() override {
-        TPastaTeste::SetUp();
-        teste::AppTeste();
-        GravarProgramaInicial();
-        ASSERT_EQ(ExecutarRelease({"chaves", (Pasta() / "chaves").string()}), 0);
-        FSandbox.emplace(std::vector<std::string>{"--atualizacoes", (Pasta() / "publicadas").string()});
-        FUrl = FSandbox->Valor("ATUALIZACAO");
-        ASSERT_EQ(FUrl.rfind("http://127.0.0.1:", 0), 0u) << FUrl;
-        FConfig.Definir("update", "url", FUrl);
-    }
-
-    fs::path Programa() const { return Pasta() / "programa"; }
-    void GravarProgramaInicial() {
-        fs::remove_all(Programa());
-        GravarProgramaTeste(Programa() / "pedivia", "1.0.0.24");
-        Escrever(Programa() / "leia.txt", "texto antigo");
-    }
-    fs::path Publicada(const std::string& nome) const { return Pasta() / "publicadas" / "Pedivia" / nome; }
-    fs::path ChavePublica() const { return Pasta() / "chaves" / "chave_publica.pem"; }
-
-    // Publishes a build of the given version (a program file and a new text file) with pedivia-release.
-    void Publicar(const std::string& versao, const fs::path& chaves = {}) {
-        const fs::path build = Pasta() / ("build-" + versao);
-        GravarProgramaTeste(build / "pedivia", versao);
-        Escrever(build / "leia.txt", "texto da versão " + versao);
-        const fs::path chave = (chaves.empty() ? Pasta() / "chaves" : chaves) / "chave_privada.pem";
-        ASSERT_EQ(ExecutarRelease({"publicar", "--programa", (build / "pedivia").string(), "--chave",
-                                   chave.string(), "--destino", (Pasta() / "publicadas").string(),
-                                   "--incluir", (build / "leia.txt").string()}),
-                  0);
-    }
-
-    void PublicarVersao(const std::string& texto) { Escrever(Publicada("versao"), texto); }
-
-    TParametrosAtualizacao Parametros() {
-        TParametrosAtualizacao p;
-        p.Url = FUrl;
-        p.ChavePublica = ChavePublica();
-        p.PastaPrograma = Programa();
-        p.ProgramaEmExecucao = Programa() / "pedivia";
-        p.VersaoAtual = "1.0.0.24";
-        p.Reiniciar = [this] { ++FReinicios; };
-        p.EsperaAoConcluir = 50ms;
-        return p;
-    }
-
-    // Runs one update to its end.
-    void Atualizar(TParametrosAtualizacao parametros, bool emSegundoPlano = true) {
-        TfAtualizadorAutomatico atualizador(std::move(parametros), FJanela);
-        atualizador.Iniciar(emSegundoPlano);
-        ASSERT_TRUE(teste::EsperarAte([&] { return atualizador.Concluido(); }, 60s));
-    }
-
-    // The next call of a path fails as the rule says (the sandbox's control API).
-    void SimularFalha(const std::string& regra) {
-        TAPI controle(false);
-        controle.URL = FUrl + "_sandbox/falhas";
-        controle.Params = {regra};
-        controle.Consumir();
-        ASSERT_EQ(controle.resposeCode, 201) << regra;
-    }
-
-    // The sandbox's recorded calls of exactly this path.
-    int Requisicoes(const std::string& caminho) {
-        TAPI api(false);
-        api.Method = TMethod::GET;
-        api.URL = FUrl + "_sandbox/requisicoes?caminho=" + caminho;
-        const auto lista = nlohmann::json::parse(api.Consumir(), nullptr, false);
-        if (!lista.is_array()) return -1;
-        return static_cast<int>(std::count_if(
-            lista.begin(), lista.end(), [&](const auto& r) { return r.value("caminho", "") == caminho; }));
-    }
-
-    std::string LogAtualizacao() const { return Ler(Pasta() / "LOGS" / "ATUALIZACAO" / ArquivoDeHoje()); }
-    static std::string ArquivoDeHoje() { return FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"; }
-
-    teste::TConfiguracaoTeste FConfig;
-    std::optional<teste::TSandboxTeste> FSandbox;
-    std::string FUrl;
-    TJanelaRegistrada FJanela;
-    int FReinicios = 0;
-};
+// How many times the text occurs in the other.
+int Ocorrencias(const std::string& texto, const std::string& procurado) {
+    int n = 0;
+    for (size_t p = texto.find(procurado); p != std::string::npos; p = texto.find(procurado, p + 1)) ++n;
+    return n;
+}
 
 TEST_F(AtualizadorTeste, VersaoDoServidorContraADoPrograma) {
     struct {
@@ -196,7 +77,7 @@ TEST_F(AtualizadorTeste, VersaoDoServidorContraADoPrograma) {
     }
     PublicarVersao("1.0.0.25\r\n");
     EXPECT_EQ(TfAtualizadorAutomatico::GetVersaoExecutavelSite(), "1.0.0.25");
-    EXPECT_EQ(TfAtualizadorAutomatico::GetVersaoExecutavelAtual(), GetFileVersion());
+    EXPECT_EQ(TfAtualizadorAutomatico::GetVersaoExecutavelAtual(), std::string(VersaoPrograma()));
 }
 
 TEST_F(AtualizadorTeste, ServidorQueNaoResponde) {
@@ -217,7 +98,7 @@ TEST_F(AtualizadorTeste, ServidorQueNaoResponde) {
     FConfig.Definir("update", "url", "");
     EXPECT_FALSE(TfAtualizadorAutomatico::ExisteAtualizacao("1.0.0.24"));
     EXPECT_FALSE(TfAtualizadorAutomatico::ExisteAtualizacao("1.0.0.24"));
-    EXPECT_EQ(teste::Ocorrencias(LogAtualizacao(), "Atualização automática não configurada"), 1);
+    EXPECT_EQ(Ocorrencias(LogAtualizacao(), "Atualização automática não configurada"), 1);
 }
 
 TEST_F(AtualizadorTeste, RespostaMalformadaLevantaErro) {
@@ -350,39 +231,6 @@ TEST_F(AtualizadorTeste, VersaoQueNaoConfereEhRecusadaSemMudarNada) {
     EXPECT_EQ(Requisicoes("/Pedivia/Pedivia.zip"), static_cast<int>(casos.size()) - 1);
 }
 
-// The engine on a test database: its update timer asks the server once per start, and a malformed answer
-// reaches the engine's failure handler.
-class AtualizadorNoMotor : public AtualizadorTeste {
-protected:
-    void Abrir() {
-        FEngine.emplace(teste::ParametrosTeste(FBanco));
-        FEngine->Iniciar();
-        FEngine->Abrir();
-    }
-
-    teste::TBancoTeste FBanco;
-    std::optional<Engine> FEngine;
-};
-
-TEST_F(AtualizadorNoMotor, VerificaUmaVezPorPartida) {
-    PublicarVersao(GetFileVersion() + "\n");
-    Abrir();
-    ASSERT_TRUE(teste::EsperarAte([&] { return Requisicoes("/Pedivia/versao") >= 1; }, 30s));
-    teste::Aguardar(1500ms);
-    EXPECT_EQ(Requisicoes("/Pedivia/versao"), 1);
-    EXPECT_EQ(Requisicoes("/Pedivia/Pedivia.zip"), 0);
-    FEngine->Parar();
-}
-
-TEST_F(AtualizadorNoMotor, RespostaMalformadaChegaAoTratadorDoMotor) {
-    PublicarVersao("nova versão");
-    Abrir();
-    const auto log = [&] { return teste::TPastaTeste::Ler(Pasta() / "LOGS" / ArquivoDeHoje()); };
-    ASSERT_TRUE(teste::EsperarAte(
-        [&] { return log().find("Erro de integração: Versão inválida") != std::string::npos; }, 30s))
-        << log();
-    FEngine->Parar();
-}
 
 }  // namespace
 }  // namespace pedivia

@@ -1,4 +1,4 @@
-#include "app/ciclo_vitrinet.h"
+#include "partner/ciclo_vitrinet.h"
 
 #include "common/log_diario.h"
 #include "partner/config_vitrinet.h"

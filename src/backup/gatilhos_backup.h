@@ -15,7 +15,7 @@
 #include <stop_token>
 #include <string>
 
-#include "app/trabalhador_backup.h"
+#include "backup/trabalhador_backup.h"
 #include "backup/backup_ftp_config.h"
 #include "common/data_hora.h"
 #include "common/painel_log.h"

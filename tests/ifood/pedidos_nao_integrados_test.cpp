@@ -1,12 +1,10 @@
 // The iFood orders that keep failing: shown after three cycles in a row, until they import, iFood
 // cancels them or stops offering them; each announced once.
-#include "app/pedidos_nao_integrados.h"
+#include "ifood/pedidos_nao_integrados.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-
-#include "app/inicializacao.h"
 
 namespace pedivia {
 namespace {
@@ -101,29 +99,6 @@ TEST(PedidosNaoIntegrados, ContaOsMostradosEOMotivoEhODaFalhaMaisRecente) {
     EXPECT_EQ(p.MotivoMaisRecente(), "Pedido Na: a4");
     EXPECT_EQ(p.NovosAvisos(),
               (std::vector<std::string>{"Pedido Na não integrado: a3", "Pedido Nb não integrado: b3"}));
-}
-
-// A start-up step that fails stays pending; the steps before it are not run again.
-TEST(Inicializacao, RetomaDoPassoQueFalhou) {
-    std::vector<std::string> rodados;
-    int falhasRestantes = 2;
-    TInicializacao inicio;
-    inicio.Adicionar("conexão", [&] { rodados.push_back("conexão"); });
-    inicio.Adicionar("atualização", [&] {
-        rodados.push_back("atualização");
-        if (falhasRestantes-- > 0) throw std::runtime_error("banco fora");
-    });
-    inicio.Adicionar("versão", [&] { rodados.push_back("versão"); });
-    EXPECT_THROW(inicio.Continuar(), std::runtime_error);
-    EXPECT_EQ(inicio.Pendente(), "atualização");
-    EXPECT_THROW(inicio.Continuar(), std::runtime_error);
-    EXPECT_FALSE(inicio.Concluida());
-    EXPECT_TRUE(inicio.Continuar());
-    EXPECT_TRUE(inicio.Concluida());
-    EXPECT_EQ(inicio.Pendente(), "");
-    EXPECT_TRUE(inicio.Continuar()) << "nothing left to run";
-    EXPECT_EQ(rodados,
-              (std::vector<std::string>{"conexão", "atualização", "atualização", "atualização", "versão"}));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/gatilhos_backup.h"
+#include "backup/gatilhos_backup.h"
 
 #include <atomic>
 #include <stdexcept>

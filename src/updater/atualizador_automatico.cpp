@@ -1,4 +1,4 @@
-#include "app/atualizador_automatico.h"
+#include "updater/atualizador_automatico.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/chave_atualizacao.h"
-#include "app/instalacao_atualizacao.h"
+#include "updater/chave_atualizacao.h"
+#include "updater/instalacao_atualizacao.h"
 #include "common/api.h"
 #include "common/assinatura_ed25519.h"
 #include "common/configuracao.h"

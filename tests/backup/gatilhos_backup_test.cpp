@@ -1,18 +1,18 @@
 // The backup triggers on a real point-of-sale database, with the clock and the backup worker in the
 // test's hands: the FTP schedule's minutes and counter, its failure rule, the cash registers' flags, the
 // retry of a failed Dropbox backup and the manual Dropbox backup.
-#include "app/gatilhos_backup.h"
+#include "backup/gatilhos_backup.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "apoio_app.h"
 #include "common/log_diario.h"
 #include "conexao_teste.h"
 #include "db/database.h"
 #include "db/dm.h"
+#include "pasta_teste.h"
 #include "pg_database.h"
 #include "servidor_https.h"
 
@@ -29,7 +29,7 @@ struct TPainelTeste : IPainelLog {
 class GatilhosBackup : public ::testing::Test {
 protected:
     GatilhosBackup() {
-        FBanco.Executar(teste::LerArquivo(PEDIVIA_FIXTURES "/../../scripts/demo_seed.sql"));
+        FBanco.Executar(teste::TPastaTeste::Ler(PEDIVIA_FIXTURES "/../../scripts/demo_seed.sql"));
         TDataBase(FDM).ExecutarQuerys();
         for (const char* chave : {"app_key", "app_secret", "refresh_token"})
             FConfiguracao.Definir("dropbox", chave, "configurado");
@@ -183,7 +183,7 @@ TEST_F(GatilhosBackup, CaixaFechadoHojeDisparaUmBackupDropBox) {
     EXPECT_TRUE(FPainel.linhas.empty());
 
     const std::string log =
-        teste::LerArquivo(PastaLog("") / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"));
+        teste::TPastaTeste::Ler(PastaLog("") / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"));
     EXPECT_NE(
         log.find(" - SELECT U.usu_002, C.* FROM CAIXA C JOIN USUARIOS U ON U.usu_001 = C.id_usuario WHERE "
                  "(CAST(C.DATA_FECHAMENTO as date) = '" +

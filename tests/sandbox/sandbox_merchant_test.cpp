@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ambiente_ifood.h"
+#include "../ifood/ambiente_ifood.h"
 #include "ifood/merchant_ifood.h"
 #include "ifood/merchant_pedido.h"
 #include "ifood/merchant_polling.h"

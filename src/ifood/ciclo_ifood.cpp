@@ -1,4 +1,4 @@
-#include "app/ciclo_ifood.h"
+#include "ifood/ciclo_ifood.h"
 
 #include <algorithm>
 #include <fstream>
@@ -170,7 +170,7 @@ void TCicloIfood::TratarEvento(const TItemPedidos& evento) {
         importador.LerPedido(texto);
     } catch (const std::exception& e) {
         GravarLog(
-            "TfrmPrincipal.PedidoIFoodVersaoMerchant: pedido " + evento.ForderId + " ilegível: " + e.what(),
+            "TCicloIfood.TratarEvento: pedido " + evento.ForderId + " ilegível: " + e.what(),
             AreaLogIfood);
         importador.ExibirLog("Pedido " + evento.ForderId +
                              " ilegível, nova tentativa no próximo ciclo: " + e.what());
@@ -181,7 +181,7 @@ void TCicloIfood::TratarEvento(const TItemPedidos& evento) {
     }
     if (!importador.TemPedido()) {
         const std::string motivo = MotivoSemPedido(texto, importador.UltimoStatus());
-        GravarLog("TfrmPrincipal.PedidoIFoodVersaoMerchant: pedido " + evento.ForderId + " não foi obtido: " +
+        GravarLog("TCicloIfood.TratarEvento: pedido " + evento.ForderId + " não foi obtido: " +
                       motivo,
                   AreaLogIfood);
         importador.ExibirLog("Pedido " + evento.ForderId + " ilegível, nova tentativa no próximo ciclo: " + motivo);
@@ -221,7 +221,7 @@ void TCicloIfood::TratarSolicitacaoCancelamento(const TItemPedidos& evento) {
         const std::string recusa =
             "o IFOOD recusou o cancelamento" + (motivo.empty() ? "" : " (" + motivo + ")");
         cliente.ExibirLog(pedido + ": " + recusa + "; o pedido continua ativo");
-        GravarLog("TfrmPrincipal.PedidoIFoodVersaoMerchant: cancelamento do pedido " + evento.ForderId +
+        GravarLog("TCicloIfood.TratarSolicitacaoCancelamento: cancelamento do pedido " + evento.ForderId +
                       " falhou: " + recusa,
                   AreaLogIfood);
     }
@@ -268,7 +268,7 @@ bool TCicloIfood::GarantirVenda(const TItemPedidos& evento, const std::string& t
 }
 
 void TCicloIfood::TesteMerchant(std::string texto) {
-    GravarLog("TfrmPrincipal.TesteMerchant: INICIALIZANDO TESTE MANUAL", AreaLogIfood);
+    GravarLog("TCicloIfood.TesteMerchant: INICIALIZANDO TESTE MANUAL", AreaLogIfood);
     TClienteIfood& importador = *FCliente;
     importador.memo = FMemo;
     TPedidoDoImportador emUso(importador);
@@ -286,7 +286,7 @@ void TCicloIfood::TesteMerchant(std::string texto) {
         std::string justificativa;
         importador.IntegrarPedido(false, justificativa);
     }
-    GravarLog("TfrmPrincipal.TestePOS: CONCLUIDO TESTE MANUAL", AreaLogIfood);
+    GravarLog("TCicloIfood.TesteMerchant: CONCLUIDO TESTE MANUAL", AreaLogIfood);
 }
 
 std::string TCicloIfood::TratarDataTime(std::string texto) {

@@ -1,4 +1,4 @@
-#include "app/eventos_ilegiveis.h"
+#include "ifood/eventos_ilegiveis.h"
 
 #include <cctype>
 

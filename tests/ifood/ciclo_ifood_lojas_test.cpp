@@ -5,8 +5,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "../ifood/merchant_teste.h"
-#include "app/ciclo_ifood.h"
+#include "ifood/ciclo_ifood.h"
+#include "merchant_teste.h"
 
 namespace pedivia {
 namespace {

@@ -8,9 +8,9 @@
 #include <mutex>
 
 #include "ambiente_backup.h"
-#include "app/gatilhos_backup.h"
-#include "app/trabalhador_backup.h"
 #include "backup/dump_banco.h"
+#include "backup/gatilhos_backup.h"
+#include "backup/trabalhador_backup.h"
 #include "db/database.h"
 #include "db/dm.h"
 #include "pasta_teste.h"

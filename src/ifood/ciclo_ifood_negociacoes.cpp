@@ -7,7 +7,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "app/ciclo_ifood.h"
+#include "ifood/ciclo_ifood.h"
 #include "common/log_diario.h"
 #include "common/texto.h"
 #include "ifood/ifood_comum.h"
@@ -134,7 +134,7 @@ void TCicloIfood::TratarDesfecho(const TItemPedidos& evento) {
 }
 
 void TCicloIfood::TratarIlegivel(const TEventoIlegivel& evento) {
-    GravarLog("TfrmPrincipal.PedidoIFoodVersaoMerchant: evento ilegível: " + evento.motivo + ": " + evento.texto,
+    GravarLog("TCicloIfood.TratarIlegivel: evento ilegível: " + evento.motivo + ": " + evento.texto,
               AreaLogIfood);
     const TEventosIlegiveis::TSituacao situacao = FIlegiveis.Visto(evento);
     const std::filesystem::path arquivo = TEventosIlegiveis::Arquivo(evento);

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ambiente_ifood.h"
+#include "../ifood/ambiente_ifood.h"
 #include "espera_teste.h"
 #include "ifood/merchant_ifood.h"
 #include "sandbox_teste.h"

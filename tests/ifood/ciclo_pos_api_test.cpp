@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "../ifood/ambiente_pos_api.h"
-#include "app/ciclo_ifood.h"
+#include "ambiente_pos_api.h"
 #include "common/data_hora.h"
+#include "ifood/ciclo_ifood.h"
 #include "ifood/merchant_ifood.h"
 #include "ifood/pos_api_ifood.h"
 

@@ -1,6 +1,6 @@
 // The backup worker: one job at a time in the order given, a kind already waiting not queued twice,
 // and at the end a stop for the job in progress while the waiting ones are dropped.
-#include "app/trabalhador_backup.h"
+#include "backup/trabalhador_backup.h"
 
 #include <gtest/gtest.h>
 

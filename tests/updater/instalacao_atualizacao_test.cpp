@@ -1,6 +1,6 @@
 // Installing a release: the folder holds a runnable program whatever step fails or wherever the process
 // dies, a failure puts everything back, and an archive that would write outside the folder is refused.
-#include "app/instalacao_atualizacao.h"
+#include "updater/instalacao_atualizacao.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

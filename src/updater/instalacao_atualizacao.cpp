@@ -1,4 +1,4 @@
-#include "app/instalacao_atualizacao.h"
+#include "updater/instalacao_atualizacao.h"
 
 #include <fcntl.h>
 #include <unistd.h>

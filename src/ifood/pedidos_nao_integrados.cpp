@@ -1,4 +1,4 @@
-#include "app/pedidos_nao_integrados.h"
+#include "ifood/pedidos_nao_integrados.h"
 
 namespace pedivia {
 

@@ -12,9 +12,9 @@
 #include <set>
 #include <string>
 
-#include "app/eventos_ilegiveis.h"
-#include "app/negociacoes_abertas.h"
-#include "app/pedidos_nao_integrados.h"
+#include "ifood/eventos_ilegiveis.h"
+#include "ifood/negociacoes_abertas.h"
+#include "ifood/pedidos_nao_integrados.h"
 #include "common/painel_log.h"
 #include "common/prompt.h"
 #include "ifood/cliente_ifood.h"

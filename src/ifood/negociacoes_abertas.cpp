@@ -1,4 +1,4 @@
-#include "app/negociacoes_abertas.h"
+#include "ifood/negociacoes_abertas.h"
 
 #include <algorithm>
 #include <fstream>
@@ -27,7 +27,9 @@ TNegociacoesAbertas::TNegociacoesAbertas(std::filesystem::path pasta) : FPasta(s
             TNegociacaoIfood n = LerNegociacao(texto.str());
             FAbertas[n.disputeId] = {std::move(n), false};
         } catch (const std::exception& e) {
-            GravarLog("TNegociacoesAbertas: " + entrada.path().string() + " ilegível: " + e.what(), AreaLogIfood);
+            GravarLog("TNegociacoesAbertas.TNegociacoesAbertas: " + entrada.path().string() +
+                          " ilegível: " + e.what(),
+                      AreaLogIfood);
         }
     }
 }
