@@ -411,7 +411,8 @@ TEST_F(APITest, HttpForaDoLoopbackEhRecusadoSemConexao) {
     cep.Dir_Log = "CEP\\";
     cep.URL = "http://pedivia-cep.invalid/ws/";
     EXPECT_EQ(cep.Consumir(), "");
-    EXPECT_THAT(Mensagens(pasta.LerLog("CEP\\")).at(0), StartsWith("Could not resolve host"));
+    // The request went out: the name was looked up (the line leads with the cause in Portuguese).
+    EXPECT_THAT(Mensagens(pasta.LerLog("CEP\\")).at(0), HasSubstr("Could not resolve host"));
 
     TServidorFake http({.Protocolo = TProtocoloFake::HTTP});
     http.Responder("GET", "/merchant", {200, "aberto"});
