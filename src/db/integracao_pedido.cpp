@@ -178,4 +178,128 @@ int64_t TIntegracaoPedido::GravarPedido() {
     return id;
 }
 
+void TIntegracaoPedido::AtualizarVenda(const std::string& sql, int64_t idVenda,
+                                       std::optional<Currency> valor) {
+    FUnidade.GarantirTransacao();
+    TQuery q(FDM.conexao);
+    q.SQL(sql);
+    q.PrepararUmaVez();
+    if (valor) q.ParamByName("VALOR").AsCurrency(*valor);
+    q.ParamByName("VEN_001").AsLargeInt(idVenda);
+    q.ExecSQLAoConfirmar();
+}
+
+namespace {
+
+void Exibir(const TPedidoVenda& pedido, const std::string& msg) {
+    if (pedido.painel) pedido.painel(msg);
+}
+
+}  // namespace
+
+void TIntegracaoPedido::GravarLinhas(TPedidoVenda& pedido, int64_t idVenda) {
+    int32_t sequencia = 1;
+    const std::vector<TLinhaVenda> linhas =
+        pedido.linhas ? pedido.linhas(idVenda, pedido.produtos) : std::vector<TLinhaVenda>();
+    for (const TLinhaVenda& linha : linhas) {
+        Item.IniciarLinha(static_cast<int32_t>(idVenda), sequencia++);
+        Item.ExternalCode = linha.ExternalCode;
+        Item.ExternalId = linha.ExternalId;
+        Item.descricao = linha.descricao;
+        Item.quantidade = linha.quantidade;
+        Item.valor_unitario = linha.valor_unitario;
+        Item.desconto = linha.desconto;
+        Item.obs = linha.obs;
+        Item.item_nao_vinculado = linha.item_nao_vinculado;
+        Item.touch_pai = linha.touch_pai;
+        Item.item_fracionado = linha.item_fracionado;
+        Item.Tipo_produto = linha.Tipo_produto;
+        Item.AdicionarPedidoItem();
+        for (const std::string& msg : linha.painel) Exibir(pedido, msg);
+    }
+    Item.GravarPedidoItens();
+}
+
+void TIntegracaoPedido::GravarPagamentos(TPedidoVenda& pedido, int64_t idVenda) {
+    const std::vector<TPagamentoVenda> pagamentos =
+        pedido.pagamentos ? pedido.pagamentos(idVenda) : std::vector<TPagamentoVenda>();
+    for (const TPagamentoVenda& dados : pagamentos) {
+        if (dados.troco)
+            AtualizarVenda(
+                "UPDATE VENDA SET TROCO_IFOOD = :VALOR, TROCO_NOVO = :VALOR WHERE VEN_001 = :VEN_001",
+                idVenda, dados.troco);
+        Pagamento.id_venda = static_cast<int32_t>(idVenda);
+        Pagamento.id_empresa = 1;
+        Pagamento.id_formapgto = dados.id_formapgto;
+        Pagamento.valor = dados.valor;
+        Pagamento.valor_adicional = dados.valor_adicional;
+        Pagamento.data_hora = TDateTime::Agora();
+        Pagamento.id_situacao = 4;
+        Pagamento.code = dados.code;
+        Pagamento.FormaVinculada = dados.FormaVinculada;
+        Pagamento.AdicionarPagamento();
+        if (!dados.painel.empty()) Exibir(pedido, dados.painel);
+    }
+    Pagamento.GravarPagamentos();
+}
+
+TResultadoPedido TIntegracaoPedido::IntegrarPedido(TPedidoVenda& pedido) {
+    TResultadoPedido resultado;
+    try {
+        FUnidade.Iniciar();
+        for (const std::string& msg : pedido.painelProdutos) Exibir(pedido, msg);
+        Item.id_empresa = 1;
+        Item.ConsistirProdutos(pedido.produtos);
+        if (pedido.semVenda) {
+            FUnidade.Confirmar();
+            return {0, ""};
+        }
+        Cliente.Inicializar();
+        if (pedido.cliente) pedido.cliente(Cliente);
+        LerComOCliente(pedido.leituraComOCliente);
+        const int64_t idCliente = Cliente.BuscarCliente();
+        LerComOCliente(nullptr);
+        if (!pedido.cabecalho || pedido.cabecalho(*this)) {
+            id_cliente = idCliente;
+            resultado.id = GravarPedido();
+            if (pedido.aoGravarCabecalho) pedido.aoGravarCabecalho(resultado.id);
+        }
+        if (resultado.id >= 1) {
+            const int64_t idVenda = resultado.id;
+            GravarLinhas(pedido, idVenda);
+            GravarPagamentos(pedido, idVenda);
+            if (pedido.descontoTotal)
+                AtualizarVenda("UPDATE VENDA SET DESCONTO_TOTAL = :VALOR WHERE VEN_001 = :VEN_001", idVenda,
+                               pedido.descontoTotal);
+            if (pedido.marcarFinalizada)
+                AtualizarVenda("UPDATE VENDA SET pedido_integracao_finalizou = true WHERE VEN_001 = :VEN_001",
+                               idVenda);
+            if (pedido.aceite.imprimir)
+                AtualizarVenda(pedido.aceite.confirmarNoIfood
+                                   ? "UPDATE VENDA SET IMPRIMIR_AUTOMATICO = TRUE, CONFIRMOU_IFOOD = TRUE, "
+                                     "IFOOD_CONFIRMACAO = 1 WHERE VEN_001 = :VEN_001"
+                                   : "UPDATE VENDA SET IMPRIMIR_AUTOMATICO = TRUE, CONFIRMOU_IFOOD = TRUE "
+                                     "WHERE VEN_001 = :VEN_001",
+                               idVenda);
+            if (!FUnidade.Falhou()) {
+                try {
+                    FUnidade.Confirmar();
+                    return resultado;
+                } catch (const std::exception& e) {
+                    // The lines and payments go with the commit: one that failed is among the failures.
+                    if (!FUnidade.Falhou()) resultado.motivo = e.what();
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        resultado.motivo = e.what();
+    }
+    LerComOCliente(nullptr);
+    FUnidade.Desfazer();
+    for (const std::string& falha : FUnidade.Falhas())
+        resultado.motivo += (resultado.motivo.empty() ? "" : "; ") + falha;
+    if (resultado.motivo.empty()) resultado.motivo = "a venda não pôde ser gravada";
+    return resultado;
+}
+
 }  // namespace pedivia

@@ -1,18 +1,16 @@
 #pragma once
 // The sale writer: every order channel (iFood, the web-ordering partner, the e-commerce site) turns an
-// order into a point-of-sale sale through it. The channel fills the buyer and calls Cliente's
-// BuscarCliente, ties the order's products with Item.ConsistirProdutos, fills the header and calls
-// GravarPedido, then for each line fills Item (copying its product's `criado` into item_nao_vinculado)
-// and calls Item.AdicionarPedidoItem, and for each payment fills Pagamento and calls
-// Pagamento.AdicionarPagamento, with the sale key returned by GravarPedido; Item.GravarPedidoItens and
-// Pagamento.GravarPagamentos write them. The writer decides the sale's key, sequence number and cash session;
-// the channel everything else.
+// order into a point-of-sale sale through it. A channel reads its peer's order into a TPedidoVenda and
+// hands it to IntegrarPedido, which writes it as one unit of work: the order's products tied, the
+// buyer resolved (Cliente), the header with a new key, sequence number and cash session (GravarPedido),
+// the lines (Item), the payments (Pagamento) and the sale's own updates, committed together, or all
+// of it undone and the reason answered. The channel tells its peer afterwards.
 //
-// One order as a whole: the channel may run all of that, and its own updates of the sale, between
-// IniciarTransacao and ConfirmarTransacao, and call DesfazerTransacao when Falhou() (or anything
-// raised), so that the order appears whole in the point of sale or not at all. Its own updates should
-// call GarantirTransacao first.
+// The parts can also be driven one by one, between IniciarTransacao and ConfirmarTransacao (and
+// DesfazerTransacao when Falhou(), or anything raised); an update of the sale of the caller's own
+// should call GarantirTransacao first.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/currency.h"
@@ -20,6 +18,7 @@
 #include "db/pedido_cliente.h"
 #include "db/pedido_item.h"
 #include "db/pedido_pagamento.h"
+#include "db/pedido_venda.h"
 #include "db/query.h"
 #include "db/sql.h"
 #include "db/unidade_pedido.h"
@@ -50,6 +49,12 @@ public:
     // the count fails, the message goes to the log area, the failure is recorded and the answer is −1.
     // Failures while taking the sequence number, the key or the cash session raise.
     int64_t GravarPedido();
+
+    // Writes a whole order as one unit of work, in this order: its products tied, its buyer resolved,
+    // its header written, its lines and payments kept, its own updates, the commit. Answers the sale's
+    // key; or, when anything failed or raised (the import lock lost included), undoes it all and answers
+    // why: the error and the writes that failed. Never raises.
+    TResultadoPedido IntegrarPedido(TPedidoVenda& pedido);
 
     // The unit of work of one order on the connection. IniciarTransacao forgets the failures of
     // earlier orders. ConfirmarTransacao raises when the transaction was lost or aborted, and then
@@ -133,6 +138,12 @@ private:
     TQuery& PrepararChaves();
     int64_t GetNewID();
     void PrepararInsercao();
+    // The steps of IntegrarPedido once the header was written as `idVenda`.
+    void GravarLinhas(TPedidoVenda& pedido, int64_t idVenda);
+    void GravarPagamentos(TPedidoVenda& pedido, int64_t idVenda);
+    // An update of the written sale (:VEN_001 its key, :VALOR `valor` when the text has it), with the
+    // order's commit.
+    void AtualizarVenda(const std::string& sql, int64_t idVenda, std::optional<Currency> valor = {});
 };
 
 }  // namespace pedivia

@@ -80,9 +80,6 @@ public:
     std::string ExternalCode;
     std::string ExternalId;  // also the code of a created product
     std::string descricao;   // the product name, for a created product and the log
-    // Kept for the iFood import, which fills them; nothing here reads them.
-    int32_t id_produto_Pai = 0;
-    int32_t iTotalSubitensItens = 0;
 
     std::string FDir;  // daily log area; empty for the main log
 

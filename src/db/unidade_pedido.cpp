@@ -8,6 +8,8 @@
 namespace pedivia {
 
 void TUnidadePedido::Iniciar() {
+    // Failures of an earlier order are never this one's, even when it cannot begin.
+    FFalhas.clear();
     // A connection opened again since the store's import lock was taken: another installation may be
     // importing this very order. It waits for the next cycle, which takes the lock again.
     if (FConexao.FaltaTravaImportacao())
@@ -15,7 +17,6 @@ void TUnidadePedido::Iniciar() {
     FConexao.IniciarTransacao();
     FIniciada = true;
     ++FGeracao;
-    FFalhas.clear();
 }
 
 void TUnidadePedido::Confirmar() {

@@ -286,7 +286,6 @@ void TIntegracaoEcommerce::GravarPedidos() {
             continue;
         }
         GravarPedido(*pedido);
-        FPedidoInsert.reset();
     }
 }
 
@@ -306,50 +305,32 @@ void TIntegracaoEcommerce::GravarPedido(TPedido& pedido) {
         return;
     }
 
-    FPedidoInsert = std::make_unique<TIntegracaoPedido>(FDM);
-    FPedidoInsert->DefinirDir(AreaLogSite);
-    auto desfazer = [&](const std::string& motivo) {
-        FPedidoInsert->DesfazerTransacao();
-        std::string texto = motivo;
-        for (const std::string& falha : FPedidoInsert->Falhas()) texto += (texto.empty() ? "" : "; ") + falha;
-        Registrar("PEDIDO " + id + " NÃO INTEGRADO, venda NÃO gerada: " +
-                  (texto.empty() ? "a venda não pôde ser gravada" : texto) +
+    const auto painel = [this](const std::string& msg) { ExibirLog(msg); };
+    TIntegracaoPedido escritor(FDM);
+    escritor.DefinirDir(AreaLogSite);
+    TPedidoVenda venda;
+    venda.painel = painel;
+    ProdutosDoPedido(pedido, venda);
+    venda.cliente = [&pedido](TPedidoCliente& cliente) { PreencherCliente(pedido, cliente); };
+    venda.cabecalho = [&pedido, aceitaAutomatico](TIntegracaoPedido& cabecalho) {
+        PreencherVenda(pedido, aceitaAutomatico, cabecalho);
+        return true;
+    };
+    venda.aoGravarCabecalho = [this](int64_t idVenda) {
+        ExibirLog("venda gerada com ID " + std::to_string(idVenda));
+    };
+    venda.linhas = [this, &pedido, &escritor](int64_t idVenda, const std::vector<TProdutoPedido>& produtos) {
+        return LinhasVenda(pedido, produtos, GerarPais(escritor, pedido, idVenda));
+    };
+    venda.pagamentos = [this, &pedido](int64_t) { return std::vector<TPagamentoVenda>{Pagamento(pedido)}; };
+    venda.marcarFinalizada = true;
+    venda.aceite.imprimir = aceitaAutomatico;
+    const TResultadoPedido resultado = escritor.IntegrarPedido(venda);
+    if (!resultado.Gravado()) {
+        Registrar("PEDIDO " + id + " NÃO INTEGRADO, venda NÃO gerada: " + resultado.motivo +
                   "; o pedido continua no site para a próxima importação");
         FFalhou = true;
         ++FPedidosComFalha;
-    };
-    try {
-        FPedidoInsert->IniciarTransacao();
-        consistirProdutos(pedido);
-        const int64_t idCliente = GetIDCliente(pedido);
-        const int64_t idVenda = GerarPedido(pedido, idCliente, aceitaAutomatico);
-        if (idVenda <= 0) {
-            desfazer("");
-            return;
-        }
-        GerarPedidoItens(pedido, idVenda);
-        GerarPedidoPagamento(pedido, idVenda);
-        AtualizarVenda("UPDATE VENDA SET pedido_integracao_finalizou = true WHERE VEN_001 = :VEN_001",
-                       idVenda);
-        if (aceitaAutomatico)
-            AtualizarVenda(
-                "UPDATE VENDA SET IMPRIMIR_AUTOMATICO = TRUE, CONFIRMOU_IFOOD = TRUE WHERE VEN_001 = "
-                ":VEN_001",
-                idVenda);
-        if (FPedidoInsert->Falhou()) {
-            desfazer("");
-            return;
-        }
-        try {
-            FPedidoInsert->ConfirmarTransacao();
-        } catch (const std::exception&) {
-            // The lines and the payment go with the commit: one that failed is among the failures.
-            if (!FPedidoInsert->Falhou()) throw;
-            desfazer("");
-            return;
-        }
-    } catch (const std::exception& e) {
-        desfazer(e.what());
         return;
     }
 
@@ -374,71 +355,47 @@ int64_t TIntegracaoEcommerce::VendaDoPedido(int64_t idPedido) {
     return q.ValorInteiro("VEN_001");
 }
 
-void TIntegracaoEcommerce::AtualizarVenda(const std::string& sql, int64_t idVenda) {
-    FPedidoInsert->GarantirTransacao();
-    TQuery q(FDM.conexao);
-    q.SQL(sql);
-    q.ParamByName("VEN_001").AsLargeInt(idVenda);
-    q.ExecSQLAoConfirmar();
-}
-
-void TIntegracaoEcommerce::consistirProdutos(TPedido& pedido) {
-    // The order's products, dishes each followed by their complements, tied at once.
-    std::vector<TProdutoPedido> produtos;
-    std::vector<bool> reservados;
-    auto incluir = [&](const std::string& nome, std::string& codigo, Currency valor) {
-        reservados.push_back(SemCodigo(codigo));
-        if (reservados.back()) codigo = CodigoReservado(nome);
-        produtos.push_back({codigo, codigo, nome, valor});
+void TIntegracaoEcommerce::ProdutosDoPedido(TPedido& pedido, TPedidoVenda& venda) {
+    // The order's products, dishes each followed by their complements, tied at once. A line on a
+    // reserved product is never linked to a product of the point of sale.
+    auto incluir = [&venda](const std::string& nome, std::string& codigo, Currency valor,
+                            bool& naoVinculado) {
+        naoVinculado = SemCodigo(codigo);
+        if (naoVinculado) codigo = CodigoReservado(nome);
+        venda.produtos.push_back({codigo, codigo, nome, valor});
     };
     for (auto& prato : pedido.Fitems->FItems) {
-        incluir(prato->FnomePrato, prato->FcodigoPDV, prato->Fvalor);
-        for (auto& complemento : prato->Fcomplementos)
-            incluir(complemento->Fnome, complemento->FcodigoPDV, complemento->Fvalor);
-    }
-    TPedidoItem& item = FPedidoInsert->Item;
-    item.id_empresa = 1;
-    item.ConsistirProdutos(produtos);
-    size_t i = 0;
-    for (auto& prato : pedido.Fitems->FItems) {
-        // A line on a reserved product is never linked to a product of the point of sale.
-        prato->Fitem_nao_vinculado = produtos[i].criado || reservados[i];
-        ++i;
-        ExibirLog("Consistindo produto " + prato->FnomePrato + " código " + prato->FcodigoPDV);
+        incluir(prato->FnomePrato, prato->FcodigoPDV, prato->Fvalor, prato->Fitem_nao_vinculado);
+        venda.painelProdutos.push_back("Consistindo produto " + prato->FnomePrato + " código " +
+                                       prato->FcodigoPDV);
         for (auto& complemento : prato->Fcomplementos) {
-            complemento->Fitem_nao_vinculado = produtos[i].criado || reservados[i];
-            ++i;
-            ExibirLog("Consistindo complemento " + complemento->Fnome + " código " + complemento->FcodigoPDV);
+            incluir(complemento->Fnome, complemento->FcodigoPDV, complemento->Fvalor,
+                    complemento->Fitem_nao_vinculado);
+            venda.painelProdutos.push_back("Consistindo complemento " + complemento->Fnome + " código " +
+                                           complemento->FcodigoPDV);
         }
     }
 }
 
-int64_t TIntegracaoEcommerce::GetIDCliente(const TPedido& pedido) {
+void TIntegracaoEcommerce::PreencherCliente(const TPedido& pedido, TPedidoCliente& cliente) {
     const TECommercePedidosCliente& comprador = *pedido.Fcliente;
-    TPedidoCliente& cliente = FPedidoInsert->Cliente;
-    cliente.Inicializar();
     cliente.id_empresa = 1;
     cliente.nome_fantasia = comprador.Fnome;
     cliente.razao = comprador.Fnome;
     cliente.telefone = comprador.Ftelefone;
-    cliente.cpf.clear();
     cliente.complemento = comprador.Fcomplemento;
     cliente.logradouro = comprador.Fendereco;
     cliente.id_bairro = -1;
     cliente.bairro = comprador.FnomeBairro;
     cliente.id_cidade = -1;
-    cliente.cep.clear();
     cliente.uf = comprador.Festado;
     cliente.numero = comprador.Fnumero;
     cliente.referencia = comprador.Freferencia;
-    cliente.id_ifood = 0;
-    return cliente.BuscarCliente();
 }
 
-int64_t TIntegracaoEcommerce::GerarPedido(const TPedido& pedido, int64_t idCliente, bool aceitaAutomatico) {
-    TIntegracaoPedido& venda = *FPedidoInsert;
+void TIntegracaoEcommerce::PreencherVenda(const TPedido& pedido, bool aceitaAutomatico,
+                                          TIntegracaoPedido& venda) {
     venda.id_empresa = 1;
-    venda.id_cliente = idCliente;
     venda.id_usuario = 3;
     venda.entrega = pedido.Ffrete;
     venda.total = pedido.Ftotal + pedido.Fdesconto;
@@ -446,14 +403,10 @@ int64_t TIntegracaoEcommerce::GerarPedido(const TPedido& pedido, int64_t idClien
     venda.data_hora = TDateTime::Agora();
     venda.data_hora2 = venda.data_hora;
     venda.ven_023 = "N";
-    venda.cpf_cliente.clear();
     venda.pedido_ifood = std::to_string(pedido.FidPedido);
     venda.id_ifood_novo = venda.pedido_ifood;
     venda.desconto = pedido.Fdesconto;
     venda.desconto_total = pedido.Fdesconto;
-    venda.total_desconto_ifood = Currency();
-    venda.desconto_ifood.clear();
-    venda.observacao_ifood.clear();
     venda.ifood_status = 0;
     venda.canal = 2;
     venda.b_taxa_entrega = pedido.FtipoRetirada == 0;
@@ -461,14 +414,12 @@ int64_t TIntegracaoEcommerce::GerarPedido(const TPedido& pedido, int64_t idClien
     venda.TrocoIfood = pedido.Ftroco;
     venda.TROCO_NOVO = pedido.Ftroco;
     venda.status = 8;
-    if (aceitaAutomatico) venda.confirmou_ifood = true;
-    const int64_t id = venda.GravarPedido();
-    ExibirLog("venda gerada com ID " + std::to_string(id));
-    return id;
+    venda.confirmou_ifood = aceitaAutomatico;
 }
 
-std::vector<int32_t> TIntegracaoEcommerce::GerarPais(const TPedido& pedido, int64_t idVenda) {
-    const TPedidoItem& item = FPedidoInsert->Item;
+std::vector<int32_t> TIntegracaoEcommerce::GerarPais(TIntegracaoPedido& escritor, const TPedido& pedido,
+                                                     int64_t idVenda) {
+    const TPedidoItem& item = escritor.Item;
     std::vector<TParametro> produtos, descricoes;
     for (const auto& prato : pedido.Fitems->FItems) {
         if (prato->Fcomplementos.empty()) continue;
@@ -479,7 +430,7 @@ std::vector<int32_t> TIntegracaoEcommerce::GerarPais(const TPedido& pedido, int6
     }
     std::vector<int32_t> pais(pedido.Fitems->FItems.size(), 0);
     if (produtos.empty()) return pais;
-    FPedidoInsert->GarantirTransacao();
+    escritor.GarantirTransacao();
     TQuery q(FDM.conexao);
     q.SQL(SqlInserirPais);
     q.ParamByName("VEN_001").AsLargeInt(idVenda);
@@ -498,31 +449,29 @@ std::vector<int32_t> TIntegracaoEcommerce::GerarPais(const TPedido& pedido, int6
     return pais;
 }
 
-void TIntegracaoEcommerce::GerarPedidoItens(const TPedido& pedido, int64_t idVenda) {
-    const std::vector<int32_t> pais = GerarPais(pedido, idVenda);
-    TPedidoItem& item = FPedidoInsert->Item;
+std::vector<TLinhaVenda> TIntegracaoEcommerce::LinhasVenda(TPedido& pedido,
+                                                           const std::vector<TProdutoPedido>& produtos,
+                                                           const std::vector<int32_t>& pais) const {
+    // A product the writer created is not linked either.
+    size_t produto = 0;
+    for (auto& prato : pedido.Fitems->FItems) {
+        prato->Fitem_nao_vinculado = prato->Fitem_nao_vinculado || produtos.at(produto++).criado;
+        for (auto& complemento : prato->Fcomplementos)
+            complemento->Fitem_nao_vinculado =
+                complemento->Fitem_nao_vinculado || produtos.at(produto++).criado;
+    }
+    std::vector<TLinhaVenda> linhas;
     const bool quantidadeNaDescricao = FConfig->FquantidadeNaDescricao;
-    auto comum = [&](int32_t sequencia, bool naoVinculado) {
-        item.IniciarLinha(static_cast<int32_t>(idVenda), sequencia);
-        item.desconto = Currency();
-        item.item_nao_vinculado = naoVinculado;
-    };
-    int32_t sequencia = 1;
     for (size_t k = 0; k < pedido.Fitems->FItems.size(); ++k) {
         const auto& prato = pedido.Fitems->FItems[k];
-        comum(sequencia++, prato->Fitem_nao_vinculado);
-        item.valor_unitario = prato->Fvalor;
-        item.ExternalCode = prato->FcodigoPDV;
-        item.ExternalId = prato->FcodigoPDV;
-        item.iTotalSubitensItens = static_cast<int32_t>(prato->Fcomplementos.size()) - 1;
-        item.quantidade = prato->Fqtde;
-        item.descricao = prato->FnomePrato;
-        item.obs = prato->Fobservacao;
-        item.touch_pai = 0;
-        item.item_fracionado = 0;
-        item.Tipo_produto = 0;
-        item.AdicionarPedidoItem();
-        ExibirLog("Venda item gravada " + prato->FnomePrato);
+        TLinhaVenda& linha = linhas.emplace_back();
+        linha.item_nao_vinculado = prato->Fitem_nao_vinculado;
+        linha.valor_unitario = prato->Fvalor;
+        linha.ExternalCode = linha.ExternalId = prato->FcodigoPDV;
+        linha.quantidade = prato->Fqtde;
+        linha.descricao = prato->FnomePrato;
+        linha.obs = prato->Fobservacao;
+        linha.painel = {"Venda item gravada " + prato->FnomePrato};
 
         const bool pizza = MaiusculasAscii(prato->FnomePrato).find("PIZZA") != std::string::npos;
         // The pizza modes write the complements once per whole pizza of the line, and once more for
@@ -536,49 +485,42 @@ void TIntegracaoEcommerce::GerarPedidoItens(const TPedido& pedido, int64_t idVen
         }
         for (const Currency parte : partes) {
             for (const auto& complemento : prato->Fcomplementos) {
-                comum(sequencia++, complemento->Fitem_nao_vinculado);
-                item.descricao = complemento->Fnome;
-                item.ExternalCode = complemento->FcodigoPDV;
-                item.ExternalId = complemento->FcodigoPDV;
-                item.obs.clear();
+                TLinhaVenda& opcao = linhas.emplace_back();
+                opcao.item_nao_vinculado = complemento->Fitem_nao_vinculado;
+                opcao.descricao = complemento->Fnome;
+                opcao.ExternalCode = opcao.ExternalId = complemento->FcodigoPDV;
                 const auto fracao = FracaoPizza(complemento->Fnome);
                 if (quantidadeNaDescricao) {
-                    item.quantidade = (fracao ? fracao->parte : Currency::DeInteiro(1)) * parte;
-                    item.valor_unitario =
+                    opcao.quantidade = (fracao ? fracao->parte : Currency::DeInteiro(1)) * parte;
+                    opcao.valor_unitario =
                         fracao ? complemento->Fvalor * fracao->inteiro : complemento->Fvalor;
                 } else if (pizza) {
-                    item.quantidade =
+                    opcao.quantidade =
                         (fracao ? complemento->Fqtde * fracao->parte : Currency::DeInteiro(1)) * parte;
-                    item.valor_unitario =
+                    opcao.valor_unitario =
                         fracao ? complemento->Fvalor * fracao->inteiro : complemento->Fvalor;
                 } else {
-                    item.quantidade = prato->Fqtde * complemento->Fqtde;
-                    item.valor_unitario = complemento->Fvalor;
+                    opcao.quantidade = prato->Fqtde * complemento->Fqtde;
+                    opcao.valor_unitario = complemento->Fvalor;
                 }
                 // Under its dish, for the kitchen ticket.
-                item.touch_pai = pais[k];
-                item.item_fracionado = pais[k] > 0 ? 1 : 0;
-                item.Tipo_produto = 1;
-                item.AdicionarPedidoItem();
-                ExibirLog("Venda item complemento gravada " + complemento->Fnome);
+                opcao.touch_pai = pais[k];
+                opcao.item_fracionado = pais[k] > 0 ? 1 : 0;
+                opcao.Tipo_produto = 1;
+                opcao.painel = {"Venda item complemento gravada " + complemento->Fnome};
             }
         }
     }
-    item.GravarPedidoItens();
+    return linhas;
 }
 
-void TIntegracaoEcommerce::GerarPedidoPagamento(const TPedido& pedido, int64_t idVenda) {
-    TPedidoPagamento& pagamento = FPedidoInsert->Pagamento;
+TPagamentoVenda TIntegracaoEcommerce::Pagamento(const TPedido& pedido) const {
+    TPagamentoVenda pagamento;
     pagamento.id_formapgto = FConfig->FormaPagamento(pedido.FformaPagamento);
-    pagamento.id_venda = static_cast<int32_t>(idVenda);
-    pagamento.id_empresa = 1;
     pagamento.valor = pedido.Ftotal + pedido.Ftroco;
-    pagamento.data_hora = TDateTime::Agora();
-    pagamento.id_situacao = 4;
-    pagamento.AdicionarPagamento();
-    ExibirLog("Gerando pagamento ID " + std::to_string(pedido.FformaPagamento) + " valor " +
-              regional::Numero(pagamento.valor));
-    pagamento.GravarPagamentos();
+    pagamento.painel = "Gerando pagamento ID " + std::to_string(pedido.FformaPagamento) + " valor " +
+                       regional::Numero(pagamento.valor);
+    return pagamento;
 }
 
 void TIntegracaoEcommerce::LerResposta(const std::string& resposta) {

@@ -105,17 +105,22 @@ private:
     void FalhaDoPedido(const TPedido& pedido, const std::string& motivo);
 
     void GravarPedidos();
+    // Writes one order through the sale writer and, once it is committed, tells the site.
     void GravarPedido(TPedido& pedido);
-    void consistirProdutos(TPedido& pedido);
-    int64_t GetIDCliente(const TPedido& pedido);
-    int64_t GerarPedido(const TPedido& pedido, int64_t idCliente, bool aceitaAutomatico);
-    void GerarPedidoItens(const TPedido& pedido, int64_t idVenda);
+    // The parts of the order as the sale writer takes them. The products, dishes each followed by
+    // their complements, with their panel lines; a line without a site code goes to its reserved
+    // product and is marked not linked.
+    void ProdutosDoPedido(TPedido& pedido, TPedidoVenda& venda);
+    static void PreencherCliente(const TPedido& pedido, TPedidoCliente& cliente);
+    static void PreencherVenda(const TPedido& pedido, bool aceitaAutomatico, TIntegracaoPedido& venda);
     // One parent row (vendatouchpai) per dish with complements, under which its complement lines go;
-    // in the order of the dishes, 0 for a dish without complements.
-    std::vector<int32_t> GerarPais(const TPedido& pedido, int64_t idVenda);
-    void GerarPedidoPagamento(const TPedido& pedido, int64_t idVenda);
-    // An update of the sale inside the order's unit of work; it goes with the order's commit.
-    void AtualizarVenda(const std::string& sql, int64_t idVenda);
+    // in the order of the dishes, 0 for a dish without complements. Inside the order's unit of work.
+    std::vector<int32_t> GerarPais(TIntegracaoPedido& escritor, const TPedido& pedido, int64_t idVenda);
+    // The lines, a dish before its complements; a product the writer created (`produtos`, in the order
+    // of ProdutosDoPedido) marks its lines not linked.
+    std::vector<TLinhaVenda> LinhasVenda(TPedido& pedido, const std::vector<TProdutoPedido>& produtos,
+                                         const std::vector<int32_t>& pais) const;
+    TPagamentoVenda Pagamento(const TPedido& pedido) const;
     // The site sale already written for the site order, or 0.
     int64_t VendaDoPedido(int64_t idPedido);
 
@@ -128,7 +133,6 @@ private:
     TSQL FSQL;
     bool FPodeGravar = false;
     TAPI FAPI;
-    std::unique_ptr<TIntegracaoPedido> FPedidoInsert;
     std::unique_ptr<ecommerce::TECommercePedidos> FPedidos;
     std::set<const TPedido*> FNaoBuscados;  // orders of the batch whose customer or dishes failed
     std::unique_ptr<TConfigECommerce> FConfig;

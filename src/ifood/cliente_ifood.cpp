@@ -278,31 +278,9 @@ std::vector<int32_t> TClienteIfood::FormasPagamentoIfood(const std::vector<std::
     return formas;
 }
 
-void TClienteIfood::ConfirmarPedidoIntegrado(int32_t pIdVenda) {
-    if (pIdVenda <= 0) return;
-    FPedidoInsert.GarantirTransacao();
-    TQuery q(FDM.conexao);
-    q.SQL("UPDATE VENDA SET pedido_integracao_finalizou = true WHERE VEN_001 = :VEN_001");
-    q.PrepararUmaVez();
-    q.ParamByName("VEN_001").AsInteger(pIdVenda);
-    q.ExecSQLAoConfirmar();
-}
-
-bool TClienteIfood::ConsistirProdutos() {
-    FProdutosPedido = ProdutosPedido();
-    for (const TProdutoPedido& produto : FProdutosPedido)
-        ExibirLog("Consistindo produto " + produto.descricao + " código " + produto.ExternalCode);
-    TPedidoItem& item = FPedidoInsert.Item;
-    item.id_empresa = 1;
-    item.ConsistirProdutos(FProdutosPedido);
-    return true;
-}
-
-int64_t TClienteIfood::GerarPedido(int64_t idCliente) {
-    TIntegracaoPedido& venda = FPedidoInsert;
+bool TClienteIfood::PreencherVenda(TIntegracaoPedido& venda) {
     venda.Inicializar();
     venda.id_empresa = 1;
-    venda.id_cliente = idCliente;
     venda.id_usuario = 3;
     const TCabecalhoPedido cabecalho = CabecalhoPedido();
     venda.entrega = cabecalho.entrega;
@@ -335,11 +313,7 @@ int64_t TClienteIfood::GerarPedido(int64_t idCliente) {
     venda.Merchant_id = cabecalho.merchantId;
     venda.status = 8;
     if (ConfigAceitaAutomaticamenteIntegracao()) venda.confirmou_ifood = true;
-
-    const int64_t id = venda.GravarPedido();
-    // A header that was not written has no key to show: the failure says why.
-    if (id > 0) ExibirLog("venda gravado ID: " + std::to_string(id));
-    return id;
+    return true;
 }
 
 bool TClienteIfood::PedidoSemItensSelecionados() const {
@@ -348,109 +322,83 @@ bool TClienteIfood::PedidoSemItensSelecionados() const {
     return !produtos.empty() && produtos.front().descricao == SemItensSelecionados;
 }
 
-void TClienteIfood::GerarPedidoItens(int32_t idVenda) {
-    const std::vector<TLinhaPedido> linhas = LinhasPedido();
-    TPedidoItem& item = FPedidoInsert.Item;
-    int32_t sequencia = 1;
-    size_t produto = 0;
-    auto adicionar = [&](const TItemPedido& dados, int32_t tipo) {
-        item.IniciarLinha(idVenda, sequencia++);
-        item.item_nao_vinculado = FProdutosPedido.at(produto++).criado;
-        item.ExternalCode = dados.produto.ExternalCode;
-        item.ExternalId = dados.produto.ExternalId;
-        item.descricao = dados.produto.descricao;
-        item.quantidade = dados.quantidade;
-        item.valor_unitario = dados.valor_unitario;
-        item.touch_pai = tipo == 0 ? -1 : 0;
-        item.item_fracionado = 0;
-        item.Tipo_produto = tipo;
-        item.AdicionarPedidoItem();
-        ExibirLog("venda item gravado : " + dados.produto.descricao);
+std::vector<TLinhaVenda> TClienteIfood::LinhasVenda(const std::vector<TProdutoPedido>& produtos) const {
+    std::vector<TLinhaVenda> linhas;
+    auto adicionar = [&](const TItemPedido& dados, int32_t tipo, Currency desconto, std::string obs) {
+        TLinhaVenda& linha = linhas.emplace_back();
+        linha.item_nao_vinculado = produtos.at(linhas.size() - 1).criado;
+        linha.ExternalCode = dados.produto.ExternalCode;
+        linha.ExternalId = dados.produto.ExternalId;
+        linha.descricao = dados.produto.descricao;
+        linha.quantidade = dados.quantidade;
+        linha.valor_unitario = dados.valor_unitario;
+        linha.desconto = desconto;
+        linha.obs = std::move(obs);
+        linha.touch_pai = tipo == 0 ? -1 : 0;
+        linha.Tipo_produto = tipo;
+        linha.painel = {"venda item gravado : " + dados.produto.descricao};
     };
-    for (const TLinhaPedido& linha : linhas) {
-        item.id_produto_Pai = -1;
-        item.iTotalSubitensItens = static_cast<int32_t>(linha.opcoes.size());
-        item.desconto = linha.desconto;
+    for (const TLinhaPedido& linha : LinhasPedido()) {
         // The line's note, then the free options (no price, no product code) the kitchen must see.
         std::string nota = linha.obs.empty() ? "" : linha.obs + ",";
         for (const TItemPedido& opcao : linha.opcoes)
             if (!(opcao.produto.valor_unitario > Currency()) && opcao.produto.ExternalCode.empty())
                 nota += opcao.produto.descricao + ",";
         if (!nota.empty()) nota.pop_back();
-        item.obs = nota;
-        adicionar(linha, 0);
-        for (const TItemPedido& opcao : linha.opcoes) {
-            item.desconto = Currency();
-            item.obs = opcao.obs;
-            adicionar(opcao, 1);
-        }
+        adicionar(linha, 0, linha.desconto, nota);
+        for (const TItemPedido& opcao : linha.opcoes) adicionar(opcao, 1, Currency(), opcao.obs);
     }
-    item.GravarPedidoItens();
+    return linhas;
 }
 
-void TClienteIfood::GravarPagamentosPedido(int64_t idVenda, const std::vector<TPagamentoPedido>& pagamentos,
-                                           Currency taxasAdicionais) {
+std::vector<TPagamentoVenda> TClienteIfood::PagamentosComFormas(
+    const std::vector<TPagamentoPedido>& pagamentos, Currency taxasAdicionais) {
     std::vector<std::string> codigos;
     for (const TPagamentoPedido& dados : pagamentos) codigos.push_back(dados.codigo);
     const std::vector<int32_t> formas =
         codigos.empty() ? std::vector<int32_t>() : FormasPagamentoIfood(codigos);
-    TPedidoPagamento& pagamento = FPedidoInsert.Pagamento;
+    std::vector<TPagamentoVenda> venda;
     for (size_t i = 0; i < pagamentos.size(); ++i) {
         const TPagamentoPedido& dados = pagamentos[i];
-        pagamento.id_venda = static_cast<int32_t>(idVenda);
-        pagamento.id_empresa = 1;
+        TPagamentoVenda& pagamento = venda.emplace_back();
         pagamento.id_formapgto = formas[i];
         pagamento.valor = dados.valor;
         pagamento.valor_adicional = i == 0 ? taxasAdicionais : Currency();
-        pagamento.data_hora = TDateTime::Agora();
-        pagamento.id_situacao = 4;
         pagamento.code = dados.code;
         pagamento.FormaVinculada = true;
-        pagamento.AdicionarPagamento();
-        ExibirLog("Gravando pagamento: " + dados.descricao + " - " + regional::Numero(dados.valor));
+        pagamento.troco = dados.troco;
+        pagamento.painel = "Gravando pagamento: " + dados.descricao + " - " + regional::Numero(dados.valor);
     }
-    pagamento.GravarPagamentos();
+    return venda;
 }
 
-int64_t TClienteIfood::GravarVenda(bool aceitaAutomatico) {
-    int64_t idVenda = -1;
-    std::string motivo;
-    try {
-        FPedidoInsert.IniciarTransacao();
-        ConsistirProdutos();
-        if (PedidoSemItensSelecionados()) {
-            FPedidoInsert.ConfirmarTransacao();
-            return 0;
-        }
+TResultadoPedido TClienteIfood::GravarVenda(bool aceitaAutomatico) {
+    TPedidoVenda pedido;
+    pedido.painel = [this](const std::string& msg) { ExibirLog(msg); };
+    pedido.produtos = ProdutosPedido();
+    for (const TProdutoPedido& produto : pedido.produtos)
+        pedido.painelProdutos.push_back("Consistindo produto " + produto.descricao + " código " +
+                                        produto.ExternalCode);
+    pedido.semVenda = PedidoSemItensSelecionados();
+    const std::vector<std::string> codigos = CodigosPagamento();
+    if (!codigos.empty()) pedido.leituraComOCliente = &FFormas;
+    pedido.cliente = [this, codigos](TPedidoCliente& cliente) {
         FFormas.Close();
-        if (const std::vector<std::string> codigos = CodigosPagamento(); !codigos.empty()) {
-            PrepararFormas(codigos);
-            FPedidoInsert.LerComOCliente(&FFormas);
-        }
-        const int32_t idCliente = BuscarCliente();
-        FPedidoInsert.LerComOCliente(nullptr);
-        idVenda = GerarPedido(idCliente);
-        if (idVenda >= 1) {
-            GerarPedidoItens(static_cast<int32_t>(idVenda));
-            GerarPedidoPagamento(idVenda);
-            ConfirmarPedidoIntegrado(static_cast<int32_t>(idVenda));
-            if (aceitaAutomatico) MarcarAceiteAutomatico(idVenda);
-            if (!FPedidoInsert.Falhou()) {
-                try {
-                    FPedidoInsert.ConfirmarTransacao();
-                    return idVenda;
-                } catch (const std::exception& e) {
-                    // The lines and payments go with the commit: one that failed is among the failures.
-                    if (!FPedidoInsert.Falhou()) motivo = e.what();
-                }
-            }
-        }
-    } catch (const std::exception& e) {
-        motivo = e.what();
-    }
-    FPedidoInsert.DesfazerTransacao();
-    for (const std::string& falha : FPedidoInsert.Falhas()) motivo += (motivo.empty() ? "" : "; ") + falha;
-    throw EImportacaoIfood(motivo.empty() ? "a venda não pôde ser gravada" : motivo, idVenda);
+        if (!codigos.empty()) PrepararFormas(codigos);
+        PreencherCliente(cliente);
+    };
+    pedido.cabecalho = [this](TIntegracaoPedido& venda) { return PreencherVenda(venda); };
+    // A header that was not written has no key to show: the failure says why.
+    pedido.aoGravarCabecalho = [this](int64_t id) {
+        if (id > 0) ExibirLog("venda gravado ID: " + std::to_string(id));
+    };
+    pedido.linhas = [this](int64_t, const std::vector<TProdutoPedido>& produtos) {
+        return LinhasVenda(produtos);
+    };
+    pedido.pagamentos = [this](int64_t) { return PagamentosVenda(); };
+    pedido.marcarFinalizada = true;
+    pedido.aceite = {aceitaAutomatico, aceitaAutomatico};
+    return FPedidoInsert.IntegrarPedido(pedido);
 }
 
 bool TClienteIfood::ImportarPedido() {
@@ -463,12 +411,12 @@ bool TClienteIfood::ImportarPedido() {
     }
 
     const bool aceitaAutomatico = ConfigAceitaAutomaticamenteIntegracao();
-    try {
-        if (GravarVenda(aceitaAutomatico) == 0) return true;
-    } catch (const EImportacaoIfood& e) {
-        FalharIntegracao(e.what(), e.idVenda);
+    const TResultadoPedido venda = GravarVenda(aceitaAutomatico);
+    if (!venda.Gravado()) {
+        FalharIntegracao(venda.motivo, venda.id);
         return false;
     }
+    if (venda.id == 0) return true;
 
     // The sale is kept from here on: what follows cannot undo it, so its failures are only logged.
     VendaIntegrada(aceitaAutomatico);
@@ -486,17 +434,6 @@ void TClienteIfood::RegistrarImportacaoDesfeita(const std::string& justificativa
                               : justificativa);
     GravarLog(std::string(NomeClasse()) + ".Integrar: pedido " + numero + " desfeito, " + justificativa,
               FAreaLog);
-}
-
-void TClienteIfood::MarcarAceiteAutomatico(int64_t idVenda) {
-    FPedidoInsert.GarantirTransacao();
-    TQuery q(FDM.conexao);
-    // IFOOD_CONFIRMACAO 1: the confirmation is sent, and again each cycle until iFood takes it.
-    q.SQL("UPDATE VENDA SET IMPRIMIR_AUTOMATICO = TRUE, CONFIRMOU_IFOOD = TRUE, IFOOD_CONFIRMACAO = 1 "
-          "WHERE VEN_001 = :VEN_001");
-    q.PrepararUmaVez();
-    q.ParamByName("VEN_001").AsLargeInt(idVenda);
-    q.ExecSQLAoConfirmar();
 }
 
 void TClienteIfood::ArquivarPedidoIntegrado(const std::string& numero) {

@@ -7,7 +7,6 @@
 // Everything runs on the engine thread, one call at a time.
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,15 +22,6 @@
 #include "ifood/ifood_config.h"
 
 namespace pedivia {
-
-// An order whose import failed and was undone: why, and the key of the sale header written before the
-// failure (−1 when none was).
-class EImportacaoIfood : public std::runtime_error {
-public:
-    EImportacaoIfood(const std::string& motivo, int64_t idVenda)
-        : std::runtime_error(motivo), idVenda(idVenda) {}
-    int64_t idVenda;
-};
 
 class TClienteIfood {
 public:
@@ -80,9 +70,6 @@ public:
     bool VerificarSolicitacaoCancelamento(const std::string& reference, const std::string& ShortReference);
     // Deletes the sale of an order with its advance payments and lines, all of it or nothing.
     void ExcluirVendaDB(const std::string& reference);
-    // Marks the written sale as whole (pedido_integracao_finalizou), with the order's commit.
-    void ConfirmarPedidoIntegrado(int32_t pIdVenda);
-
     // A progress line in the client's log panel, when there is one. It only hands the line on.
     void ExibirLog(std::string_view msg);
 
@@ -174,20 +161,18 @@ protected:
     // are written, so a line's values may depend on the sale header.
     virtual std::vector<TLinhaPedido> LinhasPedido() const = 0;
 
-    // An order's import. The steps, on the current order and the sale writer, which GravarVenda runs in
-    // this order:
+    // An order's import: the parts of the order the sale writer takes (GravarVenda), as the steps of the
+    // writer ask for them.
     //
-    // Ties every product of ProdutosPedido at once, with a progress line for each, and keeps which ones
-    // it created for GerarPedidoItens. Always true.
-    bool ConsistirProdutos();
     // Whether the order's first line is "Sem itens selecionados": no sale is written for it.
     bool PedidoSemItensSelecionados() const;
-    virtual int32_t BuscarCliente() = 0;
-    // Writes the sale header: the values every iFood sale bears (a delivery sale of the iFood channel,
+    // Fills the buyer of the current order; raises when the order lacks what it needs.
+    virtual void PreencherCliente(TPedidoCliente& cliente) = 0;
+    // Fills the sale header: the values every iFood sale bears (a delivery sale of the iFood channel,
     // status 8, the order's identifier and number, confirmed at once with automatic acceptance) and
-    // what CabecalhoPedido takes from the order. The new sale's key; −1 when the header could not be
-    // written. What raises while the header is built reaches the caller.
-    virtual int64_t GerarPedido(int64_t idCliente);
+    // what CabecalhoPedido takes from the order. True; what raises while the header is built reaches
+    // the caller.
+    virtual bool PreencherVenda(TIntegracaoPedido& venda);
 
     // What a sale header takes from the generation's order record.
     struct TCabecalhoPedido {
@@ -206,34 +191,34 @@ protected:
     };
     // The current order's part of its sale header; raises when the order lacks what it needs.
     virtual TCabecalhoPedido CabecalhoPedido() = 0;
-    // The lines and options (LinhasPedido, numbered from 1, a line before its options; a product
-    // ConsistirProdutos created marks its rows not linked), and the payments, go in one statement each
-    // with the order's commit; a failure is among the writer's failures.
-    void GerarPedidoItens(int32_t idVenda);
-    virtual void GerarPedidoPagamento(int64_t idVenda) = 0;
-    // The codes of the payments GerarPedidoPagamento will hand over, in their order, known before the
-    // sale is written: their forms are then looked up with the customer. Empty: looked up when written.
+    // The sale lines: LinhasPedido, a line before its options, each with its panel line; a product
+    // the writer created (`produtos`, in the order of ProdutosPedido) marks its rows not linked.
+    std::vector<TLinhaVenda> LinhasVenda(const std::vector<TProdutoPedido>& produtos) const;
+    // The current order's payments, through PagamentosComFormas.
+    virtual std::vector<TPagamentoVenda> PagamentosVenda() = 0;
+    // The codes of the payments PagamentosVenda will hand over, in their order, known before the sale
+    // is written: their forms are then looked up with the customer. Empty: looked up when written.
     virtual std::vector<std::string> CodigosPagamento() const { return {}; }
 
-    // An order's payment as the generation's GerarPedidoPagamento hands it to GravarPagamentosPedido.
+    // An order's payment as the generation's PagamentosVenda hands it to PagamentosComFormas.
     struct TPagamentoPedido {
         std::string codigo;  // the iFood code its payment form is looked up by
         Currency valor;      // the amount stored
         std::string code;    // stored with it
         // Its progress line: "Gravando pagamento: " descricao " - " valor.
         std::string descricao;
+        std::optional<Currency> troco;  // the sale's change, when this payment sets it
     };
-    // Writes the order's payments in one statement with the order's commit, their forms looked up in
-    // one call (FormasPagamentoIfood); the first payment bears the additional fees.
-    void GravarPagamentosPedido(int64_t idVenda, const std::vector<TPagamentoPedido>& pagamentos,
-                                Currency taxasAdicionais);
+    // The order's payments with their forms, looked up in one call (FormasPagamentoIfood); the first
+    // payment bears the additional fees.
+    std::vector<TPagamentoVenda> PagamentosComFormas(const std::vector<TPagamentoPedido>& pagamentos,
+                                                     Currency taxasAdicionais);
 
-    // Writes the current order as one unit of work: its created products, customer, sale, lines,
-    // options, payments and the sale's own updates (whole, and with automatic acceptance to be printed
-    // and confirmed) are committed together. The sale's key; 0 for an order that needs no sale. When
-    // anything fails the whole order is undone and EImportacaoIfood raised with the reason: the error
-    // and the writes that failed.
-    int64_t GravarVenda(bool aceitaAutomatico);
+    // Writes the current order as one unit of work through the sale writer: its created products,
+    // customer, sale, lines, options, payments and the sale's own updates (whole, and with automatic
+    // acceptance to be printed and confirmed) are committed together, or undone with the reason.
+    // The sale's key is 0 for an order that needs no sale.
+    TResultadoPedido GravarVenda(bool aceitaAutomatico);
     // Imports the current order as both generations do: the progress lines, the order written as one
     // unit of work (GravarVenda, with automatic acceptance when configured) and, once it is committed,
     // what iFood hears of it (VendaIntegrada), the order file's move and the signal file. True when the
@@ -255,8 +240,6 @@ protected:
     std::vector<int32_t> FormasPagamentoIfood(const std::vector<std::string>& codigos);
     // The lookup of FormasPagamentoIfood, ready to run on FFormas.
     void PrepararFormas(const std::vector<std::string>& codigos);
-    // Marks the sale for automatic printing and confirmed, with the order's commit.
-    void MarcarAceiteAutomatico(int64_t idVenda);
     // What follows a committed sale on the point of sale's side: the order file of today's day folder
     // goes to "Integrados" and the signal file "Ifood.txt" of the program folder is written. Failures
     // are only logged: the sale is kept whatever happens here.
@@ -271,7 +254,6 @@ protected:
     TIFoodConfig FConfiguracao;
     TIntegracaoPedido FPedidoInsert{FDM};
     bool FTokenRecusado = false;  // the last request was answered 401: renew before the next one
-    std::vector<TProdutoPedido> FProdutosPedido;  // the current order's, as ConsistirProdutos tied them
     // The payment forms of the current order, open when read with its customer, for the codes given.
     TQuery FFormas{FDM.conexao};
     std::vector<std::string> FCodigosFormas;

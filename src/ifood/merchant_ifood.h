@@ -111,19 +111,18 @@ class TMerchantIfood : public TClienteIfood {
     // the whole pizza's price).
     std::vector<TProdutoPedido> ProdutosPedido() const override;
     std::vector<TLinhaPedido> LinhasPedido() const override;
-    int32_t BuscarCliente() override;
-    // The new sale's key; −1 when the header could not be written (the reason in Justificativa() when
-    // building it raised).
-    int64_t GerarPedido(int64_t idCliente) override;
+    void PreencherCliente(TPedidoCliente& cliente) override;
+    // False when the header could not be built (the reason in Justificativa() and the panel).
+    bool PreencherVenda(TIntegracaoPedido& venda) override;
     TCabecalhoPedido CabecalhoPedido() override;
-    void GerarPedidoPagamento(int64_t idVenda) override;
+    // A cash payment with change asked for sets the sale's change.
+    std::vector<TPagamentoVenda> PagamentosVenda() override;
     std::vector<std::string> CodigosPagamento() const override;
     // The store's share of the discounts; also sets FTotalDescontoIFood, FDescontoIFOOD and the
     // summary FOBSBenefits.
     Currency DescontoPedido();
     // The store's share of a delivery-fee discount on an order the store does not deliver itself.
     Currency DescontoTaxaEntregaRestaurante();
-    void AtualizarTrocoDaVenda(int32_t pidVenda, Currency AValue);
 
     const std::string& Justificativa() const { return FJustificativa; }
     const std::string& Retorno() const { return FRetorno; }

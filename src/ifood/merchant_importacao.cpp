@@ -164,9 +164,7 @@ std::vector<TProdutoPedido> TMerchantIfood::ProdutosPedido() const {
     return produtos;
 }
 
-int32_t TMerchantIfood::BuscarCliente() {
-    TPedidoCliente& cliente = FPedidoInsert.Cliente;
-    cliente.Inicializar();
+void TMerchantIfood::PreencherCliente(TPedidoCliente& cliente) {
     const TCustomer& comprador = Exigir(FPedido->FCustomer, "o cliente");
     cliente.id_empresa = 1;
     cliente.nome_fantasia = comprador.FName;
@@ -187,16 +185,15 @@ int32_t TMerchantIfood::BuscarCliente() {
         cliente.referencia = endereco.FReference;
     }
     cliente.id_ifood = NumeroInteiro(comprador.FId);
-    return static_cast<int32_t>(cliente.BuscarCliente());
 }
 
-int64_t TMerchantIfood::GerarPedido(int64_t idCliente) {
+bool TMerchantIfood::PreencherVenda(TIntegracaoPedido& venda) {
     try {
-        return TClienteIfood::GerarPedido(idCliente);
+        return TClienteIfood::PreencherVenda(venda);
     } catch (const std::exception& e) {
         FJustificativa = std::string("venda NÃO gerada: ") + e.what();
         ExibirLog(FJustificativa);
-        return -1;
+        return false;
     }
 }
 
@@ -331,7 +328,7 @@ bool TMerchantIfood::EntregaPeloIfood() const {
     return FPedido->FDelivery && FPedido->FDelivery->FDeliveredBy == "IFOOD";
 }
 
-void TMerchantIfood::GerarPedidoPagamento(int64_t idVenda) {
+std::vector<TPagamentoVenda> TMerchantIfood::PagamentosVenda() {
     const Currency taxaEntrega = Exigir(FPedido->FTotal, "os totais").FDeliveryFee;
     const bool peloIfood = EntregaPeloIfood();
     std::vector<TPagamentoPedido> pagamentos;
@@ -346,7 +343,7 @@ void TMerchantIfood::GerarPedidoPagamento(int64_t idVenda) {
         if (!Dinheiro(*metodo)) {
             pagamento.valor = descontaTaxa ? valor - taxaEntrega + DescontoTaxaEntregaRestaurante() : valor;
         } else if (trocoPara > Currency()) {
-            AtualizarTrocoDaVenda(static_cast<int32_t>(idVenda), trocoPara - valor);
+            pagamento.troco = trocoPara - valor;
             pagamento.valor = descontaTaxa ? trocoPara - taxaEntrega : trocoPara;
         } else {
             pagamento.valor = descontaTaxa ? valor - taxaEntrega : valor;
@@ -354,24 +351,13 @@ void TMerchantIfood::GerarPedidoPagamento(int64_t idVenda) {
         pagamento.code = metodo->FType;
         pagamento.descricao = metodo->FType;
     }
-    GravarPagamentosPedido(idVenda, pagamentos, TaxasAdicionais(*FPedido));
+    return PagamentosComFormas(pagamentos, TaxasAdicionais(*FPedido));
 }
 
 std::vector<std::string> TMerchantIfood::CodigosPagamento() const {
     std::vector<std::string> codigos;
     for (const auto& metodo : MetodosPagamento(*FPedido)) codigos.push_back(CodigoPagamento(*metodo));
     return codigos;
-}
-
-void TMerchantIfood::AtualizarTrocoDaVenda(int32_t pidVenda, Currency AValue) {
-    FPedidoInsert.GarantirTransacao();
-    TQuery q(FDM.conexao);
-    q.SQL("UPDATE Venda SET TROCO_IFOOD = :TROCO_IFOOD, TROCO_NOVO = :TROCO_NOVO WHERE VEN_001 = :VEN_001");
-    q.PrepararUmaVez();
-    q.ParamByName("TROCO_IFOOD").AsCurrency(AValue);
-    q.ParamByName("TROCO_NOVO").AsFloat(AValue.ComoDouble());
-    q.ParamByName("VEN_001").AsInteger(pidVenda);
-    q.ExecSQLAoConfirmar();
 }
 
 }  // namespace pedivia

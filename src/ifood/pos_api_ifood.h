@@ -57,10 +57,10 @@ public:
     // and gains a leading comma.
     std::vector<TProdutoPedido> ProdutosPedido() const override;
     std::vector<TLinhaPedido> LinhasPedido() const override;
-    int32_t BuscarCliente() override;
+    void PreencherCliente(TPedidoCliente& cliente) override;
     // A header that cannot be built or written makes Integrar raise.
     TCabecalhoPedido CabecalhoPedido() override;
-    void GerarPedidoPagamento(int64_t idVenda) override;
+    std::vector<TPagamentoVenda> PagamentosVenda() override;
     // The store's share of the discounts; also sets FTotalDescontoIFood and FDescontoIFOOD.
     Currency DescontoPedido();
     // Refuses the current order on iFood (integration first, then the cancellation request) and files

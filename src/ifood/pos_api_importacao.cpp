@@ -72,9 +72,7 @@ std::vector<TProdutoPedido> TPosAPIIFood::ProdutosPedido() const {
     return produtos;
 }
 
-int32_t TPosAPIIFood::BuscarCliente() {
-    TPedidoCliente& cliente = FPedidoInsert.Cliente;
-    cliente.Inicializar();
+void TPosAPIIFood::PreencherCliente(TPedidoCliente& cliente) {
     if (!FPedido->FCustomer) throw std::runtime_error("o pedido não traz o cliente");
     const TCustomer& comprador = *FPedido->FCustomer;
     cliente.id_empresa = 1;
@@ -97,7 +95,6 @@ int32_t TPosAPIIFood::BuscarCliente() {
     cliente.id_ifood = NumeroInteiro(comprador.FId);
     if (FPedido->FMerchant && FPedido->FMerchant->FAddress)
         cliente.Cep_Restaurante = FPedido->FMerchant->FAddress->FPostalCode;
-    return static_cast<int32_t>(cliente.BuscarCliente());
 }
 
 bool TPosAPIIFood::EntregaPeloIfood() const {
@@ -178,7 +175,7 @@ std::vector<TClienteIfood::TLinhaPedido> TPosAPIIFood::LinhasPedido() const {
     return linhas;
 }
 
-void TPosAPIIFood::GerarPedidoPagamento(int64_t idVenda) {
+std::vector<TPagamentoVenda> TPosAPIIFood::PagamentosVenda() {
     const Currency taxaEntrega = FPedido->FDeliveryFee;
     const bool peloIfood = EntregaPeloIfood();
     std::vector<TPagamentoPedido> pagamentos;
@@ -195,7 +192,7 @@ void TPosAPIIFood::GerarPedidoPagamento(int64_t idVenda) {
         pagamento.code = forma->FCode;
         pagamento.descricao = forma->FName;
     }
-    GravarPagamentosPedido(idVenda, pagamentos, TaxasAdicionais(*FPedido));
+    return PagamentosComFormas(pagamentos, TaxasAdicionais(*FPedido));
 }
 
 }  // namespace pedivia

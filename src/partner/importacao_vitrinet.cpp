@@ -121,63 +121,17 @@ void TIntegracaoVitrinet::IntegrarPedido(int64_t id) {
     }
 
     const bool aceitaAutomatico = ConfigAceitaAutomaticamenteIntegracao();
-    FPedido = std::make_unique<TIntegracaoPedido>(FDM);
-    try {
-        FPedido->IniciarTransacao();
-        const int64_t idVenda = GravarVenda(pedido);
-        if (idVenda < 1) throw std::runtime_error("");
-        GravarItens(pedido, idVenda);
-        GravarPagamentos(pedido, idVenda);
-        GravarDescontos(pedido, idVenda);
-        if (FPedido->Falhou()) throw std::runtime_error("");
-        try {
-            FPedido->ConfirmarTransacao();
-        } catch (const std::exception&) {
-            // The lines and payments go with the commit: one that failed is among the failures.
-            if (FPedido->Falhou()) return FalharPedido(id, "");
-            throw;
-        }
-    } catch (const std::exception& e) {
-        return FalharPedido(id, e.what());
-    }
-    FPedido.reset();
+    TIntegracaoPedido escritor(FDM);
+    TPedidoVenda venda = PedidoVenda(pedido);
+    const TResultadoPedido resultado = escritor.IntegrarPedido(venda);
+    if (!resultado.Gravado()) return FalharPedido(id, resultado.motivo);
 
     // The sale is kept from here on; the partner hears of it only now.
     ExibirLog("Pedido " + numero + " integrado com sucesso.");
     if (aceitaAutomatico) AceitarAutomaticamente(id);
 }
 
-int64_t TIntegracaoVitrinet::GravarVenda(const TPedidoLido& pedido) {
-    TIntegracaoPedido& venda = *FPedido;
-    const std::string& texto = pedido.texto;
-    venda.id_empresa = 1;
-    venda.id_usuario = 1;
-    venda.entrega = Valor(DoPedido(texto, "delivery_fee"));
-    venda.total = Valor(DoPedido(texto, "total"));
-    venda.tipo = "D";
-    venda.data_hora = TDateTime::Agora();
-    venda.data_hora2 = venda.data_hora;
-    venda.ven_023 = "N";
-    venda.cpf_cliente.clear();
-    venda.pedido_ifood = DoPedido(texto, "id");
-    venda.id_ifood_novo = venda.pedido_ifood;
-    venda.desconto = Currency();
-    venda.total_desconto_ifood = Currency();
-    venda.desconto_total = Currency();
-    venda.desconto_ifood.clear();
-    venda.observacao_ifood.clear();
-    venda.ifood_status = 0;
-    venda.canal = 2;
-    venda.b_taxa_entrega = DoPedido(texto, "order_type") == "delivery";
-    venda.RETIRADA_BALCAO = !venda.b_taxa_entrega;
-    venda.TrocoIfood = Currency();
-    venda.TROCO_NOVO = Currency();
-    venda.status = 8;
-    // Confirmed, and printed, only once the partner took the acceptance.
-    venda.confirmou_ifood = false;
-
-    TPedidoCliente& cliente = venda.Cliente;
-    cliente.Inicializar();
+void TIntegracaoVitrinet::PreencherCliente(const TPedidoLido& pedido, TPedidoCliente& cliente) {
     cliente.id_empresa = 1;
     cliente.nome_fantasia = Texto(pedido.cliente, "name");
     cliente.razao = cliente.nome_fantasia;
@@ -195,77 +149,85 @@ int64_t TIntegracaoVitrinet::GravarVenda(const TPedidoLido& pedido) {
     cliente.cidade_desc = Texto(endereco, "city");
     cliente.uf = Texto(endereco, "state");
     cliente.referencia = Texto(endereco, "reference");
-    venda.id_cliente = cliente.BuscarCliente();
-
-    const int64_t idVenda = venda.GravarPedido();
-    ExibirLog("Venda gerada com ID " + std::to_string(idVenda));
-    return idVenda;
 }
 
-void TIntegracaoVitrinet::GravarItens(const TPedidoLido& pedido, int64_t idVenda) {
+void TIntegracaoVitrinet::PreencherVenda(const TPedidoLido& pedido, TIntegracaoPedido& venda) {
+    const std::string& texto = pedido.texto;
+    venda.id_empresa = 1;
+    venda.id_usuario = 1;
+    venda.entrega = Valor(DoPedido(texto, "delivery_fee"));
+    venda.total = Valor(DoPedido(texto, "total"));
+    venda.tipo = "D";
+    venda.data_hora = TDateTime::Agora();
+    venda.data_hora2 = venda.data_hora;
+    venda.ven_023 = "N";
+    venda.pedido_ifood = DoPedido(texto, "id");
+    venda.id_ifood_novo = venda.pedido_ifood;
+    venda.ifood_status = 0;
+    venda.canal = 2;
+    venda.b_taxa_entrega = DoPedido(texto, "order_type") == "delivery";
+    venda.RETIRADA_BALCAO = !venda.b_taxa_entrega;
+    venda.status = 8;
+    // Confirmed, and printed, only once the partner took the acceptance.
+    venda.confirmou_ifood = false;
+}
+
+TPedidoVenda TIntegracaoVitrinet::PedidoVenda(const TPedidoLido& pedido) {
+    TPedidoVenda venda;
+    venda.painel = [this](const std::string& msg) { ExibirLog(msg); };
     // Every sale line of the order (each item followed by its options), with the panel lines that
     // follow it, so that the order's products are tied at once and its lines written in one statement.
-    struct TLinhaVenda {
-        TProdutoPedido produto;  // its price is the line's unit price
-        Currency quantidade;
-        std::string obs;
-        int32_t tipo;
-        std::vector<std::string> painel;
-    };
     std::vector<TLinhaVenda> linhas;
     for (const TPedidoLido::TLinha& linha : pedido.itens) {
         const std::string nome = Chave(linha.texto, "name");
-        const std::string codigo = Chave(linha.texto, "external_code");
         const Currency quantidadeLinha = Valor(Chave(linha.texto, "quantity"));
         const std::string observacao = Chave(linha.texto, "observation");
-        linhas.push_back({{codigo, codigo, nome, Valor(Chave(linha.texto, "unit_price"))},
-                          quantidadeLinha,
-                          observacao == "null" ? "" : observacao,
-                          0,
-                          {}});
+        TLinhaVenda& item = linhas.emplace_back();
+        item.ExternalCode = item.ExternalId = Chave(linha.texto, "external_code");
+        item.descricao = nome;
+        item.valor_unitario = Valor(Chave(linha.texto, "unit_price"));
+        item.quantidade = quantidadeLinha;
+        item.obs = observacao == "null" ? "" : observacao;
         for (const std::string& opcao : linha.opcoes) {
             const std::string nomeOpcao = Chave(opcao, "name");
-            const std::string codigoOpcao = Chave(opcao, "external_code");
             const Currency preco = Valor(Chave(opcao, "unit_price"));
-            Currency quantidade = Valor(Chave(opcao, "quantity")) * quantidadeLinha;
-            Currency valor = preco;
+            TLinhaVenda& complemento = linhas.emplace_back();
+            complemento.ExternalCode = complemento.ExternalId = Chave(opcao, "external_code");
+            complemento.descricao = nomeOpcao;
+            complemento.quantidade = Valor(Chave(opcao, "quantity")) * quantidadeLinha;
+            complemento.valor_unitario = preco;
             // The partner's pizza part is its part of the line's quantity, priced as the whole pizza.
             if (const auto fracao = FracaoPizza(nomeOpcao)) {
-                quantidade = quantidadeLinha * fracao->parte;
-                valor = preco * fracao->inteiro;
+                complemento.quantidade = quantidadeLinha * fracao->parte;
+                complemento.valor_unitario = preco * fracao->inteiro;
             }
-            linhas.push_back({{codigoOpcao, codigoOpcao, nomeOpcao, valor},
-                              quantidade,
-                              "",
-                              1,
-                              {"Venda item complemento gravada " + nomeOpcao}});
+            complemento.Tipo_produto = 1;
+            complemento.painel = {"Venda item complemento gravada " + nomeOpcao};
         }
         linhas.back().painel.push_back("Venda item gravada " + nome);
     }
+    for (const TLinhaVenda& l : linhas)
+        venda.produtos.push_back({l.ExternalCode, l.ExternalId, l.descricao, l.valor_unitario});
 
-    std::vector<TProdutoPedido> produtos;
-    for (const TLinhaVenda& l : linhas) produtos.push_back(l.produto);
-    TPedidoItem& item = FPedido->Item;
-    item.id_empresa = 1;
-    item.ConsistirProdutos(produtos);
-
-    int32_t sequencia = 1;
-    for (size_t i = 0; i < linhas.size(); ++i) {
-        const TLinhaVenda& l = linhas[i];
-        item.IniciarLinha(static_cast<int32_t>(idVenda), sequencia++);
-        item.desconto = Currency();
-        item.ExternalCode = l.produto.ExternalCode;
-        item.ExternalId = l.produto.ExternalId;
-        item.descricao = l.produto.descricao;
-        item.valor_unitario = l.produto.valor_unitario;
-        item.quantidade = l.quantidade;
-        item.obs = l.obs;
-        item.Tipo_produto = l.tipo;
-        item.item_nao_vinculado = produtos[i].criado;
-        item.AdicionarPedidoItem();
-        for (const std::string& msg : l.painel) ExibirLog(msg);
-    }
-    item.GravarPedidoItens();
+    venda.cliente = [&pedido](TPedidoCliente& cliente) { PreencherCliente(pedido, cliente); };
+    venda.cabecalho = [&pedido](TIntegracaoPedido& escritor) {
+        PreencherVenda(pedido, escritor);
+        return true;
+    };
+    venda.aoGravarCabecalho = [this](int64_t idVenda) {
+        ExibirLog("Venda gerada com ID " + std::to_string(idVenda));
+    };
+    // A line of a product the writer created is not linked.
+    venda.linhas = [linhas](int64_t, const std::vector<TProdutoPedido>& produtos) {
+        std::vector<TLinhaVenda> escritas = linhas;
+        for (size_t i = 0; i < escritas.size(); ++i) escritas[i].item_nao_vinculado = produtos[i].criado;
+        return escritas;
+    };
+    venda.pagamentos = [this, &pedido](int64_t) { return Pagamentos(pedido); };
+    Currency desconto;
+    for (const std::string& d : pedido.descontos) desconto += Valor(Chave(d, "total"));
+    if (desconto > Currency()) venda.descontoTotal = desconto;
+    return venda;
 }
 
 std::vector<int32_t> TIntegracaoVitrinet::FormasPagamento(const std::vector<int32_t>& codigos) {
@@ -286,41 +248,31 @@ std::vector<int32_t> TIntegracaoVitrinet::FormasPagamento(const std::vector<int3
     return formas;
 }
 
-void TIntegracaoVitrinet::GravarPagamentos(const TPedidoLido& pedido, int64_t idVenda) {
-    TPedidoPagamento& pagamento = FPedido->Pagamento;
+std::vector<TPagamentoVenda> TIntegracaoVitrinet::Pagamentos(const TPedidoLido& pedido) {
     const Currency totalPedido = Valor(DoPedido(pedido.texto, "total"));
     const bool unico = pedido.pagamentos.size() == 1;
     std::vector<int32_t> codigos;
     for (const std::string& texto : pedido.pagamentos)
         codigos.push_back(CodigoMetodoPagamento(Chave(texto, "payment_method")));
     const std::vector<int32_t> formas = codigos.empty() ? std::vector<int32_t>() : FormasPagamento(codigos);
+    std::vector<TPagamentoVenda> pagamentos;
     size_t i = 0;
     for (const std::string& texto : pedido.pagamentos) {
-        const std::string metodo = Chave(texto, "payment_method");
         const Currency valor = Valor(Chave(texto, "total"));
         const Currency trocoPara = Valor(Chave(texto, "change_for"));
+        TPagamentoVenda& pagamento = pagamentos.emplace_back();
         pagamento.id_formapgto = formas[i++];
-        pagamento.id_venda = static_cast<int32_t>(idVenda);
-        pagamento.id_empresa = 1;
         pagamento.valor = valor;
-        pagamento.data_hora = TDateTime::Agora();
-        pagamento.id_situacao = 4;
         if (trocoPara > Currency()) {
             // The payment records the amount handed over: what it pays and the change.
             const Currency troco = trocoPara - (unico ? totalPedido : valor);
-            AtualizarTroco(troco, static_cast<int32_t>(idVenda));
+            if (troco > Currency()) pagamento.troco = troco;
             pagamento.valor = valor + troco;
         }
-        pagamento.AdicionarPagamento();
-        ExibirLog("Gerando pagamento ID " + metodo + " valor " + regional::Numero(pagamento.valor));
+        pagamento.painel = "Gerando pagamento ID " + Chave(texto, "payment_method") + " valor " +
+                           regional::Numero(pagamento.valor);
     }
-    pagamento.GravarPagamentos();
-}
-
-void TIntegracaoVitrinet::GravarDescontos(const TPedidoLido& pedido, int64_t idVenda) {
-    Currency soma;
-    for (const std::string& desconto : pedido.descontos) soma += Valor(Chave(desconto, "total"));
-    if (soma > Currency()) AtualizarDesconto(soma, static_cast<int32_t>(idVenda));
+    return pagamentos;
 }
 
 void TIntegracaoVitrinet::AceitarAutomaticamente(int64_t id) {

@@ -145,25 +145,6 @@ bool TIntegracaoVitrinet::ConfigAceitaAutomaticamenteIntegracao() const {
     return pedivia::ConfigAceitaAutomaticamenteIntegracao();
 }
 
-void TIntegracaoVitrinet::AtualizarTroco(Currency pVlrTroco, int32_t IdVenda) {
-    if (!(pVlrTroco > Currency())) return;
-    if (FPedido) FPedido->GarantirTransacao();
-    TQuery q(FDM.conexao);
-    q.SQL("UPDATE VENDA SET TROCO_IFOOD = :TRO, TROCO_NOVO = :TRO WHERE VEN_001 = :VEN");
-    q.ParamByName("TRO").AsCurrency(pVlrTroco);
-    q.ParamByName("VEN").AsInteger(IdVenda);
-    q.ExecSQLAoConfirmar();
-}
-
-void TIntegracaoVitrinet::AtualizarDesconto(Currency pVlrDesconto, int32_t IdVenda) {
-    if (FPedido) FPedido->GarantirTransacao();
-    TQuery q(FDM.conexao);
-    q.SQL("UPDATE VENDA SET DESCONTO_TOTAL = :DES WHERE VEN_001 = :VEN");
-    q.ParamByName("DES").AsCurrency(pVlrDesconto);
-    q.ParamByName("VEN").AsInteger(IdVenda);
-    q.ExecSQLAoConfirmar();
-}
-
 void TIntegracaoVitrinet::ConfirmarVenda(int64_t pIdPedido) {
     TQuery q(FDM.conexao);
     q.SQL(std::string("UPDATE VENDA SET IMPRIMIR_AUTOMATICO = TRUE, CONFIRMOU_IFOOD = TRUE "
@@ -268,15 +249,9 @@ std::vector<int64_t> TIntegracaoVitrinet::IdsDaLista(const std::string& conteudo
 }
 
 void TIntegracaoVitrinet::FalharPedido(int64_t id, const std::string& motivo) {
-    std::string texto = motivo;
-    if (FPedido) {
-        FPedido->DesfazerTransacao();
-        for (const std::string& falha : FPedido->Falhas()) texto += (texto.empty() ? "" : "; ") + falha;
-        FPedido.reset();
-    }
     const std::string msg = "Pedido " + std::to_string(id) +
                             " não integrado, nova tentativa no próximo ciclo: " +
-                            (texto.empty() ? "a venda não pôde ser gravada" : texto);
+                            (motivo.empty() ? "a venda não pôde ser gravada" : motivo);
     ExibirLog(msg);
     GravarLog(msg, AreaLogVitrinet);
 }

@@ -5,7 +5,6 @@
 // sale through the shared sale writer, as one unit of work; the four order commands tell the partner
 // what the point of sale decided. Everything it shows goes to the partner log panel, newest on top.
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,10 +63,6 @@ public:
     bool PedidoIntegrado(int64_t pIdPedido);
     // The channels' automatic-acceptance switch (configuracao.ini); false when absent.
     bool ConfigAceitaAutomaticamenteIntegracao() const;
-    // The change of the sale, into both change columns, when it is above 0. Both updates of the sale go
-    // with the commit of the order under way; without one they run at once.
-    void AtualizarTroco(Currency pVlrTroco, int32_t IdVenda);
-    void AtualizarDesconto(Currency pVlrDesconto, int32_t IdVenda);
     // The partner took the acceptance of its order: the sale is confirmed and set to print. Inside an
     // open transaction it goes with the commit. Database failures raise.
     void ConfirmarVenda(int64_t pIdPedido);
@@ -108,15 +103,18 @@ private:
     std::vector<int64_t> IdsDaLista(const std::string& conteudo);
     // Fetches, files and writes one order; a partner that cannot be reached raises EFalhaVitrinet.
     void IntegrarPedido(int64_t id);
-    // Undoes the order under way and tells why it was not imported.
+    // Tells why the order was not imported.
     void FalharPedido(int64_t id, const std::string& motivo);
 
-    // The parts of one order as read, and their writing on the writer of the order under way (FPedido).
+    // The parts of one order as read, and the order as the sale writer takes it: the buyer, the header,
+    // the lines with their options, the payments with the change, the discounts (DESCONTO_TOTAL). It
+    // refers to `pedido`, which must outlive it.
     struct TPedidoLido;
-    int64_t GravarVenda(const TPedidoLido& pedido);
-    void GravarItens(const TPedidoLido& pedido, int64_t idVenda);
-    void GravarPagamentos(const TPedidoLido& pedido, int64_t idVenda);
-    void GravarDescontos(const TPedidoLido& pedido, int64_t idVenda);
+    TPedidoVenda PedidoVenda(const TPedidoLido& pedido);
+    static void PreencherCliente(const TPedidoLido& pedido, TPedidoCliente& cliente);
+    static void PreencherVenda(const TPedidoLido& pedido, TIntegracaoPedido& venda);
+    // The payments; their forms looked up in one statement when the writer asks for them.
+    std::vector<TPagamentoVenda> Pagamentos(const TPedidoLido& pedido);
     // After the commit: the acceptance, the sale confirmed once the partner took it, and what to do
     // when it did not.
     void AceitarAutomaticamente(int64_t id);
@@ -127,7 +125,6 @@ private:
     TDM& FDM;
     TRestVitrinet& FRest;
     TConfigVitrinet FConfig;
-    std::unique_ptr<TIntegracaoPedido> FPedido;  // the sale writer of the order under way
     std::string FFalhaConexao;
 };
 
