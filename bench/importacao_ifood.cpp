@@ -26,17 +26,17 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <vector>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
-#include "ifood/ciclo_ifood.h"
 #include "common/api.h"
 #include "common/data_hora.h"
 #include "db/database.h"
 #include "db/dm.h"
+#include "ifood/ciclo_ifood.h"
 #include "ifood/merchant_ifood.h"
 #include "ifood/merchant_pedido.h"
 
@@ -337,7 +337,8 @@ std::vector<std::string> ColocarPedidos(const std::string& endereco, int quantos
     api.IdHTTP.Requisicao.ContentType = "application/json";
     for (int i = 0; i < quantos; ++i) {
         const pedivia::TResultadoHTTP resposta = api.Postar("{}");
-        if (resposta.Status != 201) throw std::runtime_error("o sandbox não aceitou o pedido: " + resposta.Corpo);
+        if (resposta.Status != 201)
+            throw std::runtime_error("o sandbox não aceitou o pedido: " + resposta.Corpo);
         ids.push_back(Json::parse(resposta.Corpo).at("id").get<std::string>());
     }
     return ids;
@@ -347,7 +348,9 @@ int64_t VendasDe(pedivia::TDM& dm, const std::vector<std::string>& ids) {
     std::string lista;
     for (const std::string& id : ids) lista += (lista.empty() ? "" : ",") + id;
     pedivia::TQuery q(dm.conexao);
-    q.SQL("SELECT count(DISTINCT pedido_ifood) AS n FROM venda WHERE pedido_ifood = ANY(string_to_array(:IDS, ','))");
+    q.SQL(
+        "SELECT count(DISTINCT pedido_ifood) AS n FROM venda WHERE pedido_ifood = ANY(string_to_array(:IDS, "
+        "','))");
     q.ParamByName("IDS").AsString(lista);
     return q.ValorInteiro("n");
 }
@@ -361,9 +364,12 @@ void Rajada(pedivia::TDM& dm, const std::string& endereco, int quantos) {
     const std::vector<std::string> ids = ColocarPedidos(endereco, quantos);
 
     pedivia::TCicloIfood ciclo(dm, nullptr,
-                               pedivia::TCicloIfood::TEngate{[](auto) {}, [](const std::string&) {},
-                                                             [](int, const std::string&) {}, [](const std::string&) {},
-                                                             [](const std::string&) {}, {}});
+                               pedivia::TCicloIfood::TEngate{[](auto) {},
+                                                             [](const std::string&) {},
+                                                             [](int, const std::string&) {},
+                                                             [](const std::string&) {},
+                                                             [](const std::string&) {},
+                                                             {}});
     const double cpu = Cpu();
     const int64_t idas = dm.conexao.IdasAoServidor();
     const auto inicio = Relogio::now();
@@ -377,10 +383,11 @@ void Rajada(pedivia::TDM& dm, const std::string& endereco, int quantos) {
         vendas = VendasDe(dm, ids);
     }
     const double segundos = std::chrono::duration<double>(Relogio::now() - inicio).count();
-    std::printf("\nrajada: %d pedidos no sandbox, %d ciclo(s), %.1f s até todos serem vendas, %.2f ms de CPU e "
-                "%.1f idas ao banco por pedido\n",
-                quantos, ciclos, segundos, 1000 * (Cpu() - cpu) / quantos,
-                static_cast<double>(dm.conexao.IdasAoServidor() - idas) / quantos);
+    std::printf(
+        "\nrajada: %d pedidos no sandbox, %d ciclo(s), %.1f s até todos serem vendas, %.2f ms de CPU e "
+        "%.1f idas ao banco por pedido\n",
+        quantos, ciclos, segundos, 1000 * (Cpu() - cpu) / quantos,
+        static_cast<double>(dm.conexao.IdasAoServidor() - idas) / quantos);
 }
 
 }  // namespace
@@ -397,9 +404,10 @@ int main(int argc, char** argv) {
         // The burst's services: iFood and the postal-code service on the sandbox, trusting its CA.
         if (argc > 3) {
             std::filesystem::create_directories(pasta);
-            std::ofstream(pasta / "pedivia.ini") << "[http]\nca_file=" << argv[3] << "\n[ifood]\napi=" << argv[2]
-                                                 << "\nclient_id=sandbox-client\nclient_secret=sandbox-secret\n"
-                                                 << "[postal_code]\nurl=" << argv[2] << "ws/\n";
+            std::ofstream(pasta / "pedivia.ini")
+                << "[http]\nca_file=" << argv[3] << "\n[ifood]\napi=" << argv[2]
+                << "\nclient_id=sandbox-client\nclient_secret=sandbox-secret\n"
+                << "[postal_code]\nurl=" << argv[2] << "ws/\n";
         }
 
         // Logs, order files and the signal file of the import go to a folder of the run, set up as an

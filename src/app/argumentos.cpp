@@ -4,7 +4,6 @@ namespace pedivia {
 
 namespace {
 
-
 // The options "--name=MS".
 struct TIntervalo {
     const char* nome;
@@ -31,8 +30,9 @@ bool LerIntervalo(const QString& argumento, TArgumentos& lidos) {
         if (ok && ms > 0)
             lidos.*intervalo.campo = std::chrono::milliseconds(ms);
         else
-            lidos.invalidos << QString("valor inválido para %1: \"%2\" (milissegundos, um número inteiro "
-                                       "acima de 0)")
+            lidos.invalidos << QString(
+                                   "valor inválido para %1: \"%2\" (milissegundos, um número inteiro "
+                                   "acima de 0)")
                                    .arg(intervalo.nome, valor);
         return true;
     }

@@ -1,7 +1,6 @@
 #pragma once
 // The program's command line.
 #include <QStringList>
-
 #include <chrono>
 #include <optional>
 #include <string>
@@ -21,7 +20,8 @@ struct TArgumentos {
     bool enviarProdutos = false;
     bool manual = false;
     std::optional<QString> de, ate;
-    bool sincronizar = false;    // --sincronizar: one inter-store synchronisation cycle on the terminal, then exit
+    bool sincronizar =
+        false;  // --sincronizar: one inter-store synchronisation cycle on the terminal, then exit
     // --intervalo-ifood=MS and --atraso-tarefas=MS: the iFood cycle's interval and the deferred jobs'
     // delay, shortened for tests and demonstrations.
     std::optional<std::chrono::milliseconds> intervaloIfood;

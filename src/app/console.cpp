@@ -1,7 +1,6 @@
 #include "app/console.h"
 
 #include <QCoreApplication>
-
 #include <exception>
 
 #include "app/engine.h"
@@ -46,7 +45,8 @@ TConsole::TConsole(Engine& engine, TInstanciaUnica& instancia) {
     connect(&engine, &Engine::AvisoGravacao, this,
             [this](const QString& aviso) { Escrever(stdout, "[Gravação] " + aviso.toStdString()); });
     connect(&engine, &Engine::AberturaConcluida, this, [this] {
-        Escrever(stdout, "Pedivia " + GetFileVersion() + " em execução sem janela; Ctrl+C ou SIGTERM encerra.");
+        Escrever(stdout,
+                 "Pedivia " + GetFileVersion() + " em execução sem janela; Ctrl+C ou SIGTERM encerra.");
     });
     connect(&instancia, &TInstanciaUnica::ArgumentosRecebidos, this, [this](const QStringList& argumentos) {
         Escrever(stdout, "Outra execução do Pedivia foi iniciada e encerrada (argumentos: " +

@@ -7,11 +7,8 @@
 #include <thread>
 #include <utility>
 
-#include "updater/atualizador_automatico.h"
-#include "ifood/ciclo_ifood.h"
-#include "partner/ciclo_vitrinet.h"
-#include "backup/gatilhos_backup.h"
 #include "app/tarefa_sincronizacao.h"
+#include "backup/gatilhos_backup.h"
 #include "common/aviso_gravacao.h"
 #include "common/configuracao.h"
 #include "common/log_diario.h"
@@ -23,10 +20,13 @@
 #include "db/database.h"
 #include "db/erro_banco.h"
 #include "ecommerce/integracao_ecommerce.h"
+#include "ifood/ciclo_ifood.h"
 #include "ifood/ifood_vincular_app.h"
 #include "ifood/pedidos_pendentes.h"
+#include "partner/ciclo_vitrinet.h"
 #include "platform/pastas.h"
 #include "platform/versao_programa.h"
+#include "updater/atualizador_automatico.h"
 
 namespace pedivia {
 
@@ -431,7 +431,8 @@ bool Engine::ImportacaoLiberada(IPainelLog* painel) {
     std::string aviso;
     try {
         if (!FTravaImportacao->Tomar())
-            aviso = "outra instalação do Pedivia já integra os pedidos desta loja: " + FTravaImportacao->Detentor();
+            aviso = "outra instalação do Pedivia já integra os pedidos desta loja: " +
+                    FTravaImportacao->Detentor();
     } catch (const EDatabaseError&) {
         // Without the database nothing can be imported: the work goes on to fail at its own statements,
         // as it does with the database away, and the next cycle asks for the lock again.

@@ -248,7 +248,7 @@ private:
     TPainelSinal FPainelVitrinet;
     TJanelaAtualizadorSinal FJanelaAtualizador;
     std::unique_ptr<TTravaImportacao> FTravaImportacao;
-    std::string FAvisoTrava;                           // what the log last heard of the lock; empty: held
+    std::string FAvisoTrava;                          // what the log last heard of the lock; empty: held
     std::map<IPainelLog*, std::string> FAvisosTrava;  // what each panel last heard of it
     std::map<std::string, TTimerMotor*> FTimers;
     bool FOcupado = false;

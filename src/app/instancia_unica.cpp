@@ -1,5 +1,8 @@
 #include "app/instancia_unica.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDeadlineTimer>
@@ -8,10 +11,6 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <memory>
 
 #include "platform/pastas.h"
@@ -44,7 +43,8 @@ QString TInstanciaUnica::NomePadrao() {
     std::filesystem::path programa = std::filesystem::weakly_canonical(PastaPrograma(), ec);
     if (ec) programa = PastaPrograma();
     const QByteArray chave =
-        QCryptographicHash::hash(QByteArray::fromStdString(programa.string()), QCryptographicHash::Sha1).toHex();
+        QCryptographicHash::hash(QByteArray::fromStdString(programa.string()), QCryptographicHash::Sha1)
+            .toHex();
     return pasta + "/pedivia-" + QString::fromLatin1(chave.left(12)) + ".sock";
 }
 
@@ -100,7 +100,8 @@ bool TInstanciaUnica::Entregar(const QStringList& argumentos) const {
 void TInstanciaUnica::NovaConexao() {
     while (QLocalSocket* socket = FServidor.nextPendingConnection()) {
         auto recebido = std::make_shared<QByteArray>();
-        connect(socket, &QLocalSocket::readyRead, this, [socket, recebido] { recebido->append(socket->readAll()); });
+        connect(socket, &QLocalSocket::readyRead, this,
+                [socket, recebido] { recebido->append(socket->readAll()); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket, recebido] {
             recebido->append(socket->readAll());
             socket->deleteLater();

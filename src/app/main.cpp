@@ -5,7 +5,6 @@
 // runs one inter-store synchronisation cycle on the terminal.
 #include <QApplication>
 #include <QCoreApplication>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>

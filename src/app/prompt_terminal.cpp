@@ -6,7 +6,9 @@
 
 namespace pedivia {
 
-TPromptTerminal::TPromptTerminal() { [[maybe_unused]] int ok = pipe2(FInterromper, O_CLOEXEC | O_NONBLOCK); }
+TPromptTerminal::TPromptTerminal() {
+    [[maybe_unused]] int ok = pipe2(FInterromper, O_CLOEXEC | O_NONBLOCK);
+}
 
 TPromptTerminal::~TPromptTerminal() {
     for (int fd : FInterromper)
@@ -63,9 +65,13 @@ std::optional<std::string> TPromptTerminal::Perguntar(std::string_view titulo, s
     return resposta;
 }
 
-void TPromptTerminal::Informar(std::string_view msg, std::string_view) { Escrever(stdout, std::string(msg)); }
+void TPromptTerminal::Informar(std::string_view msg, std::string_view) {
+    Escrever(stdout, std::string(msg));
+}
 
-void TPromptTerminal::Erro(std::string_view msg) { Escrever(stderr, "Erro: " + std::string(msg)); }
+void TPromptTerminal::Erro(std::string_view msg) {
+    Escrever(stderr, "Erro: " + std::string(msg));
+}
 
 void TPromptTerminal::AbrirEndereco(std::string_view endereco) {
     Escrever(stdout, "Abra no navegador: " + std::string(endereco));

@@ -3,7 +3,6 @@
 // of the thread that created this object, so the usual shutdown runs instead of a hard stop.
 #include <QObject>
 #include <QSocketNotifier>
-
 #include <memory>
 
 namespace pedivia {

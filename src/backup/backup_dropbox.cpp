@@ -159,7 +159,8 @@ void TBackUpDropBox::DeleteFile() {
         for (size_t i = 0; i < antigos; ++i) {
             bool apagado = false;
             try {
-                const TResultadoHTTP resposta = FAPI->Postar("{\"path\": " + TextoJson("/" + envios[i]) + "}");
+                const TResultadoHTTP resposta =
+                    FAPI->Postar("{\"path\": " + TextoJson("/" + envios[i]) + "}");
                 GravarLog("URL: " + FAPI->URL + " - Response Code: " + std::to_string(resposta.Status),
                           FAPI->Dir_Log);
                 GravarLog(resposta.Corpo, FAPI->Dir_Log);

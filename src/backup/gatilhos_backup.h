@@ -15,8 +15,8 @@
 #include <stop_token>
 #include <string>
 
-#include "backup/trabalhador_backup.h"
 #include "backup/backup_ftp_config.h"
+#include "backup/trabalhador_backup.h"
 #include "common/data_hora.h"
 #include "common/painel_log.h"
 

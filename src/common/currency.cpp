@@ -94,7 +94,8 @@ std::optional<Currency> Currency::DeTexto(std::string_view texto) {
     while (i < texto.size() && texto[i] == ' ') ++i;
     if (i != texto.size() || (digitosInteiro == 0 && digitosFracao == 0)) return std::nullopt;
 
-    // valor = (inteiro·10^casas + fracao) · 10^(expoente − casas); in ten-thousandths: · 10^(4 + expoente − casas)
+    // valor = (inteiro·10^casas + fracao) · 10^(expoente − casas); in ten-thousandths: · 10^(4 + expoente −
+    // casas)
     __int128 mantissa = inteiro * Potencia10(casas) + fracao;
     int deslocamento = 4 + expoente - casas;
     __int128 bruto;

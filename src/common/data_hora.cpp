@@ -27,11 +27,14 @@ int64_t PisoDiv(int64_t a, int64_t b) {
 
 }  // namespace
 
-TDateTime TDateTime::DeDias(double dias) { return DeMilissegundos(static_cast<int64_t>(std::llround(dias * MsPorDia))); }
+TDateTime TDateTime::DeDias(double dias) {
+    return DeMilissegundos(static_cast<int64_t>(std::llround(dias * MsPorDia)));
+}
 
-TDateTime TDateTime::Codificar(int ano, int mes, int dia, int hora, int minuto, int segundo, int milissegundo) {
-    if (hora < 0 || hora > 23 || minuto < 0 || minuto > 59 || segundo < 0 || segundo > 59 || milissegundo < 0 ||
-        milissegundo > 999)
+TDateTime TDateTime::Codificar(int ano, int mes, int dia, int hora, int minuto, int segundo,
+                               int milissegundo) {
+    if (hora < 0 || hora > 23 || minuto < 0 || minuto > 59 || segundo < 0 || segundo > 59 ||
+        milissegundo < 0 || milissegundo > 999)
         throw std::invalid_argument("Hora inválida");
     int64_t ms = ((static_cast<int64_t>(hora) * 60 + minuto) * 60 + segundo) * 1000 + milissegundo;
     return DeMilissegundos(DiasCivis(ano, mes, dia) * MsPorDia + ms);
@@ -42,9 +45,13 @@ TDateTime TDateTime::AgoraUTC() {
     return DeMilissegundos(ms + DiasAteUnix * MsPorDia);
 }
 
-TDateTime TDateTime::Agora() { return AgoraUTC().UTCParaLocal(); }
+TDateTime TDateTime::Agora() {
+    return AgoraUTC().UTCParaLocal();
+}
 
-TDateTime TDateTime::Hoje() { return Agora().SoData(); }
+TDateTime TDateTime::Hoje() {
+    return Agora().SoData();
+}
 
 TDateTime::Partes TDateTime::Decodificar() const {
     int64_t dias = PisoDiv(FMs, MsPorDia);
@@ -61,16 +68,22 @@ TDateTime::Partes TDateTime::Decodificar() const {
     return p;
 }
 
-TDateTime TDateTime::SoData() const { return DeMilissegundos(PisoDiv(FMs, MsPorDia) * MsPorDia); }
+TDateTime TDateTime::SoData() const {
+    return DeMilissegundos(PisoDiv(FMs, MsPorDia) * MsPorDia);
+}
 
 int TDateTime::DiaDaSemana() const {
     weekday wd{sys_days{days{PisoDiv(FMs, MsPorDia) - DiasAteUnix}}};
     return static_cast<int>(wd.c_encoding()) + 1;
 }
 
-int64_t TDateTime::ComoUnix() const { return PisoDiv(FMs - DiasAteUnix * MsPorDia, 1000); }
+int64_t TDateTime::ComoUnix() const {
+    return PisoDiv(FMs - DiasAteUnix * MsPorDia, 1000);
+}
 
-TDateTime TDateTime::DeUnix(int64_t segundos) { return DeMilissegundos((segundos + DiasAteUnix * 86400) * 1000); }
+TDateTime TDateTime::DeUnix(int64_t segundos) {
+    return DeMilissegundos((segundos + DiasAteUnix * 86400) * 1000);
+}
 
 TDateTime TDateTime::UTCParaLocal() const {
     time_t t = static_cast<time_t>(ComoUnix());
@@ -181,7 +194,8 @@ std::optional<TDateTime> LerISO8601(std::string_view t) {
     };
     while (i < t.size() && t[i] == ' ') ++i;
     int ano, mes, dia, hora = 0, minuto = 0, segundo = 0, ms = 0;
-    if (!numero(4, ano) || !literal('-') || !numero(2, mes) || !literal('-') || !numero(2, dia)) return std::nullopt;
+    if (!numero(4, ano) || !literal('-') || !numero(2, mes) || !literal('-') || !numero(2, dia))
+        return std::nullopt;
     int64_t deslocamentoMin = 0;
     if (i < t.size() && (t[i] == 'T' || t[i] == 't' || t[i] == ' ')) {
         ++i;
@@ -222,6 +236,8 @@ std::optional<TDateTime> LerISO8601(std::string_view t) {
     }
 }
 
-std::string EscreverISO8601(TDateTime valor) { return FormatarDataHora("yyyy-mm-dd'T'hh:nn:ss.zzz'Z'", valor); }
+std::string EscreverISO8601(TDateTime valor) {
+    return FormatarDataHora("yyyy-mm-dd'T'hh:nn:ss.zzz'Z'", valor);
+}
 
 }  // namespace pedivia

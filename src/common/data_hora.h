@@ -41,7 +41,9 @@ public:
     TDateTime SoData() const;  // midnight of the same day
     int DiaDaSemana() const;   // 1 = Sunday … 7 = Saturday
 
-    TDateTime SomarDias(double dias) const { return DeMilissegundos(FMs + static_cast<int64_t>(dias * MsPorDia)); }
+    TDateTime SomarDias(double dias) const {
+        return DeMilissegundos(FMs + static_cast<int64_t>(dias * MsPorDia));
+    }
     TDateTime SomarHoras(int64_t horas) const { return DeMilissegundos(FMs + horas * 3600000); }
     TDateTime SomarMinutos(int64_t minutos) const { return DeMilissegundos(FMs + minutos * 60000); }
     TDateTime SomarSegundos(int64_t segundos) const { return DeMilissegundos(FMs + segundos * 1000); }

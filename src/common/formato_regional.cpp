@@ -5,9 +5,13 @@
 
 namespace pedivia::regional {
 
-std::string DataCurta(TDateTime valor) { return FormatarDataHora(FormatoDataCurta, valor); }
+std::string DataCurta(TDateTime valor) {
+    return FormatarDataHora(FormatoDataCurta, valor);
+}
 
-std::string DataHora(TDateTime valor) { return FormatarDataHora("dd/mm/yyyy hh:nn:ss", valor); }
+std::string DataHora(TDateTime valor) {
+    return FormatarDataHora("dd/mm/yyyy hh:nn:ss", valor);
+}
 
 std::optional<TDateTime> LerDataCurta(std::string_view t) {
     int d, m, a, h = 0, mi = 0, s = 0;
@@ -21,7 +25,9 @@ std::optional<TDateTime> LerDataCurta(std::string_view t) {
     }
 }
 
-std::string Numero(Currency valor, int casas) { return valor.Formatar(casas, SeparadorDecimal); }
+std::string Numero(Currency valor, int casas) {
+    return valor.Formatar(casas, SeparadorDecimal);
+}
 
 std::string NumeroMilhar(Currency valor, int casas) {
     std::string texto = valor.Formatar(casas, SeparadorDecimal);

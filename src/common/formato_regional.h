@@ -15,8 +15,8 @@ inline constexpr char SeparadorMilhar = '.';
 inline constexpr std::string_view FormatoDataCurta = "dd/mm/yyyy";
 inline constexpr std::string_view FormatoHora = "hh:nn:ss";
 
-std::string DataCurta(TDateTime valor);                 // "22/12/2026"
-std::string DataHora(TDateTime valor);                  // "22/12/2026 14:05:09"
+std::string DataCurta(TDateTime valor);                         // "22/12/2026"
+std::string DataHora(TDateTime valor);                          // "22/12/2026 14:05:09"
 std::optional<TDateTime> LerDataCurta(std::string_view texto);  // "dd/mm/yyyy" [hh:nn[:ss]]
 
 // Decimal comma, `casas` places, no thousands separator ("1234,50").

@@ -27,7 +27,7 @@ struct TLegendaDialogo {
 };
 
 class TFuncoesIFood {
-  public:
+public:
     // The argument a restarted instance is given, so that the single-instance guard lets it through
     // while the old instance is still ending.
     static constexpr std::string_view ArgumentoReiniciar = "--reiniciar";
@@ -134,7 +134,7 @@ class TFuncoesIFood {
     // The sum of the four parts of the version embedded in the program file; 0 on any failure.
     int GetBuildInfo(const std::filesystem::path& Prog) const;
 
-  private:
+private:
     // A relative path under the working folder, its folders matched without regard to case.
     static std::filesystem::path Resolver(const std::filesystem::path& caminho);
     void EscreverSecaoINI(const std::filesystem::path& Arquivo, std::string_view chave, TRegistro& obj) const;

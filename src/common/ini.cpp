@@ -1,13 +1,13 @@
 #include "common/ini.h"
 
-#include "common/texto.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <stdexcept>
+
+#include "common/texto.h"
 
 namespace pedivia {
 
@@ -35,7 +35,8 @@ TIniFile::TIniFile(std::filesystem::path arquivo) : FArquivo(std::move(arquivo))
 bool TIniFile::SecaoExiste(std::string_view secao) const {
     for (const Linha& l : FLinhas) {
         std::string aparada = Aparar(l.texto);
-        if (l.chave.empty() && !aparada.empty() && aparada.front() == '[' && IguaisSemCaixa(l.secao, secao)) return true;
+        if (l.chave.empty() && !aparada.empty() && aparada.front() == '[' && IguaisSemCaixa(l.secao, secao))
+            return true;
     }
     return false;
 }
@@ -44,14 +45,16 @@ std::optional<std::string> TIniFile::Ler(std::string_view secao, std::string_vie
     for (const Linha& l : FLinhas) {
         if (!l.chave.empty() && IguaisSemCaixa(l.secao, secao) && IguaisSemCaixa(l.chave, chave)) {
             std::string valor = Aparar(std::string_view(l.texto).substr(l.texto.find('=') + 1));
-            if (valor.size() >= 2 && valor.front() == '"' && valor.back() == '"') valor = valor.substr(1, valor.size() - 2);
+            if (valor.size() >= 2 && valor.front() == '"' && valor.back() == '"')
+                valor = valor.substr(1, valor.size() - 2);
             return valor;
         }
     }
     return std::nullopt;
 }
 
-std::string TIniFile::LerTexto(std::string_view secao, std::string_view chave, std::string_view padrao) const {
+std::string TIniFile::LerTexto(std::string_view secao, std::string_view chave,
+                               std::string_view padrao) const {
     auto v = Ler(secao, chave);
     return v ? *v : std::string(padrao);
 }
@@ -96,7 +99,8 @@ void TIniFile::Escrever(std::string_view secao, std::string_view chave, std::str
         if (!Aparar(l.texto).empty()) ultimaDaSecao = i;
     }
     if (ultimaDaSecao == std::string::npos) {
-        if (!FLinhas.empty() && !Aparar(FLinhas.back().texto).empty()) FLinhas.push_back({FLinhas.back().secao, "", ""});
+        if (!FLinhas.empty() && !Aparar(FLinhas.back().texto).empty())
+            FLinhas.push_back({FLinhas.back().secao, "", ""});
         FLinhas.push_back({std::string(secao), "", "[" + std::string(secao) + "]"});
         FLinhas.push_back({std::string(secao), std::string(chave), texto});
     } else {

@@ -198,7 +198,7 @@ void Atribuir(const Campo& campo, const Escalar& v) {
 
 // Fills a record from the parser's events, keeping one level per open object or array.
 class TLeitorRegistro : public nlohmann::json_sax<nlohmann::json> {
-  public:
+public:
     explicit TLeitorRegistro(TRegistro& raiz) : FRaiz(raiz) {}
 
     bool Nulo() const { return FNulo; }
@@ -310,7 +310,7 @@ class TLeitorRegistro : public nlohmann::json_sax<nlohmann::json> {
         throw EJsonRegistro(NaoObjeto);
     }
 
-  private:
+private:
     struct Nivel {
         enum Tipo { Objeto, Lista, Ignorado } tipo = Objeto;
         std::vector<Campo> campos;  // Objeto: the record's fields

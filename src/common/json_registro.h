@@ -25,7 +25,7 @@
 namespace pedivia {
 
 class EJsonRegistro : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 
@@ -52,7 +52,7 @@ std::string ToJsonString(const TRegistro& registro, FormaJson forma = FormaJson:
 // Base of a record with its JSON operations: T::FromJsonString(texto) and registro.ToJsonString().
 template <class T>
 class TRegistroJson : public TRegistro {
-  public:
+public:
     static std::unique_ptr<T> FromJsonString(std::string_view texto) {
         return pedivia::FromJsonString<T>(texto);
     }

@@ -26,7 +26,11 @@ std::optional<size_t> IPrompt::Escolher(std::string_view titulo, std::string_vie
     return numero - 1;
 }
 
-IPrompt* Prompt() { return GPrompt.load(); }
-void DefinirPrompt(IPrompt* prompt) { GPrompt.store(prompt); }
+IPrompt* Prompt() {
+    return GPrompt.load();
+}
+void DefinirPrompt(IPrompt* prompt) {
+    GPrompt.store(prompt);
+}
 
 }  // namespace pedivia

@@ -29,13 +29,25 @@ namespace pedivia {
 
 class TRegistro;
 
-enum class TipoCampo { Inteiro, Inteiro64, Texto, Moeda, Booleano, Real, Data, DataHora, Registro, Lista, Nulo };
+enum class TipoCampo {
+    Inteiro,
+    Inteiro64,
+    Texto,
+    Moeda,
+    Booleano,
+    Real,
+    Data,
+    DataHora,
+    Registro,
+    Lista,
+    Nulo
+};
 
 // A nested record that may be absent.
 struct RefRegistro {
-    std::function<TRegistro*()> obter;   // nullptr when absent
-    std::function<TRegistro&()> criar;   // a new empty record in place of any old one
-    std::function<void()> limpar;        // back to absent
+    std::function<TRegistro*()> obter;  // nullptr when absent
+    std::function<TRegistro&()> criar;  // a new empty record in place of any old one
+    std::function<void()> limpar;       // back to absent
 };
 
 // A list of records.
@@ -79,14 +91,30 @@ constexpr std::string_view NomePublicado(std::string_view membro) {
     return (!membro.empty() && membro[0] == 'F') ? membro.substr(1) : membro;
 }
 
-inline Campo campo(std::string nome, int32_t& v) { return {std::move(nome), &v}; }
-inline Campo campo(std::string nome, int64_t& v) { return {std::move(nome), &v}; }
-inline Campo campo(std::string nome, std::string& v) { return {std::move(nome), &v}; }
-inline Campo campo(std::string nome, Currency& v) { return {std::move(nome), &v}; }
-inline Campo campo(std::string nome, bool& v) { return {std::move(nome), &v}; }
-inline Campo campo(std::string nome, double& v) { return {std::move(nome), &v}; }
-inline Campo campo(std::string nome, TDate& v) { return {std::move(nome), &v}; }
-inline Campo campo(std::string nome, TDateTime& v) { return {std::move(nome), &v}; }
+inline Campo campo(std::string nome, int32_t& v) {
+    return {std::move(nome), &v};
+}
+inline Campo campo(std::string nome, int64_t& v) {
+    return {std::move(nome), &v};
+}
+inline Campo campo(std::string nome, std::string& v) {
+    return {std::move(nome), &v};
+}
+inline Campo campo(std::string nome, Currency& v) {
+    return {std::move(nome), &v};
+}
+inline Campo campo(std::string nome, bool& v) {
+    return {std::move(nome), &v};
+}
+inline Campo campo(std::string nome, double& v) {
+    return {std::move(nome), &v};
+}
+inline Campo campo(std::string nome, TDate& v) {
+    return {std::move(nome), &v};
+}
+inline Campo campo(std::string nome, TDateTime& v) {
+    return {std::move(nome), &v};
+}
 
 template <class T>
 Campo campo(std::string nome, std::unique_ptr<T>& p) {
@@ -114,7 +142,9 @@ Campo campo(std::string nome, std::vector<std::unique_ptr<T>>& v) {
     return {std::move(nome), std::move(r)};
 }
 
-inline Campo campoNulo(std::string nome) { return {std::move(nome), RefNula{}}; }
+inline Campo campoNulo(std::string nome) {
+    return {std::move(nome), RefNula{}};
+}
 
 }  // namespace pedivia
 

@@ -23,7 +23,10 @@ bool Continuacao(unsigned char c) {
 TCaractereUtf8 LerCaractereUtf8(std::string_view texto, size_t i) {
     const auto b = static_cast<unsigned char>(texto[i]);
     if (b < 0x80) return {b, 1, true};
-    const size_t tamanho = b >= 0xF0 && b < 0xF8 ? 4 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+    const size_t tamanho = b >= 0xF0 && b < 0xF8   ? 4
+                           : b >= 0xE0 && b < 0xF0 ? 3
+                           : b >= 0xC2 && b < 0xE0 ? 2
+                                                   : 0;
     if (tamanho == 0 || i + tamanho > texto.size()) return {b, 1, false};
     char32_t codigo = b & (0x7F >> tamanho);
     for (size_t k = 1; k < tamanho; ++k) {

@@ -78,7 +78,8 @@ EDatabaseError ErroDoComando(const PGresult* res, PGconn* conn) {
     if (primaria) {
         const char* gravidade = PQresultErrorField(res, PG_DIAG_SEVERITY);
         msg = std::string(gravidade ? gravidade : "ERROR") + ":  " + primaria;
-        if (const char* causa = CausaDoErro(estado ? estado : "")) msg = std::string(causa) + " (" + msg + ")";
+        if (const char* causa = CausaDoErro(estado ? estado : ""))
+            msg = std::string(causa) + " (" + msg + ")";
     } else {
         // A failure of the client side (a lost connection): its first line says what happened.
         msg = SemQuebraFinal(res ? PQresultErrorMessage(res) : PQerrorMessage(conn));
@@ -144,8 +145,8 @@ void TConexao::Conectar() {
         std::string msg = MensagemConexao(conn);
         if (conn) PQfinish(conn);
         throw EDatabaseError("Não foi possível conectar ao banco de dados " + FParametros.banco + " em " +
-                                 FParametros.servidor + ":" + porta + ": " + CausaDaConexao(msg, FParametros) +
-                                 " (" + msg + ")",
+                                 FParametros.servidor + ":" + porta + ": " +
+                                 CausaDaConexao(msg, FParametros) + " (" + msg + ")",
                              "08001");
     }
     PQsetNoticeProcessor(conn, IgnorarAviso, nullptr);

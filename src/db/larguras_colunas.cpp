@@ -75,9 +75,9 @@ void ConferirIdentificador(TConexao& conexao, std::string_view tabela, std::stri
     const size_t tamanho = Caracteres(valor);
     if (largura <= 0 || tamanho <= static_cast<size_t>(largura)) return;
     // Named by the SQLSTATE the server would give, so it counts as the database's refusal.
-    throw EDatabaseError(fmt::format("{} ({} caracteres) não cabe em {}.{} ({})", descricao, tamanho, tabela,
-                                     coluna, largura),
-                         "22001");
+    throw EDatabaseError(
+        fmt::format("{} ({} caracteres) não cabe em {}.{} ({})", descricao, tamanho, tabela, coluna, largura),
+        "22001");
 }
 
 std::string AjustarTextoAColuna(TConexao& conexao, std::string_view tabela, std::string_view coluna,

@@ -401,8 +401,8 @@ bool TPedidoItem::GravarPedidoItens() {
         const TLinha& l = linhas[i];
         if (!avisos[i].empty()) log.push_back(avisos[i]);
         log.push_back("TPedidoItem.GravarPedidoItem: ITEM GRAVADO " + l.descricao + " " +
-                      regional::Real(l.quantidade.ComoDouble()) + " x " +
-                      regional::Numero(l.valor_unitario) + " - " + hora);
+                      regional::Real(l.quantidade.ComoDouble()) + " x " + regional::Numero(l.valor_unitario) +
+                      " - " + hora);
         log.emplace_back();
     }
     bool gravou = true;

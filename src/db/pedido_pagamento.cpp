@@ -58,9 +58,7 @@ void TPedidoPagamento::GravarPagamentos() {
         q.SQL(FSQL.InserirVendaPagamentos());
         q.PrepararUmaVez();
         for (int c = 0; c < 9; ++c) q.ParamByName(nomes[c].first).AsArray(nomes[c].second, colunas[c]);
-        q.ExecSQLAoConfirmar({}, [this](const EDatabaseError& e) {
-            Falhar(e.what());
-        });
+        q.ExecSQLAoConfirmar({}, [this](const EDatabaseError& e) { Falhar(e.what()); });
     } catch (const std::exception& e) {
         Falhar(e.what());
         throw;

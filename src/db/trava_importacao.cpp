@@ -36,10 +36,11 @@ bool TTravaImportacao::Tomar() {
 
 std::string TTravaImportacao::Detentor() {
     TQuery q(FConexao);
-    q.SQL("SELECT COALESCE(NULLIF(a.application_name, ''), 'programa desconhecido') AS programa, "
-          "COALESCE(a.client_hostname, host(a.client_addr), 'conexão local') AS host, l.pid "
-          "FROM pg_locks l LEFT JOIN pg_stat_activity a ON a.pid = l.pid WHERE " +
-          ChaveEmPgLocks + " AND l.pid <> pg_backend_pid() LIMIT 1");
+    q.SQL(
+        "SELECT COALESCE(NULLIF(a.application_name, ''), 'programa desconhecido') AS programa, "
+        "COALESCE(a.client_hostname, host(a.client_addr), 'conexão local') AS host, l.pid "
+        "FROM pg_locks l LEFT JOIN pg_stat_activity a ON a.pid = l.pid WHERE " +
+        ChaveEmPgLocks + " AND l.pid <> pg_backend_pid() LIMIT 1");
     q.Open();
     if (q.Eof()) return "sessão desconhecida";
     return q.FieldByName("programa").AsString() + " em " + q.FieldByName("host").AsString() + " (sessão " +

@@ -24,13 +24,13 @@ namespace {
 
 // The client's current order is the event's for as long as the event is handled, however it ends.
 class TPedidoDoImportador {
-  public:
+public:
     explicit TPedidoDoImportador(TClienteIfood& importador) : FImportador(importador) {}
     ~TPedidoDoImportador() { FImportador.LiberarPedido(); }
     TPedidoDoImportador(const TPedidoDoImportador&) = delete;
     TPedidoDoImportador& operator=(const TPedidoDoImportador&) = delete;
 
-  private:
+private:
     TClienteIfood& FImportador;
 };
 
@@ -169,9 +169,8 @@ void TCicloIfood::TratarEvento(const TItemPedidos& evento) {
     try {
         importador.LerPedido(texto);
     } catch (const std::exception& e) {
-        GravarLog(
-            "TCicloIfood.TratarEvento: pedido " + evento.ForderId + " ilegível: " + e.what(),
-            AreaLogIfood);
+        GravarLog("TCicloIfood.TratarEvento: pedido " + evento.ForderId + " ilegível: " + e.what(),
+                  AreaLogIfood);
         importador.ExibirLog("Pedido " + evento.ForderId +
                              " ilegível, nova tentativa no próximo ciclo: " + e.what());
         if (pedidoNovo)
@@ -181,10 +180,10 @@ void TCicloIfood::TratarEvento(const TItemPedidos& evento) {
     }
     if (!importador.TemPedido()) {
         const std::string motivo = MotivoSemPedido(texto, importador.UltimoStatus());
-        GravarLog("TCicloIfood.TratarEvento: pedido " + evento.ForderId + " não foi obtido: " +
-                      motivo,
+        GravarLog("TCicloIfood.TratarEvento: pedido " + evento.ForderId + " não foi obtido: " + motivo,
                   AreaLogIfood);
-        importador.ExibirLog("Pedido " + evento.ForderId + " ilegível, nova tentativa no próximo ciclo: " + motivo);
+        importador.ExibirLog("Pedido " + evento.ForderId +
+                             " ilegível, nova tentativa no próximo ciclo: " + motivo);
         if (pedidoNovo)
             FNaoIntegrados.Falhou(evento.ForderId, evento.ForderId,
                                   "o pedido não pôde ser obtido do IFOOD: " + motivo);

@@ -12,21 +12,21 @@
 #include <set>
 #include <string>
 
-#include "ifood/eventos_ilegiveis.h"
-#include "ifood/negociacoes_abertas.h"
-#include "ifood/pedidos_nao_integrados.h"
 #include "common/painel_log.h"
 #include "common/prompt.h"
 #include "ifood/cliente_ifood.h"
+#include "ifood/eventos_ilegiveis.h"
 #include "ifood/ifood_config.h"
 #include "ifood/merchant_polling.h"
+#include "ifood/negociacoes_abertas.h"
+#include "ifood/pedidos_nao_integrados.h"
 
 namespace pedivia {
 
 class TDM;
 
 class TCicloIfood {
-  public:
+public:
     // What the cycle needs from the engine that runs it.
     struct TEngate {
         // Runs a follow-up later as a deferred job of the engine, never inside other work; the job is
@@ -97,7 +97,7 @@ class TCicloIfood {
     // failed stays to be answered again.
     void ResponderNegociacao(const TRespostaNegociacao& resposta);
 
-  private:
+private:
     // The events the cycle handles before fetching their order; true when the event was handled.
     bool TratarEventoSemPedido(const merchant::TItemPedidos& evento);
     void TratarNegociacao(const merchant::TItemPedidos& evento);
@@ -126,7 +126,7 @@ class TCicloIfood {
     TEventosIlegiveis FIlegiveis;
     TNegociacoesAbertas FNegociacoes;
     std::set<std::string> FCanceladosSemVenda;  // orders iFood cancelled before they were a sale
-    std::set<std::string> FOutrasLojas;        // events of other stores already shown
+    std::set<std::string> FOutrasLojas;         // events of other stores already shown
     int FQuantidadeMostrada = 0;
     std::string FMotivoMostrado;
     std::string FFalhaAcesso;  // why iFood could not be reached, while it cannot; empty when it answers

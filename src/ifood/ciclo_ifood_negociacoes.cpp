@@ -7,9 +7,9 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "ifood/ciclo_ifood.h"
 #include "common/log_diario.h"
 #include "common/texto.h"
+#include "ifood/ciclo_ifood.h"
 #include "ifood/ifood_comum.h"
 #include "ifood/merchant_ifood.h"
 
@@ -52,7 +52,8 @@ bool TCicloIfood::TratarEventoSemPedido(const TItemPedidos& evento) {
     // The Merchant API polls for this store only (x-polling-merchants); an empty store id matches no
     // event's store. The older generation's polling belongs to the store's login.
     const bool merchant = dynamic_cast<TMerchantIfood*>(FCliente.get()) != nullptr;
-    if (merchant && !evento.FmerchantId.empty() && evento.FmerchantId != FCliente->Configuracao().MerchantID) {
+    if (merchant && !evento.FmerchantId.empty() &&
+        evento.FmerchantId != FCliente->Configuracao().MerchantID) {
         if (FOutrasLojas.insert(evento.FId).second)
             Registrar(*FCliente, "Evento iFood " + evento.FId + " (" + evento.FfullCode + ") da loja " +
                                      evento.FmerchantId +
@@ -83,7 +84,8 @@ bool TCicloIfood::TratarCanceladoSemVenda(const TItemPedidos& evento) {
         cliente.ACK(evento.FId);
         return true;
     }
-    if ((evento.FfullCode == "PLACED" || evento.FfullCode == "CONFIRMED") && FCanceladosSemVenda.count(pedido)) {
+    if ((evento.FfullCode == "PLACED" || evento.FfullCode == "CONFIRMED") &&
+        FCanceladosSemVenda.count(pedido)) {
         FNaoIntegrados.Encerrado(pedido);
         Registrar(cliente, "Pedido " + NumeroDoPedido(cliente, pedido) + " já cancelado pelo iFood: evento " +
                                evento.FfullCode + " reconhecido sem importar");
@@ -115,7 +117,8 @@ void TCicloIfood::TratarDesfecho(const TItemPedidos& evento) {
     try {
         desfecho = LerDesfechoNegociacao(evento.FTexto);
     } catch (const std::exception& e) {
-        TratarIlegivel({evento.FTexto, std::string("desfecho de negociação ilegível: ") + e.what(), evento.FId});
+        TratarIlegivel(
+            {evento.FTexto, std::string("desfecho de negociação ilegível: ") + e.what(), evento.FId});
         return;
     }
     const TEfeitoDesfecho efeito = EfeitoDesfecho(desfecho, FNegociacoes.Buscar(desfecho.disputeId));
@@ -149,9 +152,10 @@ void TCicloIfood::TratarIlegivel(const TEventoIlegivel& evento) {
         // An acknowledgement that did not reach iFood is sent again with the next poll.
         if (FCliente->UltimoStatus() < 200 || FCliente->UltimoStatus() >= 300) return;
         FIlegiveis.Reconhecido(evento.id);
-        Registrar(*FCliente, fmt::format("Evento iFood ilegível {} reconhecido depois de {} buscas; o texto "
-                                         "ficou em {}",
-                                         evento.id, TEventosIlegiveis::BuscasParaReconhecer, arquivo.string()));
+        Registrar(*FCliente,
+                  fmt::format("Evento iFood ilegível {} reconhecido depois de {} buscas; o texto "
+                              "ficou em {}",
+                              evento.id, TEventosIlegiveis::BuscasParaReconhecer, arquivo.string()));
     }
 }
 
@@ -159,7 +163,8 @@ std::vector<TCicloIfood::TPerguntaNegociacao> TCicloIfood::PerguntasNegociacoes(
     std::vector<TPerguntaNegociacao> perguntas;
     if (!dynamic_cast<TMerchantIfood*>(FCliente.get())) return perguntas;
     for (const TNegociacaoIfood& n : FNegociacoes.AguardandoResposta(TDateTime::AgoraUTC())) {
-        TPerguntaNegociacao pergunta{n.disputeId, TextoNegociacao(n, NumeroDoPedido(*FCliente, n.orderId)),
+        TPerguntaNegociacao pergunta{n.disputeId,
+                                     TextoNegociacao(n, NumeroDoPedido(*FCliente, n.orderId)),
                                      {"Aceitar", "Recusar (informando o motivo)"}};
         for (const TAlternativaNegociacao& a : n.alternativas) pergunta.opcoes.push_back(TextoAlternativa(a));
         pergunta.opcoes.push_back("Responder depois");
@@ -206,9 +211,10 @@ void TCicloIfood::ResponderNegociacao(const TRespostaNegociacao& resposta) {
         FNegociacoes.Respondida(n->disputeId);
         Registrar(*merchant, "Negociação iFood do pedido " + numero + " " + texto + "; aguardando o iFood");
     } else {
-        Registrar(*merchant, "Negociação iFood do pedido " + numero + ": a resposta falhou (" +
-                                 (status < 0 ? std::string("o iFood não respondeu") : "HTTP " + std::to_string(status)) +
-                                 "); responda de novo até " + TextoPrazo(n->prazo));
+        Registrar(*merchant,
+                  "Negociação iFood do pedido " + numero + ": a resposta falhou (" +
+                      (status < 0 ? std::string("o iFood não respondeu") : "HTTP " + std::to_string(status)) +
+                      "); responda de novo até " + TextoPrazo(n->prazo));
     }
 }
 

@@ -118,7 +118,8 @@ void TClienteIfood::Cabecalho() {
     FAPI.IdHTTP.RetornarErrosHTTP = true;
 }
 
-std::string TClienteIfood::Requisitar(TMethod metodo, const std::string& caminho, std::vector<std::string> corpo,
+std::string TClienteIfood::Requisitar(TMethod metodo, const std::string& caminho,
+                                      std::vector<std::string> corpo,
                                       const std::vector<std::pair<std::string, std::string>>& cabecalhos) {
     GerarToken();
     FAPI.URL = FConfiguracao.API + caminho;

@@ -136,7 +136,8 @@ protected:
     // error statuses returned as answers.
     void Cabecalho();
     // GerarToken, then one request to the base address + `caminho` with the bearer token, the extra
-    // headers `cabecalhos` and the body lines `corpo`; the text Consumir answers. A 401 makes the next request renew the token.
+    // headers `cabecalhos` and the body lines `corpo`; the text Consumir answers. A 401 makes the next
+    // request renew the token.
     std::string Requisitar(TMethod metodo, const std::string& caminho, std::vector<std::string> corpo = {},
                            const std::vector<std::pair<std::string, std::string>>& cabecalhos = {});
 

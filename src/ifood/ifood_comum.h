@@ -12,7 +12,9 @@ inline constexpr const char* AreaLogIfood = "IFOOD\\";
 
 // iFood's times are UTC; the store runs on UTC−3 without daylight saving.
 inline constexpr int64_t MinutosFusoLoja = -180;
-inline TDateTime HoraDaLoja(TDateTime utc) { return utc.SomarMinutos(MinutosFusoLoja); }
+inline TDateTime HoraDaLoja(TDateTime utc) {
+    return utc.SomarMinutos(MinutosFusoLoja);
+}
 
 // How a request that was not taken ended, for a panel line: "status 500", or "sem resposta" (−1).
 inline std::string DescricaoStatus(int32_t status) {

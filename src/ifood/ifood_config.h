@@ -12,7 +12,7 @@ namespace pedivia {
 class TDM;
 
 class TIFoodConfig {
-  public:
+public:
     // Loads the settings; raises when the company row cannot be read.
     explicit TIFoodConfig(TDM& dm);
 
@@ -37,7 +37,7 @@ class TIFoodConfig {
     std::string authorizationCode;
     std::string authorizationCodeVerifier;
 
-  private:
+private:
     void EscolherCredenciais();
 
     TDM& FDM;

@@ -55,7 +55,8 @@ bool TIfoodVincularAPP::GerarUserCode() {
     const std::string autorizacao = Aparar(resposta.value_or(""));
     if (autorizacao.empty()) {
         GravarLog("TIfoodVincularAPP.GerarUserCode: nenhum AuthorizationCode informado", AreaLogIfood);
-        prompt->Erro("Nenhum AuthorizationCode informado: nada foi alterado, o vínculo atual continua valendo");
+        prompt->Erro(
+            "Nenhum AuthorizationCode informado: nada foi alterado, o vínculo atual continua valendo");
         return false;
     }
 

@@ -12,7 +12,7 @@ namespace pedivia {
 class TDM;
 
 class TIfoodVincularAPP {
-  public:
+public:
     explicit TIfoodVincularAPP(TDM& dm, IPainelLog* memo = nullptr);
 
     // Runs the whole linking dialogue through the process-wide prompt (Prompt()). True when the new
@@ -24,7 +24,7 @@ class TIfoodVincularAPP {
 
     IPainelLog* memo;
 
-  private:
+private:
     TDM& FDM;
     TIFoodConfig FConfig;
     TAPI FAPI{true};

@@ -92,7 +92,8 @@ std::string TMerchantIfood::Polling() {
     // Only this store's events: iFood hands an integration the events of every store linked to it. A
     // store without its id gets none of them imported either way (the cycle matches each event's store).
     std::vector<std::pair<std::string, std::string>> lojas;
-    if (!FConfiguracao.MerchantID.empty()) lojas.emplace_back("x-polling-merchants", FConfiguracao.MerchantID);
+    if (!FConfiguracao.MerchantID.empty())
+        lojas.emplace_back("x-polling-merchants", FConfiguracao.MerchantID);
     std::string eventos = Requisitar(TMethod::GET, "order/v1.0/events:polling", {}, lojas);
     if (FAPI.resposeCode == 204) ExibirLog("sem pedidos novos");
     return eventos;

@@ -18,7 +18,7 @@
 namespace pedivia {
 
 class TMerchantIfood : public TClienteIfood {
-  public:
+public:
     // Loads the settings copy and prunes the "IFOOD" daily logs older than ten days. Raises when the
     // settings cannot be loaded.
     explicit TMerchantIfood(TDM& dm, IPainelLog* memo = nullptr);
@@ -142,7 +142,7 @@ class TMerchantIfood : public TClienteIfood {
     // Dispatch, ready for pickup and the operator's cancellations.
     std::vector<TAcompanhamento> Acompanhamentos() const override;
 
-  protected:
+protected:
     std::string SolicitarToken() override;
     const char* NomeClasse() const override { return "TMerchantIfood"; }
     // Records why the undone order failed in Justificativa(), the panel and the "IFOOD" daily log.
@@ -150,7 +150,7 @@ class TMerchantIfood : public TClienteIfood {
     // Confirms the order on iFood with automatic acceptance.
     void VendaIntegrada(bool aceitaAutomatico) override;
 
-  private:
+private:
     // Whether the order is delivered by iFood's couriers.
     bool EntregaPeloIfood() const;
     // What the kitchen and the courier need beside the lines: the pickup code, the order's notes and a
@@ -158,12 +158,12 @@ class TMerchantIfood : public TClienteIfood {
     std::string NotasDoPedido() const;
 
     std::unique_ptr<merchant::TMerchantPedido> FPedidoLido;  // the order LerPedido read
-    Currency FTotalDesconto;       // the store-paid discount of the current order
-    Currency FTotalDescontoIFood;  // the iFood-paid discount of the current order
-    std::string FDescontoIFOOD;    // "1" when iFood pays part of the discount, else "0"
-    std::string FOBSBenefits;      // the discount summary, "IFOOD 5,00, MERCHANT 3,00, "
-    std::string FJustificativa;    // why the last import failed
-    std::string FRetorno;          // emptied by each import
+    Currency FTotalDesconto;                                 // the store-paid discount of the current order
+    Currency FTotalDescontoIFood;                            // the iFood-paid discount of the current order
+    std::string FDescontoIFOOD;  // "1" when iFood pays part of the discount, else "0"
+    std::string FOBSBenefits;    // the discount summary, "IFOOD 5,00, MERCHANT 3,00, "
+    std::string FJustificativa;  // why the last import failed
+    std::string FRetorno;        // emptied by each import
     std::set<std::string> FConfirmacaoAtrasadaMostrada;  // orders shown waiting for their confirmation
 };
 

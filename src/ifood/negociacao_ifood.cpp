@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-
 namespace pedivia {
 
 namespace {
@@ -46,12 +45,15 @@ TAlternativaNegociacao LerAlternativa(const Json& a) {
     const Json* valor = nullptr;
     if (a.contains("metadata") && a["metadata"].is_object())
         for (const char* chave : {"maxAmount", "amount"})
-            if (a["metadata"].contains(chave) && a["metadata"][chave].is_object()) valor = &a["metadata"][chave];
+            if (a["metadata"].contains(chave) && a["metadata"][chave].is_object())
+                valor = &a["metadata"][chave];
     if (valor) {
         const Json& v = (*valor)["value"];
         std::optional<Currency> centavos;
-        if (v.is_string()) centavos = Currency::DeTexto(v.get<std::string>());
-        else if (v.is_number_integer()) centavos = Currency::DeInteiro(v.get<int64_t>());
+        if (v.is_string())
+            centavos = Currency::DeTexto(v.get<std::string>());
+        else if (v.is_number_integer())
+            centavos = Currency::DeInteiro(v.get<int64_t>());
         if (!centavos) throw std::runtime_error("valor de alternativa ilegível");
         alternativa.valorMaximo = Currency::DeBruto(centavos->Bruto() / 100);
         alternativa.moeda = Texto(*valor, "currency");
@@ -97,8 +99,8 @@ TEfeitoDesfecho EfeitoDesfecho(const TDesfechoNegociacao& d, const TNegociacaoIf
                                                                 : TEfeitoDesfecho::Nenhum;
     // Without the negotiation the request is not known: iFood's CANCELLED event says what was cancelled.
     if (!n) return TEfeitoDesfecho::Nenhum;
-    const bool aceito = d.status == "ACCEPTED" ||
-                        (d.status == "EXPIRED" && n->acaoSemResposta == "ACCEPT_CANCELLATION");
+    const bool aceito =
+        d.status == "ACCEPTED" || (d.status == "EXPIRED" && n->acaoSemResposta == "ACCEPT_CANCELLATION");
     if (!aceito) return TEfeitoDesfecho::Nenhum;
     if (n->acao == "CANCELLATION") return TEfeitoDesfecho::Cancelar;
     if (n->acao == "PARTIAL_CANCELLATION" || n->acao == "PROPOSED_AMOUNT_REFUND")
@@ -131,26 +133,35 @@ std::string TextoPrazo(TDateTime prazo) {
 
 std::string TextoNegociacao(const TNegociacaoIfood& n, const std::string& numeroPedido) {
     std::string pedido;
-    if (n.acao == "CANCELLATION") pedido = "cancelamento do pedido";
-    else if (n.acao == "PARTIAL_CANCELLATION") pedido = "cancelamento parcial do pedido";
-    else if (n.acao == "PROPOSED_AMOUNT_REFUND") pedido = "reembolso de parte do pedido";
-    else if (n.acao == "PROPOSED_ADDITIONAL_TIME") pedido = "mais tempo para o pedido";
-    else pedido = "negociação (" + n.acao + ") do pedido";
+    if (n.acao == "CANCELLATION")
+        pedido = "cancelamento do pedido";
+    else if (n.acao == "PARTIAL_CANCELLATION")
+        pedido = "cancelamento parcial do pedido";
+    else if (n.acao == "PROPOSED_AMOUNT_REFUND")
+        pedido = "reembolso de parte do pedido";
+    else if (n.acao == "PROPOSED_ADDITIONAL_TIME")
+        pedido = "mais tempo para o pedido";
+    else
+        pedido = "negociação (" + n.acao + ") do pedido";
     std::string texto = "Negociação iFood: o cliente pede " + pedido + " " + numeroPedido;
     if (!n.mensagem.empty()) texto += " (\"" + n.mensagem + "\")";
-    texto += "; responda até " + TextoPrazo(n.prazo) +
-             "; sem resposta, " + TextoSemResposta(n.acaoSemResposta);
+    texto +=
+        "; responda até " + TextoPrazo(n.prazo) + "; sem resposta, " + TextoSemResposta(n.acaoSemResposta);
     return texto;
 }
 
 std::string TextoDesfecho(const TDesfechoNegociacao& d, const std::string& numeroPedido) {
     std::string como;
-    if (d.status == "ACCEPTED") como = "aceita";
-    else if (d.status == "REJECTED") como = "recusada";
-    else if (d.status == "EXPIRED") como = "encerrada sem resposta no prazo";
+    if (d.status == "ACCEPTED")
+        como = "aceita";
+    else if (d.status == "REJECTED")
+        como = "recusada";
+    else if (d.status == "EXPIRED")
+        como = "encerrada sem resposta no prazo";
     else if (d.status == "ALTERNATIVE_REPLIED")
         como = d.alternativa ? "acordada: " + TextoProposta(*d.alternativa) : "acordada";
-    else como = d.status;
+    else
+        como = d.status;
     return "Negociação iFood do pedido " + numeroPedido + " " + como;
 }
 

@@ -16,19 +16,19 @@ namespace pedivia {
 // One answer the store may give instead of accepting or rejecting (a refund of up to an amount).
 struct TAlternativaNegociacao {
     std::string id;
-    std::string tipo;                   // "REFUND", …
+    std::string tipo;                     // "REFUND", …
     std::optional<Currency> valorMaximo;  // in reais; iFood sends it in centavos
-    std::string moeda;                  // "BRL"
+    std::string moeda;                    // "BRL"
 };
 
 struct TNegociacaoIfood {
     std::string disputeId;  // named by the answers; one answer per negotiation
     std::string orderId;
-    std::string acao;           // "CANCELLATION", "PARTIAL_CANCELLATION", "PROPOSED_AMOUNT_REFUND", …
-    std::string tipo;           // "AFTER_DELIVERY", "PREPARATION_TIME", "DELAY", …
-    std::string mensagem;       // the consumer's own words
+    std::string acao;             // "CANCELLATION", "PARTIAL_CANCELLATION", "PROPOSED_AMOUNT_REFUND", …
+    std::string tipo;             // "AFTER_DELIVERY", "PREPARATION_TIME", "DELAY", …
+    std::string mensagem;         // the consumer's own words
     std::string acaoSemResposta;  // timeoutAction: "ACCEPT_CANCELLATION", "REJECT_CANCELLATION", "VOID"
-    TDateTime prazo;            // expiresAt, UTC
+    TDateTime prazo;              // expiresAt, UTC
     std::vector<TAlternativaNegociacao> alternativas;
 };
 

@@ -26,8 +26,8 @@ std::filesystem::path PastaPedidosDoDia(TDateTime momento);
 // Moves "<nome>.txt" of the day folder into its sub-folder `subpasta`, created when missing, as
 // "<novoNome>.txt" (the same name when empty). A missing file is no error: the answer says whether a
 // file was moved. Raises when a name is not a plain file name or the move fails.
-bool MoverArquivoPedido(std::string_view nome, std::string_view subpasta, TDateTime momento = TDateTime::Agora(),
-                        std::string_view novoNome = {});
+bool MoverArquivoPedido(std::string_view nome, std::string_view subpasta,
+                        TDateTime momento = TDateTime::Agora(), std::string_view novoNome = {});
 
 // One scan of today's day folder: every order file whose order was created (CreatedAt, UTC, taken at
 // the store's fixed UTC−3) five minutes or more before `agora` moves to "Cancelados". The files go in

@@ -8,7 +8,10 @@ namespace pedivia {
 
 TCicloVitrinet::TCicloVitrinet(TDM& dm, IPainelLog* memo, TAgendar agendar,
                                std::function<bool()> importacaoLiberada)
-    : FDM(dm), FMemo(memo), FAgendar(std::move(agendar)), FImportacaoLiberada(std::move(importacaoLiberada)) {}
+    : FDM(dm),
+      FMemo(memo),
+      FAgendar(std::move(agendar)),
+      FImportacaoLiberada(std::move(importacaoLiberada)) {}
 
 bool TCicloVitrinet::VitrinetAtivada(TDM& dm) {
     return TConfigVitrinet(dm).IntegracaoAtiva;

@@ -21,7 +21,8 @@ public:
 
     // `importacaoLiberada` tells whether this installation imports the store's orders now (it holds the
     // store's import lock); when not, the import and the command queue do nothing until next time.
-    TCicloVitrinet(TDM& dm, IPainelLog* memo, TAgendar agendar, std::function<bool()> importacaoLiberada = {});
+    TCicloVitrinet(TDM& dm, IPainelLog* memo, TAgendar agendar,
+                   std::function<bool()> importacaoLiberada = {});
 
     // Whether the partner integration is switched on in the company row; read once, at start.
     static bool VitrinetAtivada(TDM& dm);

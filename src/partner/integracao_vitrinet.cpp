@@ -116,8 +116,8 @@ bool TIntegracaoVitrinet::Configurado() {
 
 TRespostaVitrinet TIntegracaoVitrinet::Requisitar(TMethod metodo, const std::string& caminho) {
     // The base address ends with a slash and every path starts with one: one of them is enough.
-    const bool barraDupla = !FConfig.URL.empty() && FConfig.URL.back() == '/' && !caminho.empty() &&
-                            caminho.front() == '/';
+    const bool barraDupla =
+        !FConfig.URL.empty() && FConfig.URL.back() == '/' && !caminho.empty() && caminho.front() == '/';
     return FRest.Executar(metodo, FConfig.URL + (barraDupla ? caminho.substr(1) : caminho), FConfig.Token);
 }
 

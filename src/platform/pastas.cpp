@@ -38,7 +38,6 @@ std::filesystem::path PastaTrabalho() {
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
-
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,7 +50,8 @@ namespace pedivia {
 void CriarPastaPrivada(const std::filesystem::path& pasta) {
     std::vector<std::filesystem::path> faltando;
     std::error_code ec;
-    for (std::filesystem::path p = pasta; !p.empty() && !std::filesystem::exists(p, ec); p = p.parent_path()) {
+    for (std::filesystem::path p = pasta; !p.empty() && !std::filesystem::exists(p, ec);
+         p = p.parent_path()) {
         faltando.push_back(p);
         if (p == p.parent_path()) break;
     }
@@ -65,9 +65,9 @@ void CriarPastaPrivada(const std::filesystem::path& pasta) {
 }
 
 bool GravarArquivoPrivado(const std::filesystem::path& arquivo, std::string_view texto, bool acrescentar) {
-    const int descritor = ::open(arquivo.c_str(),
-                                 O_WRONLY | O_CREAT | O_CLOEXEC | (acrescentar ? O_APPEND : O_TRUNC),
-                                 S_IRUSR | S_IWUSR);
+    const int descritor =
+        ::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (acrescentar ? O_APPEND : O_TRUNC),
+               S_IRUSR | S_IWUSR);
     if (descritor < 0) {
         const int erro = errno;
         if (erro == ENOENT) return false;
@@ -80,7 +80,8 @@ bool GravarArquivoPrivado(const std::filesystem::path& arquivo, std::string_view
         if (n <= 0) {
             const int erro = n < 0 ? errno : ENOSPC;
             ::close(descritor);
-            throw std::system_error(erro, std::generic_category(), "Não foi possível gravar " + arquivo.string());
+            throw std::system_error(erro, std::generic_category(),
+                                    "Não foi possível gravar " + arquivo.string());
         }
         gravados += static_cast<size_t>(n);
     }

@@ -21,7 +21,7 @@ namespace {
 // posix_spawn attributes and argv for one start; the child begins with default signal handling and an
 // empty signal mask, whatever this process has set up for itself.
 class TInicio {
-  public:
+public:
     TInicio(const std::vector<std::string>& argumentos, bool novaSessao, const TOpcoesProcesso& opcoes = {}) {
         if (argumentos.empty() || argumentos[0].empty())
             throw std::system_error(ENOENT, std::generic_category(), "Nenhum programa informado");
@@ -64,7 +64,7 @@ class TInicio {
         return pid;
     }
 
-  private:
+private:
     // This process's environment with the given variables set or replaced; nothing when none is given.
     void MontarAmbiente(const std::vector<std::pair<std::string, std::string>>& variaveis) {
         if (variaveis.empty()) return;

@@ -226,7 +226,8 @@ TResultadoEnvio EnviarTCP(std::string_view endereco, std::string_view dados,
     dica.ai_flags = AI_NUMERICSERV;
     addrinfo* enderecos = nullptr;
     if (int r = ::getaddrinfo(host.c_str(), porta.c_str(), &dica, &enderecos); r != 0)
-        return {false, "o endereço da impressora não foi encontrado (" + std::string(::gai_strerror(r)) + ")"};
+        return {false,
+                "o endereço da impressora não foi encontrado (" + std::string(::gai_strerror(r)) + ")"};
     TResultadoEnvio resultado{false, "nenhum endereço encontrado para " + host};
     for (addrinfo* a = enderecos; a; a = a->ai_next) {
         TDescritor s(::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol));

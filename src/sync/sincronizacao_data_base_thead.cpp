@@ -59,8 +59,9 @@ bool TSincronizacaoDataBaseThead::Execute() {
         FDM->conexao.Abrir();
         const bool ligada = SincronizacaoLigada(FDM->conexao);
         if (!ligada)
-            ExibirLog(FMemo, "A sincronização entre bases está desligada (Sincronização entre bases, "
-                             "EMPRESAS.SICRONIZACAO_DADOS): nada foi enviado nem recebido");
+            ExibirLog(FMemo,
+                      "A sincronização entre bases está desligada (Sincronização entre bases, "
+                      "EMPRESAS.SICRONIZACAO_DADOS): nada foi enviado nem recebido");
         if (ligada && ReservarBanco()) {
             Exportar();
             Importar();

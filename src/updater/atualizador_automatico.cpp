@@ -8,8 +8,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "updater/chave_atualizacao.h"
-#include "updater/instalacao_atualizacao.h"
 #include "common/api.h"
 #include "common/assinatura_ed25519.h"
 #include "common/configuracao.h"
@@ -18,6 +16,8 @@
 #include "common/texto.h"
 #include "platform/pastas.h"
 #include "platform/versao_programa.h"
+#include "updater/chave_atualizacao.h"
+#include "updater/instalacao_atualizacao.h"
 
 namespace pedivia {
 
@@ -314,8 +314,8 @@ void TfAtualizadorAutomatico::ExecutarAtualizacao() {
             fs::remove(assinatura, erro);
             // Where the download was announced, its end is told too.
             if (FEmSegundoPlano) {
-                MostrarBalao(std::string("Atualização não instalada: ") + e.what() + "; o Pedivia segue na versão " +
-                             FParametros.VersaoAtual);
+                MostrarBalao(std::string("Atualização não instalada: ") + e.what() +
+                             "; o Pedivia segue na versão " + FParametros.VersaoAtual);
                 Aguardar(FParametros.EsperaAoConcluir);
             }
         }

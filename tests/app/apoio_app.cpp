@@ -2,8 +2,8 @@
 
 #include <QThread>
 #include <fstream>
-#include <stdexcept>
 #include <sstream>
+#include <stdexcept>
 
 #include "conexao_teste.h"
 #include "db/database.h"
@@ -55,7 +55,8 @@ void PrepararRestauranteDemo(TBancoTeste& banco) {
 void EscreverConfigIni(const std::filesystem::path& programa, const std::string& servidor,
                        const std::string& nome) {
     std::filesystem::create_directories(programa);
-    std::ofstream(programa / "config.ini") << "[BANCO_DADOS]\nSERVER=" << servidor << "\nNOMEBD=" << nome << "\n";
+    std::ofstream(programa / "config.ini")
+        << "[BANCO_DADOS]\nSERVER=" << servidor << "\nNOMEBD=" << nome << "\n";
 }
 
 QProcessEnvironment AmbientePrograma(const std::filesystem::path& programa,

@@ -53,12 +53,12 @@ TEST(Argumentos, IntervaloSemNumeroPositivoEDesconhecido) {
 }
 
 TEST(Argumentos, DatasSoComOEnvioDeVendas) {
-    EXPECT_TRUE(LerArgumentos({"pedivia", "--enviar-vendas", "--manual", "--de", "2026-03-01", "--ate",
-                               "2026-03-02"})
-                    .invalidos.isEmpty());
-    for (const QStringList& linha :
-         {QStringList{"pedivia", "--de", "2026-03-01", "--ate", "2026-03-02"},
-          QStringList{"pedivia", "--headless", "--manual"}, QStringList{"pedivia", "--enviar-vendas", "--ate"}})
+    EXPECT_TRUE(
+        LerArgumentos({"pedivia", "--enviar-vendas", "--manual", "--de", "2026-03-01", "--ate", "2026-03-02"})
+            .invalidos.isEmpty());
+    for (const QStringList& linha : {QStringList{"pedivia", "--de", "2026-03-01", "--ate", "2026-03-02"},
+                                     QStringList{"pedivia", "--headless", "--manual"},
+                                     QStringList{"pedivia", "--enviar-vendas", "--ate"}})
         EXPECT_EQ(LerArgumentos(linha).invalidos.size(), 1) << linha.join(' ').toStdString();
 }
 

@@ -87,8 +87,9 @@ TEST_F(CicloIfoodEventos, CanceladoDePedidoQueNaoEVendaEReconhecidoEOPedidoNaoEn
     const std::string colocado = CriarEvento(id, "PLACED")["id"];
     ASSERT_TRUE(Esperar([&] { return Reconhecido(colocado); })) << Saida();
     EXPECT_EQ(Vendas(id), 0);
-    EXPECT_TRUE(Esperar([&] { return NaSaida("já cancelado pelo iFood: evento PLACED reconhecido sem importar"); }))
-        << Saida();
+    EXPECT_TRUE(Esperar([&] {
+        return NaSaida("já cancelado pelo iFood: evento PLACED reconhecido sem importar");
+    })) << Saida();
 }
 
 TEST_F(CicloIfoodEventos, EventoIlegivelApareceUmaVezFicaGuardadoEEReconhecidoDepoisDeTresBuscas) {
@@ -96,8 +97,9 @@ TEST_F(CicloIfoodEventos, EventoIlegivelApareceUmaVezFicaGuardadoEEReconhecidoDe
     const std::string pedido = CriarPedido({{"evento", nullptr}})["id"];
     const std::string ilegivel = CriarEvento(pedido, "CONCLUDED", "CON", {{"TIMEOUT_EVENT", "talvez"}})["id"];
     const std::string linha = "Evento iFood ilegível " + ilegivel + ": 'talvez' is not a valid boolean";
-    ASSERT_TRUE(Esperar([&] { return NaSaida("[Pedidos Ifood] 1 pedido do iFood aguardando integração: " + linha); }))
-        << Saida();
+    ASSERT_TRUE(Esperar([&] {
+        return NaSaida("[Pedidos Ifood] 1 pedido do iFood aguardando integração: " + linha);
+    })) << Saida();
     ASSERT_TRUE(Esperar([&] { return Reconhecido(ilegivel); })) << Saida();
     EsperarCiclos(2);
     EXPECT_EQ(teste::Ocorrencias(Saida(), " : " + linha), 1) << Saida();
@@ -106,16 +108,19 @@ TEST_F(CicloIfoodEventos, EventoIlegivelApareceUmaVezFicaGuardadoEEReconhecidoDe
     const auto arquivo = Trabalho() / "LOGS" / "IFOOD" / ("evento_ilegivel_" + ilegivel + ".txt");
     ASSERT_TRUE(std::filesystem::exists(arquivo));
     EXPECT_NE(teste::LerArquivo(arquivo).find("\"talvez\""), std::string::npos);
-    ASSERT_TRUE(Esperar([&] { return NaSaida("[Pedidos Ifood] Nenhum pedido do iFood aguardando integração"); }))
-        << Saida();
+    ASSERT_TRUE(Esperar([&] {
+        return NaSaida("[Pedidos Ifood] Nenhum pedido do iFood aguardando integração");
+    })) << Saida();
 }
 
 TEST_F(CicloIfoodEventos, NegociacaoAceitaNoPrazoCancelaAVenda) {
-    const auto negociacao = PedidoEmNegociacao({{"prazoSegundos", 600}, {"semResposta", "REJECT_CANCELLATION"}});
+    const auto negociacao =
+        PedidoEmNegociacao({{"prazoSegundos", 600}, {"semResposta", "REJECT_CANCELLATION"}});
     const Json criado = negociacao.first;
     const std::string disputa = negociacao.second;
     const std::string id = criado["id"], numero = criado["displayId"];
-    EXPECT_TRUE(NaSaida("[Negociação Ifood] Negociação iFood: o cliente pede cancelamento do pedido " + numero))
+    EXPECT_TRUE(
+        NaSaida("[Negociação Ifood] Negociação iFood: o cliente pede cancelamento do pedido " + numero))
         << Saida();
     EXPECT_TRUE(NaSaida("sem resposta, o iFood recusa o cancelamento")) << Saida();
     // The engine goes on while the question waits.
@@ -123,10 +128,12 @@ TEST_F(CicloIfoodEventos, NegociacaoAceitaNoPrazoCancelaAVenda) {
     Responder("1");
     ASSERT_TRUE(Esperar([&] { return Coluna("ifood_cancelado_automatico", id) == "t"; })) << Saida();
     EXPECT_EQ(Estado(disputa), "ACCEPTED");
-    ASSERT_TRUE(Esperar([&] { return NaSaida("Negociação iFood do pedido " + numero + " aceita; aguardando o iFood"); }))
-        << Saida();
     ASSERT_TRUE(Esperar([&] {
-        return NaSaida("Negociação iFood do pedido " + numero + " aceita: venda marcada como cancelada pelo iFood");
+        return NaSaida("Negociação iFood do pedido " + numero + " aceita; aguardando o iFood");
+    })) << Saida();
+    ASSERT_TRUE(Esperar([&] {
+        return NaSaida("Negociação iFood do pedido " + numero +
+                       " aceita: venda marcada como cancelada pelo iFood");
     })) << Saida();
 }
 
@@ -167,13 +174,15 @@ TEST_F(CicloIfoodEventos, NegociacaoSemRespostaNoPrazoSegueAAcaoDoIfood) {
     FPrograma->closeWriteChannel();
     const Json criado = CriarPedido({{"tipo", "entrega_loja"}});
     EsperarImportado(criado);
-    const std::string disputa =
-        AbrirNegociacao(criado["id"], {{"prazoSegundos", 3}, {"semResposta", "ACCEPT_CANCELLATION"}})["disputeId"];
+    const std::string disputa = AbrirNegociacao(
+        criado["id"], {{"prazoSegundos", 3}, {"semResposta", "ACCEPT_CANCELLATION"}})["disputeId"];
     ASSERT_TRUE(Esperar([&] { return NaSaida("sem resposta, o iFood aceita o cancelamento"); })) << Saida();
     ASSERT_TRUE(Esperar([&] { return Estado(disputa) == "EXPIRED"; })) << Saida();
-    ASSERT_TRUE(Esperar([&] { return Coluna("ifood_cancelado_automatico", criado["id"]) == "t"; })) << Saida();
-    EXPECT_TRUE(Esperar([&] { return NaSaida("encerrada sem resposta no prazo: venda marcada como cancelada"); }))
+    ASSERT_TRUE(Esperar([&] { return Coluna("ifood_cancelado_automatico", criado["id"]) == "t"; }))
         << Saida();
+    EXPECT_TRUE(Esperar([&] {
+        return NaSaida("encerrada sem resposta no prazo: venda marcada como cancelada");
+    })) << Saida();
 }
 
 }  // namespace

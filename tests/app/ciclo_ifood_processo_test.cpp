@@ -398,8 +398,8 @@ TEST_F(CicloIfoodProcesso, QuantidadeQueNaoEPositivaNaoViraVendaEFicaPendente) {
     for (const Json& criado : recusados) {
         const std::string displayId = criado["displayId"];
         ASSERT_TRUE(Esperar([&] {
-            return Saida().find("Pedido " + displayId + " não integrado, nova tentativa no próximo ciclo: ") !=
-                   std::string::npos;
+            return Saida().find("Pedido " + displayId +
+                                " não integrado, nova tentativa no próximo ciclo: ") != std::string::npos;
         })) << Saida();
     }
     EsperarCiclos(2);
@@ -430,19 +430,23 @@ TEST_F(CicloIfoodProcesso, DuasInstalacoesNaMesmaLojaNaoDobramPedidos) {
 
     const std::string aviso = "outra instalação do Pedivia já integra os pedidos desta loja: Pedivia em ";
     ASSERT_TRUE(Esperar([&] { return outra.Saida().find(aviso) != std::string::npos; })) << outra.Saida();
-    ASSERT_TRUE(Esperar([&] {
-        for (const std::string& e : eventos)
-            if (!Reconhecido(e)) return false;
-        return true;
-    }, 120s)) << Saida();
+    ASSERT_TRUE(Esperar(
+        [&] {
+            for (const std::string& e : eventos)
+                if (!Reconhecido(e)) return false;
+            return true;
+        },
+        120s))
+        << Saida();
     EsperarCiclos(2);
     EXPECT_EQ(Valor("SELECT count(*) FROM venda WHERE canal = $1", "1"), "40");
     EXPECT_EQ(Valor("SELECT count(DISTINCT pedido_ifood) FROM venda WHERE canal = $1", "1"), "40");
     EXPECT_EQ(teste::Ocorrencias(outra.Saida(), aviso), 1) << outra.Saida();
     EXPECT_EQ(teste::Ocorrencias(outra.Saida(), "Pedido encontrado referencia"), 0) << outra.Saida();
-    EXPECT_NE(teste::LerArquivo(segunda / "LOGS" / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"))
-                  .find(aviso),
-              std::string::npos);
+    EXPECT_NE(
+        teste::LerArquivo(segunda / "LOGS" / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"))
+            .find(aviso),
+        std::string::npos);
 
     Encerrar();
     const Json depois = CriarPedido();
@@ -462,9 +466,11 @@ TEST_F(CicloIfoodProcesso, EnderecoSemHttpsERecusadoNaPartida) {
     std::ofstream(Programa() / "pedivia.ini") << ini << "\n[partner]\napi=http://192.0.2.7/api/partner/v1/\n";
     Iniciar();
     const std::string ifood = "endereço sem https recusado: [ifood] api = http://pedivia-ifood.invalid/";
-    const std::string parceiro = "endereço sem https recusado: [partner] api = http://192.0.2.7/api/partner/v1/";
-    ASSERT_TRUE(Esperar([&] { return Saida().find("[Ifood] ") != std::string::npos &&
-                                     Saida().find(ifood) != std::string::npos; })) << Saida();
+    const std::string parceiro =
+        "endereço sem https recusado: [partner] api = http://192.0.2.7/api/partner/v1/";
+    ASSERT_TRUE(Esperar([&] {
+        return Saida().find("[Ifood] ") != std::string::npos && Saida().find(ifood) != std::string::npos;
+    })) << Saida();
     EXPECT_NE(Saida().find(parceiro), std::string::npos) << Saida();
     EXPECT_NE(FTrabalho.LerLog().find(ifood), std::string::npos);
     EsperarCiclos(2);
@@ -499,9 +505,11 @@ TEST_F(CicloIfoodProcesso, RespostaVaziaNulaOuCortadaApareceNoPainel) {
     for (const auto& c : casos) {
         const std::string linha = " : Pedido " + c.pedido["id"].get<std::string>() +
                                   " ilegível, nova tentativa no próximo ciclo: " + c.motivo;
-        EXPECT_TRUE(Esperar([&] { return Saida().find("[Ifood] ") != std::string::npos &&
-                                         Saida().find(linha) != std::string::npos; }))
-            << linha << "\n" << Saida();
+        EXPECT_TRUE(Esperar([&] {
+            return Saida().find("[Ifood] ") != std::string::npos && Saida().find(linha) != std::string::npos;
+        })) << linha
+            << "\n"
+            << Saida();
         EXPECT_EQ(Vendas(c.pedido["id"]), 0);
     }
 
@@ -520,7 +528,8 @@ TEST_F(CicloIfoodProcesso, RespostaVaziaNulaOuCortadaApareceNoPainel) {
 TEST_F(CicloIfoodProcesso, PastaQueNaoSeGravaEDitaUmaVezEOsPedidosSeguem) {
     // Today's log of the area is a folder and the order files' area a file: neither takes a write.
     const std::filesystem::path logIfood = Trabalho() / "LOGS" / "IFOOD";
-    const std::filesystem::path hoje = logIfood / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt");
+    const std::filesystem::path hoje =
+        logIfood / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt");
     const std::filesystem::path pedidos = Trabalho() / "Pedidos" / "IFOOD";
     std::filesystem::create_directories(hoje);
     std::filesystem::create_directories(pedidos.parent_path());
@@ -545,7 +554,8 @@ TEST_F(CicloIfoodProcesso, PastaQueNaoSeGravaEDitaUmaVezEOsPedidosSeguem) {
     EsperarImportado(depois);
     for (const std::filesystem::path& pasta : {logIfood, pedidos})
         EXPECT_TRUE(Esperar([&] {
-            return teste::Ocorrencias(Saida(), "[Gravação] Voltou a ser possível gravar em " + pasta.string()) == 1;
+            return teste::Ocorrencias(Saida(),
+                                      "[Gravação] Voltou a ser possível gravar em " + pasta.string()) == 1;
         })) << Saida();
     EXPECT_TRUE(std::filesystem::is_regular_file(hoje));
 }

@@ -9,10 +9,10 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "conexao_teste.h"
 #include "apoio_app.h"
 #include "app/engine.h"
 #include "common/log_diario.h"
+#include "conexao_teste.h"
 #include "db/database.h"
 #include "db/dm.h"
 #include "pg_database.h"
@@ -69,7 +69,7 @@ TEST(CicloIfood, TratarDataTimeSemAsChavesDeixaOTexto) {
 // A demo restaurant's database with the upgrade, a program folder whose settings name the test file,
 // and an order of the fixtures.
 class TesteManualIfood : public ::testing::Test {
-  protected:
+protected:
     TesteManualIfood() {
         FBanco.Executar(teste::LerArquivo(PEDIVIA_FIXTURES "/../../scripts/demo_seed.sql"));
         TDataBase(FDM).ExecutarQuerys();
@@ -92,7 +92,8 @@ class TesteManualIfood : public ::testing::Test {
             .value_or("");
     }
     std::string LogIfood() const {
-        return teste::LerArquivo(PastaLog("IFOOD\\") / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"));
+        return teste::LerArquivo(PastaLog("IFOOD\\") /
+                                 (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"));
     }
 
     teste::TPastaTemporaria FPasta;
@@ -107,8 +108,7 @@ TEST_F(TesteManualIfood, DataComFracaoEZonaEImportadaDepoisDeEncurtada) {
     ciclo.TesteMerchant(LerArquivoTesteIfood());
     EXPECT_EQ(Vendas(), "1");
     const std::string log = LogIfood();
-    EXPECT_NE(log.find(" - TCicloIfood.TesteMerchant: INICIALIZANDO TESTE MANUAL"), std::string::npos)
-        << log;
+    EXPECT_NE(log.find(" - TCicloIfood.TesteMerchant: INICIALIZANDO TESTE MANUAL"), std::string::npos) << log;
     EXPECT_NE(log.find(" - ERRO AO SERIALIZAR JSON EM OBJETO: '2024-05-10T15:00:00.123 BRT' is not a valid "
                        "date and time"),
               std::string::npos)

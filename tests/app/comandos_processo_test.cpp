@@ -117,8 +117,9 @@ TEST_F(ComandosProcesso, EcommerceImportarComOutraInstalacaoImportandoNaoGravaNa
 
     TExecucao execucao = Executar({"--ecommerce-importar"});
     EXPECT_EQ(execucao.codigo, 1) << execucao.saida;
-    EXPECT_NE(execucao.erros.find("outra instalação do Pedivia já integra os pedidos desta loja: Pedivia em "),
-              std::string::npos)
+    EXPECT_NE(
+        execucao.erros.find("outra instalação do Pedivia já integra os pedidos desta loja: Pedivia em "),
+        std::string::npos)
         << execucao.erros;
     EXPECT_EQ(Contar("SELECT count(*) FROM venda WHERE canal = 2"), 0);
 

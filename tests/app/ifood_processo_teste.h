@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>

@@ -16,7 +16,6 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
-
 #include <functional>
 #include <memory>
 
@@ -304,8 +303,9 @@ TEST_F(JanelasImpressoraTest, TestarPrintsOnTheChosenPortAndTellsTheOutcome) {
     EXPECT_EQ(pagina.substr(pagina.size() - 4), std::string("\x1dVB\x00", 4));
 
     const std::string fechada = "TCP:127.0.0.1:" + std::to_string(teste::TReceptorTcp::PortaFechada());
-    EXPECT_EQ(testar(fechada), QString::fromStdString("Não foi possível imprimir a página de teste em " +
-                                                      fechada + ": a impressora recusou a conexão (Connection refused)"));
+    EXPECT_EQ(testar(fechada),
+              QString::fromStdString("Não foi possível imprimir a página de teste em " + fechada +
+                                     ": a impressora recusou a conexão (Connection refused)"));
     EXPECT_TRUE(Filho<QPushButton>(janela, "btnTestar")->isEnabled());
     EXPECT_EQ(Impressoras(), TLinhas{}) << "testing stores nothing";
     janela.close();

@@ -30,7 +30,7 @@ namespace {
 using namespace std::chrono_literals;
 
 class JanelaIfood : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { teste::AppTeste(); }
 };
 
@@ -93,7 +93,7 @@ TEST_F(JanelaIfood, EnderecoPedidoPeloMotorAbreNoNavegador) {
 
 // The menu entries on an opened engine with the demo restaurant's database.
 class MenuIfood : public JanelaIfood {
-  protected:
+protected:
     void SetUp() override {
         JanelaIfood::SetUp();
         FBanco.Executar(teste::LerArquivo(PEDIVIA_FIXTURES "/../../scripts/demo_seed.sql"));
@@ -122,7 +122,8 @@ class MenuIfood : public JanelaIfood {
     }
 
     std::string LogPrincipal() const {
-        return teste::LerArquivo(PastaLog("") / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"));
+        return teste::LerArquivo(PastaLog("") /
+                                 (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"));
     }
 
     QApplication& FApp = teste::AppTeste();  // before the window
@@ -160,9 +161,10 @@ TEST_F(MenuIfood, VincularAppIniciaAVinculacao) {
         << LogPrincipal();
     FEngine.Parar();
     DefinirPrompt(nullptr);
-    EXPECT_NE(teste::LerArquivo(PastaLog("IFOOD\\") / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"))
-                  .find("URL: http://127.0.0.1:9/authentication/v1.0/oauth/userCode"),
-              std::string::npos);
+    EXPECT_NE(
+        teste::LerArquivo(PastaLog("IFOOD\\") / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"))
+            .find("URL: http://127.0.0.1:9/authentication/v1.0/oauth/userCode"),
+        std::string::npos);
 }
 
 // "Fazer Backup DropBox" uploads a dump to Dropbox (the sandbox's) and says so in the iFood panel;

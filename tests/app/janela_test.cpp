@@ -3,16 +3,15 @@
 // from the engine thread.
 #include <gtest/gtest.h>
 
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSystemTrayIcon>
-#include <QInputDialog>
 #include <QThread>
 #include <QTimer>
-
 #include <atomic>
 #include <fstream>
 #include <thread>
@@ -126,11 +125,16 @@ TEST_F(JanelaTeste, DisposicaoDaJanela) {
 
     // The items, top to bottom.
     const std::pair<const char*, const char*> itens[] = {
-        {"btnVincularApp", "Vincular app - Ifood"}, {"btnIniciarAuto", ""},
-        {"SpeedButton117", "Reiniciar"},           {"SpeedButton115", "Teste Ifood"},
-        {"SpeedButton1", "Teste Tavu Web"},         {"SpeedButton2", "Teste Eventos"},
-        {"btnBackup", "Fazer Backup DropBox"},      {"btnCadastroImpressoraProducao", "Impressoras"},
-        {"btnSincronizacao", "Sincronização"},      {"btnNegociacoesIfood", "Negociações iFood"},
+        {"btnVincularApp", "Vincular app - Ifood"},
+        {"btnIniciarAuto", ""},
+        {"SpeedButton117", "Reiniciar"},
+        {"SpeedButton115", "Teste Ifood"},
+        {"SpeedButton1", "Teste Tavu Web"},
+        {"SpeedButton2", "Teste Eventos"},
+        {"btnBackup", "Fazer Backup DropBox"},
+        {"btnCadastroImpressoraProducao", "Impressoras"},
+        {"btnSincronizacao", "Sincronização"},
+        {"btnNegociacoesIfood", "Negociações iFood"},
     };
     int topo = -1;
     for (const auto& [nome, legenda] : itens) {
@@ -163,7 +167,8 @@ TEST_F(JanelaTeste, PassarPeloBotaoAbreOMenuComSublinhadoEMarcador) {
     const QPoint origem = botao->mapTo(menu->parentWidget(), QPoint(0, 0));
     EXPECT_EQ(menu->pos(), QPoint(origem.x(), origem.y() + 50));
     EXPECT_TRUE(sublinhado->isVisible());
-    EXPECT_EQ(sublinhado->geometry(), QRect(botao->x(), botao->geometry().bottom() + 1 - 4, botao->width(), 3));
+    EXPECT_EQ(sublinhado->geometry(),
+              QRect(botao->x(), botao->geometry().bottom() + 1 - 4, botao->width(), 3));
     EXPECT_TRUE(marcador->isVisible());
     EXPECT_EQ(marcador->geometry(), QRect(botao->x(), botao->y(), 6, botao->height()));
     EXPECT_TRUE(botao->font().bold());
@@ -194,14 +199,16 @@ TEST_F(JanelaTeste, LinhasDosPaineisComAMaisNovaNoTopo) {
     });
     auto* ifood = Componente<QPlainTextEdit>(janela, "memoLogIfood");
     auto* site = Componente<QPlainTextEdit>(janela, "memoLogSite");
-    ASSERT_TRUE(teste::EsperarAte([&] { return ifood->blockCount() == 2 && !site->toPlainText().isEmpty(); }, 5s));
+    ASSERT_TRUE(
+        teste::EsperarAte([&] { return ifood->blockCount() == 2 && !site->toPlainText().isEmpty(); }, 5s));
     engine.Parar();
     const QStringList linhas = ifood->toPlainText().split('\n');
     ASSERT_EQ(linhas.size(), 2);
     EXPECT_TRUE(linhas[0].endsWith(" : segunda")) << linhas[0].toStdString();
     EXPECT_TRUE(linhas[1].endsWith(" : primeira")) << linhas[1].toStdString();
     // "dd/mm/yyyy hh:mm:ss : "
-    EXPECT_TRUE(QRegularExpression(R"(^\d\d/\d\d/\d{4} \d\d:\d\d:\d\d : segunda$)").match(linhas[0]).hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(R"(^\d\d/\d\d/\d{4} \d\d:\d\d:\d\d : segunda$)").match(linhas[0]).hasMatch());
     EXPECT_TRUE(site->toPlainText().endsWith(" : do parceiro"));
 }
 
@@ -323,11 +330,16 @@ TEST_F(JanelaTeste, BotoesDosDialogosEmPortugues) {
     TTradutorDialogos tradutor;
     QCoreApplication::installTranslator(&tradutor);
     const TBotaoTraduzido botoes[] = {
-        {QMessageBox::Yes, "&Sim"},         {QMessageBox::No, "&Não"},
-        {QMessageBox::Ok, "OK"},            {QMessageBox::Cancel, "Cancelar"},
-        {QMessageBox::Help, "Ajuda"},       {QMessageBox::Abort, "&Abortar"},
-        {QMessageBox::Retry, "&Repetir"},   {QMessageBox::Ignore, "&Ignorar"},
-        {QMessageBox::YesToAll, "Sim para &Tudo"}, {QMessageBox::NoToAll, "N&ao para Tudo"},
+        {QMessageBox::Yes, "&Sim"},
+        {QMessageBox::No, "&Não"},
+        {QMessageBox::Ok, "OK"},
+        {QMessageBox::Cancel, "Cancelar"},
+        {QMessageBox::Help, "Ajuda"},
+        {QMessageBox::Abort, "&Abortar"},
+        {QMessageBox::Retry, "&Repetir"},
+        {QMessageBox::Ignore, "&Ignorar"},
+        {QMessageBox::YesToAll, "Sim para &Tudo"},
+        {QMessageBox::NoToAll, "N&ao para Tudo"},
         {QMessageBox::Close, "&Fechar"},
     };
     for (const TBotaoTraduzido& b : botoes) {
@@ -400,8 +412,9 @@ TEST_F(JanelaTeste, EscolhaDeOutraThreadViraListaNaJanela) {
     TPromptJanela prompt;
     std::atomic<int> escolha{-2};
     std::thread perguntador([&] {
-        const auto e = prompt.Escolher("Responda", "Negociação iFood: o cliente pede cancelamento",
-                                       {"Aceitar", "Recusar (informando o motivo)", "Propor reembolso de R$ 8,00"});
+        const auto e =
+            prompt.Escolher("Responda", "Negociação iFood: o cliente pede cancelamento",
+                            {"Aceitar", "Recusar (informando o motivo)", "Propor reembolso de R$ 8,00"});
         escolha = e ? static_cast<int>(*e) : -1;
     });
     QStringList itens;

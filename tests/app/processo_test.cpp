@@ -1,11 +1,9 @@
 // The real program, headless, against a test database: the start-up writes its log line and stamps the
 // version, a second start hands over and ends, a restart waits for the old instance, signals end it.
 #include <gtest/gtest.h>
-
-#include <QProcess>
-
 #include <signal.h>
 
+#include <QProcess>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -66,7 +64,8 @@ protected:
     }
 
     // Waits until the process's standard output holds the text; what it printed so far.
-    bool EsperarSaida(QProcess& p, const QString& texto, QByteArray& saida, std::chrono::milliseconds limite = 30s) {
+    bool EsperarSaida(QProcess& p, const QString& texto, QByteArray& saida,
+                      std::chrono::milliseconds limite = 30s) {
         return teste::EsperarAte(
             [&] {
                 saida += p.readAllStandardOutput();
@@ -388,17 +387,20 @@ TEST_F(ProcessoTeste, SincronizarRodaUmCicloNoTerminal) {
     const auto entradaLoja = Trabalho() / "da_loja_2";
     std::filesystem::create_directories(entradaLoja);
     std::ofstream(entradaLoja / "05_03_2024_14_07_09_3MAT.json")
-        << R"({"mat_001":3,"mat_003":"Suco de Laranja","mat_004":"S-3","mat_008":7.5})" << "\r\n";
+        << R"({"mat_001":3,"mat_003":"Suco de Laranja","mat_004":"S-3","mat_008":7.5})"
+        << "\r\n";
     FBanco.Executar("UPDATE empresas SET sicronizacao_dados = true");
-    FBanco.Executar("INSERT INTO empresa_sincronizacao (descricao, pastasaida, pastaentrada) VALUES ('Loja 2', $1, $2)",
-                    {saidaLoja.string(), entradaLoja.string()});
+    FBanco.Executar(
+        "INSERT INTO empresa_sincronizacao (descricao, pastasaida, pastaentrada) VALUES ('Loja 2', $1, $2)",
+        {saidaLoja.string(), entradaLoja.string()});
     FBanco.Executar("INSERT INTO categoria (cat_001, cat_002) VALUES (12, 'Bebidas')");
     p = Iniciar({"--sincronizar"});
     ASSERT_TRUE(p->waitForFinished(30000));
     EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
     saida = QString::fromUtf8(p->readAllStandardOutput());
     EXPECT_TRUE(saida.contains(" : Exportando categoria 1 de 1\n")) << saida.toStdString();
-    EXPECT_TRUE(saida.contains(" : Importando Material:  (Cadastro : 0) Suco de Laranja\n")) << saida.toStdString();
+    EXPECT_TRUE(saida.contains(" : Importando Material:  (Cadastro : 0) Suco de Laranja\n"))
+        << saida.toStdString();
     ASSERT_TRUE(std::filesystem::is_directory(saidaLoja));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(saidaLoja), {}), 1);
     EXPECT_TRUE(std::filesystem::exists(entradaLoja / "Importados" / "05_03_2024_14_07_09_3MAT.json"));

@@ -9,8 +9,8 @@
 #include "../updater/apoio_atualizacao.h"
 #include "common/arquivo_zip.h"
 #include "common/assinatura_ed25519.h"
-#include "platform/versao_programa.h"
 #include "pasta_teste.h"
+#include "platform/versao_programa.h"
 #include "release_teste.h"
 
 namespace pedivia {

@@ -58,9 +58,11 @@ TEST_F(Ftp, EnviaParaAPastaDaEmpresa) {
               std::string("PK\0\1\2 binário\r\n", 16));
     EXPECT_EQ(NoFtp("Pizzaria_Sao_Joao"), std::vector<std::string>{"Backup_05_03_2024_02_30.zip"});
     // Sent under a temporary name, renamed once the server had it whole.
-    EXPECT_TRUE(FSandbox->EsperarSaida("FTP STOR /Pizzaria_Sao_Joao/Backup_05_03_2024_02_30.zip.parcial 16 bytes"));
-    EXPECT_TRUE(FSandbox->EsperarSaida("FTP RNTO /Pizzaria_Sao_Joao/Backup_05_03_2024_02_30.zip.parcial -> "
-                                       "/Pizzaria_Sao_Joao/Backup_05_03_2024_02_30.zip"));
+    EXPECT_TRUE(
+        FSandbox->EsperarSaida("FTP STOR /Pizzaria_Sao_Joao/Backup_05_03_2024_02_30.zip.parcial 16 bytes"));
+    EXPECT_TRUE(
+        FSandbox->EsperarSaida("FTP RNTO /Pizzaria_Sao_Joao/Backup_05_03_2024_02_30.zip.parcial -> "
+                               "/Pizzaria_Sao_Joao/Backup_05_03_2024_02_30.zip"));
 }
 
 // Once the new archive is there, archives (and partial uploads) stamped more than 24 hours ago go,

@@ -11,7 +11,7 @@ namespace {
 using teste::TRespostaFake;
 
 class APIPostarTest : public ::testing::Test {
-  protected:
+protected:
     APIPostarTest() {
         api.Dir_Log = "IFOOD\\";
         api.URL = servidor.Endereco("/token");

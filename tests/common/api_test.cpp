@@ -380,13 +380,20 @@ TEST(EnderecoSeguro, SoHttpsOuHttpNoEnderecoDeLoopback) {
         bool seguro;
     };
     const TCaso casos[] = {
-        {"https://merchant-api.ifood.com.br/", true}, {"HTTPS://painel.exemplo.com/", true},
-        {"http://127.0.0.1:8080/", true},             {"http://127.9.0.1/api", true},
-        {"http://[::1]:9000/", true},                 {"http://localhost/", true},
-        {"http://usuario@127.0.0.1/", true},          {"http://merchant-api.ifood.com.br/", false},
-        {"http://192.168.0.10/", false},              {"http://127.0.0.1.exemplo.com/", false},
-        {"http://exemplo.com/?volta=127.0.0.1", false}, {"http://127.0.0.1@exemplo.com/", false},
-        {"ftp://127.0.0.1/", false},                  {"", false},
+        {"https://merchant-api.ifood.com.br/", true},
+        {"HTTPS://painel.exemplo.com/", true},
+        {"http://127.0.0.1:8080/", true},
+        {"http://127.9.0.1/api", true},
+        {"http://[::1]:9000/", true},
+        {"http://localhost/", true},
+        {"http://usuario@127.0.0.1/", true},
+        {"http://merchant-api.ifood.com.br/", false},
+        {"http://192.168.0.10/", false},
+        {"http://127.0.0.1.exemplo.com/", false},
+        {"http://exemplo.com/?volta=127.0.0.1", false},
+        {"http://127.0.0.1@exemplo.com/", false},
+        {"ftp://127.0.0.1/", false},
+        {"", false},
     };
     for (const TCaso& c : casos) EXPECT_EQ(EnderecoSeguro(c.url), c.seguro) << c.url;
 }

@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class ArquivoZip : public teste::TPastaTeste {
-  protected:
+protected:
     // The archive's entries and their compression methods.
     static std::map<std::string, int32_t> Entradas(const fs::path& zip) {
         std::map<std::string, int32_t> entradas;

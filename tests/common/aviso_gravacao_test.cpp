@@ -29,8 +29,9 @@ TEST_F(AvisoGravacao, UmaVezAoFalharEUmaVezAoVoltar) {
     RegistrarGravacao(pedidos, "/t/Pedidos/IFOOD", "Not a directory");
     RegistrarGravacao(logs, "/t/LOGS/VENDAS", "");
     RegistrarGravacao(logs, "/t/LOGS/IFOOD", "");
-    EXPECT_EQ(avisos, (std::vector<std::string>{"Não foi possível gravar em /t/LOGS/IFOOD: No space left on device",
-                                                "Não foi possível gravar em /t/Pedidos/IFOOD: Not a directory"}));
+    EXPECT_EQ(avisos,
+              (std::vector<std::string>{"Não foi possível gravar em /t/LOGS/IFOOD: No space left on device",
+                                        "Não foi possível gravar em /t/Pedidos/IFOOD: Not a directory"}));
     RegistrarGravacao(logs, "/t/LOGS", "");
     RegistrarGravacao(logs, "/t/LOGS", "");
     RegistrarGravacao(pedidos, "/t/Pedidos/IFOOD", "");

@@ -15,9 +15,9 @@ struct CasoTexto {
 
 TEST(Currency, LeTextoDecimalComPontoOuVirgula) {
     const CasoTexto casos[] = {
-        {"12.5", 125000},     {"12,50", 125000},   {"-0.0350", -350}, {"3", 30000},   {"0.00005", 0},
-        {"0.00015", 2},       {"0.00025", 2},      {"1e-2", 100},     {"2.5E3", 25000000},
-        {"45.99", 459900},    {"  7.1  ", 71000},  {".5", 5000},
+        {"12.5", 125000},    {"12,50", 125000}, {"-0.0350", -350},  {"3", 30000},
+        {"0.00005", 0},      {"0.00015", 2},    {"0.00025", 2},     {"1e-2", 100},
+        {"2.5E3", 25000000}, {"45.99", 459900}, {"  7.1  ", 71000}, {".5", 5000},
     };
     for (const auto& c : casos) {
         auto v = Currency::DeTexto(c.texto);
@@ -68,9 +68,9 @@ TEST(Currency, FormataEArredonda) {
     EXPECT_EQ(Currency::DeBruto(125050).Formatar(2, ','), "12,51");
     EXPECT_EQ(Currency::DeBruto(-125050).Formatar(2), "-12.51");
     EXPECT_EQ(Currency::DeBruto(-40).Formatar(2), "0.00");
-    EXPECT_EQ(Currency::DeBruto(250).Arredondar(2, true).Bruto(), 200);   // 0.025 → 0.02
-    EXPECT_EQ(Currency::DeBruto(750).Arredondar(2, true).Bruto(), 800);   // 0.075 → 0.08
-    EXPECT_EQ(Currency::DeBruto(250).Arredondar(2).Bruto(), 300);         // 0.025 → 0.03
+    EXPECT_EQ(Currency::DeBruto(250).Arredondar(2, true).Bruto(), 200);  // 0.025 → 0.02
+    EXPECT_EQ(Currency::DeBruto(750).Arredondar(2, true).Bruto(), 800);  // 0.075 → 0.08
+    EXPECT_EQ(Currency::DeBruto(250).Arredondar(2).Bruto(), 300);        // 0.025 → 0.03
     EXPECT_EQ(Currency::DeDouble(0.1 + 0.2).Bruto(), 3000);
 }
 

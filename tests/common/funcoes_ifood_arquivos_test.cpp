@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class FuncoesArquivos : public teste::TPastaTeste {
-  protected:
+protected:
     static std::string DiaPedidos() { return FormatarDataHora("dd-mm-yyyy", TDateTime::Agora()); }
     static std::string LogPrincipal() {
         return Ler(fs::path("LOGS") / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"));
@@ -48,12 +48,13 @@ TEST_F(FuncoesArquivos, LogsEPedidosSoOUsuarioDoProgramaLe) {
     f.GravarINI(Pasta() / "CONFIG.INI", "CONF", registro);
 
     const std::string hoje = FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt";
-    for (const fs::path& pasta : {Pasta() / "LOGS", Pasta() / "LOGS" / "IFOOD", Pasta() / "Pedidos",
-                                  Pasta() / "Pedidos" / "IFOOD", Pasta() / "Pedidos" / "IFOOD" / DiaPedidos()})
+    for (const fs::path& pasta :
+         {Pasta() / "LOGS", Pasta() / "LOGS" / "IFOOD", Pasta() / "Pedidos", Pasta() / "Pedidos" / "IFOOD",
+          Pasta() / "Pedidos" / "IFOOD" / DiaPedidos()})
         EXPECT_EQ(modo(pasta), 0700u) << pasta;
-    for (const fs::path& arquivo : {Pasta() / "LOGS" / hoje, Pasta() / "LOGS" / "IFOOD" / hoje,
-                                    Pasta() / "Pedidos" / "IFOOD" / DiaPedidos() / "1234.txt",
-                                    Pasta() / "CONFIG.INI"})
+    for (const fs::path& arquivo :
+         {Pasta() / "LOGS" / hoje, Pasta() / "LOGS" / "IFOOD" / hoje,
+          Pasta() / "Pedidos" / "IFOOD" / DiaPedidos() / "1234.txt", Pasta() / "CONFIG.INI"})
         EXPECT_EQ(modo(arquivo), 0600u) << arquivo;
 
     const fs::path antigo = Pasta() / "LOGS" / "VENDAS" / hoje;

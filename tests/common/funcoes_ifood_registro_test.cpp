@@ -31,7 +31,7 @@ struct TConfigTeste : TRegistro {
 };
 
 class FuncoesRegistro : public teste::TPastaTeste {
-  protected:
+protected:
     void SetUp() override {
         TPastaTeste::SetUp();
         ::setenv("XDG_CONFIG_HOME", (Pasta() / "config").c_str(), 1);

@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class FuncoesSistema : public teste::TPastaTeste {
-  protected:
+protected:
     TFuncoesIFood f;
 };
 
@@ -70,7 +70,7 @@ TEST_F(FuncoesSistema, GetBuildInfoSomaAsQuatroPartes) {
 
 // A loopback TCP listener that accepts nothing; the kernel completes connections into its backlog.
 class TEscuta {
-  public:
+public:
     TEscuta() {
         FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in endereco{};
@@ -89,7 +89,7 @@ class TEscuta {
     }
     int Porta() const { return FPorta; }
 
-  private:
+private:
     int FSocket = -1;
     int FPorta = 0;
 };

@@ -126,7 +126,7 @@ TEST(TraduzirMsgDialog, LegendasEmPortugues) {
 }
 
 class TPromptFixo : public IPrompt {
-  public:
+public:
     explicit TPromptFixo(bool resposta) : FResposta(resposta) {}
     bool Confirmar(std::string_view msg, std::string_view = {}) override {
         FPergunta = msg;
@@ -139,7 +139,7 @@ class TPromptFixo : public IPrompt {
     void Erro(std::string_view) override {}
     std::string FPergunta;
 
-  private:
+private:
     bool FResposta;
 };
 

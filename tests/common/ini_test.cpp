@@ -26,7 +26,8 @@ protected:
 };
 
 TEST_F(IniTest, SecoesEChavesSemDistinguirCaixa) {
-    TIniFile ini(Escrever("config.ini", "\xEF\xBB\xBF[Banco_Dados]\r\nserver = 10.0.0.5\r\nNomeBD=LOJA\r\n; nota\r\n"));
+    TIniFile ini(Escrever("config.ini",
+                          "\xEF\xBB\xBF[Banco_Dados]\r\nserver = 10.0.0.5\r\nNomeBD=LOJA\r\n; nota\r\n"));
     EXPECT_TRUE(ini.SecaoExiste("BANCO_DADOS"));
     EXPECT_EQ(ini.LerTexto("BANCO_DADOS", "SERVER"), "10.0.0.5");
     EXPECT_EQ(ini.LerTexto("banco_dados", "NOMEBD"), "LOJA");

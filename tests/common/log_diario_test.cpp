@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class LogDiario : public teste::TPastaTeste {
-  protected:
+protected:
     void SetUp() override {
         TPastaTeste::SetUp();
         if (const char* tz = std::getenv("TZ")) FZona = tz;
@@ -67,7 +67,7 @@ class LogDiario : public teste::TPastaTeste {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 
-  private:
+private:
     std::optional<std::string> FZona;
 };
 

@@ -46,13 +46,10 @@ TEST(Texto, CaracteresUtf8) {
         size_t tamanho;
         bool valido;
     } casos[] = {
-        {"a", U'a', 1, true},
-        {"ç", U'ç', 2, true},
-        {"€", U'€', 3, true},
-        {"😀", U'😀', 4, true},
-        {"\xC3(", 0xC3, 1, false},     // a lead byte without its continuation
-        {"\xC0\x80", 0xC0, 1, false},  // an overlong form
-        {"\xE2\x82", 0xE2, 1, false},  // cut short
+        {"a", U'a', 1, true},         {"ç", U'ç', 2, true},      {"€", U'€', 3, true},
+        {"😀", U'😀', 4, true},         {"\xC3(", 0xC3, 1, false},  // a lead byte without its continuation
+        {"\xC0\x80", 0xC0, 1, false},                             // an overlong form
+        {"\xE2\x82", 0xE2, 1, false},                             // cut short
         {"\x80", 0x80, 1, false},
     };
     for (const Caso& c : casos) {

@@ -170,8 +170,7 @@ TEST_F(LargurasColunasTest, IdentifiersAreNeverCutAndFailTheirWrite) {
         pedido.IniciarTransacao();
         caso.preparar();
         EXPECT_TRUE(pedido.Falhou());
-        EXPECT_NE(pedido.Falhas().front().find("não cabe"), std::string::npos)
-            << pedido.Falhas().front();
+        EXPECT_NE(pedido.Falhas().front().find("não cabe"), std::string::npos) << pedido.Falhas().front();
         pedido.DesfazerTransacao();
     }
     EXPECT_EQ(Contar("clientes"), 0);

@@ -211,11 +211,16 @@ TEST_F(PedidoItemTest, FailedLineIsLoggedWithItsStatementAndReportedToTheChannel
     EXPECT_EQ(item.obs, "");
     EXPECT_EQ(Contar("vendaitem"), 0);
     ASSERT_TRUE(pedido.Falhou());
-    EXPECT_EQ(pedido.Falhas()[0].rfind("os itens não puderam ser gravados: um valor não cabe na sua coluna do banco de dados "
-                  "(ERROR:  value too long", 0), 0u);
+    EXPECT_EQ(pedido.Falhas()[0].rfind(
+                  "os itens não puderam ser gravados: um valor não cabe na sua coluna do banco de dados "
+                  "(ERROR:  value too long",
+                  0),
+              0u);
     std::string log = LerLog();
     EXPECT_NE(log.find(" - TPedidoItem.GravarPedidoItem: um valor não cabe na sua coluna do banco de dados "
-                  "(ERROR:  value too long"), std::string::npos) << log;
+                       "(ERROR:  value too long"),
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find(" - INSERT INTO VENDAITEM ("), std::string::npos) << log;
     EXPECT_EQ(log.substr(log.size() - 4), "\r\n\r\n");
 
@@ -239,7 +244,9 @@ TEST_F(PedidoItemTest, FailedProductCreationIsLoggedAnswersFalseAndFailsTheOrder
         << pedido.Falhas()[0];
     std::string log = LerLog();
     EXPECT_NE(log.find(" - TPedidoItem.ConsistirProdutos: um valor não cabe na sua coluna do banco de dados "
-                  "(ERROR:  value too long"), std::string::npos) << log;
+                       "(ERROR:  value too long"),
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find(" - INSERT INTO MATERIAIS ("), std::string::npos) << log;
 }
 
@@ -249,7 +256,9 @@ TEST_F(PedidoItemTest, FailedLookupWritesNoLineAndFailsTheOrder) {
     EXPECT_FALSE(Gravar());
     EXPECT_EQ(Contar("vendaitem"), 0);
     ASSERT_TRUE(pedido.Falhou());
-    EXPECT_EQ(pedido.Falhas()[0].rfind("os produtos do pedido não puderam ser procurados: ERROR:  column \"mat_004\"", 0), 0u);
+    EXPECT_EQ(pedido.Falhas()[0].rfind(
+                  "os produtos do pedido não puderam ser procurados: ERROR:  column \"mat_004\"", 0),
+              0u);
     std::string log = LerLog();
     EXPECT_NE(log.find(" - TPedidoItem.GetIdProduto: ERROR:  column \"mat_004\" does not exist"),
               std::string::npos)

@@ -201,7 +201,9 @@ TEST_F(PedidoLoteTest, ProductThatCannotBeCreatedFailsTheOrderAndNamesIt) {
     EXPECT_EQ(Contar("materiais"), produtosAntes);
     const std::string log = LerLog();
     EXPECT_NE(log.find(" - TPedidoItem.ConsistirProdutos: um valor não cabe na sua coluna do banco de dados "
-                  "(ERROR:  value too long"), std::string::npos) << log;
+                       "(ERROR:  value too long"),
+              std::string::npos)
+        << log;
 }
 
 // A product lookup that fails fails the order: no line goes to product 0.
@@ -217,8 +219,12 @@ TEST_F(PedidoLoteTest, FailedProductLookupFailsTheOrder) {
     pedido.Item.AdicionarPedidoItem();
     EXPECT_FALSE(pedido.Item.GravarPedidoItens());
     ASSERT_EQ(pedido.Falhas().size(), 2u);
-    EXPECT_EQ(pedido.Falhas()[0].rfind("os produtos do pedido não puderam ser procurados: ERROR:  column \"mat_004\"", 0), 0u);
-    EXPECT_EQ(pedido.Falhas()[1].rfind("os produtos do pedido não puderam ser procurados: ERROR:  column \"mat_004\"", 0), 0u);
+    EXPECT_EQ(pedido.Falhas()[0].rfind(
+                  "os produtos do pedido não puderam ser procurados: ERROR:  column \"mat_004\"", 0),
+              0u);
+    EXPECT_EQ(pedido.Falhas()[1].rfind(
+                  "os produtos do pedido não puderam ser procurados: ERROR:  column \"mat_004\"", 0),
+              0u);
     pedido.DesfazerTransacao();
     EXPECT_EQ(Contar("vendaitem"), 0);
     const std::string log = LerLog();
@@ -270,7 +276,9 @@ TEST_F(PedidoLoteTest, FailingLineOrPaymentIsReportedAndTheOrderIsUndone) {
     }
     const std::string log = LerLog("IFOOD\\");
     EXPECT_NE(log.find(" - TPedidoItem.GravarPedidoItem: um valor não cabe na sua coluna do banco de dados "
-                  "(ERROR:  value too long"), std::string::npos) << log;
+                       "(ERROR:  value too long"),
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find(" - INSERT INTO VENDAITEM ("), std::string::npos) << log;
     EXPECT_EQ(log.find("ITEM GRAVADO"), std::string::npos) << "no line was written" << log;
 }

@@ -68,8 +68,11 @@ TEST_F(PedidoPagamentoTest, FailedPaymentRaisesAndIsRecordedForTheChannel) {
     pagamento.AdicionarPagamento();
     EXPECT_THROW(pagamento.GravarPagamentos(), EDatabaseError);
     ASSERT_TRUE(pedido.Falhou());
-    EXPECT_EQ(pedido.Falhas()[0].rfind("os pagamentos não puderam ser gravados: um valor não cabe na sua coluna do banco de dados "
-                  "(ERROR:  value too long", 0), 0u);
+    EXPECT_EQ(pedido.Falhas()[0].rfind(
+                  "os pagamentos não puderam ser gravados: um valor não cabe na sua coluna do banco de dados "
+                  "(ERROR:  value too long",
+                  0),
+              0u);
 }
 
 }  // namespace

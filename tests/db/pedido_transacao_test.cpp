@@ -231,9 +231,12 @@ TEST_F(PedidoTransacaoTest, ConnectionLostMidOrderWritesNothingOfTheRestOnItsOwn
     pedido.DesfazerTransacao();
     // The lines' products, the payment form's lookup and the payments.
     ASSERT_EQ(pedido.Falhas().size(), 3u);
-    EXPECT_EQ(pedido.Falhas()[0].rfind("os produtos do pedido não puderam ser procurados: ", 0), 0u) << pedido.Falhas()[0];
-    EXPECT_EQ(pedido.Falhas()[1].rfind("os pagamentos não puderam ser gravados: ", 0), 0u) << pedido.Falhas()[1];
-    EXPECT_EQ(pedido.Falhas()[2].rfind("os pagamentos não puderam ser gravados: ", 0), 0u) << pedido.Falhas()[2];
+    EXPECT_EQ(pedido.Falhas()[0].rfind("os produtos do pedido não puderam ser procurados: ", 0), 0u)
+        << pedido.Falhas()[0];
+    EXPECT_EQ(pedido.Falhas()[1].rfind("os pagamentos não puderam ser gravados: ", 0), 0u)
+        << pedido.Falhas()[1];
+    EXPECT_EQ(pedido.Falhas()[2].rfind("os pagamentos não puderam ser gravados: ", 0), 0u)
+        << pedido.Falhas()[2];
     EXPECT_EQ(FBanco.Consultar("select (select count(*) from venda), (select count(*) from vendaitem), "
                                "(select count(*) from venda_pag_antecipado)"),
               (TLinhas{{"0", "0", "0"}}));

@@ -225,7 +225,9 @@ TEST_F(PedidoVendaTest, FailedInsertAnswersMinusOneLogsAndTellsTheChannel) {
     ASSERT_TRUE(pedido.Falhou());
     EXPECT_EQ(pedido.Falhas()[0].rfind("a venda não pôde ser gravada: ", 0), 0u);
     EXPECT_NE(LerLog("IFOOD\\").find(" - um valor não cabe na sua coluna do banco de dados "
-                  "(ERROR:  value too long"), std::string::npos) << LerLog("IFOOD\\");
+                                     "(ERROR:  value too long"),
+              std::string::npos)
+        << LerLog("IFOOD\\");
 }
 
 TEST_F(PedidoVendaTest, FailedCounterAfterTheInsertKeepsTheRowOutsideATransaction) {

@@ -282,9 +282,10 @@ TEST_F(QueryTest, ErrorsCarryThePrimaryMessageOnly) {
         qry.ExecSQL();
         FAIL() << "a duplicate key must fail";
     } catch (const EDatabaseError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "já existe um registro com a mesma chave no banco de dados (ERROR:  duplicate key value violates "
-                  "unique constraint \"segredo_pkey\")");
+        EXPECT_EQ(
+            std::string(e.what()),
+            "já existe um registro com a mesma chave no banco de dados (ERROR:  duplicate key value violates "
+            "unique constraint \"segredo_pkey\")");
         EXPECT_TRUE(e.ChaveDuplicada());
     }
     qry.SQL("update segredo set token = null where token = :T");
@@ -296,7 +297,10 @@ TEST_F(QueryTest, ErrorsCarryThePrimaryMessageOnly) {
         const std::string msg = e.what();
         EXPECT_EQ(msg.find("token-secreto"), std::string::npos) << msg;
         EXPECT_EQ(msg.find('\n'), std::string::npos) << msg;
-        EXPECT_EQ(msg.rfind("falta um valor que o banco de dados exige (ERROR:  null value in column \"token\"", 0), 0u) << msg;
+        EXPECT_EQ(
+            msg.rfind("falta um valor que o banco de dados exige (ERROR:  null value in column \"token\"", 0),
+            0u)
+            << msg;
     }
 }
 
@@ -350,7 +354,10 @@ TEST_F(QueryTest, WriteLeftForTheCommitThatFailsTakesTheTransactionWithIt) {
         FAIL() << "the commit went through a failed write";
     } catch (const EDatabaseError& e) {
         EXPECT_EQ(std::string(e.what()).rfind("um valor não cabe na sua coluna do banco de dados "
-                  "(ERROR:  value too long", 0), 0u) << e.what();
+                                              "(ERROR:  value too long",
+                                              0),
+                  0u)
+            << e.what();
     }
     EXPECT_FALSE(conexao.EmTransacao());
     EXPECT_EQ(banco.ConsultarValor("select count(*) from clientes"), "0");

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "conexao_teste.h"
-#include "espera_teste.h"
 #include "db/conexao.h"
 #include "db/query.h"
 #include "db/unidade_pedido.h"
+#include "espera_teste.h"
 #include "pg_database.h"
 
 namespace pedivia {
@@ -26,8 +26,10 @@ TEST(TravaImportacao, UmaSessaoPorLojaEAsOutrasSabemQuem) {
     TQuery pid(primeira);
     pid.SQL("SELECT pg_backend_pid() AS pid");
     pid.Open();
-    EXPECT_EQ(outra.Detentor(), "Pedivia em " + banco.ConsultarValor("SELECT host(inet_client_addr())").value_or("conexão local") +
-                                    " (sessão " + pid.FieldByName("pid").AsString() + ")");
+    EXPECT_EQ(outra.Detentor(),
+              "Pedivia em " +
+                  banco.ConsultarValor("SELECT host(inet_client_addr())").value_or("conexão local") +
+                  " (sessão " + pid.FieldByName("pid").AsString() + ")");
 
     // Taken twice, given up once: free for the other.
     dela.Liberar();
@@ -52,9 +54,10 @@ TEST(TravaImportacao, ConexaoReabertaNaoComecaPedidoSemATrava) {
     EXPECT_NO_THROW(unidade.Iniciar());
     unidade.Desfazer();
 
-    banco.Executar("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = $1 AND pid <> "
-                   "pg_backend_pid()",
-                   {banco.nome()});
+    banco.Executar(
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = $1 AND pid <> "
+        "pg_backend_pid()",
+        {banco.nome()});
     EXPECT_TRUE(teste::EsperarQue(
         [&] {
             try {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "conexao_teste.h"
 #include "common/ini.h"
 #include "common/painel_log.h"
 #include "common/prompt.h"
+#include "conexao_teste.h"
 #include "db/database.h"
 #include "db/dm.h"
 #include "painel_teste.h"
@@ -33,7 +33,7 @@ inline constexpr const char* SecretTeste2 = "segredoteste2r5t1v3z";
 
 // A prompt with scripted answers that writes down the whole conversation.
 class TPromptRoteiro : public IPrompt {
-  public:
+public:
     bool Confirmar(std::string_view msg, std::string_view titulo = {}) override {
         Conversa.push_back("Confirmar[" + std::string(titulo) + "]: " + std::string(msg));
         return RespostaConfirmar;
@@ -73,7 +73,7 @@ inline std::string TextoDosLogs(const std::filesystem::path& trabalho) {
 }
 
 class AmbienteIfood : public ::testing::Test {
-  protected:
+protected:
     AmbienteIfood() {
         TIniFile ini(pasta.Caminho() / "pedivia.ini");
         ini.Escrever("ifood", "client_id", ClientIdProducao);

@@ -47,7 +47,8 @@ TEST_F(CicloIfoodLojas, EventoDeOutraLojaNemImportadoNemReconhecido) {
     EXPECT_EQ(Pedidos("/order/v1.0/events/acknowledgment"), 0);
     int linhas = 0;
     for (const std::string& m : painel.Mensagens())
-        if (m.find("Evento iFood ev-outra (PLACED) da loja outra-loja, que não é esta") != std::string::npos) ++linhas;
+        if (m.find("Evento iFood ev-outra (PLACED) da loja outra-loja, que não é esta") != std::string::npos)
+            ++linhas;
     EXPECT_EQ(linhas, 1);
     EXPECT_EQ(Pedidos("/order/v1.0/events:polling"), 2);
     for (const TRequisicaoFake& r : servidor.Requisicoes()) {

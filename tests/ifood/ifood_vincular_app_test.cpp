@@ -20,7 +20,7 @@ constexpr const char* Autorizacao = "codigo-autorizacao-5e4f3a";
 constexpr const char* Link = "https://portal.ifood.com.br/apps/code?c=ABCD-EFGH";
 
 class VincularTest : public teste::AmbienteIfood {
-  protected:
+protected:
     VincularTest() {
         DefinirAPI(servidor.Endereco("/"));
         DefinirPrompt(&prompt);
@@ -41,8 +41,9 @@ class VincularTest : public teste::AmbienteIfood {
     }
 
     void ResponderToken() {
-        servidor.Responder("POST", CaminhoToken,
-                           TRespostaFake{200, R"({"accessToken":"a1","expiresIn":21600,"refreshToken":"r1"})"});
+        servidor.Responder(
+            "POST", CaminhoToken,
+            TRespostaFake{200, R"({"accessToken":"a1","expiresIn":21600,"refreshToken":"r1"})"});
     }
 
     teste::TLinha ColunasDeToken() {
@@ -85,8 +86,8 @@ TEST_F(VincularTest, DialogoCompletoTrocaOCodigoPorTokenGravaOVinculoEPedeReinic
     const auto token = servidor.UltimaRequisicao();
     EXPECT_EQ(token.Caminho, CaminhoToken);
     EXPECT_EQ(token.Corpo, std::string("grantType=authorization_code&clientId=") + teste::ClientIdProducao +
-                               "&clientSecret=" + teste::SecretProducao + "&authorizationCode=" + Autorizacao +
-                               "&authorizationCodeVerifier=" + Verificador + "&refreshToken=");
+                               "&clientSecret=" + teste::SecretProducao + "&authorizationCode=" +
+                               Autorizacao + "&authorizationCodeVerifier=" + Verificador + "&refreshToken=");
     const auto mensagens = painel.Mensagens();
     ASSERT_EQ(mensagens.size(), 3u);
     EXPECT_EQ(mensagens[0], "UserCode: ABCD-EFGH");

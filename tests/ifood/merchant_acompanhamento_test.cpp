@@ -38,7 +38,7 @@ struct TVenda {
 };
 
 class AcompanhamentoTest : public teste::AmbienteMerchant {
-  protected:
+protected:
     AcompanhamentoTest() {
         // Every order answers as `status` says for its path, 202 unless told otherwise.
         servidor.Responder("POST", std::regex("/order/v1.0/orders/([^/]+)/(\\w+)"),
@@ -309,7 +309,7 @@ TEST_F(AcompanhamentoTest, CancelamentoInformadoPeloIfood) {
 }
 
 class ArquivosDoDiaTest : public AcompanhamentoTest {
-  protected:
+protected:
     ArquivosDoDiaTest() {
         pedido.FId = "pedido-rejeitado";
         pedido.FDisplayId = "4821";
@@ -374,7 +374,7 @@ TEST_F(ArquivosDoDiaTest, SolicitacaoAceitaExcluiAVenda) {
 }
 
 class ExcluirVendaTest : public AcompanhamentoTest {
-  protected:
+protected:
     ExcluirVendaTest() {
         for (const auto& [id, pedido] : {std::pair{10, "pedido-excluir"}, std::pair{11, "pedido-fica"}}) {
             Inserir({.id = id, .pedido = pedido, .sit = 8});

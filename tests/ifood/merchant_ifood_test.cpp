@@ -52,7 +52,7 @@ std::vector<std::pair<std::string, std::string>> CamposDoFormulario(const std::s
 }
 
 class TokenTest : public teste::AmbienteIfood {
-  protected:
+protected:
     TokenTest() { DefinirAPI(servidor.Endereco("/")); }
 
     // The token state as stored in the company row.

@@ -20,7 +20,7 @@ using teste::TRespostaFake;
 constexpr const char* Pedido = "f3b1c2d4-5e6f-4a7b-8c9d-0e1f2a3b4c5d";
 
 class MerchantOperacoesTest : public teste::AmbienteMerchant {
-  protected:
+protected:
     bool NoLog(const std::string& linha) const {
         const auto log = LinhasLogIfood();
         return std::find(log.begin(), log.end(), linha) != log.end();
@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The switch is read from the program folder; a working folder elsewhere is never looked at.
 class AceiteAutomatico : public MerchantOperacoesTest {
-  protected:
+protected:
     AceiteAutomatico() {
         std::filesystem::create_directories(trabalho);
         std::filesystem::current_path(trabalho);

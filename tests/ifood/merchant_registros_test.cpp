@@ -32,7 +32,7 @@ TDateTime Utc(int ano, int mes, int dia, int hora, int minuto, int segundo = 0, 
 }
 
 class PedidoCompleto : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         texto = LerFixture("pedido_completo.json");
         pedido = TMerchantPedido::FromJsonString(texto);

@@ -18,7 +18,7 @@ inline constexpr const char* TokenLoja = "token-da-loja-9d2f";
 inline constexpr const char* MerchantLoja = "7a3e0f6c-1111-4222-8333-000000000042";
 
 class AmbienteMerchant : public AmbienteIfood {
-  protected:
+protected:
     AmbienteMerchant() {
         DefinirAPI(servidor.Endereco("/"));
         banco.Executar(

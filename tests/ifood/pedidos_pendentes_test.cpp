@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "conexao_teste.h"
 #include "ambiente_ifood.h"
+#include "conexao_teste.h"
 #include "db/erro_banco.h"
 #include "pasta_teste.h"
 
@@ -36,7 +36,7 @@ constexpr const char* Hoje = "current_date + time '12:00'";
 constexpr const char* Ontem = "current_date - 1 + time '23:59'";
 
 class PedidosEmAprovacao : public teste::AmbienteIfood {
-  protected:
+protected:
     void InserirVenda(int id, int canal, int situacao, bool confirmou, const std::string& momento,
                       bool cancelouSistema) {
         banco.Executar(
@@ -91,7 +91,7 @@ TEST(ToqueIfood, SoQuandoOArquivoExisteNaPastaDoPrograma) {
 
 // The scan runs at a fixed moment; its day folder is "Pedidos/10-05-2024".
 class VerificarPedidoTest : public teste::TPastaTeste {
-  protected:
+protected:
     const TDateTime agora = TDateTime::Codificar(2024, 5, 10, 12, 0, 0);
 
     fs::path Dia() const { return Pasta() / "Pedidos" / "10-05-2024"; }

@@ -298,8 +298,9 @@ TEST_F(ImportacaoVitrinet, CadaPagamentoMostraOProprioValor) {
     Controle("POST", "_sandbox/vitrinet/pedidos/" + std::to_string(id),
              {{"alterar",
                {{"total", 45.0},
-                {"payments", Json::array({{{"payment_method", "money"}, {"total", 20.1}, {"change_for", 50.0}},
-                                          {{"payment_method", "pix"}, {"total", 24.9}, {"change_for", nullptr}}})}}}});
+                {"payments",
+                 Json::array({{{"payment_method", "money"}, {"total", 20.1}, {"change_for", 50.0}},
+                              {{"payment_method", "pix"}, {"total", 24.9}, {"change_for", nullptr}}})}}}});
     BuscarPedidos();
     ASSERT_EQ(Vendas(id), 1) << testing::PrintToString(painel.Mensagens());
     std::vector<std::string> linhas;

@@ -12,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class Autostart : public teste::TPastaTeste {
-  protected:
+protected:
     void TearDown() override {
         ::unsetenv("XDG_CONFIG_HOME");
         TPastaTeste::TearDown();

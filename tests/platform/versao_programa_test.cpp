@@ -12,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class VersaoArquivo : public teste::TPastaTeste {
-  protected:
+protected:
     // Built at run time, so that this test program carries no marker but its own.
     static std::string Marca(const std::string& versao) {
         return std::string("PEDIVIA-") + "VERSION:" + versao;

@@ -19,7 +19,7 @@ using Json = nlohmann::ordered_json;
 constexpr const char* kMerchant = "6b1f0a52-3c1e-4d8a-9f27-5e2c8d4b7a10";
 
 class SandboxMerchantTest : public teste::AmbienteIfood {
-  protected:
+protected:
     SandboxMerchantTest() {
         TIniFile ini(pasta.Caminho() / "pedivia.ini");
         ini.Escrever("http", "ca_file", sandbox.ArquivoCA().string());

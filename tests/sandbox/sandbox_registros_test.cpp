@@ -25,7 +25,7 @@ std::string Substituir(std::string texto, const std::string& de, const std::stri
 }
 
 class SandboxRegistrosTest : public ::testing::Test {
-  protected:
+protected:
     SandboxRegistrosTest() {
         config.Definir("http", "ca_file", sandbox.ArquivoCA().string());
         api.Dir_Log = "IFOOD\\";

@@ -100,7 +100,7 @@ int64_t Centavos(const Json& valor) {
 }
 
 class SandboxTest : public ::testing::Test {
-  protected:
+protected:
     TResposta Get(const std::string& caminho, const std::vector<std::string>& cabecalhos = {}) {
         return Chamar(sandbox, "GET", caminho, nullptr, cabecalhos);
     }

@@ -1,7 +1,7 @@
 #pragma once
-// What the backup tests (of the jobs and of their triggers) share: a working folder with the two settings files, an installation settings
-// file, a point-of-sale database with the demo restaurant, the real pg_dump and pg_restore, and the
-// sandbox's FTP server when a test asks for it.
+// What the backup tests (of the jobs and of their triggers) share: a working folder with the two settings
+// files, an installation settings file, a point-of-sale database with the demo restaurant, the real pg_dump
+// and pg_restore, and the sandbox's FTP server when a test asks for it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -67,9 +67,11 @@ protected:
     // or "cortar" makes every upload fail so.
     void IniciarFtp(bool listagemComPasta = false, const std::string& falhaEnvio = "") {
         FPastaFtp = Trabalho() / "servidor_ftp";
-        std::vector<std::string> argumentos = {"--ftp-pasta",   FPastaFtp.string(), "--ftp-usuario",
-                                               "loja",          "--ftp-senha",      "s3nh@ FTP",
-                                               "--ftp-listagem", listagemComPasta ? "com-pasta" : "sem-pasta"};
+        std::vector<std::string> argumentos = {
+            "--ftp-pasta",    FPastaFtp.string(),
+            "--ftp-usuario",  "loja",
+            "--ftp-senha",    "s3nh@ FTP",
+            "--ftp-listagem", listagemComPasta ? "com-pasta" : "sem-pasta"};
         if (!falhaEnvio.empty()) argumentos.insert(argumentos.end(), {"--ftp-falha-envio", falhaEnvio});
         FSandbox = std::make_unique<TSandboxTeste>(argumentos);
         Definir("ftp", "server", "127.0.0.1");

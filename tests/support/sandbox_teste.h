@@ -16,7 +16,7 @@
 namespace pedivia::teste {
 
 class TSandboxTeste {
-  public:
+public:
     // Starts the program with `argumentos` after "--pasta <folder> --porta 0" and waits for the port it
     // chose. A non-empty `pasta` is used (and kept) instead of a new temporary folder, so a second
     // sandbox can reuse the first one's certificates and keys. Throws std::runtime_error when it does not
@@ -55,7 +55,7 @@ class TSandboxTeste {
     // The program file used: PEDIVIA_SANDBOX_BIN when set, otherwise the one built with the tests.
     static std::filesystem::path Programa();
 
-  private:
+private:
     std::filesystem::path FPasta;
     bool FPastaPropria = false;
     int FPorta = 0;

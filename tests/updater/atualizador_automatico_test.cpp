@@ -231,6 +231,5 @@ TEST_F(AtualizadorTeste, VersaoQueNaoConfereEhRecusadaSemMudarNada) {
     EXPECT_EQ(Requisicoes("/Pedivia/Pedivia.zip"), static_cast<int>(casos.size()) - 1);
 }
 
-
 }  // namespace
 }  // namespace pedivia

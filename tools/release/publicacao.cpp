@@ -59,11 +59,16 @@ void SubstituirArquivo(const fs::path& arquivo, const std::string& bytes) {
 fs::path ProgramaReduzido(const fs::path& programa, const fs::path& copia) {
     char magia[4] = {};
     std::ifstream(programa, std::ios::binary).read(magia, sizeof magia);
-    if (std::memcmp(magia, "\x7f" "ELF", sizeof magia) != 0) return programa;
+    if (std::memcmp(magia,
+                    "\x7f"
+                    "ELF",
+                    sizeof magia) != 0)
+        return programa;
     fs::remove(copia);
     int codigo = -1;
     try {
-        codigo = ExecutarProcessoEEsperar({"strip", "--strip-unneeded", "-o", copia.string(), programa.string()});
+        codigo =
+            ExecutarProcessoEEsperar({"strip", "--strip-unneeded", "-o", copia.string(), programa.string()});
     } catch (const std::exception& e) {
         throw EPublicacaoRecusada(std::string("não foi possível rodar strip (binutils): ") + e.what());
     }

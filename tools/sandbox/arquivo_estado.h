@@ -9,7 +9,7 @@
 namespace pedivia::sandbox {
 
 class TArquivoEstado {
-  public:
+public:
     // Reads the file when it exists; raises std::runtime_error when it is not a JSON object.
     explicit TArquivoEstado(std::filesystem::path arquivo);
 
@@ -22,7 +22,7 @@ class TArquivoEstado {
     // readable by its owner only). Does nothing without a file.
     void Gravar(const std::string& secao, nlohmann::ordered_json valor);
 
-  private:
+private:
     std::filesystem::path FArquivo;
     mutable std::mutex FTrava;
     nlohmann::ordered_json FConteudo = nlohmann::ordered_json::object();

@@ -27,7 +27,7 @@ struct TConfigAutenticacao {
 };
 
 class TAutenticacaoIfood {
-  public:
+public:
     // `aoMudar` is called, without any lock held, after the links or the revocation change.
     TAutenticacaoIfood(TConfigAutenticacao config, TTokensSandbox& tokens, std::function<void()> aoMudar);
 
@@ -40,7 +40,7 @@ class TAutenticacaoIfood {
     void Importar(const Json& estado);
     Json Resumo() const;
 
-  private:
+private:
     struct TVinculo {
         std::string userCode;
         std::string verificador;

@@ -11,7 +11,7 @@
 namespace pedivia::sandbox {
 
 class TCertificadosSandbox {
-  public:
+public:
     // Reuses the files in the folder while they are valid and makes the missing or expiring ones: a new
     // CA means a new server certificate too. Raises std::runtime_error when OpenSSL or a file fails.
     explicit TCertificadosSandbox(const std::filesystem::path& pasta);
@@ -22,7 +22,7 @@ class TCertificadosSandbox {
     // The server certificate and key on the TLS context, at least TLS 1.2.
     bool Configurar(SSL_CTX& ctx) const;
 
-  private:
+private:
     bool CarregarCA();
     bool CarregarServidor();
     void CriarCA();

@@ -25,7 +25,7 @@ struct TRequisicaoRegistrada {
 };
 
 class TDiarioRequisicoes {
-  public:
+public:
     static constexpr size_t kMaximo = 10000;
 
     void Registrar(TRequisicaoRegistrada requisicao);
@@ -34,7 +34,7 @@ class TDiarioRequisicoes {
     void Limpar();
     int64_t Ultima() const;
 
-  private:
+private:
     mutable std::mutex FTrava;
     std::deque<TRequisicaoRegistrada> FRequisicoes;
     int64_t FSeq = 0;

@@ -32,14 +32,14 @@ struct TFalha {
 };
 
 class TFalhasSimuladas {
-  public:
+public:
     void Adicionar(TFalha falha);
     // The first rule that applies to the call, used up by it; nothing when none applies.
     std::optional<TFalha> Consumir(std::string_view metodo, std::string_view caminho);
     void Limpar();
     nlohmann::ordered_json Listar() const;
 
-  private:
+private:
     mutable std::mutex FTrava;
     std::vector<TFalha> FFalhas;
 };

@@ -26,7 +26,7 @@ struct TPedidoGerado {
 std::string UuidEstavel(std::string_view chave);
 
 class TGeradorPedidosIfood {
-  public:
+public:
     TGeradorPedidosIfood(uint64_t semente, std::string merchantId, std::string nomeLoja);
 
     // The shapes ("entrega_loja", "pizza", ..., "aleatorio") and the payment methods that may be asked for.
@@ -44,7 +44,7 @@ class TGeradorPedidosIfood {
     nlohmann::ordered_json Exportar() const;
     void Importar(const nlohmann::ordered_json& estado);
 
-  private:
+private:
     struct TPerfil;
     struct TOpcao;
     struct TLinha;

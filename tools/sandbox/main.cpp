@@ -76,16 +76,16 @@ int main(int argc, char** argv) {
         const uint64_t semente = opcoes.semente ? *opcoes.semente : SementeAleatoria();
 
         TServidorSandbox servidor(certificados, std::chrono::milliseconds(opcoes.atrasoMs));
-        TServicoIfood ifood({opcoes.merchantId,
-                             opcoes.nomeLoja,
-                             semente,
-                             {opcoes.clientId, opcoes.clientSecret, opcoes.codigoAutorizacao,
-                              opcoes.verificador, opcoes.validadeToken, opcoes.usuarioPosApi,
-                              opcoes.senhaPosApi},
-                             opcoes.eventosForaDeOrdem,
-                             opcoes.prazoConfirmacao,
-                             opcoes.limitesIfood},
-                            tokens, estado);
+        TServicoIfood ifood(
+            {opcoes.merchantId,
+             opcoes.nomeLoja,
+             semente,
+             {opcoes.clientId, opcoes.clientSecret, opcoes.codigoAutorizacao, opcoes.verificador,
+              opcoes.validadeToken, opcoes.usuarioPosApi, opcoes.senhaPosApi},
+             opcoes.eventosForaDeOrdem,
+             opcoes.prazoConfirmacao,
+             opcoes.limitesIfood},
+            tokens, estado);
         TServicoCep cep;
         TServicoVitrinet vitrinet({opcoes.chaveParceiro, semente}, estado);
         TServicoDropbox dropbox({opcoes.dropboxAppKey, opcoes.dropboxAppSecret, opcoes.dropboxRefreshToken,

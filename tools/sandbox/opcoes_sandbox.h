@@ -9,7 +9,7 @@
 namespace pedivia::sandbox {
 
 class EOpcaoInvalida : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 
@@ -27,7 +27,7 @@ struct TOpcoesSandbox {
     // The link a store gets without the linking dialogue, so the demo can start with a token at once.
     std::string codigoAutorizacao = "SANDBOX-AUTORIZACAO";
     std::string verificador = "sandbox-verificador";
-    int validadeToken = 21600;  // seconds
+    int validadeToken = 21600;   // seconds
     int prazoConfirmacao = 480;  // seconds before iFood cancels an unconfirmed order; 0: never
     bool limitesIfood = true;    // iFood's published request limits answered with 429
     // The web-ordering partner: its one accepted API key (40 letters and digits, as the partner hands
@@ -49,7 +49,7 @@ struct TOpcoesSandbox {
     std::string ftpSenha = "sandbox-ftp";
     bool ftpListagemComPasta = false;
     std::string ftpFalhaEnvio;  // empty, "recusar" or "cortar"
-    int atrasoMs = 0;  // every answer held back this long, as over a real link
+    int atrasoMs = 0;           // every answer held back this long, as over a real link
     // The store on the e-commerce site and the dashboard: its e-mail and the token prefix it shares.
     std::string emailLoja = "contato@bellanapoli.com.br";
     std::string prefixoToken = "Sbx7Q2pL9w";

@@ -11,9 +11,10 @@ namespace {
 
 bool CampoSecreto(std::string_view nome) {
     static constexpr std::array<std::string_view, 11> kSecretos = {
-        "clientSecret",  "authorizationCode", "authorizationCodeVerifier", "refreshToken", "accessToken",
-        "client_secret", "refresh_token",     "access_token",              "token",        "senha",
-        "password"};
+        "clientSecret",  "authorizationCode", "authorizationCodeVerifier",
+        "refreshToken",  "accessToken",       "client_secret",
+        "refresh_token", "access_token",      "token",
+        "senha",         "password"};
     return std::any_of(kSecretos.begin(), kSecretos.end(),
                        [&](std::string_view s) { return IguaisSemCaixa(s, nome); });
 }

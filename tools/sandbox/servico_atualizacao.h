@@ -10,7 +10,7 @@
 namespace pedivia::sandbox {
 
 class TServicoAtualizacao : public IServicoSandbox {
-  public:
+public:
     explicit TServicoAtualizacao(std::filesystem::path pasta) : FPasta(std::move(pasta)) {}
 
     std::string Nome() const override { return "atualizacao"; }
@@ -20,7 +20,7 @@ class TServicoAtualizacao : public IServicoSandbox {
 
     const std::filesystem::path& Pasta() const { return FPasta; }
 
-  private:
+private:
     std::filesystem::path FPasta;
 };
 

@@ -6,7 +6,7 @@
 namespace pedivia::sandbox {
 
 class TServicoCep : public IServicoSandbox {
-  public:
+public:
     std::string Nome() const override { return "cep"; }
     void Registrar(TServidorSandbox& servidor) override;
     Json Resumo() override;

@@ -468,17 +468,19 @@ void TServicoIfood::GerarPeriodicamente(int segundos) {
 Json TServicoIfood::NovoEvento(TPedidoSandbox& pedido, const std::string& fullCode, Json metadata) {
     const TTipoEvento* tipo = TipoEvento(fullCode);
     // Each event a moment after the one before, so that their order can always be told by createdAt.
-    FUltimoEvento = std::max(TDateTime::AgoraUTC(), TDateTime::DeMilissegundos(FUltimoEvento.Milissegundos() + 1));
-    Json evento = {{"id", FGerador.NovoIdEvento()},
-                   {"correlationId", FGerador.NovoIdEvento()},
-                   {"code", tipo ? std::string(tipo->code) : fullCode},
-                   {"fullCode", fullCode},
-                   {"orderId", pedido.id},
-                   {"merchantId", pedido.documento.contains("merchant") && pedido.documento["merchant"].is_object()
-                                      ? pedido.documento["merchant"].value("id", FConfig.merchantId)
-                                      : FConfig.merchantId},
-                   {"createdAt", EscreverISO8601(FUltimoEvento)},
-                   {"salesChannel", "IFOOD"}};
+    FUltimoEvento =
+        std::max(TDateTime::AgoraUTC(), TDateTime::DeMilissegundos(FUltimoEvento.Milissegundos() + 1));
+    Json evento = {
+        {"id", FGerador.NovoIdEvento()},
+        {"correlationId", FGerador.NovoIdEvento()},
+        {"code", tipo ? std::string(tipo->code) : fullCode},
+        {"fullCode", fullCode},
+        {"orderId", pedido.id},
+        {"merchantId", pedido.documento.contains("merchant") && pedido.documento["merchant"].is_object()
+                           ? pedido.documento["merchant"].value("id", FConfig.merchantId)
+                           : FConfig.merchantId},
+        {"createdAt", EscreverISO8601(FUltimoEvento)},
+        {"salesChannel", "IFOOD"}};
     if (!metadata.is_null()) evento["metadata"] = std::move(metadata);
     FPendentes.push_back(evento);
     if (tipo && tipo->mudaEstado) pedido.estado = fullCode;
@@ -557,7 +559,8 @@ void TServicoIfood::Restaurar(const Json& estado) {
     if (estado.contains("loja") && estado["loja"].is_array() && !estado["loja"].empty())
         FStatusLoja = estado["loja"];
     FAutenticacao.Importar(estado.value("autenticacao", Json()));
-    if (estado.contains("negociacoes") && estado["negociacoes"].is_array()) FNegociacoes = estado["negociacoes"];
+    if (estado.contains("negociacoes") && estado["negociacoes"].is_array())
+        FNegociacoes = estado["negociacoes"];
 }
 
 }  // namespace pedivia::sandbox

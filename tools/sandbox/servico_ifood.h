@@ -130,7 +130,8 @@ private:
     Json FStatusLoja;
     Json FNegociacoes = Json::array();
     int FRespostasPolling = 0;
-    TDateTime FUltimoEvento;  // createdAt of the newest event  // answers with two or more events, for eventosForaDeOrdem
+    TDateTime FUltimoEvento;  // createdAt of the newest event  // answers with two or more events, for
+                              // eventosForaDeOrdem
 
     TGeracaoPeriodica FGeracao;  // last: stops before the orders it places into go away
 };

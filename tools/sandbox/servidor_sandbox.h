@@ -37,13 +37,13 @@ class TServidorSandbox;
 
 // A request the handler refuses: answered 400 with the message.
 class ERequisicaoInvalida : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 
 // One simulated outside service: its routes and its own state.
 class IServicoSandbox {
-  public:
+public:
     virtual ~IServicoSandbox() = default;
     // Its name in GET /_sandbox/estado and in the state file ("ifood", "cep").
     virtual std::string Nome() const = 0;
@@ -55,7 +55,7 @@ class IServicoSandbox {
 enum class Metodo { Get, Post, Put, Delete };
 
 class TServidorSandbox {
-  public:
+public:
     // `atraso`: how long every answer is held back.
     TServidorSandbox(const TCertificadosSandbox& certificados, std::chrono::milliseconds atraso);
     // The same server over plain HTTP, for a service that is reached without TLS (the update server).
@@ -89,7 +89,7 @@ class TServidorSandbox {
     // A short note added to the printed line of the request being handled (never a secret).
     static void Anotar(std::string nota);
 
-  private:
+private:
     void RegistrarControleGeral();
     void Registrar(Metodo metodo, const std::string& padrao, Tratador tratador, bool controle);
     void Preparar();

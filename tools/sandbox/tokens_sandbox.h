@@ -13,7 +13,7 @@ namespace pedivia::sandbox {
 enum class TipoToken { Acesso, Renovacao };
 
 class TTokensSandbox {
-  public:
+public:
     // Reads the key "token.key" from the folder, making it when missing.
     explicit TTokensSandbox(const std::filesystem::path& pasta);
 

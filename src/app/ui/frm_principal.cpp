@@ -55,7 +55,8 @@ QFrame* Painel(QWidget* pai, const char* nome, const QColor& cor, const QRect& a
 }
 
 const char* const EstiloItemMenu =
-    "QPushButton { color: white; background: transparent; border: none; text-align: left; padding-left: 16px; }"
+    "QPushButton { color: white; background: transparent; border: none; text-align: left; padding-left: "
+    "16px; }"
     "QPushButton:hover { background: rgba(255, 255, 255, 28); }"
     "QPushButton:pressed { background: rgba(255, 255, 255, 50); }"
     "QPushButton:disabled { color: rgba(255, 255, 255, 110); }";
@@ -216,7 +217,8 @@ void TfrmPrincipal::CriarBarraSuperior() {
 
 QFrame* TfrmPrincipal::CriarPainelLog(const char* nomePainel, const char* nomeTitulo, const QString& titulo,
                                       const char* nomeMemo, QPlainTextEdit*& memo) {
-    QFrame* painel = Painel(PnlPrincipal, nomePainel, Qt::white, QRect(0, 0, LarguraPainelLog, AlturaPainelLog));
+    QFrame* painel =
+        Painel(PnlPrincipal, nomePainel, Qt::white, QRect(0, 0, LarguraPainelLog, AlturaPainelLog));
     auto* rotulo = new QLabel(titulo, painel);
     rotulo->setObjectName(nomeTitulo);
     rotulo->setFont(Fonte("Tahoma", 19));
@@ -229,7 +231,8 @@ QFrame* TfrmPrincipal::CriarPainelLog(const char* nomePainel, const char* nomeTi
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    memo->setStyleSheet(QString("QPlainTextEdit#%1 { border: 1px solid #dcdcdc; background: white; }").arg(nomeMemo));
+    memo->setStyleSheet(
+        QString("QPlainTextEdit#%1 { border: 1px solid #dcdcdc; background: white; }").arg(nomeMemo));
     memo->setGeometry(10, 44, LarguraPainelLog - 20, AlturaPainelLog - 44 - 12);
     return painel;
 }
@@ -248,7 +251,8 @@ QPushButton* TfrmPrincipal::CriarItemMenu(const char* nome, const QString& legen
 }
 
 void TfrmPrincipal::CriarMenu() {
-    SubMCadastros = Painel(PnlPrincipal, "SubMCadastros", CorEscura, QRect(0, AlturaBarra, LarguraMenu, AlturaMenu));
+    SubMCadastros =
+        Painel(PnlPrincipal, "SubMCadastros", CorEscura, QRect(0, AlturaBarra, LarguraMenu, AlturaMenu));
     SubMCadastros->setProperty("Tag", TagMenu);
     SubMCadastros->hide();
 
@@ -262,7 +266,8 @@ void TfrmPrincipal::CriarMenu() {
     btnCadastroImpressoraProducao = CriarItemMenu("btnCadastroImpressoraProducao", "Impressoras", false);
     btnSincronizacao = CriarItemMenu("btnSincronizacao", "Sincronização", true);
     btnNegociacoesIfood = CriarItemMenu("btnNegociacoesIfood", "Negociações iFood", true);
-    const int itens = static_cast<int>(SubMCadastros->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly).size());
+    const int itens =
+        static_cast<int>(SubMCadastros->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly).size());
     SubMCadastros->resize(LarguraMenu, AlturaMenu + (itens - ItensMenu) * AlturaItemMenu);
 
     connect(btnVincularApp, &QPushButton::clicked, this,
@@ -306,7 +311,8 @@ void TfrmPrincipal::CriarBandeja() {
     TrayIcon1->setObjectName("TrayIcon1");
     TrayIcon1->setToolTip("Pedivia");
     connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason motivo) {
-        if (motivo == QSystemTrayIcon::Trigger || motivo == QSystemTrayIcon::DoubleClick) RestaurarDaBandeja();
+        if (motivo == QSystemTrayIcon::Trigger || motivo == QSystemTrayIcon::DoubleClick)
+            RestaurarDaBandeja();
     });
     FAnimacaoBandeja.setInterval(3000);
     connect(&FAnimacaoBandeja, &QTimer::timeout, this, [this] {
@@ -393,7 +399,9 @@ void TfrmPrincipal::prc_focar(QPushButton* botao) {
     pnl_barra_botao->show();
 }
 
-void TfrmPrincipal::FecharMenu() { SubMCadastros->hide(); }
+void TfrmPrincipal::FecharMenu() {
+    SubMCadastros->hide();
+}
 
 void TfrmPrincipal::InserirLinha(QPlainTextEdit* memo, const QString& linha) {
     QTextCursor cursor(memo->document());

@@ -55,8 +55,9 @@ std::optional<std::string> TPromptJanela::Perguntar(std::string_view titulo, std
     std::optional<std::string> resposta;
     NaJanela([&] {
         bool ok = false;
-        const QString texto = QInputDialog::getText(nullptr, Texto(titulo), Texto(pergunta), QLineEdit::Normal,
-                                                    Texto(padrao), &ok, Qt::WindowStaysOnTopHint);
+        const QString texto =
+            QInputDialog::getText(nullptr, Texto(titulo), Texto(pergunta), QLineEdit::Normal, Texto(padrao),
+                                  &ok, Qt::WindowStaysOnTopHint);
         if (ok) resposta = texto.toStdString();
     });
     return resposta;

@@ -3,7 +3,6 @@
 // on the GUI thread while the engine waits for the answer. While the program ends nothing is asked and
 // every question gets the answer "no".
 #include <QObject>
-
 #include <atomic>
 #include <functional>
 

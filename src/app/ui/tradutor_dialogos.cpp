@@ -8,14 +8,17 @@ namespace pedivia {
 
 namespace {
 
-QString SemAcelerador(std::string_view texto) { return QString::fromUtf8(texto.data(), texto.size()).remove('&'); }
+QString SemAcelerador(std::string_view texto) {
+    return QString::fromUtf8(texto.data(), texto.size()).remove('&');
+}
 
 }  // namespace
 
 QString LegendaDialogo(std::string_view ingles) {
     const auto tabela = TFuncoesIFood::TraduzirMsgDialog();
     for (const TLegendaDialogo& legenda : tabela)
-        if (legenda.ingles == ingles) return QString::fromUtf8(legenda.portugues.data(), legenda.portugues.size());
+        if (legenda.ingles == ingles)
+            return QString::fromUtf8(legenda.portugues.data(), legenda.portugues.size());
     const QString procurado = SemAcelerador(ingles);
     for (const TLegendaDialogo& legenda : tabela)
         if (SemAcelerador(legenda.ingles).compare(procurado, Qt::CaseInsensitive) == 0)

@@ -4,7 +4,6 @@
 // "Cancelar" … instead of the English captions.
 #include <QString>
 #include <QTranslator>
-
 #include <string_view>
 
 namespace pedivia {

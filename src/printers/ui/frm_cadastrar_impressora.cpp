@@ -8,7 +8,6 @@
 #include <QShowEvent>
 #include <QThread>
 #include <QVBoxLayout>
-
 #include <memory>
 
 #include "common/ui/estilo_janela.h"
@@ -261,8 +260,9 @@ void TfrmCadastrarImpressora::Gravar() {
     } else {
         dao.Update(impressora);
     }
-    auto* aviso = new QMessageBox(QMessageBox::Information, "Gravar",
-                                  QString("Impressora %1 gravada.").arg(FIdentificador), QMessageBox::Ok, this);
+    auto* aviso =
+        new QMessageBox(QMessageBox::Information, "Gravar",
+                        QString("Impressora %1 gravada.").arg(FIdentificador), QMessageBox::Ok, this);
     aviso->setObjectName("msgGravarImpressora");
     aviso->setAttribute(Qt::WA_DeleteOnClose);
     aviso->open();

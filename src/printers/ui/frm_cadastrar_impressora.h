@@ -2,15 +2,14 @@
 // "Cadastrar Impressora": the edit window of one production printer. Each time it is shown it fills the
 // model, code-page and port lists and loads the printer of its number (-1 or 0: a new printer, every
 // value empty). "Gravar" stores the window's values, as a new printer while the number is 0 or less
-// (the window then holds the new number), says so and keeps the window open; "Testar" prints a test page on the chosen port; "Cancelar" closes the
-// window without storing.
+// (the window then holds the new number), says so and keeps the window open; "Testar" prints a test page on
+// the chosen port; "Cancelar" closes the window without storing.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-
 #include <cstdint>
 
 #include "printers/impressora.h"

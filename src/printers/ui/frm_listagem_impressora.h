@@ -7,7 +7,6 @@
 #include <QDialog>
 #include <QTableView>
 #include <QToolButton>
-
 #include <array>
 #include <memory>
 #include <vector>

@@ -1,7 +1,6 @@
 #include "printers/ui/janela_impressora.h"
 
 #include <QMessageBox>
-
 #include <exception>
 #include <string>
 

@@ -1,7 +1,6 @@
 #pragma once
 // What the two printer windows share: the handling of a failed action.
 #include <QWidget>
-
 #include <functional>
 
 namespace pedivia {
