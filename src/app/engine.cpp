@@ -1,7 +1,6 @@
 #include "app/engine.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <stdexcept>
 #include <thread>
@@ -133,17 +132,15 @@ Engine::~Engine() {
 }
 
 void Engine::Iniciar() {
-    if (FThread.isRunning()) return;
+    if (FThread.Rodando()) return;
     // Said once when it starts and once when it is over, from whichever thread wrote; orders go on.
     DefinirOuvinteGravacao([this](const std::string& aviso) {
         GravarLog(aviso);
         ExibirLog(PainelIfood(), aviso);
         emit AvisoGravacao(Texto(TextoDeUmaLinha(aviso)));
     });
-    FThread.setObjectName("engine");
     TfAtualizadorAutomatico::DefinirJanela(&FJanelaAtualizador);
-    moveToThread(&FThread);
-    FThread.start();
+    moveToThread(FThread.Iniciar().thread());
     QMetaObject::invokeMethod(this, &Engine::CriarTimersIniciais, Qt::QueuedConnection);
 }
 
@@ -153,7 +150,7 @@ void Engine::Abrir() {
 
 void Engine::Parar() {
     FCanal->Fechar();
-    if (!FThread.isRunning()) return;
+    if (!FThread.Rodando()) return;
     QThread* origem = QThread::currentThread();
     QMetaObject::invokeMethod(
         this,
@@ -161,12 +158,12 @@ void Engine::Parar() {
             QuandoLivre([this, origem] {
                 Desligar();
                 moveToThread(origem);
-                FThread.quit();
+                FThread.Sair();
             });
         },
         Qt::QueuedConnection);
     // Work in progress may still hand panel lines or questions to this thread.
-    while (!FThread.wait(QDeadlineTimer(20)))
+    while (!FThread.Aguardar(std::chrono::milliseconds(20)))
         if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 

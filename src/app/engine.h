@@ -18,6 +18,7 @@
 #include "app/inicializacao.h"
 #include "app/janela_atualizador_sinal.h"
 #include "app/painel_sinal.h"
+#include "app/thread_eventos.h"
 #include "common/funcoes_ifood.h"
 #include "db/dm.h"
 #include "db/trava_importacao.h"
@@ -103,8 +104,9 @@ public:
     void Abrir();
     // Whether every start-up step has gone through.
     bool Iniciado() const { return FInicio.Concluida(); }
-    // Finishes the work in progress, frees what the engine owns and ends its thread. Called on the
-    // thread that created the engine; keeps that thread's events flowing while it waits.
+    // Finishes the work in progress, frees what the engine owns and ends its thread; returns once the
+    // thread is gone. Called on the thread that created the engine; keeps that thread's events flowing
+    // while it waits.
     void Parar();
 
     // The data module; used on the engine thread only.
@@ -252,7 +254,7 @@ private:
     std::map<IPainelLog*, std::string> FAvisosTrava;  // what each panel last heard of it
     std::map<std::string, TTimerMotor*> FTimers;
     bool FOcupado = false;
-    QThread FThread;
+    TThreadEventos FThread{"engine"};
 };
 
 }  // namespace pedivia
