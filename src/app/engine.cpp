@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 #include "app/atualizador_automatico.h"
@@ -163,8 +162,15 @@ void Engine::Parar() {
         },
         Qt::QueuedConnection);
     // Work in progress may still hand panel lines or questions to this thread.
-    while (!FThread.Aguardar(std::chrono::milliseconds(20)))
+    auto manterEventos = [] {
         if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    while (!FThread.Aguardar(std::chrono::milliseconds(20))) manterEventos();
+    // A question still open ends unanswered once the prompt is closing; a window's prompt answers on
+    // this thread.
+    if (!FPerguntador.valid()) return;
+    while (FPerguntador.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) manterEventos();
+    FPerguntador = {};  // joins its thread
 }
 
 void Engine::Desligar() {
@@ -571,7 +577,9 @@ void Engine::PerguntarNegociacoesIfood() {
             return;
         }
         FPerguntandoNegociacoes = true;
-        std::thread([canal = FCanal, prompt, perguntas = std::move(perguntas)] {
+        // The one before has told it is done; what is left of it ends at once.
+        if (FPerguntador.valid()) FPerguntador.wait();
+        auto perguntar = [canal = FCanal, prompt, perguntas = std::move(perguntas)] {
             for (const auto& pergunta : perguntas) {
                 if (!canal->Aberto()) return;
                 if (auto resposta = TCicloIfood::Perguntar(*prompt, pergunta))
@@ -580,7 +588,8 @@ void Engine::PerguntarNegociacoesIfood() {
                     });
             }
             canal->Enviar([](Engine& e) { e.PerguntasNegociacoesConcluidas(); });
-        }).detach();
+        };
+        FPerguntador = std::async(std::launch::async, std::move(perguntar));
     });
 }
 

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -241,6 +242,8 @@ private:
     std::shared_ptr<TCanalMotor> FCanal;
     bool FPerguntandoNegociacoes = false;  // an asker thread is open
     bool FNovasNegociacoes = false;        // asked for again meanwhile
+    // The asker thread: it uses the process's prompt, so Parar waits for it before the prompt goes.
+    std::future<void> FPerguntador;
     void PerguntasNegociacoesConcluidas();
     TInicializacao FInicio;
     bool FAguardandoBanco = false;       // the start-up is waiting for the database

@@ -1,9 +1,9 @@
 #include "app/thread_eventos.h"
 
+#include <pthread.h>
+
 #include <QEventLoop>
 #include <QThread>
-
-#include <pthread.h>
 
 namespace pedivia {
 

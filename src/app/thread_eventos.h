@@ -5,7 +5,6 @@
 // runs its exit handlers beside that teardown and corrupts its heap. This thread is joined instead.
 #include <QObject>
 #include <QString>
-
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
