@@ -24,7 +24,7 @@ public:
 
     // Starts the thread and answers an object that lives on it, made and destroyed there (with its
     // children, once the loop has ended), for queued work and timers; its thread() is the target of
-    // moveToThread.
+    // moveToThread. Not while Rodando().
     QObject& Iniciar();
     // Started and not yet joined.
     bool Rodando() const { return FThread.joinable(); }
