@@ -1,10 +1,8 @@
 #include "app/engine.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 #include "app/tarefa_sincronizacao.h"
@@ -133,17 +131,15 @@ Engine::~Engine() {
 }
 
 void Engine::Iniciar() {
-    if (FThread.isRunning()) return;
+    if (FThread.Rodando()) return;
     // Said once when it starts and once when it is over, from whichever thread wrote; orders go on.
     DefinirOuvinteGravacao([this](const std::string& aviso) {
         GravarLog(aviso);
         ExibirLog(PainelIfood(), aviso);
         emit AvisoGravacao(Texto(TextoDeUmaLinha(aviso)));
     });
-    FThread.setObjectName("engine");
     TfAtualizadorAutomatico::DefinirJanela(&FJanelaAtualizador);
-    moveToThread(&FThread);
-    FThread.start();
+    moveToThread(FThread.Iniciar().thread());
     QMetaObject::invokeMethod(this, &Engine::CriarTimersIniciais, Qt::QueuedConnection);
 }
 
@@ -153,7 +149,7 @@ void Engine::Abrir() {
 
 void Engine::Parar() {
     FCanal->Fechar();
-    if (!FThread.isRunning()) return;
+    if (!FThread.Rodando()) return;
     QThread* origem = QThread::currentThread();
     QMetaObject::invokeMethod(
         this,
@@ -161,13 +157,20 @@ void Engine::Parar() {
             QuandoLivre([this, origem] {
                 Desligar();
                 moveToThread(origem);
-                FThread.quit();
+                FThread.Sair();
             });
         },
         Qt::QueuedConnection);
     // Work in progress may still hand panel lines or questions to this thread.
-    while (!FThread.wait(QDeadlineTimer(20)))
+    auto manterEventos = [] {
         if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    while (!FThread.Aguardar(std::chrono::milliseconds(20))) manterEventos();
+    // A question still open ends unanswered once the prompt is closing; a window's prompt answers on
+    // this thread.
+    if (!FPerguntador.valid()) return;
+    while (FPerguntador.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) manterEventos();
+    FPerguntador = {};  // joins its thread
 }
 
 void Engine::Desligar() {
@@ -576,7 +579,9 @@ void Engine::PerguntarNegociacoesIfood() {
             return;
         }
         FPerguntandoNegociacoes = true;
-        std::thread([canal = FCanal, prompt, perguntas = std::move(perguntas)] {
+        // The one before has told it is done; what is left of it ends at once.
+        if (FPerguntador.valid()) FPerguntador.wait();
+        auto perguntar = [canal = FCanal, prompt, perguntas = std::move(perguntas)] {
             for (const auto& pergunta : perguntas) {
                 if (!canal->Aberto()) return;
                 if (auto resposta = TCicloIfood::Perguntar(*prompt, pergunta))
@@ -585,7 +590,8 @@ void Engine::PerguntarNegociacoesIfood() {
                     });
             }
             canal->Enviar([](Engine& e) { e.PerguntasNegociacoesConcluidas(); });
-        }).detach();
+        };
+        FPerguntador = std::async(std::launch::async, std::move(perguntar));
     });
 }
 

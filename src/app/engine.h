@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include "app/inicializacao.h"
 #include "app/janela_atualizador_sinal.h"
 #include "app/painel_sinal.h"
+#include "app/thread_eventos.h"
 #include "common/funcoes_ifood.h"
 #include "db/dm.h"
 #include "db/trava_importacao.h"
@@ -103,8 +105,9 @@ public:
     void Abrir();
     // Whether every start-up step has gone through.
     bool Iniciado() const { return FInicio.Concluida(); }
-    // Finishes the work in progress, frees what the engine owns and ends its thread. Called on the
-    // thread that created the engine; keeps that thread's events flowing while it waits.
+    // Finishes the work in progress, frees what the engine owns and ends its thread; returns once the
+    // thread is gone. Called on the thread that created the engine; keeps that thread's events flowing
+    // while it waits.
     void Parar();
 
     // The data module; used on the engine thread only.
@@ -239,6 +242,8 @@ private:
     std::shared_ptr<TCanalMotor> FCanal;
     bool FPerguntandoNegociacoes = false;  // an asker thread is open
     bool FNovasNegociacoes = false;        // asked for again meanwhile
+    // The asker thread: it uses the process's prompt, so Parar waits for it before the prompt goes.
+    std::future<void> FPerguntador;
     void PerguntasNegociacoesConcluidas();
     TInicializacao FInicio;
     bool FAguardandoBanco = false;       // the start-up is waiting for the database
@@ -252,7 +257,7 @@ private:
     std::map<IPainelLog*, std::string> FAvisosTrava;  // what each panel last heard of it
     std::map<std::string, TTimerMotor*> FTimers;
     bool FOcupado = false;
-    QThread FThread;
+    TThreadEventos FThread{"engine"};
 };
 
 }  // namespace pedivia

@@ -7,23 +7,17 @@
 namespace pedivia {
 
 TTarefaSincronizacao::TTarefaSincronizacao(TParametrosConexao parametros, std::chrono::milliseconds intervalo)
-    : FSincronizacao(std::move(parametros)), FIntervalo(intervalo) {
-    FThread.setObjectName("sincronizacao");
-}
+    : FSincronizacao(std::move(parametros)), FIntervalo(intervalo) {}
 
 TTarefaSincronizacao::~TTarefaSincronizacao() {
     FSincronizacao.Interromper();
-    FThread.quit();
-    FThread.wait();
+    FThread.Encerrar();
 }
 
 void TTarefaSincronizacao::Iniciar() {
-    if (FThread.isRunning()) return;
+    if (FThread.Rodando()) return;
     // The timer and its cycles belong to the worker's thread; they go when the thread ends.
-    auto* contexto = new QObject;
-    contexto->moveToThread(&FThread);
-    connect(&FThread, &QThread::finished, contexto, &QObject::deleteLater);
-    FThread.start();
+    QObject* contexto = &FThread.Iniciar();
     QMetaObject::invokeMethod(
         contexto,
         [this, contexto] {

@@ -4,11 +4,11 @@
 // goes on meanwhile). A cycle does nothing while EMPRESAS.SICRONIZACAO_DADOS is off; its lines go to
 // the "SINCRONIZACAO\" daily log.
 #include <QObject>
-#include <QThread>
 #include <QTimer>
 #include <chrono>
 #include <memory>
 
+#include "app/thread_eventos.h"
 #include "db/conexao.h"
 #include "sync/sincronizacao_data_base.h"
 
@@ -29,8 +29,8 @@ private:
 
     TSincronizacaoDataBase FSincronizacao;
     std::chrono::milliseconds FIntervalo;
-    QThread FThread;
     QTimer* FTimer = nullptr;  // lives on FThread, made and used there only
+    TThreadEventos FThread{"sincronizacao"};
 };
 
 }  // namespace pedivia
