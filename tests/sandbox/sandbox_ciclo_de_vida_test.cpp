@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <utility>
 
-#include "../ifood/ambiente_ifood.h"
+#include "ambiente_sandbox_ifood.h"
 #include "espera_teste.h"
 #include "ifood/merchant_ifood.h"
-#include "sandbox_teste.h"
 
 namespace pedivia {
 namespace {
@@ -16,29 +16,11 @@ namespace {
 using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
 
-constexpr const char* kMerchant = "6b1f0a52-3c1e-4d8a-9f27-5e2c8d4b7a10";
-
-class SandboxCicloDeVidaTest : public teste::AmbienteIfood {
+class SandboxCicloDeVidaTest : public teste::AmbienteSandboxIfood {
 protected:
     explicit SandboxCicloDeVidaTest(std::vector<std::string> opcoes = {})
-        : sandbox([&] {
-              std::vector<std::string> a{"--client-id", teste::ClientIdProducao, "--client-secret",
-                                         teste::SecretProducao};
-              a.insert(a.end(), opcoes.begin(), opcoes.end());
-              return a;
-          }()) {
-        TIniFile ini(pasta.Caminho() / "pedivia.ini");
-        ini.Escrever("http", "ca_file", sandbox.ArquivoCA().string());
-        ini.Escrever("ifood", "api", sandbox.Endereco());
-        ini.Salvar(true);
-        banco.Executar(std::string("UPDATE empresas SET ifood_merchantid = '") + kMerchant +
-                       "', ifood_authorizationcode = 'SANDBOX-AUTORIZACAO', "
-                       "ifood_authorizationcodeverifier = 'sandbox-verificador' WHERE emp_001 = 1");
-    }
+        : teste::AmbienteSandboxIfood(std::move(opcoes)) {}
 
-    Json Controle(const std::string& metodo, const std::string& caminho, const Json& corpo = nullptr) {
-        return sandbox.Controle(metodo, caminho, corpo);
-    }
     // The fullCodes of the order's pending events, in order.
     std::vector<std::string> Eventos(const std::string& pedido) {
         std::vector<std::string> codigos;
@@ -52,8 +34,6 @@ protected:
         for (const auto& m : motivos) codigos.push_back(m.codigo);
         return codigos;
     }
-
-    teste::TSandboxTeste sandbox;
 };
 
 TEST_F(SandboxCicloDeVidaTest, CancelamentoSoComMotivoPermitidoEAFalhaVemComoEvento) {

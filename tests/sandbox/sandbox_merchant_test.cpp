@@ -4,38 +4,19 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../ifood/ambiente_ifood.h"
+#include "ambiente_sandbox_ifood.h"
 #include "ifood/merchant_ifood.h"
 #include "ifood/merchant_pedido.h"
 #include "ifood/merchant_polling.h"
 #include "ifood/negociacao_ifood.h"
-#include "sandbox_teste.h"
 
 namespace pedivia {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr const char* kMerchant = "6b1f0a52-3c1e-4d8a-9f27-5e2c8d4b7a10";
-
-class SandboxMerchantTest : public teste::AmbienteIfood {
+class SandboxMerchantTest : public teste::AmbienteSandboxIfood {
 protected:
-    SandboxMerchantTest() {
-        TIniFile ini(pasta.Caminho() / "pedivia.ini");
-        ini.Escrever("http", "ca_file", sandbox.ArquivoCA().string());
-        ini.Escrever("ifood", "api", sandbox.Endereco());
-        ini.Salvar(true);
-        banco.Executar(std::string("UPDATE empresas SET ifood_merchantid = '") + kMerchant +
-                       "', ifood_authorizationcode = 'SANDBOX-AUTORIZACAO', "
-                       "ifood_authorizationcodeverifier = 'sandbox-verificador' WHERE emp_001 = 1");
-    }
-
-    Json Controle(const std::string& metodo, const std::string& caminho, const Json& corpo = nullptr) {
-        return sandbox.Controle(metodo, caminho, corpo);
-    }
-
-    teste::TSandboxTeste sandbox{
-        {"--client-id", teste::ClientIdProducao, "--client-secret", teste::SecretProducao}};
     teste::TPainelTeste painel;
 };
 
@@ -91,7 +72,7 @@ TEST_F(SandboxMerchantTest, PollingSoDaLojaPedidaENegociacaoComUmaRespostaNoPraz
     auto eventos = Eventos(cliente);
     ASSERT_EQ(eventos.size(), 1u);
     EXPECT_EQ(eventos[0]->ForderId, id);
-    EXPECT_EQ(eventos[0]->FmerchantId, kMerchant);
+    EXPECT_EQ(eventos[0]->FmerchantId, teste::kMerchantSandbox);
     cliente.ACK(eventos[0]->FId);
 
     Controle("POST", "_sandbox/negociacoes", {{"pedido", id}, {"reembolso", 800}});
