@@ -2,10 +2,9 @@
 // A store linked to the sandbox playing iFood through its ready authorization code: the sandbox runs
 // with the production credentials (and any further options a test gives it), pedivia.ini points the
 // Merchant API client at it, and the company row carries the sandbox's merchant and code.
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "../ifood/ambiente_ifood.h"
 #include "sandbox_teste.h"
