@@ -145,10 +145,7 @@ void TClienteIfood::BuscarPedidosAntes(const std::vector<std::string>& reference
         FBuscados.emplace(reference, urls.size());
         urls.push_back(FConfiguracao.API + *caminho);
     }
-    if (urls.size() < 2) {
-        FBuscados.clear();
-        return;
-    }
+    if (urls.empty()) return;
     GerarToken();
     if (!FBusca) {
         const int64_t simultaneas =

@@ -102,8 +102,8 @@ public:
     virtual std::string BuscarPedido(const std::string& reference) = 0;
 
     // The orders of a poll, fetched ahead of their events' handling (TBuscaPedidos, [ifood]
-    // concurrent_fetches at once) when the generation can and there are two or more; the token is
-    // renewed first when due. Replaces the orders named before.
+    // concurrent_fetches at once) when the generation can; the token is renewed first when due.
+    // Replaces the orders named before.
     void BuscarPedidosAntes(const std::vector<std::string>& references);
     // The order's text as BuscarPedido answers it, UltimoStatus and FalhaUltimaRequisicao telling of
     // its request: the one fetched ahead when the order was named to BuscarPedidosAntes, else fetched

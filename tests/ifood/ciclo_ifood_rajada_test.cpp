@@ -75,16 +75,18 @@ protected:
         });
         Responder("GET", "/merchant/v1\\.0/merchants/.*/status", {200, "[]"});
         Responder("POST", "/order/v1\\.0/events/acknowledgment", {202, ""});
-        json eventos = json::array();
-        // Listed newest first: the cycle takes them in the order they were created.
-        for (int i = Quantos - 1; i >= 0; --i)
-            eventos.push_back({{"id", Evento(i)},
-                               {"code", "PLC"},
-                               {"fullCode", "PLACED"},
-                               {"orderId", IdPedido(i)},
-                               {"merchantId", teste::MerchantLoja},
-                               {"createdAt", "2024-05-10T15:00:" + std::to_string(10 + i) + ".000Z"}});
-        Responder("GET", "/order/v1\\.0/events:polling", {200, eventos.dump()});
+        servidor.Responder("GET", std::regex("/order/v1\\.0/events:polling"), [this](const TRequisicaoFake&) {
+            json eventos = json::array();
+            // Listed newest first: the cycle takes them in the order they were created.
+            for (int i = listados - 1; i >= 0; --i)
+                eventos.push_back({{"id", Evento(i)},
+                                   {"code", "PLC"},
+                                   {"fullCode", "PLACED"},
+                                   {"orderId", IdPedido(i)},
+                                   {"merchantId", teste::MerchantLoja},
+                                   {"createdAt", "2024-05-10T15:00:" + std::to_string(10 + i) + ".000Z"}});
+            return TRespostaFake{200, eventos.dump()};
+        });
         servidor.Responder("GET", std::regex("/order/v1\\.0/orders/([^/]+)"),
                            [this](const TRequisicaoFake& r) { return BuscarPedido(r); });
     }
@@ -97,8 +99,11 @@ protected:
         const int vez = ++buscas[i];
         maiorSimultaneas = std::max(maiorSimultaneas, ++simultaneas);
         mudou.notify_all();
-        mudou.wait_for(trava, std::chrono::seconds(10), [this] { return maiorSimultaneas >= 2; });
+        mudou.wait_for(trava, std::chrono::seconds(10),
+                       [this] { return listados == 1 || maiorSimultaneas >= 2; });
         --simultaneas;
+        if (listados == 1 && vez == 1)
+            return {429, R"({"error":"limite"})", "application/json", {{"Retry-After", "1"}}};
         if (i == Falha) return {500, R"({"error":"falha"})"};
         if (i == ComReset && vez == 1)
             return {429, R"({"error":"limite"})", "application/json", {{"X-RateLimit-Reset", "1"}}};
@@ -120,6 +125,7 @@ protected:
     std::vector<Relogio::time_point> saidas;
     int simultaneas = 0, maiorSimultaneas = 0;
     std::atomic<int> consultasCep{0};
+    std::atomic<int> listados{Quantos};  // the events the poll lists: those of the first orders
 };
 
 TEST_F(CicloIfoodRajada, BuscasJuntasNoRitmoDoIfoodVendasNaOrdemReconhecimentosEmLote) {
@@ -167,6 +173,19 @@ TEST_F(CicloIfoodRajada, BuscasJuntasNoRitmoDoIfoodVendasNaOrdemReconhecimentosE
     EXPECT_EQ(requisicoes, 2);
     for (int i = 0; i < Quantos; ++i)
         EXPECT_EQ(reconhecidos.count(Evento(i)), i == Falha ? 0u : 2u) << Evento(i);
+}
+
+TEST_F(CicloIfoodRajada, UmPedidoRespondido429EntraNoMesmoCiclo) {
+    listados = 1;
+    TCicloIfood ciclo(dm, &painel, {[](auto) {}, [](const std::string&) {}, {}, {}, {}, {}},
+                      std::make_unique<TMerchantIfood>(dm, &painel));
+    ciclo.PedidoIFoodVersaoMerchant();
+    EXPECT_EQ(*banco.ConsultarValor("SELECT count(*) FROM venda WHERE pedido_ifood = $1", {IdPedido(0)}),
+              "1");
+    std::lock_guard trava(mutex);
+    EXPECT_EQ(buscas[0], 2);
+    // Retry-After asked for a second.
+    EXPECT_GE(saidas.back() - saidas.front(), std::chrono::milliseconds(900));
 }
 
 TEST(BuscaPedidosEspera, CabecalhosDoLimite) {
