@@ -60,13 +60,15 @@ TBuscaPedidos::TResultado TBuscaPedidos::Resultado(size_t indice) {
 
 milliseconds TBuscaPedidos::Espera(const std::string& retryAfter, const std::string& rateLimitReset,
                                    milliseconds semCabecalho) {
-    if (const auto segundos = SegundosRetryAfter(retryAfter)) return std::chrono::seconds(*segundos);
+    if (const auto segundos = SegundosRetryAfter(retryAfter))
+        return std::min<milliseconds>(std::chrono::seconds(*segundos), EsperaMaxima);
     char* fim = nullptr;
     const double reset = std::strtod(rateLimitReset.c_str(), &fim);
     if (rateLimitReset.empty() || *fim != '\0' || !(reset >= 0)) return semCabecalho;
     // A value as large as a moment of this century is one: the wait is what is left until then.
     const double segundos = reset > 1e9 ? reset - static_cast<double>(std::time(nullptr)) : reset;
-    return milliseconds(static_cast<int64_t>(1000 * std::clamp(segundos, 0.0, 86400.0)));
+    const double maximo = static_cast<double>(EsperaMaxima.count()) / 1000;
+    return milliseconds(static_cast<int64_t>(1000 * std::clamp(segundos, 0.0, maximo)));
 }
 
 bool TBuscaPedidos::AguardarVez(std::unique_lock<std::mutex>& trava, uint64_t lote) {

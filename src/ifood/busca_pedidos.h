@@ -35,6 +35,8 @@ public:
     static constexpr std::chrono::milliseconds IntervaloMinimo{20};
     // A fetch answered 429 this many times in a row is handed over as it is: the order waits.
     static constexpr int TentativasMaximas = 6;
+    // The longest wait one 429 is given: iFood's limits count by the minute.
+    static constexpr std::chrono::milliseconds EsperaMaxima{60000};
 
     // `simultaneas` workers (at least 1) writing their requests to the daily log area `areaLog`.
     TBuscaPedidos(size_t simultaneas, std::string areaLog, TDepois depois = {});
@@ -52,7 +54,7 @@ public:
     void Encerrar();
 
     // How long an answer of 429 asks to wait: Retry-After, else X-RateLimit-Reset (seconds from now, or
-    // the moment in seconds since the epoch), else `semCabecalho`.
+    // the moment in seconds since the epoch), else `semCabecalho`; at most EsperaMaxima.
     static std::chrono::milliseconds Espera(const std::string& retryAfter, const std::string& rateLimitReset,
                                             std::chrono::milliseconds semCabecalho);
 

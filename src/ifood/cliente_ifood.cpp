@@ -148,12 +148,16 @@ void TClienteIfood::BuscarPedidosAntes(const std::vector<std::string>& reference
     if (urls.empty()) return;
     GerarToken();
     if (!FBusca) {
-        const int64_t simultaneas =
-            NumeroInteiro(pedivia::Configuracao(TChaveConfiguracao::IfoodConcurrentFetches));
+        // A value that is no positive number is taken as the default; more than 32 as 32.
+        const TChaveConfiguracao chave = TChaveConfiguracao::IfoodConcurrentFetches;
+        int64_t simultaneas = NumeroInteiro(pedivia::Configuracao(chave));
+        if (simultaneas < 1) simultaneas = NumeroInteiro(std::string(DefinicaoConfiguracao(chave).padrao));
+        const TCepDoPedido cepDoPedido = CepDoPedido();
         FBusca =
-            std::make_unique<TBuscaPedidos>(static_cast<size_t>(std::clamp<int64_t>(simultaneas, 1, 32)),
-                                            FAreaLog, [this](const std::string& texto) {
-                                                if (const std::string cep = CepDoPedido(texto); !cep.empty())
+            std::make_unique<TBuscaPedidos>(static_cast<size_t>(std::min<int64_t>(simultaneas, 32)), FAreaLog,
+                                            [cepDoPedido](const std::string& texto) {
+                                                if (!cepDoPedido) return;
+                                                if (const std::string cep = cepDoPedido(texto); !cep.empty())
                                                     TConsultaCep().BuscarIbge(cep);
                                             });
     }

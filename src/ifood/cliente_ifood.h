@@ -140,8 +140,10 @@ protected:
     // The path of an order's fetch (after the base address), for the generations whose orders are
     // fetched ahead; nothing for the others.
     virtual std::optional<std::string> CaminhoPedido(const std::string&) const { return std::nullopt; }
-    // The postal code of an order's delivery, from its text, to look up ahead; empty when none.
-    virtual std::string CepDoPedido(const std::string&) const { return ""; }
+    // How the postal code of an order's delivery is read from its text, to look it up ahead (empty
+    // when none); run on the fetching threads, so it is no member. Nothing: none is looked up ahead.
+    using TCepDoPedido = std::string (*)(const std::string& texto);
+    virtual TCepDoPedido CepDoPedido() const { return nullptr; }
     // The headers of every request of the generation, with the access token.
     TRequisicaoHTTP CabecalhosRequisicao() const;
 

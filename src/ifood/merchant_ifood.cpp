@@ -132,11 +132,13 @@ std::optional<std::string> TMerchantIfood::CaminhoPedido(const std::string& refe
     return Pedidos + reference;
 }
 
-std::string TMerchantIfood::CepDoPedido(const std::string& texto) const {
-    const nlohmann::json pedido = nlohmann::json::parse(texto, nullptr, false);
-    const nlohmann::json::json_pointer onde("/delivery/deliveryAddress/postalCode");
-    if (!pedido.is_object() || !pedido.contains(onde) || !pedido[onde].is_string()) return "";
-    return pedido[onde].get<std::string>();
+TClienteIfood::TCepDoPedido TMerchantIfood::CepDoPedido() const {
+    return [](const std::string& texto) -> std::string {
+        const nlohmann::json pedido = nlohmann::json::parse(texto, nullptr, false);
+        const nlohmann::json::json_pointer onde("/delivery/deliveryAddress/postalCode");
+        if (!pedido.is_object() || !pedido.contains(onde) || !pedido[onde].is_string()) return "";
+        return pedido[onde].get<std::string>();
+    };
 }
 
 int32_t TMerchantIfood::ConfimarPedido(const std::string& reference) {

@@ -149,7 +149,7 @@ public:
 
 protected:
     std::optional<std::string> CaminhoPedido(const std::string& reference) const override;
-    std::string CepDoPedido(const std::string& texto) const override;
+    TCepDoPedido CepDoPedido() const override;
     std::string SolicitarToken() override;
     const char* NomeClasse() const override { return "TMerchantIfood"; }
     // Records why the undone order failed in Justificativa(), the panel and the "IFOOD" daily log.

@@ -196,6 +196,9 @@ TEST(BuscaPedidosEspera, CabecalhosDoLimite) {
     EXPECT_EQ(TBuscaPedidos::Espera("", "0.5", recuo), milliseconds(500));
     EXPECT_EQ(TBuscaPedidos::Espera("", "", recuo), recuo);
     EXPECT_EQ(TBuscaPedidos::Espera("", "amanhã", recuo), recuo);
+    // A minute at most: iFood's limits count by the minute.
+    EXPECT_EQ(TBuscaPedidos::Espera("120", "", recuo), TBuscaPedidos::EsperaMaxima);
+    EXPECT_EQ(TBuscaPedidos::Espera("", "3600", recuo), TBuscaPedidos::EsperaMaxima);
     // A moment already passed asks for no wait.
     EXPECT_EQ(TBuscaPedidos::Espera("", "1600000000", recuo), milliseconds(0));
 }
