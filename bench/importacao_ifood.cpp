@@ -4,16 +4,11 @@
 // SQL statements per order and the client's CPU time per order, beside a plain libpq writer that
 // stores the same rows (customer, sale, lines, payment) in one statement per order on the same server:
 // the floor a writer of this database can reach. Every order has a new buyer and lines of the demo
-// menu; the buyer's address carries no postal code, so no postal-code service is asked.
-//
-// Given a running pedivia-sandbox (its address and CA), it then measures a burst: 200 orders placed on
-// the sandbox at once, and the iFood cycle run as the program runs it every 30 seconds until every one
-// of them is a sale: the wall time, the cycles it took and the client CPU per order. Start the sandbox
-// fresh, with the delay of a real link:
+// menu; the buyer's address carries no postal code, so no postal-code service is asked. The burst of
+// orders through the whole iFood cycle is bench/rajada_ifood.cpp.
 //
 //   eval "$(scripts/pg start)"
-//   build/tools/sandbox/pedivia-sandbox --pasta /tmp/sb --porta 0 --atraso-ms 30 --semente 7 > /tmp/sb.txt &
-//   build/bench/importacao_ifood [orders per size] [https://127.0.0.1:PORT/ /tmp/sb/ca.pem]
+//   build/bench/importacao_ifood [orders per size]
 //   scripts/pg stop
 #include <fmt/format.h>
 #include <libpq-fe.h>
@@ -32,11 +27,9 @@
 #include <string>
 #include <vector>
 
-#include "common/api.h"
 #include "common/data_hora.h"
 #include "db/database.h"
 #include "db/dm.h"
-#include "ifood/ciclo_ifood.h"
 #include "ifood/merchant_ifood.h"
 #include "ifood/merchant_pedido.h"
 
@@ -329,67 +322,6 @@ void Imprimir(const char* quem, int linhas, const TMedida& m) {
                 1000 * m.cpu / m.pedidos);
 }
 
-// The orders of the burst on the sandbox, through its control API; answers their ids.
-std::vector<std::string> ColocarPedidos(const std::string& endereco, int quantos) {
-    std::vector<std::string> ids;
-    pedivia::TAPI api;
-    api.URL = endereco + "_sandbox/pedidos";
-    api.IdHTTP.Requisicao.ContentType = "application/json";
-    for (int i = 0; i < quantos; ++i) {
-        const pedivia::TResultadoHTTP resposta = api.Postar("{}");
-        if (resposta.Status != 201)
-            throw std::runtime_error("o sandbox não aceitou o pedido: " + resposta.Corpo);
-        ids.push_back(Json::parse(resposta.Corpo).at("id").get<std::string>());
-    }
-    return ids;
-}
-
-int64_t VendasDe(pedivia::TDM& dm, const std::vector<std::string>& ids) {
-    std::string lista;
-    for (const std::string& id : ids) lista += (lista.empty() ? "" : ",") + id;
-    pedivia::TQuery q(dm.conexao);
-    q.SQL(
-        "SELECT count(DISTINCT pedido_ifood) AS n FROM venda WHERE pedido_ifood = ANY(string_to_array(:IDS, "
-        "','))");
-    q.ParamByName("IDS").AsString(lista);
-    return q.ValorInteiro("n");
-}
-
-void Rajada(pedivia::TDM& dm, const std::string& endereco, int quantos) {
-    dm.qry.SQL(
-        "UPDATE empresas SET ifood_ativo = true, ifood_merchantid = '6b1f0a52-3c1e-4d8a-9f27-5e2c8d4b7a10', "
-        "ifood_authorizationCode = 'SANDBOX-AUTORIZACAO', ifood_authorizationCodeVerifier = "
-        "'sandbox-verificador', ifood_refreshToken = '', ifood_validade = NULL WHERE emp_001 = 1");
-    dm.qry.ExecSQL();
-    const std::vector<std::string> ids = ColocarPedidos(endereco, quantos);
-
-    pedivia::TCicloIfood ciclo(dm, nullptr,
-                               pedivia::TCicloIfood::TEngate{[](auto) {},
-                                                             [](const std::string&) {},
-                                                             [](int, const std::string&) {},
-                                                             [](const std::string&) {},
-                                                             [](const std::string&) {},
-                                                             {}});
-    const double cpu = Cpu();
-    const int64_t idas = dm.conexao.IdasAoServidor();
-    const auto inicio = Relogio::now();
-    int ciclos = 0;
-    int64_t vendas = 0;
-    while (vendas < quantos) {
-        if (Relogio::now() - inicio > std::chrono::minutes(10))
-            throw std::runtime_error(fmt::format("rajada: {} de {} vendas após 10 minutos", vendas, quantos));
-        ciclo.PedidoIFoodVersaoMerchant();
-        ++ciclos;
-        vendas = VendasDe(dm, ids);
-    }
-    const double segundos = std::chrono::duration<double>(Relogio::now() - inicio).count();
-    std::printf(
-        "\nrajada: %d pedidos no sandbox, %d ciclo(s), %.1f s até todos serem vendas, %.2f ms de CPU e "
-        "%.1f idas ao banco por pedido\n",
-        quantos, ciclos, segundos, 1000 * (Cpu() - cpu) / quantos,
-        static_cast<double>(dm.conexao.IdasAoServidor() - idas) / quantos);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -400,15 +332,6 @@ int main(int argc, char** argv) {
     try {
         Executar("postgres", "CREATE DATABASE " + banco + " TEMPLATE " + Ambiente("PEDIVIA_PG_TEMPLATE"));
         Executar(banco, LerTexto(std::filesystem::path(__FILE__).parent_path() / "../scripts/demo_seed.sql"));
-
-        // The burst's services: iFood and the postal-code service on the sandbox, trusting its CA.
-        if (argc > 3) {
-            std::filesystem::create_directories(pasta);
-            std::ofstream(pasta / "pedivia.ini")
-                << "[http]\nca_file=" << argv[3] << "\n[ifood]\napi=" << argv[2]
-                << "\nclient_id=sandbox-client\nclient_secret=sandbox-secret\n"
-                << "[postal_code]\nurl=" << argv[2] << "ws/\n";
-        }
 
         // Logs, order files and the signal file of the import go to a folder of the run, set up as an
         // installation's: the acceptance switch off and the folder of today's orders there.
@@ -455,7 +378,6 @@ int main(int argc, char** argv) {
             std::printf("%-9s %6d %8s %9.2fx\n", "razão", linhas, "",
                         (pedivia.segundos / pedivia.pedidos) / (referencia.segundos / referencia.pedidos));
         }
-        if (argc > 3) Rajada(dm, argv[2], 200);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "importacao_ifood: %s\n", e.what());
         codigo = 1;

@@ -104,6 +104,8 @@ std::string TAPI::Consumir() {
     const bool credencial = std::exchange(FCredencial, false);
     resposeCode = -1;
     LinhaStatus.clear();
+    RetryAfter.clear();
+    RateLimitReset.clear();
     Falha.clear();
     Retorno.str("");
     Retorno.clear();
@@ -135,6 +137,8 @@ std::string TAPI::Consumir() {
         }
         resposeCode = resposta.Status;
         LinhaStatus = resposta.LinhaStatus;
+        RetryAfter = resposta.RetryAfter;
+        RateLimitReset = resposta.RateLimitReset;
         Log("URL: " + URLParaLog(URL) + " - Response Code: " + std::to_string(resposeCode));
         if (!credencial) Log(resposta.Corpo);
         resultado = RemoverAcentos(resultado);
@@ -179,6 +183,8 @@ bool TAPI::ConsumirDownload(const std::string& pFileName, const TProgressoDownlo
         Enviar(std::move(pedido), resposta);
         resposeCode = resposta.Status;
         LinhaStatus = resposta.LinhaStatus;
+        RetryAfter = resposta.RetryAfter;
+        RateLimitReset = resposta.RateLimitReset;
         Log("URL: " + URLParaLog(URL) + " - Response Code: " + std::to_string(resposeCode));
         completo = resposta.Status == 200;
     } catch (const std::exception& e) {

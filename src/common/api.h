@@ -92,6 +92,9 @@ public:
     std::string Falha;
     // The status line of the last completed Consumir ("HTTP/1.1 202 Accepted"); empty as resposeCode is −1.
     std::string LinhaStatus;
+    // The rate-limit headers of the last completed Consumir (Retry-After, X-RateLimit-Reset); empty
+    // when the answer had none.
+    std::string RetryAfter, RateLimitReset;
     // The owner's log panel, handed on to whom needs it; TAPI itself shows nothing there.
     IPainelLog* memo = nullptr;
     // The daily log area of every line TAPI writes ("IFOOD\", "SITE\" …); empty for the main log.

@@ -26,6 +26,7 @@ constexpr TDefinicaoConfiguracao Definicoes[] = {
     {IfoodTest2ClientId, "ifood", "test2_client_id", ""},
     {IfoodTest2ClientSecret, "ifood", "test2_client_secret", ""},
     {IfoodTestFile, "ifood", "test_file", ""},
+    {IfoodConcurrentFetches, "ifood", "concurrent_fetches", "8"},
     {PostalCodeUrl, "postal_code", "url", "https://viacep.com.br/ws/"},
     {PlatformAutostartDir, "platform", "autostart_dir", ""},
     {PartnerApi, "partner", "api", "", true},

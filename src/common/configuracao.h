@@ -25,6 +25,7 @@ enum class TChaveConfiguracao {
     IfoodTest2ClientId,
     IfoodTest2ClientSecret,
     IfoodTestFile,              // the order file of "Teste Ifood" (empty: teste.txt in the program folder)
+    IfoodConcurrentFetches,     // how many order fetches of a poll are in flight at once
     PostalCodeUrl,              // the postal code service's base address
     PlatformAutostartDir,       // where the start-up entry goes (empty: $XDG_CONFIG_HOME/autostart)
     PartnerApi,                 // the web partner's API: scheme, host and /api/partner/v1/

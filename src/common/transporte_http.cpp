@@ -59,12 +59,15 @@ size_t ReceberCabecalho(char* dados, size_t tamanho, size_t n, void* destino) {
         resultado.LinhaStatus = std::string(Aparado(linha));
         resultado.WWWAuthenticate.clear();
         resultado.RetryAfter.clear();
+        resultado.RateLimitReset.clear();
     } else if (size_t doisPontos = linha.find(':'); doisPontos != std::string_view::npos) {
         const std::string_view nome = linha.substr(0, doisPontos);
         if (IguaisSemCaixa(nome, "WWW-Authenticate"))
             resultado.WWWAuthenticate.emplace_back(Aparado(linha.substr(doisPontos + 1)));
         else if (IguaisSemCaixa(nome, "Retry-After"))
             resultado.RetryAfter = std::string(Aparado(linha.substr(doisPontos + 1)));
+        else if (IguaisSemCaixa(nome, "X-RateLimit-Reset"))
+            resultado.RateLimitReset = std::string(Aparado(linha.substr(doisPontos + 1)));
     }
     return tamanho * n;
 }

@@ -62,6 +62,7 @@ struct TResultadoHTTP {
     std::string LinhaStatus;                   // "HTTP/1.1 401 Unauthorized"
     std::vector<std::string> WWWAuthenticate;  // the lines of that header, in order
     std::string RetryAfter;                    // that header's value; empty when none came
+    std::string RateLimitReset;                // X-RateLimit-Reset's value; empty when none came
     std::string Corpo;                         // as received (empty when it went into ArquivoResposta)
 };
 

@@ -1,6 +1,11 @@
 #include "db/consulta_cep.h"
 
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
 #include <stdexcept>
 
 #include "common/api.h"
@@ -27,7 +32,51 @@ std::string Ibge(const json& endereco) {
     return ibge->get<std::string>();
 }
 
+// The answers kept while a TRespostasGuardadas lives, by the address asked. A code being asked by one
+// thread is waited for by the others instead of asked again.
+struct TRespostas {
+    std::mutex trava;
+    std::condition_variable respondida;
+    int guardas = 0;
+    std::map<std::string, std::vector<std::string>> porEndereco;
+    std::set<std::string> perguntadas;  // asked now, not answered yet
+
+    // The kept answer; nothing when the caller is to ask (and then end with Concluir).
+    std::optional<std::vector<std::string>> Buscar(const std::string& url) {
+        std::unique_lock bloqueio(trava);
+        respondida.wait(bloqueio, [&] { return !perguntadas.count(url); });
+        const auto it = porEndereco.find(url);
+        if (it != porEndereco.end()) return it->second;
+        if (guardas > 0) perguntadas.insert(url);
+        return std::nullopt;
+    }
+    // The end of the caller's question: its answer, or none when it failed.
+    void Concluir(const std::string& url, const std::vector<std::string>* codigos) {
+        {
+            std::lock_guard bloqueio(trava);
+            if (!perguntadas.erase(url)) return;
+            if (codigos && guardas > 0) porEndereco.emplace(url, *codigos);
+        }
+        respondida.notify_all();
+    }
+};
+
+TRespostas& Respostas() {
+    static TRespostas respostas;
+    return respostas;
+}
+
 }  // namespace
+
+TConsultaCep::TRespostasGuardadas::TRespostasGuardadas() {
+    std::lock_guard bloqueio(Respostas().trava);
+    ++Respostas().guardas;
+}
+
+TConsultaCep::TRespostasGuardadas::~TRespostasGuardadas() {
+    std::lock_guard bloqueio(Respostas().trava);
+    if (--Respostas().guardas == 0) Respostas().porEndereco.clear();
+}
 
 std::vector<std::string> TConsultaCep::BuscarIbge(std::string_view cep) const {
     std::string digitos;
@@ -35,9 +84,17 @@ std::vector<std::string> TConsultaCep::BuscarIbge(std::string_view cep) const {
         if (c >= '0' && c <= '9') digitos += c;
     if (digitos.size() != 8) throw std::runtime_error("CEP inválido: \"" + std::string(cep) + "\"");
 
+    const std::string url = Configuracao(TChaveConfiguracao::PostalCodeUrl) + digitos + "/json/";
+    if (auto guardada = Respostas().Buscar(url)) return *guardada;
+    // A question that fails lets the next asker try again.
+    struct TConclusao {
+        const std::string& url;
+        std::optional<std::vector<std::string>> codigos;
+        ~TConclusao() { Respostas().Concluir(url, codigos ? &*codigos : nullptr); }
+    } conclusao{url, std::nullopt};
     TAPI api;
     api.SemCredenciais = true;
-    api.URL = Configuracao(TChaveConfiguracao::PostalCodeUrl) + digitos + "/json/";
+    api.URL = url;
     api.Method = TMethod::GET;
     api.IdHTTP.Requisicao.Accept = "application/json";
     std::string texto = api.Consumir();
@@ -53,6 +110,7 @@ std::vector<std::string> TConsultaCep::BuscarIbge(std::string_view cep) const {
     const json lista = resposta.is_array() ? resposta : json::array({resposta});
     for (const json& endereco : lista)
         if (std::string ibge = Ibge(endereco); !ibge.empty()) codigos.push_back(std::move(ibge));
+    conclusao.codigos = codigos;
     return codigos;
 }
 

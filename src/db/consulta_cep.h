@@ -14,6 +14,17 @@ public:
     // eight, when the service cannot be reached or answers with an error, or when its answer is not
     // an address.
     std::vector<std::string> BuscarIbge(std::string_view cep) const;
+
+    // While one lives, the answers are kept and shared by every thread, so a code asked once is not
+    // asked again (the orders of one iFood poll, looked up ahead while they are fetched); they are
+    // dropped when the last one ends.
+    class TRespostasGuardadas {
+    public:
+        TRespostasGuardadas();
+        ~TRespostasGuardadas();
+        TRespostasGuardadas(const TRespostasGuardadas&) = delete;
+        TRespostasGuardadas& operator=(const TRespostasGuardadas&) = delete;
+    };
 };
 
 }  // namespace pedivia

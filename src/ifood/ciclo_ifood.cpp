@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <fstream>
 #include <stdexcept>
+#include <utility>
 
 #include "common/configuracao.h"
 #include "common/funcoes_ifood.h"
 #include "common/log_diario.h"
 #include "common/texto.h"
+#include "db/consulta_cep.h"
 #include "ifood/ifood_comum.h"
 #include "ifood/merchant_ifood.h"
 #include "ifood/pedidos_pendentes.h"
@@ -95,6 +97,8 @@ void TCicloIfood::PedidoIFoodVersaoMerchant() {
     const auto status = FCliente->StatusDaLoja();
     if (status && FCliente->UltimoStatus() == -1) falha = FCliente->FalhaUltimaRequisicao();
 
+    // The orders' postal codes, looked up ahead while they are fetched, are asked once a cycle.
+    const TConsultaCep::TRespostasGuardadas ceps;
     FNaoIntegrados.IniciarCiclo();
     FIlegiveis.IniciarBusca();
     bool listaCompleta = false;
@@ -107,6 +111,7 @@ void TCicloIfood::PedidoIFoodVersaoMerchant() {
             // An answer that is no event list ends the cycle; every event of it comes back next time.
             const TEventosPolling polling = LerEventosPolling(eventos);
             for (const TEventoIlegivel& ilegivel : polling.ilegiveis) TratarIlegivel(ilegivel);
+            FCliente->BuscarPedidosAntes(PedidosNovos(polling));
             for (const auto& evento : polling.lidos->FItems) TratarEvento(*evento);
             // An unreadable event may belong to any order: those not seen cannot be taken as gone.
             listaCompleta = polling.ilegiveis.empty();
@@ -114,12 +119,37 @@ void TCicloIfood::PedidoIFoodVersaoMerchant() {
             listaCompleta = FCliente->SemEventos();
         }
     } catch (...) {
+        FCliente->EncerrarBuscas();
+        EnviarReconhecimentos();
         MostrarNaoIntegrados(false);
         throw;
     }
+    FCliente->EncerrarBuscas();
+    EnviarReconhecimentos();
     MostrarNaoIntegrados(listaCompleta);
 
     VerificarPedido();
+}
+
+std::vector<std::string> TCicloIfood::PedidosNovos(const TEventosPolling& polling) const {
+    std::vector<std::string> pedidos;
+    for (const auto& evento : polling.lidos->FItems) {
+        const bool novo = evento->FfullCode == "PLACED" || evento->FfullCode == "CONFIRMED";
+        const bool destaLoja =
+            evento->FmerchantId.empty() || evento->FmerchantId == FCliente->Configuracao().MerchantID;
+        if (novo && destaLoja && !evento->ForderId.empty() && !FCanceladosSemVenda.count(evento->ForderId))
+            pedidos.push_back(evento->ForderId);
+    }
+    return pedidos;
+}
+
+void TCicloIfood::Reconhecer(const std::string& evento) {
+    FReconhecer.push_back(evento);
+}
+
+void TCicloIfood::EnviarReconhecimentos() {
+    if (FReconhecer.empty()) return;
+    FCliente->ACKs(std::exchange(FReconhecer, {}));
 }
 
 void TCicloIfood::MostrarAcesso(const std::string& falha) {
@@ -164,7 +194,7 @@ void TCicloIfood::TratarEvento(const TItemPedidos& evento) {
     if (cancelamento) FNaoIntegrados.Encerrado(evento.ForderId);
     if (TratarEventoSemPedido(evento)) return;
 
-    const std::string texto = importador.BuscarPedido(evento.ForderId);
+    const std::string texto = importador.PedidoBuscado(evento.ForderId);
     TPedidoDoImportador emUso(importador);
     try {
         importador.LerPedido(texto);
@@ -196,12 +226,12 @@ void TCicloIfood::TratarEvento(const TItemPedidos& evento) {
     bool venda = false;
     if (pedidoNovo) {
         venda = GarantirVenda(evento, texto);
-        if (venda) importador.ACK(evento.FId);
+        if (venda) Reconhecer(evento.FId);
     }
     if (cancelamento) {
-        if (importador.CancelarPedidoNoBanco(evento.ForderId)) importador.ACK(evento.FId);
+        if (importador.CancelarPedidoNoBanco(evento.ForderId)) Reconhecer(evento.FId);
     } else if (!pedidoNovo || venda) {
-        importador.ACK(evento.FId);
+        Reconhecer(evento.FId);
         GravarLog(evento.FCode + " " + evento.FId);
     }
 }
@@ -224,7 +254,7 @@ void TCicloIfood::TratarSolicitacaoCancelamento(const TItemPedidos& evento) {
                       " falhou: " + recusa,
                   AreaLogIfood);
     }
-    cliente.ACK(evento.FId);
+    Reconhecer(evento.FId);
 }
 
 bool TCicloIfood::GarantirVenda(const TItemPedidos& evento, const std::string& texto) {

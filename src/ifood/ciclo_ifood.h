@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "common/painel_log.h"
 #include "common/prompt.h"
@@ -98,6 +99,12 @@ public:
     void ResponderNegociacao(const TRespostaNegociacao& resposta);
 
 private:
+    // The orders of the poll's new orders of this store, in their order, to be fetched ahead.
+    std::vector<std::string> PedidosNovos(const merchant::TEventosPolling& polling) const;
+    // An event to acknowledge: the acknowledgements of a cycle go together when it ends, after every
+    // order they stand for was committed.
+    void Reconhecer(const std::string& evento);
+    void EnviarReconhecimentos();
     // The events the cycle handles before fetching their order; true when the event was handled.
     bool TratarEventoSemPedido(const merchant::TItemPedidos& evento);
     void TratarNegociacao(const merchant::TItemPedidos& evento);
@@ -127,6 +134,7 @@ private:
     TNegociacoesAbertas FNegociacoes;
     std::set<std::string> FCanceladosSemVenda;  // orders iFood cancelled before they were a sale
     std::set<std::string> FOutrasLojas;         // events of other stores already shown
+    std::vector<std::string> FReconhecer;       // the cycle's acknowledgements, in their order
     int FQuantidadeMostrada = 0;
     std::string FMotivoMostrado;
     std::string FFalhaAcesso;  // why iFood could not be reached, while it cannot; empty when it answers

@@ -81,7 +81,7 @@ bool TCicloIfood::TratarCanceladoSemVenda(const TItemPedidos& evento) {
             Registrar(cliente, "Pedido " + NumeroDoPedido(cliente, pedido) +
                                    " cancelado pelo iFood antes de virar venda: não será importado");
         }
-        cliente.ACK(evento.FId);
+        Reconhecer(evento.FId);
         return true;
     }
     if ((evento.FfullCode == "PLACED" || evento.FfullCode == "CONFIRMED") &&
@@ -89,7 +89,7 @@ bool TCicloIfood::TratarCanceladoSemVenda(const TItemPedidos& evento) {
         FNaoIntegrados.Encerrado(pedido);
         Registrar(cliente, "Pedido " + NumeroDoPedido(cliente, pedido) + " já cancelado pelo iFood: evento " +
                                evento.FfullCode + " reconhecido sem importar");
-        cliente.ACK(evento.FId);
+        Reconhecer(evento.FId);
         return true;
     }
     return false;
@@ -109,7 +109,7 @@ void TCicloIfood::TratarNegociacao(const TItemPedidos& evento) {
         Registrar(*FCliente, texto);
         if (FEngate.AvisarNegociacao) FEngate.AvisarNegociacao(texto);
     }
-    FCliente->ACK(evento.FId);
+    Reconhecer(evento.FId);
 }
 
 void TCicloIfood::TratarDesfecho(const TItemPedidos& evento) {
@@ -133,7 +133,7 @@ void TCicloIfood::TratarDesfecho(const TItemPedidos& evento) {
     }
     Registrar(*FCliente, texto);
     FNegociacoes.Encerrar(desfecho.disputeId);
-    FCliente->ACK(evento.FId);
+    Reconhecer(evento.FId);
 }
 
 void TCicloIfood::TratarIlegivel(const TEventoIlegivel& evento) {

@@ -1,11 +1,14 @@
 #include "ifood/cliente_ifood.h"
 
+#include <algorithm>
 #include <charconv>
 #include <exception>
 #include <fstream>
 
+#include "common/configuracao.h"
 #include "common/formato_regional.h"
 #include "common/log_diario.h"
+#include "db/consulta_cep.h"
 #include "db/erro_banco.h"
 #include "db/query.h"
 #include "db/unidade_pedido.h"
@@ -40,6 +43,20 @@ bool GravarSinal(const std::filesystem::path& arquivo) {
     if (std::filesystem::file_size(arquivo, erro) > Linha.size())
         std::filesystem::resize_file(arquivo, Linha.size(), erro);
     return !erro && !saida.fail();
+}
+
+// The headers of every request to iFood but the token's.
+TRequisicaoHTTP CabecalhosJson() {
+    TRequisicaoHTTP requisicao;
+    requisicao.ContentType = "application/json";
+    requisicao.CharSet = "UTF-8";
+    requisicao.CabecalhosExtras = {
+        {"cache-control", "no-cache"},
+        {"Content-Type", "application/json"},
+        {"Accept", "application/json"},
+    };
+    requisicao.Accept = "Application/json";
+    return requisicao;
 }
 
 }  // namespace
@@ -105,17 +122,65 @@ void TClienteIfood::RegistrarRecusaToken(const std::string& url, const TResultad
 
 void TClienteIfood::Cabecalho() {
     FAPI.Params.clear();
-    TRequisicaoHTTP& requisicao = FAPI.IdHTTP.Requisicao;
-    requisicao = {};
-    requisicao.ContentType = "application/json";
-    requisicao.CharSet = "UTF-8";
-    requisicao.CabecalhosExtras = {
-        {"cache-control", "no-cache"},
-        {"Content-Type", "application/json"},
-        {"Accept", "application/json"},
-    };
-    requisicao.Accept = "Application/json";
+    FAPI.IdHTTP.Requisicao = CabecalhosJson();
     FAPI.IdHTTP.RetornarErrosHTTP = true;
+}
+
+TRequisicaoHTTP TClienteIfood::CabecalhosRequisicao() const {
+    TRequisicaoHTTP requisicao = CabecalhosJson();
+    requisicao.DefinirCabecalho("Authorization", "Bearer " + FConfiguracao.TOKEN);
+    return requisicao;
+}
+
+void TClienteIfood::ACKs(const std::vector<std::string>& references) {
+    for (const std::string& reference : references) ACK(reference);
+}
+
+void TClienteIfood::BuscarPedidosAntes(const std::vector<std::string>& references) {
+    EncerrarBuscas();
+    std::vector<std::string> urls;
+    for (const std::string& reference : references) {
+        const auto caminho = CaminhoPedido(reference);
+        if (!caminho || FBuscados.count(reference)) continue;
+        FBuscados.emplace(reference, urls.size());
+        urls.push_back(FConfiguracao.API + *caminho);
+    }
+    if (urls.empty()) return;
+    GerarToken();
+    if (!FBusca) {
+        // A value that is no positive number is taken as the default; more than 32 as 32.
+        const TChaveConfiguracao chave = TChaveConfiguracao::IfoodConcurrentFetches;
+        int64_t simultaneas = NumeroInteiro(pedivia::Configuracao(chave));
+        if (simultaneas < 1) simultaneas = NumeroInteiro(std::string(DefinicaoConfiguracao(chave).padrao));
+        const TCepDoPedido cepDoPedido = CepDoPedido();
+        FBusca =
+            std::make_unique<TBuscaPedidos>(static_cast<size_t>(std::min<int64_t>(simultaneas, 32)), FAreaLog,
+                                            [cepDoPedido](const std::string& texto) {
+                                                if (!cepDoPedido) return;
+                                                if (const std::string cep = cepDoPedido(texto); !cep.empty())
+                                                    TConsultaCep().BuscarIbge(cep);
+                                            });
+    }
+    FBusca->Iniciar(std::move(urls), CabecalhosRequisicao());
+}
+
+std::string TClienteIfood::PedidoBuscado(const std::string& reference) {
+    const auto buscado = FBuscados.find(reference);
+    if (buscado == FBuscados.end()) return BuscarPedido(reference);
+    const TBuscaPedidos::TResultado resultado = FBusca->Resultado(buscado->second);
+    // A token revoked meanwhile: renewed, and the order fetched again with it.
+    if (resultado.status == 401) {
+        FTokenRecusado = true;
+        return BuscarPedido(reference);
+    }
+    FAPI.resposeCode = resultado.status;
+    FAPI.Falha = resultado.falha;
+    return resultado.texto;
+}
+
+void TClienteIfood::EncerrarBuscas() {
+    FBuscados.clear();
+    if (FBusca) FBusca->Encerrar();
 }
 
 std::string TClienteIfood::Requisitar(TMethod metodo, const std::string& caminho,

@@ -6,6 +6,8 @@
 // point-of-sale's sales to iFood; and what the iFood cycle drives, whichever generation it was given.
 // Everything runs on the engine thread, one call at a time.
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +21,7 @@
 #include "db/integracao_pedido.h"
 #include "db/pedido_item.h"
 #include "db/sql.h"
+#include "ifood/busca_pedidos.h"
 #include "ifood/ifood_config.h"
 
 namespace pedivia {
@@ -92,8 +95,22 @@ public:
     virtual bool SemEventos() const = 0;
     // Acknowledges one event by its identifier.
     virtual void ACK(const std::string& reference) = 0;
+    // Acknowledges the events, as few requests as the generation allows (one event each unless it
+    // takes many at once).
+    virtual void ACKs(const std::vector<std::string>& references);
     // The order's JSON text (or the error answer's body).
     virtual std::string BuscarPedido(const std::string& reference) = 0;
+
+    // The orders of a poll, fetched ahead of their events' handling (TBuscaPedidos, [ifood]
+    // concurrent_fetches at once) when the generation can; the token is renewed first when due.
+    // Replaces the orders named before.
+    void BuscarPedidosAntes(const std::vector<std::string>& references);
+    // The order's text as BuscarPedido answers it, UltimoStatus and FalhaUltimaRequisicao telling of
+    // its request: the one fetched ahead when the order was named to BuscarPedidosAntes, else fetched
+    // now.
+    std::string PedidoBuscado(const std::string& reference);
+    // Drops the orders fetched ahead and the fetches not started.
+    void EncerrarBuscas();
     virtual std::string ConfirmarDispacho(const std::string& reference) = 0;
     virtual void ConfirmarCancelamento(const std::string& reference) = 0;
 
@@ -120,6 +137,16 @@ public:
     virtual std::vector<TAcompanhamento> Acompanhamentos() const = 0;
 
 protected:
+    // The path of an order's fetch (after the base address), for the generations whose orders are
+    // fetched ahead; nothing for the others.
+    virtual std::optional<std::string> CaminhoPedido(const std::string&) const { return std::nullopt; }
+    // How the postal code of an order's delivery is read from its text, to look it up ahead (empty
+    // when none); run on the fetching threads, so it is no member. Nothing: none is looked up ahead.
+    using TCepDoPedido = std::string (*)(const std::string& texto);
+    virtual TCepDoPedido CepDoPedido() const { return nullptr; }
+    // The headers of every request of the generation, with the access token.
+    TRequisicaoHTTP CabecalhosRequisicao() const;
+
     // The token request of the generation; stores the token it gets (GuardarToken). Answers why no
     // token was stored, empty when one was. Raises on a failure to reach iFood.
     virtual std::string SolicitarToken() = 0;
@@ -258,6 +285,10 @@ protected:
     // The payment forms of the current order, open when read with its customer, for the codes given.
     TQuery FFormas{FDM.conexao};
     std::vector<std::string> FCodigosFormas;
+
+private:
+    std::unique_ptr<TBuscaPedidos> FBusca;    // made at the first orders fetched ahead
+    std::map<std::string, size_t> FBuscados;  // the orders fetched ahead, by their place in FBusca
 };
 
 // True when a token valid until `validade` must be renewed at `agora`: only once `agora` is later.

@@ -1,6 +1,8 @@
 #include "ifood/merchant_ifood.h"
 
+#include <algorithm>
 #include <exception>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "common/formulario_url.h"
@@ -104,8 +106,39 @@ void TMerchantIfood::ACK(const std::string& reference) {
                {"[{\"id\":" + TextoJson(reference) + "}]"});
 }
 
+void TMerchantIfood::ACKs(const std::vector<std::string>& references) {
+    std::vector<std::vector<std::string>> lotes;
+    for (const std::string& reference : references) {
+        auto lote = std::find_if(lotes.begin(), lotes.end(), [&reference](const auto& l) {
+            return l.size() < ReconhecimentosPorRequisicao &&
+                   std::find(l.begin(), l.end(), reference) == l.end();
+        });
+        if (lote == lotes.end()) lote = lotes.emplace(lotes.end());
+        lote->push_back(reference);
+    }
+    for (const std::vector<std::string>& lote : lotes) {
+        std::string corpo;
+        for (const std::string& reference : lote)
+            corpo += (corpo.empty() ? "[" : ",") + std::string("{\"id\":") + TextoJson(reference) + "}";
+        Requisitar(TMethod::POST, "order/v1.0/events/acknowledgment", {corpo + "]"});
+    }
+}
+
 std::string TMerchantIfood::BuscarPedido(const std::string& reference) {
     return Requisitar(TMethod::GET, Pedidos + reference);
+}
+
+std::optional<std::string> TMerchantIfood::CaminhoPedido(const std::string& reference) const {
+    return Pedidos + reference;
+}
+
+TClienteIfood::TCepDoPedido TMerchantIfood::CepDoPedido() const {
+    return [](const std::string& texto) -> std::string {
+        const nlohmann::json pedido = nlohmann::json::parse(texto, nullptr, false);
+        const nlohmann::json::json_pointer onde("/delivery/deliveryAddress/postalCode");
+        if (!pedido.is_object() || !pedido.contains(onde) || !pedido[onde].is_string()) return "";
+        return pedido[onde].get<std::string>();
+    };
 }
 
 int32_t TMerchantIfood::ConfimarPedido(const std::string& reference) {

@@ -42,6 +42,11 @@ public:
     bool SemEventos() const override { return FAPI.resposeCode == 204; }
     // Acknowledges one event by its identifier; the answer is not looked at.
     void ACK(const std::string& reference) override;
+    // Many events in each request, an event at most once in a request (one acknowledged twice goes
+    // again in the next); the answers are not looked at.
+    void ACKs(const std::vector<std::string>& references) override;
+    // The most events one acknowledgement carries.
+    static constexpr size_t ReconhecimentosPorRequisicao = 1000;
     // The order's JSON text (or the error answer's body).
     std::string BuscarPedido(const std::string& reference) override;
     // The answer's HTTP status code (202: iFood took it), −1 without an answer.
@@ -143,6 +148,8 @@ public:
     std::vector<TAcompanhamento> Acompanhamentos() const override;
 
 protected:
+    std::optional<std::string> CaminhoPedido(const std::string& reference) const override;
+    TCepDoPedido CepDoPedido() const override;
     std::string SolicitarToken() override;
     const char* NomeClasse() const override { return "TMerchantIfood"; }
     // Records why the undone order failed in Justificativa(), the panel and the "IFOOD" daily log.
