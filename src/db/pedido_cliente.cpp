@@ -110,7 +110,12 @@ int64_t TPedidoCliente::BuscarCliente() {
 
     try {
         FUnidade.GarantirTransacao();
-        if (existe) {
+        if (FUnidade.GravarAoConfirmar()) {
+            // With the order's commit: a key the point of sale took meanwhile fails the commit, and the
+            // order is written again with new keys.
+            Preparar(existe ? FSQL.UpdateClienteCliente() : FSQL.InserirCliente());
+            q.ExecSQLAoConfirmar({}, [this](const EDatabaseError& e) { Falhar(e.what()); });
+        } else if (existe) {
             TSavepoint savepoint(FDM.conexao);
             Preparar(FSQL.UpdateClienteCliente());
             q.ExecSQL();
@@ -125,10 +130,14 @@ int64_t TPedidoCliente::BuscarCliente() {
                 });
         }
     } catch (const std::exception& e) {
-        GravarLog(std::string("TPedidoCliente.BuscarCliente: ") + e.what());
-        FUnidade.RegistrarFalha(std::string("o cliente não pôde ser gravado: ") + e.what());
+        Falhar(e.what());
     }
     return id;
+}
+
+void TPedidoCliente::Falhar(const std::string& motivo) {
+    GravarLog("TPedidoCliente.BuscarCliente: " + motivo);
+    FUnidade.RegistrarFalha("o cliente não pôde ser gravado: " + motivo);
 }
 
 }  // namespace pedivia

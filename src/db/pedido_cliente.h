@@ -57,6 +57,8 @@ public:
 private:
     int64_t NovoId();
     void Preparar(const std::string& sql);
+    // Logs a write of the customer that failed and records it for the order.
+    void Falhar(const std::string& motivo);
 
     TDM& FDM;
     TUnidadePedido& FUnidade;
