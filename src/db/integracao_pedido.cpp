@@ -27,6 +27,7 @@ TIntegracaoPedido::TIntegracaoPedido(TDM& dm)
         std::vector<TQuery*> leituras;
         if (!FUnidade.EmTransacao()) return leituras;
         FGeracaoChaves = FUnidade.Geracao();
+        if (FBuscaProdutos) leituras.push_back(FBuscaProdutos);
         leituras.push_back(&PrepararChaves());
         if (FLeituraCanal && FGeracaoLeituraCanal == FUnidade.Geracao()) leituras.push_back(FLeituraCanal);
         return leituras;
@@ -197,7 +198,8 @@ void TIntegracaoPedido::GravarComOPedido() {
         FCabecalhoRecusado = true;
         falhou(e);
     });
-    if (id_cliente <= 0) return;
+    // The order's customer write counted the purchase already.
+    if (id_cliente <= 0 || id_cliente == Cliente.id) return;
     TQuery contagem(FDM.conexao);
     contagem.SQL(FSQL.AtualizarQtdeCompra());
     contagem.PrepararUmaVez();
@@ -205,9 +207,9 @@ void TIntegracaoPedido::GravarComOPedido() {
     contagem.ExecSQLAoConfirmar({}, falhou);
 }
 
-void TIntegracaoPedido::AtualizarVenda(const TPedidoVenda& pedido, int64_t idVenda,
-                                       std::optional<Currency> troco) {
-    // The sale's own updates in one statement, with the order's commit.
+TIntegracaoPedido::TAtualizacaoVenda TIntegracaoPedido::AtualizacaoVenda(const TPedidoVenda& pedido,
+                                                                         int64_t idVenda,
+                                                                         std::optional<Currency> troco) {
     std::string campos;
     auto campo = [&campos](const char* texto) {
         campos += (campos.empty() ? "" : ", ") + std::string(texto);
@@ -217,15 +219,13 @@ void TIntegracaoPedido::AtualizarVenda(const TPedidoVenda& pedido, int64_t idVen
     if (pedido.marcarFinalizada) campo("pedido_integracao_finalizou = true");
     if (pedido.aceite.imprimir) campo("IMPRIMIR_AUTOMATICO = TRUE, CONFIRMOU_IFOOD = TRUE");
     if (pedido.aceite.imprimir && pedido.aceite.confirmarNoIfood) campo("IFOOD_CONFIRMACAO = 1");
-    if (campos.empty()) return;
-    FUnidade.GarantirTransacao();
-    TQuery q(FDM.conexao);
-    q.SQL("UPDATE VENDA SET " + campos + " WHERE VEN_001 = :VEN_001");
-    q.PrepararUmaVez();
-    if (troco) q.ParamByName("TROCO").AsCurrency(*troco);
-    if (pedido.descontoTotal) q.ParamByName("DESCONTO").AsCurrency(*pedido.descontoTotal);
-    q.ParamByName("VEN_001").AsLargeInt(idVenda);
-    q.ExecSQLAoConfirmar();
+    if (campos.empty()) return {};
+    return {"UPDATE VENDA SET " + campos + " WHERE VEN_001 = :VEN_001",
+            [troco, desconto = pedido.descontoTotal, idVenda](TQuery& q) {
+                if (troco) q.ParamByName("TROCO").AsCurrency(*troco);
+                if (desconto) q.ParamByName("DESCONTO").AsCurrency(*desconto);
+                q.ParamByName("VEN_001").AsLargeInt(idVenda);
+            }};
 }
 
 namespace {
@@ -259,7 +259,7 @@ void TIntegracaoPedido::GravarLinhas(TPedidoVenda& pedido, int64_t idVenda) {
     Item.GravarPedidoItens();
 }
 
-std::optional<Currency> TIntegracaoPedido::GravarPagamentos(TPedidoVenda& pedido, int64_t idVenda) {
+void TIntegracaoPedido::GravarPagamentos(TPedidoVenda& pedido, int64_t idVenda) {
     const std::vector<TPagamentoVenda> pagamentos =
         pedido.pagamentos ? pedido.pagamentos(idVenda) : std::vector<TPagamentoVenda>();
     std::optional<Currency> troco;
@@ -277,8 +277,16 @@ std::optional<Currency> TIntegracaoPedido::GravarPagamentos(TPedidoVenda& pedido
         Pagamento.AdicionarPagamento();
         if (!dados.painel.empty()) Exibir(pedido, dados.painel);
     }
-    Pagamento.GravarPagamentos();
-    return troco;
+    // The sale's own updates go in the payments' statement, or alone when there is no payment.
+    const TAtualizacaoVenda atualizacao = AtualizacaoVenda(pedido, idVenda, troco);
+    if (Pagamento.GravarPagamentos(atualizacao.sql, atualizacao.parametros) || atualizacao.sql.empty())
+        return;
+    FUnidade.GarantirTransacao();
+    TQuery q(FDM.conexao);
+    q.SQL(atualizacao.sql);
+    q.PrepararUmaVez();
+    atualizacao.parametros(q);
+    q.ExecSQLAoConfirmar();
 }
 
 TResultadoPedido TIntegracaoPedido::IntegrarPedido(TPedidoVenda& pedido) {
@@ -300,16 +308,33 @@ TResultadoPedido TIntegracaoPedido::TentarPedido(TPedidoVenda& pedido, bool& dup
         FUnidade.Iniciar();
         for (const std::string& msg : pedido.painelProdutos) Exibir(pedido, msg);
         Item.id_empresa = 1;
-        Item.ConsistirProdutos(pedido.produtos);
+        // The products are looked up with the customer, in one round trip, when a sale follows.
+        const bool produtosComOCliente = !pedido.semVenda && !pedido.produtos.empty();
+        if (!produtosComOCliente) Item.ConsistirProdutos(pedido.produtos);
         if (pedido.semVenda) {
             FUnidade.Confirmar();
             return {0, ""};
         }
         Cliente.Inicializar();
         if (pedido.cliente) pedido.cliente(Cliente);
+        FBuscaProdutos = produtosComOCliente ? &Item.PrepararBuscaProdutos(pedido.produtos) : nullptr;
         LerComOCliente(pedido.leituraComOCliente);
-        const int64_t idCliente = Cliente.BuscarCliente();
+        int64_t idCliente = 0;
+        try {
+            idCliente = Cliente.BuscarCliente();
+        } catch (const EDatabaseError&) {
+            if (!pedido.leituraComOCliente || !FDM.conexao.EmTransacao()) throw;
+            // The order's reads failed with the channel's among them, before anything was written: the
+            // order begins again without it, so that its read fails, if it does, where it would alone.
+            FUnidade.Desfazer();
+            FUnidade.Iniciar();
+            LerComOCliente(nullptr);
+            FBuscaProdutos = produtosComOCliente ? &Item.PrepararBuscaProdutos(pedido.produtos) : nullptr;
+            idCliente = Cliente.BuscarCliente();
+        }
         LerComOCliente(nullptr);
+        FBuscaProdutos = nullptr;
+        if (produtosComOCliente) Item.ConsistirProdutos(pedido.produtos, true);
         if (!pedido.cabecalho || pedido.cabecalho(*this)) {
             id_cliente = idCliente;
             resultado.id = GravarPedido();
@@ -318,7 +343,7 @@ TResultadoPedido TIntegracaoPedido::TentarPedido(TPedidoVenda& pedido, bool& dup
         if (resultado.id >= 1) {
             const int64_t idVenda = resultado.id;
             GravarLinhas(pedido, idVenda);
-            AtualizarVenda(pedido, idVenda, GravarPagamentos(pedido, idVenda));
+            GravarPagamentos(pedido, idVenda);
             if (!FUnidade.Falhou()) {
                 try {
                     FUnidade.Confirmar();
@@ -337,6 +362,7 @@ TResultadoPedido TIntegracaoPedido::TentarPedido(TPedidoVenda& pedido, bool& dup
         resultado.motivo = e.what();
     }
     LerComOCliente(nullptr);
+    FBuscaProdutos = nullptr;
     FUnidade.Desfazer();
     // A header the commit refused was never written.
     if (FCabecalhoRecusado) resultado.id = -1;
