@@ -3,7 +3,9 @@
 // (PEDIVIA_PG_HOST, PEDIVIA_PG_PORT, PEDIVIA_PG_TEMPLATE). Reports orders per second, round trips and
 // SQL statements per order and the client's CPU time per order, beside a plain libpq writer that
 // stores the same rows (customer, sale, lines, payment) in one statement per order on the same server:
-// the floor a writer of this database can reach. Every order has a new buyer and lines of the demo
+// the floor a writer of this database can reach. The two writers take turns in rounds; the ratio is the
+// median of the rounds'. After each size both write the same order and their rows are compared, keys
+// and times aside (the run fails when they differ). Every order has a new buyer and lines of the demo
 // menu; the buyer's address carries no postal code, so no postal-code service is asked. The burst of
 // orders through the whole iFood cycle is bench/rajada_ifood.cpp.
 //
@@ -14,6 +16,7 @@
 #include <libpq-fe.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -315,6 +318,44 @@ TMedida GravarBase(TGravadorBase& gravador, int& numero, int linhas, int quantos
     return m;
 }
 
+// The rows both writers stored for the order `pedido` (written once by each), keys and times aside:
+// empty when they are the same, else each differing table with the two writers' rows (or why not).
+std::string Diferencas(const std::string& banco, const std::string& pedido) {
+    static constexpr const char* Sql = R"SQL(
+WITH vendas AS (SELECT * FROM venda WHERE pedido_ifood = $1),
+linhas AS (
+  SELECT 'venda' AS tabela, v.ven_001 > 0 AS nosso, 0 AS ordem,
+         to_jsonb(v) - '{ven_001,cli_001,ven_029,ven_004,dat_001_1}'::text[] AS linha FROM vendas v
+  UNION ALL
+  SELECT 'vendaitem', i.ven_001 > 0, i.ite_001, to_jsonb(i) - '{ven_001}'::text[]
+  FROM vendaitem i JOIN vendas v USING (ven_001)
+  UNION ALL
+  SELECT 'venda_pag_antecipado', p.id_venda > 0, 0, to_jsonb(p) - '{id,id_venda,data_hora}'::text[]
+  FROM venda_pag_antecipado p JOIN vendas v ON v.ven_001 = p.id_venda
+  UNION ALL
+  SELECT 'clientes', c.cli_001 > 0, 0, to_jsonb(c) - '{cli_001}'::text[]
+  FROM clientes c JOIN vendas v USING (cli_001)),
+tabelas AS (
+  SELECT tabela, jsonb_agg(linha ORDER BY ordem) FILTER (WHERE nosso) AS nossas,
+         jsonb_agg(linha ORDER BY ordem) FILTER (WHERE NOT nosso) AS base
+  FROM linhas GROUP BY tabela)
+SELECT (SELECT count(*) FROM tabelas), COALESCE(string_agg(tabela || ': ' || COALESCE(nossas::text, '-') || ' / ' || COALESCE(base::text, '-'),
+                           E'\n'), '')
+FROM tabelas WHERE nossas IS DISTINCT FROM base OR nossas IS NULL OR base IS NULL)SQL";
+    PGconn* pg = Conectar(banco);
+    const char* parametros[] = {pedido.c_str()};
+    PGresult* r = PQexecParams(pg, Sql, 1, nullptr, parametros, nullptr, nullptr, 0);
+    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+    const std::string tabelas = ok ? PQgetvalue(r, 0, 0) : "";
+    const std::string texto = !ok              ? PQerrorMessage(pg)
+                              : tabelas != "4" ? "as linhas do pedido não foram achadas em todas as tabelas"
+                                               : PQgetvalue(r, 0, 1);
+    PQclear(r);
+    PQfinish(pg);
+    if (!ok) throw std::runtime_error(texto);
+    return texto;
+}
+
 void Imprimir(const char* quem, int linhas, const TMedida& m) {
     std::printf("%-9s %6d %8d %10.1f %10.3f %8.1f %9.1f %8.3f\n", quem, linhas, m.pedidos,
                 m.pedidos / m.segundos, 1000 * m.segundos / m.pedidos,
@@ -361,6 +402,7 @@ int main(int argc, char** argv) {
             Importar(importador, dm, numero, linhas, 10);
             GravarBase(base, numero, linhas, 10);
             TMedida pedivia, referencia;
+            std::vector<double> razoes;
             for (int rodada = 0; rodada < 10; ++rodada) {
                 const int parte = quantos / 10 + (rodada < quantos % 10 ? 1 : 0);
                 const TMedida a = Importar(importador, dm, numero, linhas, parte);
@@ -372,11 +414,29 @@ int main(int argc, char** argv) {
                     total->idas += m->idas;
                     total->comandos += m->comandos;
                 }
+                if (a.pedidos > 0 && b.pedidos > 0)
+                    razoes.push_back((a.segundos / a.pedidos) / (b.segundos / b.pedidos));
             }
             Imprimir("pedivia", linhas, pedivia);
             Imprimir("base", linhas, referencia);
-            std::printf("%-9s %6d %8s %9.2fx\n", "razão", linhas, "",
-                        (pedivia.segundos / pedivia.pedidos) / (referencia.segundos / referencia.pedidos));
+            std::sort(razoes.begin(), razoes.end());
+            const double mediana = razoes.empty() ? 0
+                                   : razoes.size() % 2
+                                       ? razoes[razoes.size() / 2]
+                                       : (razoes[razoes.size() / 2 - 1] + razoes[razoes.size() / 2]) / 2;
+            // The same order written by each: the rows must match.
+            const int mesmo = numero + 1;
+            Importar(importador, dm, numero, linhas, 1);
+            int anterior = mesmo - 1;
+            GravarBase(base, anterior, linhas, 1);
+            const std::string diferencas =
+                Diferencas(banco, fmt::format("9a8b7c6d-0000-4000-8000-{:012}", mesmo));
+            std::printf("%-9s %6d %8s %9.2fx (mediana de %zu rodadas), linhas gravadas %s\n", "razão", linhas,
+                        "", mediana, razoes.size(), diferencas.empty() ? "iguais" : "DIFERENTES:");
+            if (!diferencas.empty()) {
+                std::printf("%s\n", diferencas.c_str());
+                codigo = 1;
+            }
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "importacao_ifood: %s\n", e.what());

@@ -27,6 +27,7 @@ TIntegracaoPedido::TIntegracaoPedido(TDM& dm)
         std::vector<TQuery*> leituras;
         if (!FUnidade.EmTransacao()) return leituras;
         FGeracaoChaves = FUnidade.Geracao();
+        if (FBuscaProdutos) leituras.push_back(FBuscaProdutos);
         leituras.push_back(&PrepararChaves());
         if (FLeituraCanal && FGeracaoLeituraCanal == FUnidade.Geracao()) leituras.push_back(FLeituraCanal);
         return leituras;
@@ -145,6 +146,12 @@ int64_t TIntegracaoPedido::GravarPedido() {
     AlocarChaves();
     try {
         FUnidade.GarantirTransacao();
+        if (FUnidade.GravarAoConfirmar()) {
+            GravarComOPedido();
+            data_agendamento = TDateTime();
+            hora_agendamento = TDateTime();
+            return id;
+        }
         // The header and the customer's purchase count go together, in one round trip: within a
         // transaction a failed count takes the header back as well.
         TQuery contagem(FDM.conexao);
@@ -169,8 +176,7 @@ int64_t TIntegracaoPedido::GravarPedido() {
                 }
             });
     } catch (const std::exception& e) {
-        GravarLog(e.what(), FDir);
-        FUnidade.RegistrarFalha(std::string("a venda não pôde ser gravada: ") + e.what());
+        FalharCabecalho(e.what());
         return -1;
     }
     data_agendamento = TDateTime();
@@ -178,15 +184,48 @@ int64_t TIntegracaoPedido::GravarPedido() {
     return id;
 }
 
-void TIntegracaoPedido::AtualizarVenda(const std::string& sql, int64_t idVenda,
-                                       std::optional<Currency> valor) {
-    FUnidade.GarantirTransacao();
-    TQuery q(FDM.conexao);
-    q.SQL(sql);
-    q.PrepararUmaVez();
-    if (valor) q.ParamByName("VALOR").AsCurrency(*valor);
-    q.ParamByName("VEN_001").AsLargeInt(idVenda);
-    q.ExecSQLAoConfirmar();
+void TIntegracaoPedido::FalharCabecalho(const std::string& motivo) {
+    GravarLog(motivo, FDir);
+    FUnidade.RegistrarFalha("a venda não pôde ser gravada: " + motivo);
+}
+
+void TIntegracaoPedido::GravarComOPedido() {
+    // The header and the customer's purchase count go with the order's commit; a key the point of sale
+    // took meanwhile fails the commit, and the order is written again with new keys.
+    PrepararInsercao();
+    auto falhou = [this](const EDatabaseError& e) { FalharCabecalho(e.what()); };
+    FDM.venda.ExecSQLAoConfirmar({}, [this, falhou](const EDatabaseError& e) {
+        FCabecalhoRecusado = true;
+        falhou(e);
+    });
+    // The order's customer write counted the purchase already.
+    if (id_cliente <= 0 || id_cliente == Cliente.id) return;
+    TQuery contagem(FDM.conexao);
+    contagem.SQL(FSQL.AtualizarQtdeCompra());
+    contagem.PrepararUmaVez();
+    contagem.ParamByName("CLI").AsLargeInt(id_cliente);
+    contagem.ExecSQLAoConfirmar({}, falhou);
+}
+
+TIntegracaoPedido::TAtualizacaoVenda TIntegracaoPedido::AtualizacaoVenda(const TPedidoVenda& pedido,
+                                                                         int64_t idVenda,
+                                                                         std::optional<Currency> troco) {
+    std::string campos;
+    auto campo = [&campos](const char* texto) {
+        campos += (campos.empty() ? "" : ", ") + std::string(texto);
+    };
+    if (troco) campo("TROCO_IFOOD = :TROCO, TROCO_NOVO = :TROCO");
+    if (pedido.descontoTotal) campo("DESCONTO_TOTAL = :DESCONTO");
+    if (pedido.marcarFinalizada) campo("pedido_integracao_finalizou = true");
+    if (pedido.aceite.imprimir) campo("IMPRIMIR_AUTOMATICO = TRUE, CONFIRMOU_IFOOD = TRUE");
+    if (pedido.aceite.imprimir && pedido.aceite.confirmarNoIfood) campo("IFOOD_CONFIRMACAO = 1");
+    if (campos.empty()) return {};
+    return {"UPDATE VENDA SET " + campos + " WHERE VEN_001 = :VEN_001",
+            [troco, desconto = pedido.descontoTotal, idVenda](TQuery& q) {
+                if (troco) q.ParamByName("TROCO").AsCurrency(*troco);
+                if (desconto) q.ParamByName("DESCONTO").AsCurrency(*desconto);
+                q.ParamByName("VEN_001").AsLargeInt(idVenda);
+            }};
 }
 
 namespace {
@@ -223,11 +262,9 @@ void TIntegracaoPedido::GravarLinhas(TPedidoVenda& pedido, int64_t idVenda) {
 void TIntegracaoPedido::GravarPagamentos(TPedidoVenda& pedido, int64_t idVenda) {
     const std::vector<TPagamentoVenda> pagamentos =
         pedido.pagamentos ? pedido.pagamentos(idVenda) : std::vector<TPagamentoVenda>();
+    std::optional<Currency> troco;
     for (const TPagamentoVenda& dados : pagamentos) {
-        if (dados.troco)
-            AtualizarVenda(
-                "UPDATE VENDA SET TROCO_IFOOD = :VALOR, TROCO_NOVO = :VALOR WHERE VEN_001 = :VEN_001",
-                idVenda, dados.troco);
+        if (dados.troco) troco = dados.troco;
         Pagamento.id_venda = static_cast<int32_t>(idVenda);
         Pagamento.id_empresa = 1;
         Pagamento.id_formapgto = dados.id_formapgto;
@@ -240,25 +277,64 @@ void TIntegracaoPedido::GravarPagamentos(TPedidoVenda& pedido, int64_t idVenda) 
         Pagamento.AdicionarPagamento();
         if (!dados.painel.empty()) Exibir(pedido, dados.painel);
     }
-    Pagamento.GravarPagamentos();
+    // The sale's own updates go in the payments' statement, or alone when there is no payment.
+    const TAtualizacaoVenda atualizacao = AtualizacaoVenda(pedido, idVenda, troco);
+    if (Pagamento.GravarPagamentos(atualizacao.sql, atualizacao.parametros) || atualizacao.sql.empty())
+        return;
+    FUnidade.GarantirTransacao();
+    TQuery q(FDM.conexao);
+    q.SQL(atualizacao.sql);
+    q.PrepararUmaVez();
+    atualizacao.parametros(q);
+    q.ExecSQLAoConfirmar();
 }
 
 TResultadoPedido TIntegracaoPedido::IntegrarPedido(TPedidoVenda& pedido) {
+    FUnidade.DefinirGravarAoConfirmar(true);
     TResultadoPedido resultado;
+    for (int tentativa = 1;; ++tentativa) {
+        bool duplicada = false;
+        resultado = TentarPedido(pedido, duplicada);
+        if (!duplicada || tentativa == TentativasChaveNova) break;
+    }
+    FUnidade.DefinirGravarAoConfirmar(false);
+    return resultado;
+}
+
+TResultadoPedido TIntegracaoPedido::TentarPedido(TPedidoVenda& pedido, bool& duplicada) {
+    TResultadoPedido resultado;
+    FCabecalhoRecusado = false;
     try {
         FUnidade.Iniciar();
         for (const std::string& msg : pedido.painelProdutos) Exibir(pedido, msg);
         Item.id_empresa = 1;
-        Item.ConsistirProdutos(pedido.produtos);
+        // The products are looked up with the customer, in one round trip, when a sale follows.
+        const bool produtosComOCliente = !pedido.semVenda && !pedido.produtos.empty();
+        if (!produtosComOCliente) Item.ConsistirProdutos(pedido.produtos);
         if (pedido.semVenda) {
             FUnidade.Confirmar();
             return {0, ""};
         }
         Cliente.Inicializar();
         if (pedido.cliente) pedido.cliente(Cliente);
+        FBuscaProdutos = produtosComOCliente ? &Item.PrepararBuscaProdutos(pedido.produtos) : nullptr;
         LerComOCliente(pedido.leituraComOCliente);
-        const int64_t idCliente = Cliente.BuscarCliente();
+        int64_t idCliente = 0;
+        try {
+            idCliente = Cliente.BuscarCliente();
+        } catch (const EDatabaseError&) {
+            if (!pedido.leituraComOCliente || !FDM.conexao.EmTransacao()) throw;
+            // The order's reads failed with the channel's among them, before anything was written: the
+            // order begins again without it, so that its read fails, if it does, where it would alone.
+            FUnidade.Desfazer();
+            FUnidade.Iniciar();
+            LerComOCliente(nullptr);
+            FBuscaProdutos = produtosComOCliente ? &Item.PrepararBuscaProdutos(pedido.produtos) : nullptr;
+            idCliente = Cliente.BuscarCliente();
+        }
         LerComOCliente(nullptr);
+        FBuscaProdutos = nullptr;
+        if (produtosComOCliente) Item.ConsistirProdutos(pedido.produtos, true);
         if (!pedido.cabecalho || pedido.cabecalho(*this)) {
             id_cliente = idCliente;
             resultado.id = GravarPedido();
@@ -268,23 +344,14 @@ TResultadoPedido TIntegracaoPedido::IntegrarPedido(TPedidoVenda& pedido) {
             const int64_t idVenda = resultado.id;
             GravarLinhas(pedido, idVenda);
             GravarPagamentos(pedido, idVenda);
-            if (pedido.descontoTotal)
-                AtualizarVenda("UPDATE VENDA SET DESCONTO_TOTAL = :VALOR WHERE VEN_001 = :VEN_001", idVenda,
-                               pedido.descontoTotal);
-            if (pedido.marcarFinalizada)
-                AtualizarVenda("UPDATE VENDA SET pedido_integracao_finalizou = true WHERE VEN_001 = :VEN_001",
-                               idVenda);
-            if (pedido.aceite.imprimir)
-                AtualizarVenda(pedido.aceite.confirmarNoIfood
-                                   ? "UPDATE VENDA SET IMPRIMIR_AUTOMATICO = TRUE, CONFIRMOU_IFOOD = TRUE, "
-                                     "IFOOD_CONFIRMACAO = 1 WHERE VEN_001 = :VEN_001"
-                                   : "UPDATE VENDA SET IMPRIMIR_AUTOMATICO = TRUE, CONFIRMOU_IFOOD = TRUE "
-                                     "WHERE VEN_001 = :VEN_001",
-                               idVenda);
             if (!FUnidade.Falhou()) {
                 try {
                     FUnidade.Confirmar();
                     return resultado;
+                } catch (const EDatabaseError& e) {
+                    // A key the point of sale took since it was read: the order goes again.
+                    duplicada = e.ChaveDuplicada();
+                    if (!FUnidade.Falhou()) resultado.motivo = e.what();
                 } catch (const std::exception& e) {
                     // The lines and payments go with the commit: one that failed is among the failures.
                     if (!FUnidade.Falhou()) resultado.motivo = e.what();
@@ -295,7 +362,10 @@ TResultadoPedido TIntegracaoPedido::IntegrarPedido(TPedidoVenda& pedido) {
         resultado.motivo = e.what();
     }
     LerComOCliente(nullptr);
+    FBuscaProdutos = nullptr;
     FUnidade.Desfazer();
+    // A header the commit refused was never written.
+    if (FCabecalhoRecusado) resultado.id = -1;
     for (const std::string& falha : FUnidade.Falhas())
         resultado.motivo += (resultado.motivo.empty() ? "" : "; ") + falha;
     if (resultado.motivo.empty()) resultado.motivo = "a venda não pôde ser gravada";

@@ -129,6 +129,9 @@ private:
     uint64_t FGeracaoChaves = 0;      // the order (TUnidadePedido::Geracao) FChaves was read for
     TQuery* FLeituraCanal = nullptr;  // LerComOCliente's, for the order FGeracaoLeituraCanal
     uint64_t FGeracaoLeituraCanal = 0;
+    bool FCabecalhoRecusado = false;
+    TQuery* FBuscaProdutos = nullptr;  // the order's products lookup, read with the customer  // the commit
+                                       // of the order's attempt refused its header
 
     // The sequence number, the key (MAX + 1) and the open cash session of a new sale, as read with the
     // customer lookup of the same order, else read now.
@@ -140,10 +143,22 @@ private:
     void PrepararInsercao();
     // The steps of IntegrarPedido once the header was written as `idVenda`.
     void GravarLinhas(TPedidoVenda& pedido, int64_t idVenda);
+    // The payments and the sale's own updates, with the order's commit.
     void GravarPagamentos(TPedidoVenda& pedido, int64_t idVenda);
-    // An update of the written sale (:VEN_001 its key, :VALOR `valor` when the text has it), with the
-    // order's commit.
-    void AtualizarVenda(const std::string& sql, int64_t idVenda, std::optional<Currency> valor = {});
+    // The written sale's own updates (its change, DESCONTO_TOTAL, marked whole, automatic acceptance)
+    // as one statement; empty when there is none.
+    struct TAtualizacaoVenda {
+        std::string sql;
+        std::function<void(TQuery&)> parametros;
+    };
+    static TAtualizacaoVenda AtualizacaoVenda(const TPedidoVenda& pedido, int64_t idVenda,
+                                              std::optional<Currency> troco);
+    // One attempt at IntegrarPedido; `duplicada` when its commit met a key taken meanwhile.
+    TResultadoPedido TentarPedido(TPedidoVenda& pedido, bool& duplicada);
+    // The header and the purchase count, queued for the commit of a whole order.
+    void GravarComOPedido();
+    // Logs a header that could not be written and records it for the order.
+    void FalharCabecalho(const std::string& motivo);
 };
 
 }  // namespace pedivia

@@ -79,18 +79,20 @@ int64_t TPedidoCliente::BuscarCliente() {
         id_cidade = cidade.Id_Cidade;
     }
 
-    // The telephone lookup and a new key in one round trip; the key serves only a new customer.
+    // The telephone lookup answers a new key too; the key serves only a new customer.
     TQuery& q = FDM.Cliente;
     q.SQL(FSQL.BuscarCliente());
     q.PrepararUmaVez();
     q.ParamByName("TELEFONE").AsString(telefone);
-    TQuery novo(FDM.conexao);
-    novo.SQL(SqlNovoId);
-    novo.PrepararUmaVez();
     bool lido = false;
     if (std::vector<TQuery*> juntas = LeiturasConjuntas ? LeiturasConjuntas() : std::vector<TQuery*>();
-        !juntas.empty()) {
-        juntas.insert(juntas.begin(), {&q, &novo});
+        FUnidade.GravarAoConfirmar()) {
+        // A whole order: its reads are one round trip, and their failure is the order's.
+        juntas.insert(juntas.begin(), &q);
+        ExecutarEmLote(juntas);
+        lido = true;
+    } else if (!juntas.empty()) {
+        juntas.insert(juntas.begin(), &q);
         try {
             // Their own savepoint: a failure among them leaves the transaction as it found it.
             TSavepoint savepoint(FDM.conexao);
@@ -103,14 +105,20 @@ int64_t TPedidoCliente::BuscarCliente() {
             for (TQuery* junta : juntas) junta->Close();
         }
     }
-    if (!lido) ExecutarEmLote({&q, &novo});
-    const bool existe = !q.Eof();
-    id = existe ? q.FieldByName("ID").AsLargeInt() : novo.FieldByName("ID").AsLargeInt();
+    if (!lido) q.Open();
+    const bool existe = !q.FieldByName("ID").IsNull();
+    id = q.FieldByName(existe ? "ID" : "NOVO").AsLargeInt();
     q.Close();
 
     try {
         FUnidade.GarantirTransacao();
-        if (existe) {
+        if (FUnidade.GravarAoConfirmar()) {
+            // With the order's commit: a key the point of sale took meanwhile fails the commit, and the
+            // order is written again with new keys.
+            // The purchase of the order's sale is counted here, in the same statement.
+            Preparar(existe ? FSQL.UpdateClienteCliente(true) : FSQL.InserirCliente(true));
+            q.ExecSQLAoConfirmar({}, [this](const EDatabaseError& e) { Falhar(e.what()); });
+        } else if (existe) {
             TSavepoint savepoint(FDM.conexao);
             Preparar(FSQL.UpdateClienteCliente());
             q.ExecSQL();
@@ -125,10 +133,14 @@ int64_t TPedidoCliente::BuscarCliente() {
                 });
         }
     } catch (const std::exception& e) {
-        GravarLog(std::string("TPedidoCliente.BuscarCliente: ") + e.what());
-        FUnidade.RegistrarFalha(std::string("o cliente não pôde ser gravado: ") + e.what());
+        Falhar(e.what());
     }
     return id;
+}
+
+void TPedidoCliente::Falhar(const std::string& motivo) {
+    GravarLog("TPedidoCliente.BuscarCliente: " + motivo);
+    FUnidade.RegistrarFalha("o cliente não pôde ser gravado: " + motivo);
 }
 
 }  // namespace pedivia

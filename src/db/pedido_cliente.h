@@ -32,7 +32,8 @@ public:
     // The reads of the order that go with the telephone lookup in its round trip (the sale writer's
     // new keys, the channel's own), asked for at each lookup; none: empty. Should that round trip fail,
     // the lookup runs again on its own, so that what fails and how is as without the reads, and the
-    // reads are left undone (their queries closed) for their owners to run.
+    // reads are left undone (their queries closed) for their owners to run. In a whole order
+    // (TUnidadePedido::GravarAoConfirmar) they go without a savepoint, and their failure is the order's.
     std::function<std::vector<TQuery*>()> LeiturasConjuntas;
 
     int64_t id = 0;
@@ -57,6 +58,8 @@ public:
 private:
     int64_t NovoId();
     void Preparar(const std::string& sql);
+    // Logs a write of the customer that failed and records it for the order.
+    void Falhar(const std::string& motivo);
 
     TDM& FDM;
     TUnidadePedido& FUnidade;

@@ -130,6 +130,11 @@ void TPedidoItem::ConhecerProduto(const TCodigos& codigos, int32_t id) {
 }
 
 std::vector<std::optional<int32_t>> TPedidoItem::BuscarProdutos(const std::vector<TCodigos>& codigos) {
+    PrepararBusca(codigos).Open();
+    return LerBusca(codigos.size());
+}
+
+TQuery& TPedidoItem::PrepararBusca(const std::vector<TCodigos>& codigos) {
     std::vector<TParametro> primeiros, segundos;
     for (const auto& [codigo, id] : codigos) {
         primeiros.push_back(TParametro().AsString(codigo));
@@ -140,15 +145,18 @@ std::vector<std::optional<int32_t>> TPedidoItem::BuscarProdutos(const std::vecto
     q.PrepararUmaVez();
     q.ParamByName("CODIGOS1").AsArray(TipoParametro::Texto, primeiros);
     q.ParamByName("CODIGOS2").AsArray(TipoParametro::Texto, segundos);
-    q.Open();
+    return q;
+}
+
+std::vector<std::optional<int32_t>> TPedidoItem::LerBusca(size_t quantos) {
+    TQuery& q = FDM.Produto;
     std::vector<std::optional<int32_t>> ids;
     for (; !q.Eof(); q.Next()) {
         const TCampoConsulta id = q.FieldByName("ID");
         ids.push_back(id.IsNull() ? std::nullopt : std::optional<int32_t>(id.AsInteger()));
     }
     q.Close();
-    if (ids.size() != codigos.size())
-        throw EDatabaseError("A busca dos produtos do pedido não respondeu por todos");
+    if (ids.size() != quantos) throw EDatabaseError("A busca dos produtos do pedido não respondeu por todos");
     return ids;
 }
 
@@ -172,15 +180,36 @@ std::map<std::string, int32_t> TPedidoItem::CriarProdutos(const std::vector<TPro
     return chaves;
 }
 
-void TPedidoItem::ConsistirProdutos(std::vector<TProdutoPedido>& produtos) {
-    if (produtos.empty()) return;
-    std::vector<TCodigos> codigos;
+namespace {
+
+std::vector<std::pair<std::string, std::string>> CodigosDe(const std::vector<TProdutoPedido>& produtos) {
+    std::vector<std::pair<std::string, std::string>> codigos;
     for (const TProdutoPedido& p : produtos) codigos.emplace_back(p.ExternalCode, p.ExternalId);
+    return codigos;
+}
+
+}  // namespace
+
+TQuery& TPedidoItem::PrepararBuscaProdutos(const std::vector<TProdutoPedido>& produtos) {
+    return PrepararBusca(CodigosDe(produtos));
+}
+
+void TPedidoItem::ConsistirProdutos(std::vector<TProdutoPedido>& produtos) {
+    ConsistirProdutos(produtos, false);
+}
+
+void TPedidoItem::ConsistirProdutos(std::vector<TProdutoPedido>& produtos, bool lidos) {
+    if (produtos.empty()) return;
+    const std::vector<TCodigos> codigos = CodigosDe(produtos);
     std::vector<std::optional<int32_t>> encontrados;
     try {
-        TSavepoint savepoint(FDM.conexao);
-        encontrados = BuscarProdutos(codigos);
-        savepoint.Liberar();
+        if (lidos) {
+            encontrados = LerBusca(codigos.size());
+        } else {
+            TSavepoint savepoint(FDM.conexao);
+            encontrados = BuscarProdutos(codigos);
+            savepoint.Liberar();
+        }
     } catch (const std::exception& e) {
         LogFalha(std::string("TPedidoItem.ConsistirProdutos: ") + e.what(), FSQL.BuscarProdutosDoPedido());
         FUnidade.RegistrarFalha(ProdutosNaoProcurados(e.what()));

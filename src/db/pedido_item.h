@@ -22,6 +22,8 @@
 
 namespace pedivia {
 
+class TQuery;
+
 class TDM;
 
 // A product an order needs, by the channel's codes, as ConsistirProdutos takes it from the fields;
@@ -47,6 +49,10 @@ public:
     // logged and recorded in the order's failures as "produto <código> não pôde ser cadastrado:
     // <motivo>"). A failed lookup is logged, recorded and creates nothing.
     void ConsistirProdutos(std::vector<TProdutoPedido>& produtos);
+    // The lookup of ConsistirProdutos, ready to run with other reads of the order; ConsistirProdutos
+    // with `lidos` then takes its answer instead of looking them up itself.
+    TQuery& PrepararBuscaProdutos(const std::vector<TProdutoPedido>& produtos);
+    void ConsistirProdutos(std::vector<TProdutoPedido>& produtos, bool lidos);
     // The product the lookups of the order under way tied to the codes; 0 when none is known.
     int32_t ProdutoDoPedido(const std::string& externalCode, const std::string& externalId) const;
     // Sets what the channels give every line of a sale alike: company 1, the sale and the line number,
@@ -112,6 +118,9 @@ private:
     // The product of each pair of codes as BuscarProduto finds it first (none: no product carries
     // either code), in one statement.
     std::vector<std::optional<int32_t>> BuscarProdutos(const std::vector<TCodigos>& codigos);
+    TQuery& PrepararBusca(const std::vector<TCodigos>& codigos);
+    // The answer of the open lookup, which it closes.
+    std::vector<std::optional<int32_t>> LerBusca(size_t quantos);
     // Creates the products in one statement; answers the new key of each code.
     std::map<std::string, int32_t> CriarProdutos(const std::vector<TProdutoNovo>& novos);
     // The failure of a product that was neither found nor created.

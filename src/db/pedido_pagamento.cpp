@@ -30,8 +30,9 @@ void TPedidoPagamento::AdicionarPagamento() {
                                      valor, valor_adicional, data_hora, code, FormaVinculada});
 }
 
-void TPedidoPagamento::GravarPagamentos() {
-    if (FPagamentos.empty()) return;
+bool TPedidoPagamento::GravarPagamentos(const std::string& junto,
+                                        const std::function<void(TQuery&)>& parametros) {
+    if (FPagamentos.empty()) return false;
     const std::vector<TPagamento> pagamentos = std::move(FPagamentos);
     FPagamentos.clear();
     try {
@@ -55,14 +56,17 @@ void TPedidoPagamento::GravarPagamentos() {
             {"CODE", TipoParametro::Texto},           {"VINCULADA", TipoParametro::Booleano},
             {"VALOR_ADICIONAL", TipoParametro::Moeda}};
         TQuery& q = FDM.vendaPagamento;
-        q.SQL(FSQL.InserirVendaPagamentos());
+        q.SQL(junto.empty() ? FSQL.InserirVendaPagamentos()
+                            : "WITH pagamentos AS (" + FSQL.InserirVendaPagamentos() + ")\n" + junto);
         q.PrepararUmaVez();
         for (int c = 0; c < 9; ++c) q.ParamByName(nomes[c].first).AsArray(nomes[c].second, colunas[c]);
+        if (parametros) parametros(q);
         q.ExecSQLAoConfirmar({}, [this](const EDatabaseError& e) { Falhar(e.what()); });
     } catch (const std::exception& e) {
         Falhar(e.what());
         throw;
     }
+    return true;
 }
 
 }  // namespace pedivia

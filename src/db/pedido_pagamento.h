@@ -4,6 +4,7 @@
 // GravarPagamentos. The fields keep their values from one payment to the next; the channel sets them
 // before each payment.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "db/unidade_pedido.h"
 
 namespace pedivia {
+
+class TQuery;
 
 class TDM;
 
@@ -31,7 +34,10 @@ public:
     // Inside the order's transaction the statement goes with the commit: should it fail, the failure
     // is recorded in the order's failures and the commit raises. A failure now (outside a transaction,
     // or a lost one) is recorded and raises; no payment of the order was written.
-    void GravarPagamentos();
+    // `junto`, when given, is a statement of the sale's (its parameters set by `parametros`) that goes
+    // in the same statement as the payments. Answers false when no payment was kept (and `junto` was
+    // not sent).
+    bool GravarPagamentos(const std::string& junto = "", const std::function<void(TQuery&)>& parametros = {});
 
     int32_t id_venda = 0;
     int32_t id_empresa = 0;

@@ -74,24 +74,31 @@ void TSQL::QtdeCompraCliente(int64_t pIdCliente) const {
 }
 
 std::string TSQL::BuscarCliente() const {
-    return "SELECT CLI_001 AS ID, EMP_001 AS ID_EMPRESA, CLI_002 AS NOME_FANTASIA, CLI_003 AS RAZAO, "
-           "CLI_012 AS TELEFONE, CLI_004 AS CPF_CNPJ FROM CLIENTES WHERE CLI_012 = :TELEFONE";
+    // Always one row at least: NOVO is the key a new customer would take; ID is null when none matches.
+    return "SELECT C.CLI_001 AS ID, C.EMP_001 AS ID_EMPRESA, C.CLI_002 AS NOME_FANTASIA, C.CLI_003 AS RAZAO, "
+           "C.CLI_012 AS TELEFONE, C.CLI_004 AS CPF_CNPJ, N.NOVO FROM (SELECT COALESCE(MAX(CLI_001),0) + 1 "
+           "AS NOVO FROM CLIENTES) N LEFT JOIN CLIENTES C ON C.CLI_012 = :TELEFONE";
 }
 
-std::string TSQL::InserirCliente() const {
-    return "INSERT INTO clientes (cli_001, emp_001, cli_002, cli_003, cli_012, CLI_004, CLI_009, CEP_004, "
-           "BAI_001, CEP_003, CID_001, CEP_002, CIDADE_DESC, UF, CLI_008, ID_IFOOD, CLI_007)\n"
-           "VALUES (:id, :id_empresa, :nome_fantasia, :razao, :telefone, :CPF, :COMPLEMENTO, :LOGRADOURO, "
-           ":ID_BAIRRO, :BAIRRO, :ID_CIDADE, :CEP, :CIDADE_DESC, :UF, :NUMERO, :ID_IFOOD, :REFERENCIA)";
+std::string TSQL::InserirCliente(bool comCompra) const {
+    // A new customer's counter starts empty, and its first count makes it two.
+    return std::string(
+               "INSERT INTO clientes (cli_001, emp_001, cli_002, cli_003, cli_012, CLI_004, CLI_009, "
+               "CEP_004, BAI_001, CEP_003, CID_001, CEP_002, CIDADE_DESC, UF, CLI_008, ID_IFOOD, CLI_007") +
+           (comCompra ? ", QTDE_COMPRA" : "") +
+           ")\nVALUES (:id, :id_empresa, :nome_fantasia, :razao, :telefone, :CPF, :COMPLEMENTO, :LOGRADOURO, "
+           ":ID_BAIRRO, :BAIRRO, :ID_CIDADE, :CEP, :CIDADE_DESC, :UF, :NUMERO, :ID_IFOOD, :REFERENCIA" +
+           (comCompra ? ", 2" : "") + ")";
 }
 
-std::string TSQL::UpdateClienteCliente() const {
-    return "UPDATE clientes SET emp_001 = :id_empresa, cli_002 = :nome_fantasia, cli_003 = :razao, "
-           "cli_012 = :telefone, CLI_004 = :CPF, CLI_009 = :COMPLEMENTO, CEP_004 = :LOGRADOURO, "
-           "BAI_001 = :ID_BAIRRO, CEP_003 = :BAIRRO, CID_001 = :ID_CIDADE, CEP_002 = :CEP, "
-           "CIDADE_DESC = :CIDADE_DESC, UF = :UF, CLI_008 = :NUMERO, ID_IFOOD = :ID_IFOOD, "
-           "CLI_007 = :REFERENCIA\n"
-           "WHERE cli_001 = :id";
+std::string TSQL::UpdateClienteCliente(bool comCompra) const {
+    return std::string(
+               "UPDATE clientes SET emp_001 = :id_empresa, cli_002 = :nome_fantasia, cli_003 = :razao, "
+               "cli_012 = :telefone, CLI_004 = :CPF, CLI_009 = :COMPLEMENTO, CEP_004 = :LOGRADOURO, "
+               "BAI_001 = :ID_BAIRRO, CEP_003 = :BAIRRO, CID_001 = :ID_CIDADE, CEP_002 = :CEP, "
+               "CIDADE_DESC = :CIDADE_DESC, UF = :UF, CLI_008 = :NUMERO, ID_IFOOD = :ID_IFOOD, "
+               "CLI_007 = :REFERENCIA") +
+           (comCompra ? ", QTDE_COMPRA = COALESCE(QTDE_COMPRA, 1) + 1" : "") + "\nWHERE cli_001 = :id";
 }
 
 std::string TSQL::BuscarCidade() const {

@@ -34,8 +34,9 @@ public:
 
     // Customers and cities.
     std::string BuscarCliente() const;
-    std::string InserirCliente() const;
-    std::string UpdateClienteCliente() const;
+    // `comCompra`: the write counts the purchase of the order's sale too (AtualizarQtdeCompra's count).
+    std::string InserirCliente(bool comCompra = false) const;
+    std::string UpdateClienteCliente(bool comCompra = false) const;
     std::string BuscarCidade() const;
 
     // Products: BuscarProduto matches :CODIGO1 or :CODIGO2 against the product code. InserirMaterial

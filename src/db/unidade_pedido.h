@@ -37,6 +37,12 @@ public:
     // would otherwise commit on its own, apart from the rest of the order.
     void GarantirTransacao() const;
 
+    // Whether the order's customer and header writes go with its commit, in one pipeline, as a whole
+    // order does (IntegrarPedido); driven one by one, each write waits for its answer and a key taken
+    // meanwhile is replaced on the spot.
+    bool GravarAoConfirmar() const { return FGravarAoConfirmar && EmTransacao(); }
+    void DefinirGravarAoConfirmar(bool sim) { FGravarAoConfirmar = sim; }
+
     void RegistrarFalha(std::string mensagem) { FFalhas.push_back(std::move(mensagem)); }
     bool Falhou() const { return !FFalhas.empty(); }
     // One text per failed write, "<class>.<operation>: <error>" ("produto <código> não pôde ser
@@ -47,6 +53,7 @@ private:
     TConexao& FConexao;
     bool FIniciada = false;
     uint64_t FGeracao = 0;
+    bool FGravarAoConfirmar = false;
     std::vector<std::string> FFalhas;
 };
 

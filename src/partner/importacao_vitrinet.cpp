@@ -209,7 +209,13 @@ TPedidoVenda TIntegracaoVitrinet::PedidoVenda(const TPedidoLido& pedido) {
     for (const TLinhaVenda& l : linhas)
         venda.produtos.push_back({l.ExternalCode, l.ExternalId, l.descricao, l.valor_unitario});
 
-    venda.cliente = [&pedido](TPedidoCliente& cliente) { PreencherCliente(pedido, cliente); };
+    const std::vector<int32_t> codigos = CodigosPagamento(pedido);
+    if (!codigos.empty()) venda.leituraComOCliente = &FFormas;
+    venda.cliente = [this, &pedido, codigos](TPedidoCliente& cliente) {
+        FFormas.Close();
+        if (!codigos.empty()) PrepararFormas(codigos);
+        PreencherCliente(pedido, cliente);
+    };
     venda.cabecalho = [&pedido](TIntegracaoPedido& escritor) {
         PreencherVenda(pedido, escritor);
         return true;
@@ -230,19 +236,35 @@ TPedidoVenda TIntegracaoVitrinet::PedidoVenda(const TPedidoLido& pedido) {
     return venda;
 }
 
-std::vector<int32_t> TIntegracaoVitrinet::FormasPagamento(const std::vector<int32_t>& codigos) {
+std::vector<int32_t> TIntegracaoVitrinet::CodigosPagamento(const TPedidoLido& pedido) {
+    std::vector<int32_t> codigos;
+    for (const std::string& texto : pedido.pagamentos)
+        codigos.push_back(CodigoMetodoPagamento(Chave(texto, "payment_method")));
+    return codigos;
+}
+
+void TIntegracaoVitrinet::PrepararFormas(const std::vector<int32_t>& codigos) {
     std::vector<TParametro> lista;
     for (int32_t codigo : codigos) lista.push_back(TParametro().AsInteger(codigo));
-    TQuery q(FDM.conexao);
+    TQuery& q = FFormas;
+    FCodigosFormas = codigos;
     q.SQL(
         "SELECT k.ORDEM, COALESCE((SELECT FOR_001 FROM FORMAPGTO WHERE LINK_VITRINET = k.CODIGO LIMIT 1), 1) "
         "AS FORMA FROM unnest(:CODIGOS) WITH ORDINALITY AS k(CODIGO, ORDEM) ORDER BY k.ORDEM");
     q.PrepararUmaVez();
     q.ParamByName("CODIGOS").AsArray(TipoParametro::Inteiro, lista);
-    q.Open();
+}
+
+std::vector<int32_t> TIntegracaoVitrinet::FormasPagamento(const std::vector<int32_t>& codigos) {
+    TQuery& q = FFormas;
+    if (!q.Active() || codigos != FCodigosFormas) {
+        PrepararFormas(codigos);
+        q.Open();
+    }
     std::vector<int32_t> formas;
     for (; !q.Eof(); q.Next()) formas.push_back(q.FieldByName("FORMA").AsInteger());
     q.Close();
+    FCodigosFormas.clear();
     if (formas.size() != codigos.size())
         throw EDatabaseError("A busca das formas de pagamento não respondeu por todas");
     return formas;
@@ -251,9 +273,7 @@ std::vector<int32_t> TIntegracaoVitrinet::FormasPagamento(const std::vector<int3
 std::vector<TPagamentoVenda> TIntegracaoVitrinet::Pagamentos(const TPedidoLido& pedido) {
     const Currency totalPedido = Valor(DoPedido(pedido.texto, "total"));
     const bool unico = pedido.pagamentos.size() == 1;
-    std::vector<int32_t> codigos;
-    for (const std::string& texto : pedido.pagamentos)
-        codigos.push_back(CodigoMetodoPagamento(Chave(texto, "payment_method")));
+    const std::vector<int32_t> codigos = CodigosPagamento(pedido);
     const std::vector<int32_t> formas = codigos.empty() ? std::vector<int32_t>() : FormasPagamento(codigos);
     std::vector<TPagamentoVenda> pagamentos;
     size_t i = 0;

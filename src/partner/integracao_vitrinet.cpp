@@ -93,7 +93,7 @@ int32_t CodigoMetodoPagamento(std::string_view metodo) {
 }
 
 TIntegracaoVitrinet::TIntegracaoVitrinet(TDM& dm, TRestVitrinet& rest, IPainelLog* memo)
-    : memo(memo), FDM(dm), FRest(rest), FConfig(dm) {
+    : memo(memo), FDM(dm), FRest(rest), FConfig(dm), FFormas(dm.conexao) {
     DeleteFileOld(PastaLog(AreaLogVitrinet), 10, "txt");
 }
 

@@ -119,13 +119,17 @@ private:
     // when it did not.
     void AceitarAutomaticamente(int64_t id);
     // The payment form the point of sale links to each of the partner's method codes (1 when none), in
-    // one statement.
+    // one statement: the one read with the customer for the same codes, else read now.
     std::vector<int32_t> FormasPagamento(const std::vector<int32_t>& codigos);
+    static std::vector<int32_t> CodigosPagamento(const TPedidoLido& pedido);
+    void PrepararFormas(const std::vector<int32_t>& codigos);
 
     TDM& FDM;
     TRestVitrinet& FRest;
     TConfigVitrinet FConfig;
     std::string FFalhaConexao;
+    TQuery FFormas;                       // the forms' lookup, read with the customer
+    std::vector<int32_t> FCodigosFormas;  // the codes FFormas was prepared for
 };
 
 // The text in US-ASCII: accented letters lose their accents, any other character outside ASCII (and a

@@ -143,6 +143,35 @@ TEST_F(PedidoChaveTest, WriterGivesUpAfterAFewDuplicates) {
     }
 }
 
+// A whole order whose keys the point of sale takes between its reads and its commit: the commit meets
+// the duplicate, and the order is written again, whole, under the next keys.
+TEST_F(PedidoChaveTest, WholeOrderWhoseKeyIsTakenBeforeItsCommitIsWrittenAgain) {
+    FBanco.Executar("delete from venda; delete from clientes");
+    FBanco.Executar("BEGIN; insert into venda (ven_001) values (1)");
+    TIntegracaoPedido escritor(FDM);
+    TPedidoVenda pedido;
+    pedido.cliente = [](TPedidoCliente& cliente) {
+        cliente.telefone = "11 99999-0000";
+        cliente.id_cidade = 5;
+    };
+    int cabecalhos = 0;
+    pedido.aoGravarCabecalho = [&cabecalhos](int64_t) { ++cabecalhos; };
+    pedido.marcarFinalizada = true;
+    TResultadoPedido resultado;
+    std::thread gravar([&] { resultado = escritor.IntegrarPedido(pedido); });
+    const bool bloqueou = FBanco.EsperarBloqueio();
+    FBanco.Executar("COMMIT");
+    gravar.join();
+
+    EXPECT_TRUE(bloqueou);
+    ASSERT_TRUE(resultado.Gravado()) << resultado.motivo;
+    EXPECT_EQ(resultado.id, 2);
+    EXPECT_EQ(cabecalhos, 2);
+    EXPECT_EQ(FBanco.Consultar("select ven_001, cli_001, pedido_integracao_finalizou from venda order by 1"),
+              (TLinhas{{"1", std::nullopt, "f"}, {"2", "1", "t"}}));
+    EXPECT_EQ(FBanco.Consultar("select cli_001, qtde_compra from clientes"), (TLinhas{{"1", "2"}}));
+}
+
 // Inside an order the sale's key is read with the customer lookup, before the customer is written: a
 // key the point of sale takes in between is still replaced by the next one.
 TEST_F(PedidoChaveTest, SaleKeyReadWithTheCustomerAndTakenMeanwhileIsAllocatedAgain) {

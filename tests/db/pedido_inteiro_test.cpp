@@ -110,6 +110,48 @@ TEST_F(PedidoInteiroTest, PedidoInteiroGravadoComSeusAcertos) {
               (std::vector<std::string>{"produtos", "venda 1", "linha X-BURGUER", "linha SUCO", "dinheiro"}));
 }
 
+// An order of known products reads in one round trip and writes with the commit in the next, in the
+// same statements whatever its size.
+TEST_F(PedidoInteiroTest, PedidoEmDuasIdasAoBancoDeQualquerTamanho) {
+    TIntegracaoPedido escritor(FDM);
+    auto gravar = [&](size_t linhas) {
+        TPedidoVenda pedido = Pedido();
+        pedido.produtos.assign(linhas, pedido.produtos[0]);
+        pedido.linhas = [](int64_t, const std::vector<TProdutoPedido>& produtos) {
+            std::vector<TLinhaVenda> escritas(produtos.size());
+            for (size_t i = 0; i < produtos.size(); ++i) {
+                escritas[i].ExternalCode = escritas[i].ExternalId = produtos[i].ExternalId;
+                escritas[i].descricao = produtos[i].descricao;
+                escritas[i].quantidade = Currency::DeInteiro(1);
+                escritas[i].valor_unitario = produtos[i].valor_unitario;
+            }
+            return escritas;
+        };
+        pedido.pagamentos = [](int64_t) {
+            std::vector<TPagamentoVenda> pagamentos(1);
+            pagamentos[0].id_formapgto = 1;
+            pagamentos[0].valor = Currency::DeInteiro(30);
+            pagamentos[0].troco = Currency::DeInteiro(10);
+            return pagamentos;
+        };
+        const int64_t idas = FDM.conexao.IdasAoServidor(), comandos = FDM.conexao.ComandosExecutados();
+        const TResultadoPedido resultado = escritor.IntegrarPedido(pedido);
+        EXPECT_TRUE(resultado.Gravado()) << resultado.motivo;
+        EXPECT_EQ(FBanco.Consultar("select count(*) from vendaitem where ven_001 = " +
+                                   std::to_string(resultado.id)),
+                  (TLinhas{{std::to_string(linhas)}}));
+        return std::pair{FDM.conexao.IdasAoServidor() - idas, FDM.conexao.ComandosExecutados() - comandos};
+    };
+    gravar(1);  // what a connection prepares and reads once
+    const auto uma = gravar(1);
+    const auto vinte = gravar(20);
+    EXPECT_EQ(uma.first, 2);
+    EXPECT_LE(uma.second, 10);
+    EXPECT_EQ(vinte, uma);
+    EXPECT_EQ(FBanco.Consultar("select qtde_compra from clientes where cli_012 = '11 99999-0000'"),
+              (TLinhas{{"4"}}));
+}
+
 // Without acceptance the sale is left for the point of sale to confirm; iFood's flag is iFood's alone.
 TEST_F(PedidoInteiroTest, AceiteSoQuandoPedido) {
     const struct {

@@ -528,6 +528,7 @@ TEST_F(IntegracaoEcommerceTest, PedidoDeMuitosPratosCustaAsMesmasIdasAoBanco) {
     const int64_t um = importar(1);
     const int64_t dez = importar(10);
     EXPECT_EQ(dez, um) << "one dish: " << um << ", ten dishes: " << dez;
+    EXPECT_LE(um, 7);
 }
 
 TEST_F(IntegracaoEcommerceTest, FormaDePagamentoDoCodigoDoSite) {

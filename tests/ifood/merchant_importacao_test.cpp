@@ -575,7 +575,9 @@ TEST_F(ImportacaoTest, IdasAoBancoNaoCrescemComAsLinhas) {
     const int64_t uma = idas(1, 1);
     const int64_t vinte = idas(2, 20);
     EXPECT_EQ(vinte, uma);
-    EXPECT_LE(vinte, 7);
+    // The city of the buyer's postal code, the order's reads, the creation of its new products and the
+    // commit.
+    EXPECT_LE(vinte, 4);
     EXPECT_EQ(Contar("vendaitem"), 2 + 2 + 40);
     EXPECT_EQ(Contar("materiais"), 2 + 2 + 40);
 }
