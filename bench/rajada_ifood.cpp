@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "banco_bench.h"
 #include "common/api.h"
 #include "common/data_hora.h"
 #include "db/database.h"
@@ -35,44 +36,9 @@
 
 namespace {
 
+using namespace bench;
 using Json = nlohmann::json;
 using Relogio = std::chrono::steady_clock;
-
-std::string Ambiente(const char* nome) {
-    const char* valor = std::getenv(nome);
-    if (!valor || !*valor)
-        throw std::runtime_error(std::string(nome) +
-                                 " não definido: rode antes eval \"$(scripts/pg start)\"");
-    return valor;
-}
-
-// A statement on one database of the server, failing loudly.
-void Executar(const std::string& banco, const std::string& sql) {
-    const std::string conexao = "host=" + Ambiente("PEDIVIA_PG_HOST") +
-                                " port=" + Ambiente("PEDIVIA_PG_PORT") + " user=postgres dbname=" + banco;
-    PGconn* pg = PQconnectdb(conexao.c_str());
-    PGresult* r = PQexec(pg, sql.c_str());
-    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-    const std::string erro = PQerrorMessage(pg);
-    PQclear(r);
-    PQfinish(pg);
-    if (!ok) throw std::runtime_error(erro);
-}
-
-// The CPU time of the whole process so far (all its threads), in seconds.
-double Cpu() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-std::string LerTexto(const std::filesystem::path& arquivo) {
-    std::ifstream entrada(arquivo);
-    if (!entrada) throw std::runtime_error("não foi possível ler " + arquivo.string());
-    std::stringstream texto;
-    texto << entrada.rdbuf();
-    return texto.str();
-}
 
 // One call to the sandbox's control API; its JSON answer.
 Json Controle(const std::string& endereco, pedivia::TMethod metodo, const std::string& caminho,
@@ -166,8 +132,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path pasta = std::filesystem::temp_directory_path() / banco;
     int codigo = 0;
     try {
-        Executar("postgres", "CREATE DATABASE " + banco + " TEMPLATE " + Ambiente("PEDIVIA_PG_TEMPLATE"));
-        Executar(banco, LerTexto(std::filesystem::path(__FILE__).parent_path() / "../scripts/demo_seed.sql"));
+        CriarBancoDemo(banco);
 
         // iFood and the postal-code service on the sandbox, trusting its CA; logs, order files and the
         // signal file go to a folder of the run, set up as an installation's.
@@ -183,12 +148,7 @@ int main(int argc, char** argv) {
         ::setenv("PEDIVIA_SETTINGS", (pasta / "pedivia.ini").c_str(), 1);
         std::filesystem::current_path(pasta);
 
-        pedivia::TParametrosConexao parametros;
-        parametros.servidor = Ambiente("PEDIVIA_PG_HOST");
-        parametros.porta = std::stoi(Ambiente("PEDIVIA_PG_PORT"));
-        parametros.banco = banco;
-        parametros.usuario = "postgres";
-        pedivia::TDM dm(parametros);
+        pedivia::TDM dm(ParametrosDe(banco));
         pedivia::TDataBase(dm).ExecutarQuerys();
         Rajada(dm, endereco, quantos);
     } catch (const std::exception& e) {

@@ -98,12 +98,7 @@ protected:
 // then goes through flags the register, and the local folder keeps its newest archives.
 TEST_F(BackupAutomatico, DropBoxComDumpQueFalhaTentaDeNovoDepoisDoIntervalo) {
     teste::TSandboxTeste sandbox;
-    Definir("http", "ca_file", sandbox.ArquivoCA().string());
-    Definir("dropbox", "app_key", "sandboxdropbox1");
-    Definir("dropbox", "app_secret", "sandboxsegredo1");
-    Definir("dropbox", "refresh_token", "sandbox-dropbox-refresh-token");
-    Definir("dropbox", "api", sandbox.Endereco());
-    Definir("dropbox", "content", sandbox.Endereco());
+    DefinirDropboxDoSandbox(sandbox);
     Definir("backup", "dropbox_database", "banco_inexistente");
     const auto agora = std::time(nullptr);
     for (const auto& [nome, dias] : {std::pair{"Backup_antigo.zip", 3}, {"Backup_ontem.zip", 1}}) {

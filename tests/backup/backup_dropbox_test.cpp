@@ -208,12 +208,7 @@ TEST_F(DropBox, ApagaOsMaisAntigosAteFicaremTres) {
 // the same name refused.
 TEST_F(DropBox, SandboxRecusaSegundoEnvioDoMesmoNome) {
     teste::TSandboxTeste sandbox;
-    Definir("http", "ca_file", sandbox.ArquivoCA().string());
-    Definir("dropbox", "app_key", "sandboxdropbox1");
-    Definir("dropbox", "app_secret", "sandboxsegredo1");
-    Definir("dropbox", "refresh_token", "sandbox-dropbox-refresh-token");
-    Definir("dropbox", "api", sandbox.Endereco());
-    Definir("dropbox", "content", sandbox.Endereco());
+    DefinirDropboxDoSandbox(sandbox);
     teste::GravarArquivo(PastaDump() / "Backup_05_03_2024_02_30.zip", "arquivo");
     TBackUpDropBox dropbox(FDM);
     dropbox.RefreshToken();

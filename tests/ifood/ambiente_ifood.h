@@ -31,6 +31,18 @@ inline constexpr const char* SecretTeste1 = "segredoteste1x8w4n6p";
 inline constexpr const char* ClientIdTeste2 = "0a1b2c3d-0000-4000-8000-00000000c001";
 inline constexpr const char* SecretTeste2 = "segredoteste2r5t1v3z";
 
+// What importing an order needs of the point of sale beside the company row: users, payment forms (the
+// iFood cash and credit ones mapped), an open cash session, a city.
+inline constexpr const char* SementeVenda = R"SQL(
+INSERT INTO usuarios (usu_001, emp_001, usu_002) VALUES (1, 1, 'ADMIN'), (3, 1, 'INTEGRACAO');
+INSERT INTO formapgto (for_001, emp_001, for_002, sfi_codigo) VALUES
+  (1, 1, 'DINHEIRO', 1), (2, 1, 'CARTAO DE CREDITO', 3), (17, 1, 'NAO IDENTIFICADA', 99);
+INSERT INTO caixa (id_caixa, emp_001, id_situacao, id_usuario, data_abertura) VALUES (3, 1, 4, 1, now());
+INSERT INTO cidades (cid_001, cid_002, cid_003, cid_004) VALUES (5, 'SAO PAULO', '3550308', 'SP');
+UPDATE pgtos_ifood SET id_forma = 1 WHERE code = 'CASH';
+UPDATE pgtos_ifood SET id_forma = 2 WHERE code = 'IFOOD_CREDIT';
+)SQL";
+
 // A prompt with scripted answers that writes down the whole conversation.
 class TPromptRoteiro : public IPrompt {
 public:

@@ -31,17 +31,6 @@ using teste::TRequisicaoFake;
 using teste::TRespostaFake;
 using Relogio = std::chrono::steady_clock;
 
-constexpr const char* Semente = R"SQL(
-INSERT INTO usuarios (usu_001, emp_001, usu_002) VALUES (1, 1, 'ADMIN'), (3, 1, 'INTEGRACAO');
-INSERT INTO formapgto (for_001, emp_001, for_002, sfi_codigo) VALUES
-  (1, 1, 'DINHEIRO', 1), (2, 1, 'CARTAO DE CREDITO', 3), (17, 1, 'NAO IDENTIFICADA', 99);
-INSERT INTO caixa (id_caixa, emp_001, id_situacao, id_usuario, data_abertura) VALUES (3, 1, 4, 1, now());
-INSERT INTO cidades (cid_001, cid_002, cid_003, cid_004) VALUES (5, 'SAO PAULO', '3550308', 'SP');
-UPDATE pgtos_ifood SET id_forma = 1 WHERE code = 'CASH';
-UPDATE pgtos_ifood SET id_forma = 2 WHERE code = 'IFOOD_CREDIT';
-UPDATE empresas SET ifood_ativo = true WHERE emp_001 = 1;
-)SQL";
-
 constexpr int Quantos = 12;
 constexpr int Falha = 5;         // its fetch always answers 500
 constexpr int ComReset = 2;      // its first fetch answers 429 with X-RateLimit-Reset
@@ -67,7 +56,8 @@ json Pedido(int i) {
 class CicloIfoodRajada : public teste::AmbienteMerchant {
 protected:
     CicloIfoodRajada() {
-        banco.Executar(Semente);
+        banco.Executar(teste::SementeVenda);
+        banco.Executar("UPDATE empresas SET ifood_ativo = true WHERE emp_001 = 1");
         GravarConfiguracao(TChaveConfiguracao::PostalCodeUrl, servidor.Endereco("/ws/"));
         servidor.Responder("GET", std::regex("/ws/[0-9]{8}/json/"), [this](const TRequisicaoFake&) {
             ++consultasCep;

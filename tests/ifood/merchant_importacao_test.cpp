@@ -33,19 +33,6 @@ using teste::TValor;
 constexpr const char* IdPedido = "9a8b7c6d-1001-4000-8000-000000000001";
 const TValor Nulo;
 
-// The point of sale's seed beside the company row: users, payment forms, an open cash session, a city.
-constexpr const char* Semente = R"SQL(
-INSERT INTO usuarios (usu_001, emp_001, usu_002) VALUES (1, 1, 'ADMIN'), (3, 1, 'INTEGRACAO');
-INSERT INTO formapgto (for_001, emp_001, for_002, sfi_codigo) VALUES
-  (1, 1, 'DINHEIRO', 1), (2, 1, 'CARTAO DE CREDITO', 3), (17, 1, 'NAO IDENTIFICADA', 99);
-INSERT INTO caixa (id_caixa, emp_001, id_situacao, id_usuario, data_abertura) VALUES (3, 1, 4, 1, now());
-INSERT INTO cidades (cid_001, cid_002, cid_003, cid_004) VALUES (5, 'SAO PAULO', '3550308', 'SP');
-INSERT INTO setor_estoque (id_setor, emp_001, descricao) VALUES (4, 1, 'BAR');
-UPDATE pgtos_ifood SET id_forma = 1 WHERE code = 'CASH';
-UPDATE pgtos_ifood SET id_forma = 2 WHERE code = 'IFOOD_CREDIT';
-UPDATE empresas SET ifood_token = 'token-valido', ifood_validade = now() + interval '1 day' WHERE emp_001 = 1;
-)SQL";
-
 json PedidoBase() {
     std::ifstream arquivo(std::string(PEDIVIA_FIXTURES) + "/ifood/pedido_importacao.json", std::ios::binary);
     return json::parse(arquivo);
@@ -60,7 +47,11 @@ json Pedido(const char* patch) {
 class ImportacaoTest : public teste::AmbienteIfood {
 protected:
     ImportacaoTest() {
-        banco.Executar(Semente);
+        banco.Executar(teste::SementeVenda);
+        banco.Executar(
+            "INSERT INTO setor_estoque (id_setor, emp_001, descricao) VALUES (4, 1, 'BAR'); "
+            "UPDATE empresas SET ifood_token = 'token-valido', ifood_validade = now() + interval '1 day' "
+            "WHERE emp_001 = 1");
         DefinirAPI(servidor.Endereco("/"));
         GravarConfiguracao(TChaveConfiguracao::PostalCodeUrl, servidor.Endereco("/ws/"));
         servidor.Responder("GET", std::regex("/ws/[0-9]{8}/json/"), [](const TRequisicaoFake&) {

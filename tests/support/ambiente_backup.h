@@ -80,6 +80,16 @@ protected:
         Definir("ftp", "password", "s3nh@ FTP");
     }
 
+    // [dropbox] (and the CA trusted) pointing at the sandbox's Dropbox, with the app and token it knows.
+    void DefinirDropboxDoSandbox(const TSandboxTeste& sandbox) {
+        Definir("http", "ca_file", sandbox.ArquivoCA().string());
+        Definir("dropbox", "app_key", "sandboxdropbox1");
+        Definir("dropbox", "app_secret", "sandboxsegredo1");
+        Definir("dropbox", "refresh_token", "sandbox-dropbox-refresh-token");
+        Definir("dropbox", "api", sandbox.Endereco());
+        Definir("dropbox", "content", sandbox.Endereco());
+    }
+
     // The files of a folder of the FTP server, by name.
     std::vector<std::string> NoFtp(const std::string& pasta) const {
         std::vector<std::string> nomes;
