@@ -123,8 +123,9 @@ std::string TSQL::InserirMaterial() const {
 }
 
 std::string TSQL::BuscarProdutosDoPedido() const {
-    return "SELECT k.ORDEM, (SELECT MAT_001 FROM MATERIAIS WHERE MAT_004 = k.CODIGO1 OR MAT_004 = k.CODIGO2 "
-           "LIMIT 1) AS ID\n"
+    // An empty code names no product, even one whose code is empty.
+    return "SELECT k.ORDEM, (SELECT MAT_001 FROM MATERIAIS WHERE MAT_004 <> '' AND (MAT_004 = k.CODIGO1 OR "
+           "MAT_004 = k.CODIGO2) LIMIT 1) AS ID\n"
            "FROM unnest(:CODIGOS1, :CODIGOS2) WITH ORDINALITY AS k(CODIGO1, CODIGO2, ORDEM) ORDER BY k.ORDEM";
 }
 

@@ -159,6 +159,16 @@ TEST_F(PedidoItemTest, CreatedProductTakesExternalIdAsItsCode) {
     EXPECT_FALSE(Gravar());
 }
 
+TEST_F(PedidoItemTest, EmptyCodeNeverNamesAProductWithAnEmptyCode) {
+    FBanco.Executar("insert into materiais (mat_001, mat_003, mat_004) values (50, 'SEM CODIGO', '')");
+    EXPECT_EQ(ProdutoDaLinha("401", ""), "10");
+    EXPECT_EQ(ProdutoDaLinha("", "401"), "10");
+    PreencherLinha("nao-existe", "1", "5");
+    item.ExternalId.clear();
+    EXPECT_FALSE(Gravar());
+    EXPECT_EQ(Contar("vendaitem"), 2);
+}
+
 TEST_F(PedidoItemTest, LineOfAnUnknownProductIsNotWrittenAndFailsTheOrder) {
     PreencherLinha("401", "1", "5");
     item.AdicionarPedidoItem();
