@@ -150,11 +150,14 @@ void TSincronizacaoDataBaseThead::Importar() {
     // The files of every input folder, applied together in the order they were written, so that the
     // newest edit of a record stays whichever store sent it.
     std::vector<TArquivoRecebido> categorias, materiais;
-    std::vector<int32_t> ids;
+    std::vector<int32_t> ids, lidas;
     for (; !lojas.Eof(); lojas.Next()) {
         ids.push_back(lojas.FieldByName("id").AsInteger());
         FPastaEntrada = lojas.FieldByName("pastaEntrada").AsString();
-        if (SemBrancos(FPastaEntrada).empty()) continue;
+        if (SemBrancos(FPastaEntrada).empty()) {
+            lidas.push_back(ids.back());
+            continue;
+        }
         const std::filesystem::path pasta = PastaDaLoja(FPastaEntrada);
         const std::size_t loja = ids.size() - 1;
         try {
@@ -162,8 +165,10 @@ void TSincronizacaoDataBaseThead::Importar() {
             const std::vector<std::string> mat = FFuncaoes->ListarArquivos(pasta, false, "MAT");
             for (const std::string& arquivo : cat) categorias.push_back({pasta, arquivo, loja});
             for (const std::string& arquivo : mat) materiais.push_back({pasta, arquivo, loja});
+            lidas.push_back(ids.back());
         } catch (const std::exception& e) {
-            // An input folder that cannot be read keeps its files for the next cycle.
+            // An input folder that cannot be read keeps its files, and its store its last sync, for the
+            // next cycle.
             MostrarERegistrar(
                 FMemo, "Importação de " + lojas.FieldByName("descricao").AsString() + " Erro: " + e.what());
         }
@@ -181,7 +186,7 @@ void TSincronizacaoDataBaseThead::Importar() {
         ImportarMateriais(recebido.pasta, recebido.arquivo, numeros[recebido.loja]);
     }
     if (!Interrompido())
-        for (int32_t id : ids) AtualizarUltimaIntegracao(id);
+        for (int32_t id : lidas) AtualizarUltimaIntegracao(id);
     MostrarERegistrar(FMemo, "Importação de dados concluida.");
 }
 

@@ -29,6 +29,7 @@ TEST(PastaRemota, NomeDaEmpresaViraPasta) {
         {"Loja\\Centro", "LojaCentro"},
         {"a:b*c?d\"e<f>g|h", "abcdefgh"},
         {"/../Loja", "..Loja"},
+        {"Loja\r\nDELE x\t", "Loja  DELE_x "},
     };
     for (const auto& c : casos) EXPECT_EQ(NomePastaRemota(c.empresa), c.pasta) << c.empresa;
     for (const char* invalido : {"", "★", ".", "..", "/", "/..", "\\."})
