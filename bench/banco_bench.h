@@ -66,7 +66,7 @@ inline std::string LerTexto(const std::filesystem::path& arquivo) {
 // Database `banco` made from the template and filled with the demo restaurant.
 inline void CriarBancoDemo(const std::string& banco) {
     Executar("postgres", "CREATE DATABASE " + banco + " TEMPLATE " + Ambiente("PEDIVIA_PG_TEMPLATE"));
-    Executar(banco, LerTexto(std::filesystem::path(__FILE__).parent_path() / "../scripts/demo_seed.sql"));
+    Executar(banco, LerTexto(PEDIVIA_DEMO_SEED));
 }
 
 inline pedivia::TParametrosConexao ParametrosDe(const std::string& banco) {
