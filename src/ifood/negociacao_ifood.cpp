@@ -1,8 +1,9 @@
 #include "ifood/negociacao_ifood.h"
 
-#include <cctype>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+
+#include "ifood/ifood_comum.h"
 
 namespace pedivia {
 
@@ -24,23 +25,16 @@ std::string Texto(const Json& objeto, const char* chave, bool obrigatorio = fals
     return "";
 }
 
-bool SegmentoSeguro(const std::string& id) {
-    if (id.empty() || id.size() > 100) return false;
-    for (const char c : id)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_')) return false;
-    return true;
-}
-
 std::string IdNegociacao(const Json& metadata) {
     const std::string id = Texto(metadata, "disputeId", true);
-    if (!SegmentoSeguro(id)) throw std::runtime_error("identificador de negociação inválido: " + id);
+    if (!IdSeguro(id)) throw std::runtime_error("identificador de negociação inválido: " + id);
     return id;
 }
 
 TAlternativaNegociacao LerAlternativa(const Json& a) {
     if (!a.is_object()) throw std::runtime_error("alternativa que não é objeto");
     TAlternativaNegociacao alternativa{Texto(a, "id", true), Texto(a, "type", true), std::nullopt, ""};
-    if (!SegmentoSeguro(alternativa.id))
+    if (!IdSeguro(alternativa.id))
         throw std::runtime_error("identificador de alternativa inválido: " + alternativa.id);
     const Json* valor = nullptr;
     if (a.contains("metadata") && a["metadata"].is_object())
