@@ -31,6 +31,13 @@ std::string IdNegociacao(const Json& metadata) {
     return id;
 }
 
+// The order's id names a request path, like the dispute's.
+std::string IdPedidoNegociado(const Json& evento) {
+    const std::string id = Texto(evento, "orderId", true);
+    if (!IdSeguro(id)) throw std::runtime_error("identificador de pedido inválido: " + id);
+    return id;
+}
+
 TAlternativaNegociacao LerAlternativa(const Json& a) {
     if (!a.is_object()) throw std::runtime_error("alternativa que não é objeto");
     TAlternativaNegociacao alternativa{Texto(a, "id", true), Texto(a, "type", true), std::nullopt, ""};
@@ -62,7 +69,7 @@ TNegociacaoIfood LerNegociacao(std::string_view evento) {
     const Json& m = json["metadata"];
     TNegociacaoIfood n;
     n.disputeId = IdNegociacao(m);
-    n.orderId = Texto(json, "orderId", true);
+    n.orderId = IdPedidoNegociado(json);
     n.acao = Texto(m, "action");
     n.tipo = Texto(m, "handshakeType");
     n.mensagem = Texto(m, "message");
@@ -80,7 +87,7 @@ TDesfechoNegociacao LerDesfechoNegociacao(std::string_view evento) {
     const Json& m = json["metadata"];
     TDesfechoNegociacao d;
     d.disputeId = IdNegociacao(m);
-    d.orderId = Texto(json, "orderId", true);
+    d.orderId = IdPedidoNegociado(json);
     d.status = Texto(m, "status", true);
     if (m.contains("selectedDisputeAlternative") && m["selectedDisputeAlternative"].is_object())
         d.alternativa = LerAlternativa(m["selectedDisputeAlternative"]);
