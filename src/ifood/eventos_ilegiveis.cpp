@@ -1,24 +1,10 @@
 #include "ifood/eventos_ilegiveis.h"
 
-#include <cctype>
-
 #include "common/funcoes_ifood.h"
 #include "common/log_diario.h"
 #include "ifood/ifood_comum.h"
 
 namespace pedivia {
-
-namespace {
-
-// An id that can name a file as it stands; any other is named by its digest.
-bool NomeSeguro(const std::string& id) {
-    if (id.empty() || id.size() > 100) return false;
-    for (const char c : id)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_')) return false;
-    return true;
-}
-
-}  // namespace
 
 std::string TEventosIlegiveis::Chave(const merchant::TEventoIlegivel& evento) {
     return evento.id.empty() ? "texto:" + evento.texto : "id:" + evento.id;
@@ -26,7 +12,7 @@ std::string TEventosIlegiveis::Chave(const merchant::TEventoIlegivel& evento) {
 
 std::filesystem::path TEventosIlegiveis::Arquivo(const merchant::TEventoIlegivel& evento) {
     const std::string base = !evento.id.empty() ? evento.id : evento.texto;
-    const std::string nome = NomeSeguro(evento.id) ? evento.id : TFuncoesIFood().MD5(base);
+    const std::string nome = IdSeguro(evento.id) ? evento.id : TFuncoesIFood().MD5(base);
     // A ".txt" file, pruned with the daily logs of its folder after ten days.
     return PastaLog(AreaLogIfood) / ("evento_ilegivel_" + nome + ".txt");
 }

@@ -1,5 +1,7 @@
 #pragma once
-// What every part of the iFood integration shares: its daily log area and the store's clock.
+// What every part of the iFood integration shares: its daily log area, the store's clock and the check
+// of an id that names a path.
+#include <cctype>
 #include <cstdint>
 #include <string>
 
@@ -19,6 +21,15 @@ inline TDateTime HoraDaLoja(TDateTime utc) {
 // How a request that was not taken ended, for a panel line: "status 500", or "sem resposta" (−1).
 inline std::string DescricaoStatus(int32_t status) {
     return status < 0 ? "sem resposta" : "status " + std::to_string(status);
+}
+
+// An id from iFood that can stand as one segment of a request path or a file name: letters, digits,
+// '-' and '_', at most 100 of them.
+inline bool IdSeguro(const std::string& id) {
+    if (id.empty() || id.size() > 100) return false;
+    for (const char c : id)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_')) return false;
+    return true;
 }
 
 }  // namespace pedivia

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "ifood/ifood_comum.h"
+
 namespace pedivia::merchant {
 
 TEventosPolling LerEventosPolling(std::string_view resposta) {
@@ -16,6 +18,9 @@ TEventosPolling LerEventosPolling(std::string_view resposta) {
         try {
             auto item = TItemPedidos::FromJsonString(texto);
             if (!item) continue;
+            // The order's id goes into request paths: one that could leave its segment is not followed.
+            if (!item->ForderId.empty() && !IdSeguro(item->ForderId))
+                throw EJsonRegistro("orderId inválido: " + item->ForderId);
             item->FTexto = texto;
             lido.lidos->FItems.push_back(std::move(item));
         } catch (const EJsonRegistro& e) {

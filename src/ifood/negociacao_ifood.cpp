@@ -1,8 +1,9 @@
 #include "ifood/negociacao_ifood.h"
 
-#include <cctype>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+
+#include "ifood/ifood_comum.h"
 
 namespace pedivia {
 
@@ -24,23 +25,23 @@ std::string Texto(const Json& objeto, const char* chave, bool obrigatorio = fals
     return "";
 }
 
-bool SegmentoSeguro(const std::string& id) {
-    if (id.empty() || id.size() > 100) return false;
-    for (const char c : id)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_')) return false;
-    return true;
-}
-
 std::string IdNegociacao(const Json& metadata) {
     const std::string id = Texto(metadata, "disputeId", true);
-    if (!SegmentoSeguro(id)) throw std::runtime_error("identificador de negociação inválido: " + id);
+    if (!IdSeguro(id)) throw std::runtime_error("identificador de negociação inválido: " + id);
+    return id;
+}
+
+// The order's id names a request path, like the dispute's.
+std::string IdPedidoNegociado(const Json& evento) {
+    const std::string id = Texto(evento, "orderId", true);
+    if (!IdSeguro(id)) throw std::runtime_error("identificador de pedido inválido: " + id);
     return id;
 }
 
 TAlternativaNegociacao LerAlternativa(const Json& a) {
     if (!a.is_object()) throw std::runtime_error("alternativa que não é objeto");
     TAlternativaNegociacao alternativa{Texto(a, "id", true), Texto(a, "type", true), std::nullopt, ""};
-    if (!SegmentoSeguro(alternativa.id))
+    if (!IdSeguro(alternativa.id))
         throw std::runtime_error("identificador de alternativa inválido: " + alternativa.id);
     const Json* valor = nullptr;
     if (a.contains("metadata") && a["metadata"].is_object())
@@ -68,7 +69,7 @@ TNegociacaoIfood LerNegociacao(std::string_view evento) {
     const Json& m = json["metadata"];
     TNegociacaoIfood n;
     n.disputeId = IdNegociacao(m);
-    n.orderId = Texto(json, "orderId", true);
+    n.orderId = IdPedidoNegociado(json);
     n.acao = Texto(m, "action");
     n.tipo = Texto(m, "handshakeType");
     n.mensagem = Texto(m, "message");
@@ -86,7 +87,7 @@ TDesfechoNegociacao LerDesfechoNegociacao(std::string_view evento) {
     const Json& m = json["metadata"];
     TDesfechoNegociacao d;
     d.disputeId = IdNegociacao(m);
-    d.orderId = Texto(json, "orderId", true);
+    d.orderId = IdPedidoNegociado(json);
     d.status = Texto(m, "status", true);
     if (m.contains("selectedDisputeAlternative") && m["selectedDisputeAlternative"].is_object())
         d.alternativa = LerAlternativa(m["selectedDisputeAlternative"]);

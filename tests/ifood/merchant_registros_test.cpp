@@ -323,6 +323,20 @@ TEST(PollingMerchant, EventoIlegivelFicaDeLadoEOsOutrosSaoLidos) {
     EXPECT_TRUE(LerEventosPolling("[]").lidos->FItems.empty());
 }
 
+// An order id that would change the request path is set aside as unreadable, not fetched.
+TEST(PollingMerchant, OrderIdForaDoSegmentoFicaIlegivel) {
+    const std::string lista = R"([{"id":"ev-1","fullCode":"PLACED","orderId":"../../merchant/v1.0/x"},)"
+                              R"({"id":"ev-2","fullCode":"PLACED","orderId":"ord 2"},)"
+                              R"({"id":"ev-3","fullCode":"PLACED","orderId":"ord-3_a"}])";
+    const TEventosPolling lido = LerEventosPolling(lista);
+    ASSERT_EQ(lido.lidos->FItems.size(), 1u);
+    EXPECT_EQ(lido.lidos->FItems[0]->ForderId, "ord-3_a");
+    ASSERT_EQ(lido.ilegiveis.size(), 2u);
+    EXPECT_EQ(lido.ilegiveis[0].id, "ev-1");
+    EXPECT_EQ(lido.ilegiveis[0].motivo, "orderId inválido: ../../merchant/v1.0/x");
+    EXPECT_EQ(lido.ilegiveis[1].id, "ev-2");
+}
+
 // iFood may list events out of order: they are handled oldest first, those of one moment as listed;
 // an unreadable event keeps its id when that much can be read.
 TEST(PollingMerchant, EventosOrdenadosPorCriacaoEmpatesComoVieram) {

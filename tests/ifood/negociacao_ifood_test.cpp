@@ -48,6 +48,14 @@ TEST(Negociacao, DisputaMalFormadaERecusada) {
         d["metadata"][chave] = valor;
         EXPECT_THROW(LerNegociacao(d.dump()), std::runtime_error) << chave << " " << valor;
     }
+    Json d = Disputa();
+    d["orderId"] = "../orders/outro";
+    EXPECT_THROW(LerNegociacao(d.dump()), std::runtime_error);
+    d["fullCode"] = "HANDSHAKE_SETTLEMENT";
+    d["metadata"]["status"] = "ACCEPTED";
+    EXPECT_THROW(LerDesfechoNegociacao(d.dump()), std::runtime_error);
+    d["orderId"] = "6211e666";
+    EXPECT_EQ(LerDesfechoNegociacao(d.dump()).orderId, "6211e666");
 }
 
 struct TCasoEfeito {
