@@ -315,6 +315,7 @@ void TPedidoItem::AdicionarPedidoItem() {
                              ite_013,
                              sit_001,
                              touch_pai,
+                             pai,
                              item_fracionado,
                              Tipo_produto,
                              quantidade,
@@ -324,7 +325,15 @@ void TPedidoItem::AdicionarPedidoItem() {
     obs.clear();
 }
 
+void TPedidoItem::AdicionarPai(const std::string& externalCode, const std::string& externalId,
+                               const std::string& nome) {
+    FPais.push_back({{externalCode, externalId},
+                     AjustarTextoAColuna(FDM.conexao, "vendatouchpai", "descricao", nome, FDir)});
+}
+
 bool TPedidoItem::GravarPedidoItens() {
+    const std::vector<TPai> pais = std::move(FPais);
+    FPais.clear();
     if (FLinhas.empty()) return true;
     const std::vector<TLinha> linhas = std::move(FLinhas);
     FLinhas.clear();
@@ -369,9 +378,9 @@ bool TPedidoItem::GravarPedidoItens() {
     std::vector<std::string> avisos;
     try {
         FUnidade.GarantirTransacao();
-        q.SQL(FSQL.InserirVendaItens());
+        q.SQL(pais.empty() ? FSQL.InserirVendaItens() : FSQL.InserirVendaItensComPais());
         q.PrepararUmaVez();
-        std::vector<TParametro> colunas[18];
+        std::vector<TParametro> colunas[19];
         auto valor = [&colunas](int coluna) -> TParametro& { return colunas[coluna].emplace_back(); };
         for (size_t i = 0; i < linhas.size(); ++i) {
             const TLinha& l = linhas[i];
@@ -398,6 +407,7 @@ bool TPedidoItem::GravarPedidoItens() {
                 valor(15).Clear(TipoParametro::Inteiro);
             valor(16).AsInteger(l.item_fracionado);
             valor(17).AsInteger(l.Tipo_produto);
+            valor(18).AsInteger(l.pai);
         }
         const std::pair<const char*, TipoParametro> nomes[18] = {
             {"ID_EMPRESA", TipoParametro::Inteiro},
@@ -419,6 +429,22 @@ bool TPedidoItem::GravarPedidoItens() {
             {"ITEM_FRACIONADO", TipoParametro::Inteiro},
             {"TIPO_PRODUTO", TipoParametro::Inteiro}};
         for (int c = 0; c < 18; ++c) q.ParamByName(nomes[c].first).AsArray(nomes[c].second, colunas[c]);
+        if (!pais.empty()) {
+            // A parent's product is its dish line's, as the order's lookups tied it.
+            std::vector<TParametro> produtosPais, descricoesPais;
+            for (const TPai& pai : pais) {
+                int32_t produto = 0;
+                for (size_t i = 0; i < linhas.size() && produto == 0; ++i)
+                    if (linhas[i].codigos == pai.codigos) produto = produtos[i];
+                if (produto == 0) ProdutoConhecido(pai.codigos, produto);
+                produtosPais.push_back(TParametro().AsInteger(produto));
+                descricoesPais.push_back(TParametro().AsString(pai.descricao));
+            }
+            q.ParamByName("PAI").AsArray(TipoParametro::Inteiro, colunas[18]);
+            q.ParamByName("PAI_VENDA").AsInteger(linhas.front().id_venda);
+            q.ParamByName("PAI_PRODUTOS").AsArray(TipoParametro::Inteiro, produtosPais);
+            q.ParamByName("PAI_DESCRICOES").AsArray(TipoParametro::Texto, descricoesPais);
+        }
     } catch (const std::exception& e) {
         FalharLinhas(avisos, e.what(), q.Texto());
         return false;

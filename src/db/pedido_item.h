@@ -68,6 +68,12 @@ public:
     // commit, and its log lines once it is committed; should it fail, the failure is logged and recorded
     // in the order's failures and the commit raises. Outside one it runs now. False when it failed now.
     bool GravarPedidoItens();
+    // Keeps a parent row (vendatouchpai) of the sale, numbered from 1 in the order kept, written by
+    // GravarPedidoItens in the lines' statement under the product the order's lookups tied to the
+    // codes (none when they tied none); a kept line with `pai` goes under it. The name is cut to its
+    // column.
+    void AdicionarPai(const std::string& externalCode, const std::string& externalId,
+                      const std::string& nome);
 
     int32_t id_empresa = 0;
     int32_t id_venda = 0;   // the written sale
@@ -81,6 +87,7 @@ public:
     Currency desconto;
     bool item_nao_vinculado = false;  // the channel copies `criado` of the line's product
     int32_t touch_pai = 0;            // below 1: no parent row (NULL)
+    int32_t pai = 0;                  // 1 and above: under that kept parent row instead
     int32_t item_fracionado = 0;
     int32_t Tipo_produto = 0;  // 0 an ordered item, 1 an option
     std::string ExternalCode;
@@ -95,7 +102,8 @@ private:
     struct TLinha {
         TCodigos codigos;
         std::string descricao, obs, ite_008, ite_011, ite_012;
-        int32_t id_empresa, id_venda, sequencia, ite_013, sit_001, touch_pai, item_fracionado, Tipo_produto;
+        int32_t id_empresa, id_venda, sequencia, ite_013, sit_001, touch_pai, pai, item_fracionado,
+            Tipo_produto;
         Currency quantidade, valor_unitario, desconto;
         bool item_nao_vinculado;
     };
@@ -138,6 +146,11 @@ private:
     TSQL FSQL;
     int32_t FProdutoCriado = 0;  // the key of the product ConsistirProdutos() created last
     std::vector<TLinha> FLinhas;
+    struct TPai {
+        TCodigos codigos;
+        std::string descricao;
+    };
+    std::vector<TPai> FPais;
     std::map<TCodigos, int32_t> FProdutos;  // found or created in the order FGeracaoProdutos
     uint64_t FGeracaoProdutos = 0;
 };

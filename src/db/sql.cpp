@@ -52,6 +52,28 @@ std::string TSQL::InserirVendaItens() const {
            ":ITEM_NAO_VINCULADO, :TOUCH_PAI, :ITEM_FRACIONADO, :TIPO_PRODUTO)";
 }
 
+std::string TSQL::InserirVendaItensComPais() const {
+    // Inserted in their order, the parents' serial ids grow in that order.
+    return "WITH PAIS AS (INSERT INTO vendatouchpai (ven_001, mat_001, descricao) "
+           "SELECT :PAI_VENDA, NULLIF(p.MAT_001, 0), p.DESCRICAO "
+           "FROM unnest(:PAI_PRODUTOS, :PAI_DESCRICOES) WITH ORDINALITY AS p(MAT_001, DESCRICAO, ORDEM) "
+           "ORDER BY p.ORDEM RETURNING id),\n"
+           "NUMERADOS AS (SELECT id, row_number() OVER (ORDER BY id) AS ORDEM FROM PAIS)\n"
+           "INSERT INTO VENDAITEM (EMP_001, VEN_001, ITE_001, MAT_001, ITE_002, ITE_003, ITE_005, ITE_006, "
+           "ITE_008, ITE_011, ITE_012, ITE_013, SIT_001, DESCONTO, ITEM_NAO_VINCULADO, TOUCH_PAI, "
+           "ITEM_FRACIONADO, TIPO_PRODUTO)\n"
+           "SELECT i.EMP_001, i.VEN_001, i.ITE_001, i.MAT_001, i.ITE_002, i.ITE_003, i.ITE_005, i.ITE_006, "
+           "i.ITE_008, i.ITE_011, i.ITE_012, i.ITE_013, i.SIT_001, i.DESCONTO, i.ITEM_NAO_VINCULADO, "
+           "COALESCE(n.id, i.TOUCH_PAI), i.ITEM_FRACIONADO, i.TIPO_PRODUTO\n"
+           "FROM unnest(:ID_EMPRESA, :ID_VENDA, :SEQUENCIA, :ID_PRODUTO, :QUANTIDADE, :VALOR_UNITARIO, "
+           ":VALOR_TOTAL, :OBS, :ITE_008, :ITE_011, :ITE_012, :ITE_013, :SIT_001, :DESCONTO, "
+           ":ITEM_NAO_VINCULADO, :TOUCH_PAI, :ITEM_FRACIONADO, :TIPO_PRODUTO, :PAI) AS i(EMP_001, VEN_001, "
+           "ITE_001, MAT_001, ITE_002, ITE_003, ITE_005, ITE_006, ITE_008, ITE_011, ITE_012, ITE_013, "
+           "SIT_001, "
+           "DESCONTO, ITEM_NAO_VINCULADO, TOUCH_PAI, ITEM_FRACIONADO, TIPO_PRODUTO, PAI)\n"
+           "LEFT JOIN NUMERADOS n ON n.ORDEM = i.PAI";
+}
+
 std::string TSQL::InserirVendaPagamentos() const {
     return "INSERT INTO venda_pag_antecipado (ID_VENDA, ID_EMPRESA, ID_FORMAPGTO, VALOR, DATA_HORA, "
            "ID_SITUACAO, CODE_IFOOD, FORMA_VINCULADA, VALOR_ADICIONAL)\n"

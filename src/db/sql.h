@@ -30,6 +30,9 @@ public:
     // The lines or payments of a whole order in one statement: each parameter of the single statement
     // becomes an array of the same name, one element per row.
     std::string InserirVendaItens() const;
+    // The same with the sale's parent rows (vendatouchpai) inserted first, in their order, and each
+    // line with :PAI above 0 under the parent of that number.
+    std::string InserirVendaItensComPais() const;
     std::string InserirVendaPagamentos() const;
 
     // Customers and cities.
