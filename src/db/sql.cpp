@@ -75,11 +75,20 @@ std::string TSQL::InserirVendaItensComPais() const {
 }
 
 std::string TSQL::InserirVendaPagamentos() const {
+    // A form of 0 is the default form (0 when there is none), looked up here.
     return "INSERT INTO venda_pag_antecipado (ID_VENDA, ID_EMPRESA, ID_FORMAPGTO, VALOR, DATA_HORA, "
            "ID_SITUACAO, CODE_IFOOD, FORMA_VINCULADA, VALOR_ADICIONAL)\n"
-           "SELECT * FROM unnest(:ID_VENDA, :ID_EMPRESA, :ID_FORMAPGTO, :VALOR, :DATA_HORA, :ID_SITUACAO, "
-           ":CODE, "
-           ":VINCULADA, :VALOR_ADICIONAL)";
+           "SELECT p.ID_VENDA, p.ID_EMPRESA, CASE WHEN p.ID_FORMAPGTO = 0 THEN COALESCE((" +
+           FormaPagamentoPadrao() +
+           " LIMIT 1), 0) ELSE p.ID_FORMAPGTO END, "
+           "p.VALOR, p.DATA_HORA, p.ID_SITUACAO, p.CODE, p.VINCULADA, p.VALOR_ADICIONAL\n"
+           "FROM unnest(:ID_VENDA, :ID_EMPRESA, :ID_FORMAPGTO, :VALOR, :DATA_HORA, :ID_SITUACAO, :CODE, "
+           ":VINCULADA, :VALOR_ADICIONAL) AS p(ID_VENDA, ID_EMPRESA, ID_FORMAPGTO, VALOR, DATA_HORA, "
+           "ID_SITUACAO, CODE, VINCULADA, VALOR_ADICIONAL)";
+}
+
+std::string TSQL::FormaPagamentoPadrao() const {
+    return "SELECT FOR_001 FROM FORMAPGTO WHERE FOR_002 = 'NAO IDENTIFICADA'";
 }
 
 std::string TSQL::AtualizarQtdeCompra() const {

@@ -34,6 +34,8 @@ public:
     // line with :PAI above 0 under the parent of that number.
     std::string InserirVendaItensComPais() const;
     std::string InserirVendaPagamentos() const;
+    // The default payment form (FOR_001), the one described "NAO IDENTIFICADA".
+    std::string FormaPagamentoPadrao() const;
 
     // Customers and cities.
     std::string BuscarCliente() const;

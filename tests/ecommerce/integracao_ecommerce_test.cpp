@@ -532,7 +532,8 @@ TEST_F(IntegracaoEcommerceTest, PedidoDeMuitosPratosCustaAsMesmasIdasAoBanco) {
 }
 
 // The write of an order of known products takes two round trips and at most ten statements: the
-// same for one dish as for ten dishes each with a complement under it (their parent rows included).
+// same for one dish as for ten dishes each with a complement under it (their parent rows included),
+// paid by a code the store did not map to a form (the default form).
 TEST_F(IntegracaoEcommerceTest, EscritaDoPedidoEmDuasIdasDeQualquerTamanho) {
     banco.Executar(
         "INSERT INTO materiais (mat_001, emp_001, mat_003, mat_004, mat_008) VALUES "
@@ -553,8 +554,11 @@ TEST_F(IntegracaoEcommerceTest, EscritaDoPedidoEmDuasIdasDeQualquerTamanho) {
                              {"codigoPDV", "401"},
                              {"complementos", complementos}});
         }
-        auto pedido = TIntegracaoEcommerce::TPedido::FromJsonString(
-            Json{{"idPedido", id}, {"formaPagamento", 1}, {"total", 33}, {"frete", 5}}.dump());
+        auto pedido = TIntegracaoEcommerce::TPedido::FromJsonString(Json{
+            {"idPedido", id},
+            {"formaPagamento", comComplemento ? 11 : 1},
+            {"total", 33},
+            {"frete", 5}}.dump());
         pedido->Fcliente = ecommerce::TECommercePedidosCliente::FromJsonString(
             Json{{"nome", "Ana Ribeiro"}, {"telefone", "(11) 97777-" + std::to_string(id)}}.dump());
         pedido->Fitems = ecommerce::TECommercePedido::FromJsonString(Json{{"Items", itens}}.dump());
@@ -570,6 +574,11 @@ TEST_F(IntegracaoEcommerceTest, EscritaDoPedidoEmDuasIdasDeQualquerTamanho) {
     EXPECT_LE(um.second, 10);
     EXPECT_EQ(dez, um);
     EXPECT_EQ(Linhas(proximo).size(), 20u);
+    EXPECT_EQ(
+        Valor("SELECT p.id_formapgto FROM venda_pag_antecipado p JOIN venda v ON v.ven_001 = p.id_venda "
+              "WHERE v.pedido_ifood = $1",
+              {std::to_string(proximo)}),
+        "17");
     // Each complement under its own dish's parent row.
     EXPECT_EQ(Valor("SELECT count(DISTINCT p.id) FROM vendaitem i JOIN venda v ON v.ven_001 = i.ven_001 "
                     "JOIN vendatouchpai p ON p.id = i.touch_pai AND p.ven_001 = v.ven_001 AND p.mat_001 = 1 "
