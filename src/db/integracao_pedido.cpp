@@ -295,11 +295,20 @@ void TIntegracaoPedido::GravarPagamentos(TPedidoVenda& pedido, int64_t idVenda) 
 TResultadoPedido TIntegracaoPedido::IntegrarPedido(TPedidoVenda& pedido) {
     FUnidade.DefinirGravarAoConfirmar(true);
     TResultadoPedido resultado;
+    bool produtosAoConfirmar = true;
     for (int tentativa = 1;; ++tentativa) {
+        Item.CriarProdutosAoConfirmar(produtosAoConfirmar);
         bool duplicada = false;
         resultado = TentarPedido(pedido, duplicada);
+        // New products the commit refused for another reason than a key taken meanwhile: the order
+        // goes again with them created first, each on its own, so the one that cannot be is named.
+        if (!resultado.Gravado() && produtosAoConfirmar && Item.CriacaoRecusada() && !duplicada) {
+            produtosAoConfirmar = false;
+            continue;
+        }
         if (!duplicada || tentativa == TentativasChaveNova) break;
     }
+    Item.CriarProdutosAoConfirmar(false);
     FUnidade.DefinirGravarAoConfirmar(false);
     return resultado;
 }

@@ -151,6 +151,8 @@ TQuery& TPedidoItem::PrepararBusca(const std::vector<TCodigos>& codigos) {
 std::vector<std::optional<int32_t>> TPedidoItem::LerBusca(size_t quantos) {
     TQuery& q = FDM.Produto;
     std::vector<std::optional<int32_t>> ids;
+    FMaiorMaterial.reset();
+    if (!q.Eof()) FMaiorMaterial = q.FieldByName("MAIOR").AsInteger();
     for (; !q.Eof(); q.Next()) {
         const TCampoConsulta id = q.FieldByName("ID");
         ids.push_back(id.IsNull() ? std::nullopt : std::optional<int32_t>(id.AsInteger()));
@@ -178,6 +180,47 @@ std::map<std::string, int32_t> TPedidoItem::CriarProdutos(const std::vector<TPro
     for (; !q.Eof(); q.Next()) chaves[q.FieldByName("CODIGO").AsString()] = q.FieldByName("ID").AsInteger();
     q.Close();
     return chaves;
+}
+
+std::map<std::string, int32_t> TPedidoItem::CriarComOPedido(const std::vector<TProdutoNovo>& novos,
+                                                            int32_t maior) {
+    std::map<std::string, int32_t> chaves;
+    std::vector<TParametro> ids, descricoes, codigos, precos;
+    for (const TProdutoNovo& novo : novos) {
+        const int32_t chave = maior + static_cast<int32_t>(ids.size()) + 1;
+        chaves[novo.produto->ExternalId] = chave;
+        ids.push_back(TParametro().AsInteger(chave));
+        descricoes.push_back(TParametro().AsString(novo.descricao));
+        codigos.push_back(TParametro().AsString(novo.produto->ExternalId));
+        precos.push_back(TParametro().AsCurrency(novo.produto->valor_unitario));
+    }
+    TQuery& q = FDM.Produto;
+    q.SQL(FSQL.InserirMateriaisComChaves());
+    q.PrepararUmaVez();
+    q.ParamByName("IDS").AsArray(TipoParametro::Inteiro, ids);
+    q.ParamByName("DESCRICOES").AsArray(TipoParametro::Texto, descricoes);
+    q.ParamByName("CODIGOS").AsArray(TipoParametro::Texto, codigos);
+    q.ParamByName("PRECOS").AsArray(TipoParametro::Moeda, precos);
+    q.ExecSQLAoConfirmar(
+        [this, log = LogCriados(novos, chaves)] {
+            GravarLogs(std::vector<std::string_view>(log.begin(), log.end()), FDir);
+        },
+        [this](const EDatabaseError&) { FCriacaoRecusada = true; });
+    return chaves;
+}
+
+std::vector<std::string> TPedidoItem::LogCriados(const std::vector<TProdutoNovo>& novos,
+                                                 const std::map<std::string, int32_t>& chaves) const {
+    std::vector<std::string> log;
+    for (const TProdutoNovo& novo : novos) {
+        if (!novo.aviso.empty()) log.push_back(novo.aviso);
+        const auto chave = chaves.find(novo.produto->ExternalId);
+        log.push_back("TPedidoItem.ConsistirProdutos: Gravando " +
+                      std::to_string(chave == chaves.end() ? 0 : chave->second) + " " +
+                      novo.produto->descricao);
+        log.emplace_back();
+    }
+    return log;
 }
 
 namespace {
@@ -246,17 +289,15 @@ void TPedidoItem::ConsistirProdutos(std::vector<TProdutoPedido>& produtos, bool 
             novo.descricao = std::move(nome.texto);
             novo.aviso = std::move(nome.aviso);
         }
-        TSavepoint savepoint(FDM.conexao);
-        chaves = CriarProdutos(novos);
-        savepoint.Liberar();
-        std::vector<std::string> log;
-        for (const TProdutoNovo& novo : novos) {
-            if (!novo.aviso.empty()) log.push_back(novo.aviso);
-            log.push_back("TPedidoItem.ConsistirProdutos: Gravando " +
-                          std::to_string(chaves[novo.produto->ExternalId]) + " " + novo.produto->descricao);
-            log.emplace_back();
+        if (lidos && FCriarAoConfirmar && FUnidade.GravarAoConfirmar() && FMaiorMaterial) {
+            chaves = CriarComOPedido(novos, *FMaiorMaterial);
+        } else {
+            TSavepoint savepoint(FDM.conexao);
+            chaves = CriarProdutos(novos);
+            savepoint.Liberar();
+            const std::vector<std::string> log = LogCriados(novos, chaves);
+            GravarLogs(std::vector<std::string_view>(log.begin(), log.end()), FDir);
         }
-        GravarLogs(std::vector<std::string_view>(log.begin(), log.end()), FDir);
     } catch (const std::exception&) {
         // Together they could not be created (a key the point of sale took meanwhile, a code that does
         // not fit): one by one, each as ConsistirProdutos does it, with its own failure logged.

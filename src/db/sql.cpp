@@ -154,9 +154,10 @@ std::string TSQL::InserirMaterial() const {
 }
 
 std::string TSQL::BuscarProdutosDoPedido() const {
-    // An empty code names no product, even one whose code is empty.
+    // An empty code names no product, even one whose code is empty. MAIOR is the highest key, from
+    // which the products the order creates take theirs.
     return "SELECT k.ORDEM, (SELECT MAT_001 FROM MATERIAIS WHERE MAT_004 <> '' AND (MAT_004 = k.CODIGO1 OR "
-           "MAT_004 = k.CODIGO2) LIMIT 1) AS ID\n"
+           "MAT_004 = k.CODIGO2) LIMIT 1) AS ID, (SELECT COALESCE(MAX(MAT_001), 0) FROM MATERIAIS) AS MAIOR\n"
            "FROM unnest(:CODIGOS1, :CODIGOS2) WITH ORDINALITY AS k(CODIGO1, CODIGO2, ORDEM) ORDER BY k.ORDEM";
 }
 
@@ -169,6 +170,14 @@ std::string TSQL::InserirMateriais() const {
            "ORDEM), "
            "(SELECT COALESCE(MAX(MAT_001), 0) AS MAIOR FROM MATERIAIS) m\n"
            "RETURNING MAT_001 AS ID, MAT_004 AS CODIGO";
+}
+
+std::string TSQL::InserirMateriaisComChaves() const {
+    return "INSERT INTO MATERIAIS (MAT_001, EMP_001, MAT_003, MAT_004, MAT_008, UNI_001, MTP_001, MAT_009, "
+           "ID_SETOR, MAT_021)\n"
+           "SELECT n.ID, 1, n.DESCRICAO, n.CODIGO, n.PRECO, 1, 1, 0, "
+           "COALESCE((SELECT id_setor FROM setor_estoque ORDER BY id_setor LIMIT 1), 1), 2\n"
+           "FROM unnest(:IDS, :DESCRICOES, :CODIGOS, :PRECOS) AS n(ID, DESCRICAO, CODIGO, PRECO)";
 }
 
 std::string TSQL::BuscarProdutos() const {

@@ -51,9 +51,11 @@ public:
     // The products of a whole order: for each pair of :CODIGOS1 and :CODIGOS2, ORDEM (from 1) and the
     // ID of the product BuscarProduto would find first (NULL when none). InserirMateriais creates
     // :DESCRICOES, :CODIGOS and :PRECOS under the next free keys, in order, as InserirMaterial does one
-    // by one, and answers each new row's ID and CODIGO.
+    // by one, and answers each new row's ID and CODIGO; InserirMateriaisComChaves does so under the
+    // keys :IDS, answering nothing.
     std::string BuscarProdutosDoPedido() const;
     std::string InserirMateriais() const;
+    std::string InserirMateriaisComChaves() const;
     std::string BuscarProdutos() const;
     std::string BuscarCategorias() const;
 
