@@ -528,7 +528,9 @@ TEST_F(IntegracaoEcommerceTest, PedidoDeMuitosPratosCustaAsMesmasIdasAoBanco) {
     const int64_t um = importar(1);
     const int64_t dez = importar(10);
     EXPECT_EQ(dez, um) << "one dish: " << um << ", ten dishes: " << dez;
-    EXPECT_LE(um, 7);
+    // The run's own reads and, for the order, the check that it is no sale yet and the writer's two,
+    // its new products and the dishes' parent rows among them.
+    EXPECT_LE(um, 4);
 }
 
 // The write of an order of known products takes two round trips and at most ten statements: the

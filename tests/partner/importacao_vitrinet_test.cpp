@@ -290,9 +290,9 @@ TEST_F(ImportacaoVitrinet, PedidoDeMuitasLinhasCustaAsMesmasIdasAoBanco) {
     const int64_t uma = importar(1, 2);
     const int64_t dez = importar(10, 4);
     EXPECT_EQ(dez, uma) << "one line, two payments: " << uma << "; ten lines, four payments: " << dez;
-    // The cycle's own reads and, for the order, the writer's two: its reads (the payment forms among
-    // them) and its commit.
-    EXPECT_LE(uma, 6);
+    // The cycle's own reads and, for the order, the check that it is no sale yet and the writer's two:
+    // its reads (the payment forms among them) and its commit (its new products among them).
+    EXPECT_LE(uma, 4);
 }
 
 // The write of an order of known products takes two round trips and at most ten statements, its
