@@ -56,9 +56,9 @@ TQuery* TPedidoBuscarCodCidade::Preparar() {
     try {
         std::string bruto;
         BuscarCodigos(Cep, bruto, FPontuado);
-        TQuery& q = PrepararCidade(bruto, FPontuado);
         FPreparada = true;
-        return &q;
+        // A postal code the service does not know names no city: only the store's may be tried.
+        return FPontuado.empty() ? nullptr : &PrepararCidade(bruto, FPontuado);
     } catch (const std::exception& e) {
         Falhar(e);
         return nullptr;
@@ -70,11 +70,14 @@ void TPedidoBuscarCodCidade::Concluir() {
     FPreparada = false;
     try {
         TSavepoint savepoint(FDM.conexao);
-        TQuery& q = FDM.qry;
-        if (!q.Active()) q.Open();
-        int32_t id = q.Eof() ? 0 : static_cast<int32_t>(q.FieldByName("CID_001").AsLargeInt());
-        q.Close();
-        if (id > 0 && !FPontuado.empty()) {
+        int32_t id = 0;
+        if (!FPontuado.empty()) {
+            TQuery& q = FDM.qry;
+            if (!q.Active()) q.Open();
+            id = q.Eof() ? 0 : static_cast<int32_t>(q.FieldByName("CID_001").AsLargeInt());
+            q.Close();
+        }
+        if (id > 0) {
             Id_Cidade = id;
         } else if (Ifood) {
             std::string bruto, pontuado;

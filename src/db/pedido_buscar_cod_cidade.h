@@ -23,9 +23,9 @@ public:
     void Executar();
     // Executar in two steps, for a caller that sends the city's read along with its own reads: Preparar
     // asks the postal-code service and answers the read, ready to run (nullptr when there is nothing
-    // to read: no postal code, or the service failed, logged); Concluir takes its answer once it ran
-    // (runs it when it did not), tries the store's postal code as Executar does and sets Id_Cidade.
-    // Neither raises.
+    // to read: no postal code, one the service does not know, or the service failed, logged); Concluir
+    // takes its answer once it ran (runs it when it did not), tries the store's postal code as
+    // Executar does and sets Id_Cidade. Neither raises.
     TQuery* Preparar();
     void Concluir();
 

@@ -296,6 +296,7 @@ TEST_F(PedidoClienteTest, WholeOrderReadsTheCityWithTheCustomer) {
         {"city in the other IBGE form", "13010000", 0, "6", 2},
         {"unknown to the service", "99999-999", 0, "0", 2},
         {"iFood buyer, the store's city", "22222-222", 7, "8", 3},
+        {"iFood buyer unknown to the service, the store's city", "99999-999", 7, "8", 3},
     };
     int n = 0;
     for (const Caso& caso : casos) {
