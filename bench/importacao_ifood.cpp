@@ -6,8 +6,12 @@
 // the floor a writer of this database can reach. The two writers take turns in rounds; the ratio is the
 // median of the rounds'. After each size both write the same order and their rows are compared, keys
 // and times aside (the run fails when they differ). Every order has a new buyer and lines of the demo
-// menu; the buyer's address carries no postal code, so no postal-code service is asked. The burst of
-// orders through the whole iFood cycle is bench/rajada_ifood.cpp.
+// menu; the buyer's address carries no postal code, so no postal-code service is asked. Then the web
+// partner's and the site's orders of 1, 5 and 20 lines (dishes of the menu, each with a complement
+// under it) go from the order as their peer answers it through the channel's own import into the same
+// database, and their round trips and statements per order are printed; the run fails when a channel
+// takes more than two round trips or ten statements an order, or more for 20 lines than for 1. The
+// burst of orders through the whole iFood cycle is bench/rajada_ifood.cpp.
 //
 //   eval "$(scripts/pg start)"
 //   build/bench/importacao_ifood [orders per size]
@@ -34,8 +38,10 @@
 #include "common/data_hora.h"
 #include "db/database.h"
 #include "db/dm.h"
+#include "ecommerce/integracao_ecommerce.h"
 #include "ifood/merchant_ifood.h"
 #include "ifood/merchant_pedido.h"
+#include "partner/integracao_vitrinet.h"
 
 namespace {
 
@@ -61,6 +67,8 @@ constexpr TProduto Cardapio[] = {
     {"302", "Petit Gateau", 22.00},
     {"401", "X-Burguer", 28.00},
 };
+// The complement the web partner's and the site's orders put under a dish.
+constexpr TProduto Adicional = {"502", "Bacon Extra", 5.00};
 
 // Order `n` with `linhas` lines, delivered by the store and paid in cash.
 std::string Pedido(int n, int linhas) {
@@ -312,6 +320,145 @@ FROM tabelas WHERE nossas IS DISTINCT FROM base OR nossas IS NULL OR base IS NUL
     return texto;
 }
 
+// The web partner's and the site's orders of `linhas` sale lines: a dish of the demo menu, then the
+// complement under it, and so on; delivered, paid in cash, a new buyer each without a postal code.
+// The amounts in cents.
+struct TLinhaCanal {
+    const TProduto* produto;
+    bool complemento;
+};
+std::vector<TLinhaCanal> LinhasCanal(int n, int linhas) {
+    std::vector<TLinhaCanal> lista;
+    for (int i = 0; i < linhas; ++i)
+        lista.push_back(i % 2 ? TLinhaCanal{&Adicional, true}
+                              : TLinhaCanal{&Cardapio[(n + i / 2) % std::size(Cardapio)], false});
+    return lista;
+}
+int64_t Centavos(double valor) {
+    return static_cast<int64_t>(valor * 100 + 0.5);
+}
+Json Reais(int64_t centavos) {
+    return Json::parse(fmt::format("{}.{:02}", centavos / 100, centavos % 100));
+}
+
+// The web partner's order `n` as GET /orders/<id> answers it.
+std::string PedidoParceiro(int64_t id, int n, int linhas) {
+    Json itens = Json::array();
+    int64_t total = 800;
+    for (const TLinhaCanal& l : LinhasCanal(n, linhas)) {
+        total += Centavos(l.produto->preco);
+        const Json preco = Reais(Centavos(l.produto->preco));
+        if (l.complemento) {
+            itens.back()["options"].push_back({{"name", l.produto->nome},
+                                               {"quantity", 1},
+                                               {"unit_price", preco},
+                                               {"external_code", l.produto->codigo}});
+            continue;
+        }
+        itens.push_back({{"id", itens.size() + 1},
+                         {"name", l.produto->nome},
+                         {"quantity", 1},
+                         {"unit_price", preco},
+                         {"total_price", preco},
+                         {"external_code", l.produto->codigo},
+                         {"observation", ""},
+                         {"options", Json::array()}});
+    }
+    return Json{
+        {"id", id},
+        {"status", "waiting_confirmation"},
+        {"order_type", "delivery"},
+        {"total", Reais(total)},
+        {"delivery_fee", 8},
+        {"customer",
+         {{"id", n}, {"name", "Cliente " + std::to_string(n)}, {"phone", fmt::format("11 8{:08}", n)}}},
+        {"delivery_address",
+         {{"street", "Rua Augusta"},
+          {"number", std::to_string(100 + n % 900)},
+          {"neighborhood", "Consolacao"},
+          {"complement", ""},
+          {"reference", ""},
+          {"postal_code", ""},
+          {"city", "Sao Paulo"},
+          {"state", "SP"}}},
+        {"items", itens},
+        {"payments",
+         Json::array({{{"payment_method", "money"}, {"total", Reais(total)}, {"change_for", nullptr}}})},
+        {"discounts", Json::array()}}
+        .dump();
+}
+
+// The site's order `n` as its three fetches answer it (the order, its customer, its dishes).
+std::unique_ptr<pedivia::TIntegracaoEcommerce::TPedido> PedidoSite(int64_t id, int n, int linhas) {
+    Json pratos = Json::array();
+    int64_t total = 800;
+    for (const TLinhaCanal& l : LinhasCanal(n, linhas)) {
+        total += Centavos(l.produto->preco);
+        const Json preco = Reais(Centavos(l.produto->preco));
+        if (l.complemento) {
+            pratos.back()["complementos"].push_back(
+                {{"nome", l.produto->nome}, {"qtde", 1}, {"valor", preco}, {"codigoPDV", l.produto->codigo}});
+            continue;
+        }
+        pratos.push_back({{"id", id * 100 + static_cast<int64_t>(pratos.size())},
+                          {"idPedido", id},
+                          {"nomePrato", l.produto->nome},
+                          {"qtde", 1},
+                          {"valor", preco},
+                          {"valorExtra", 0},
+                          {"observacao", ""},
+                          {"codigoPDV", l.produto->codigo},
+                          {"complementos", Json::array()}});
+    }
+    auto pedido = pedivia::TIntegracaoEcommerce::TPedido::FromJsonString(Json{
+        {"idPedido", id},
+        {"idCliente", n},
+        {"idEndereco", n},
+        {"formaPagamento", 1},
+        {"valorPedido", Reais(total - 800)},
+        {"frete", 8},
+        {"desconto", 0},
+        {"total", Reais(total)},
+        {"troco", 0},
+        {"tipoRetirada", 0},
+        {"integrado", 0}}.dump());
+    pedido->Fcliente = pedivia::ecommerce::TECommercePedidosCliente::FromJsonString(Json{
+        {"idCliente", n},
+        {"nome", "Cliente " + std::to_string(n)},
+        {"telefone", fmt::format("11 7{:08}", n)},
+        {"endereco", "Rua Augusta"},
+        {"numero", std::to_string(100 + n % 900)},
+        {"complemento", ""},
+        {"referencia", ""},
+        {"nomeBairro", "Consolacao"},
+        {"cidade", "Sao Paulo"},
+        {"estado", "SP"}}.dump());
+    pedido->Fitems = pedivia::ecommerce::TECommercePedido::FromJsonString(Json{{"Items", pratos}}.dump());
+    if (!pedido || !pedido->Fcliente || !pedido->Fitems) throw std::runtime_error("pedido do site ilegível");
+    return pedido;
+}
+
+// `quantos` orders of a channel, each written by `gravar(n)`, which answers what the writer answered.
+template <class TGravar>
+TMedida Medir(pedivia::TDM& dm, int& numero, int quantos, TGravar&& gravar) {
+    TMedida m;
+    for (int i = 0; i < quantos; ++i) {
+        const int n = ++numero;
+        const int64_t comandos = dm.conexao.ComandosExecutados();
+        const int64_t idas = dm.conexao.IdasAoServidor();
+        const double cpu = Cpu();
+        const auto inicio = Relogio::now();
+        const pedivia::TResultadoPedido resultado = gravar(n);
+        m.segundos += std::chrono::duration<double>(Relogio::now() - inicio).count();
+        m.cpu += Cpu() - cpu;
+        m.comandos += dm.conexao.ComandosExecutados() - comandos;
+        m.idas += dm.conexao.IdasAoServidor() - idas;
+        if (!resultado.Gravado()) throw std::runtime_error("pedido não importado: " + resultado.motivo);
+        ++m.pedidos;
+    }
+    return m;
+}
+
 void Imprimir(const char* quem, int linhas, const TMedida& m) {
     std::printf("%-9s %6d %8d %10.1f %10.3f %8.1f %9.1f %8.3f\n", quem, linhas, m.pedidos,
                 m.pedidos / m.segundos, 1000 * m.segundos / m.pedidos,
@@ -386,6 +533,47 @@ int main(int argc, char** argv) {
             if (!diferencas.empty()) {
                 std::printf("%s\n", diferencas.c_str());
                 codigo = 1;
+            }
+        }
+
+        // The web partner and the site write through the same writer, from the order as fetched.
+        pedivia::TRestVitrinet rest;
+        pedivia::TIntegracaoVitrinet parceiro(dm, rest);
+        pedivia::TIntegracaoEcommerce site(dm);
+        auto gravarParceiro = [&](int linhas) {
+            return [&, linhas](int n) {
+                const int64_t id = 1000000 + n;
+                return parceiro.GravarPedido(id, PedidoParceiro(id, n, linhas));
+            };
+        };
+        auto gravarSite = [&](int linhas) {
+            return [&, linhas](int n) {
+                auto pedido = PedidoSite(2000000 + n, n, linhas);
+                return site.GravarVenda(*pedido, false);
+            };
+        };
+        std::printf("\n%-9s %6s %8s %10s %10s %8s %9s %8s\n", "canal", "linhas", "pedidos", "pedidos/s",
+                    "ms/pedido", "idas/ped", "SQL/ped", "CPU ms");
+        std::map<std::string, std::pair<double, double>> deUmaLinha;
+        for (int linhas : {1, 5, 20}) {
+            for (const char* canal : {"parceiro", "site"}) {
+                const bool ehParceiro = std::string(canal) == "parceiro";
+                auto medir = [&](int quantos) {
+                    return ehParceiro ? Medir(dm, numero, quantos, gravarParceiro(linhas))
+                                      : Medir(dm, numero, quantos, gravarSite(linhas));
+                };
+                medir(10);
+                const TMedida m = medir(quantos);
+                Imprimir(canal, linhas, m);
+                // At most two round trips and ten statements an order, whatever its size.
+                const double idas = static_cast<double>(m.idas) / m.pedidos;
+                const double comandos = static_cast<double>(m.comandos) / m.pedidos;
+                if (linhas == 1) deUmaLinha[canal] = {idas, comandos};
+                if (idas > 2 || comandos > 10 || std::pair{idas, comandos} != deUmaLinha[canal]) {
+                    std::printf("%-9s %6d  ACIMA DE 2 IDAS E 10 COMANDOS, OU DIFERENTE DE 1 LINHA\n", canal,
+                                linhas);
+                    codigo = 1;
+                }
             }
         }
     } catch (const std::exception& e) {

@@ -240,6 +240,8 @@ void TIntegracaoPedido::GravarLinhas(TPedidoVenda& pedido, int64_t idVenda) {
     int32_t sequencia = 1;
     const std::vector<TLinhaVenda> linhas =
         pedido.linhas ? pedido.linhas(idVenda, pedido.produtos) : std::vector<TLinhaVenda>();
+    for (const TPaiVenda& pai : pedido.pais)
+        Item.AdicionarPai(pai.ExternalCode, pai.ExternalId, pai.descricao);
     for (const TLinhaVenda& linha : linhas) {
         Item.IniciarLinha(static_cast<int32_t>(idVenda), sequencia++);
         Item.ExternalCode = linha.ExternalCode;
@@ -251,6 +253,7 @@ void TIntegracaoPedido::GravarLinhas(TPedidoVenda& pedido, int64_t idVenda) {
         Item.obs = linha.obs;
         Item.item_nao_vinculado = linha.item_nao_vinculado;
         Item.touch_pai = linha.touch_pai;
+        Item.pai = linha.pai;
         Item.item_fracionado = linha.item_fracionado;
         Item.Tipo_produto = linha.Tipo_produto;
         Item.AdicionarPedidoItem();
@@ -292,11 +295,20 @@ void TIntegracaoPedido::GravarPagamentos(TPedidoVenda& pedido, int64_t idVenda) 
 TResultadoPedido TIntegracaoPedido::IntegrarPedido(TPedidoVenda& pedido) {
     FUnidade.DefinirGravarAoConfirmar(true);
     TResultadoPedido resultado;
+    bool produtosAoConfirmar = true;
     for (int tentativa = 1;; ++tentativa) {
+        Item.CriarProdutosAoConfirmar(produtosAoConfirmar);
         bool duplicada = false;
         resultado = TentarPedido(pedido, duplicada);
+        // New products the commit refused for another reason than a key taken meanwhile: the order
+        // goes again with them created first, each on its own, so the one that cannot be is named.
+        if (!resultado.Gravado() && produtosAoConfirmar && Item.CriacaoRecusada() && !duplicada) {
+            produtosAoConfirmar = false;
+            continue;
+        }
         if (!duplicada || tentativa == TentativasChaveNova) break;
     }
+    Item.CriarProdutosAoConfirmar(false);
     FUnidade.DefinirGravarAoConfirmar(false);
     return resultado;
 }

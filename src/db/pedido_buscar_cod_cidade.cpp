@@ -26,33 +26,68 @@ void TPedidoBuscarCodCidade::BuscarCodigos(const std::string& cep, std::string& 
     }
 }
 
-int32_t TPedidoBuscarCodCidade::BuscarCidade(const std::string& bruto, const std::string& pontuado) {
+TQuery& TPedidoBuscarCodCidade::PrepararCidade(const std::string& bruto, const std::string& pontuado) {
     TQuery& q = FDM.qry;
     q.SQL(FSQL.BuscarCidade());
     q.PrepararUmaVez();
     q.ParamByName("IBGE").AsString(pontuado);
     q.ParamByName("IBGE2").AsString(bruto);
-    return static_cast<int32_t>(q.ValorInteiro("CID_001"));
+    return q;
+}
+
+int32_t TPedidoBuscarCodCidade::BuscarCidade(const std::string& bruto, const std::string& pontuado) {
+    return static_cast<int32_t>(PrepararCidade(bruto, pontuado).ValorInteiro("CID_001"));
+}
+
+void TPedidoBuscarCodCidade::Falhar(const std::exception& e) {
+    GravarLog(std::string("TPedidoBuscarCodCidade.Executar(): ") + e.what());
 }
 
 void TPedidoBuscarCodCidade::Executar() {
+    Preparar();
+    Concluir();
+}
+
+TQuery* TPedidoBuscarCodCidade::Preparar() {
     Id_Cidade = 0;
-    if (Cep.empty()) return;
+    FPreparada = false;
+    FPontuado.clear();
+    if (Cep.empty()) return nullptr;
+    try {
+        std::string bruto;
+        BuscarCodigos(Cep, bruto, FPontuado);
+        FPreparada = true;
+        // A postal code the service does not know names no city: only the store's may be tried.
+        return FPontuado.empty() ? nullptr : &PrepararCidade(bruto, FPontuado);
+    } catch (const std::exception& e) {
+        Falhar(e);
+        return nullptr;
+    }
+}
+
+void TPedidoBuscarCodCidade::Concluir() {
+    if (!FPreparada) return;
+    FPreparada = false;
     try {
         TSavepoint savepoint(FDM.conexao);
-        std::string bruto, pontuado;
-        BuscarCodigos(Cep, bruto, pontuado);
-        int32_t id = BuscarCidade(bruto, pontuado);
-        if (id > 0 && !pontuado.empty()) {
+        int32_t id = 0;
+        if (!FPontuado.empty()) {
+            TQuery& q = FDM.qry;
+            if (!q.Active()) q.Open();
+            id = q.Eof() ? 0 : static_cast<int32_t>(q.FieldByName("CID_001").AsLargeInt());
+            q.Close();
+        }
+        if (id > 0) {
             Id_Cidade = id;
         } else if (Ifood) {
+            std::string bruto, pontuado;
             BuscarCodigos(Cep_Restaurante, bruto, pontuado);
             id = BuscarCidade(bruto, pontuado);
             if (id > 0) Id_Cidade = id;
         }
         savepoint.Liberar();
     } catch (const std::exception& e) {
-        GravarLog(std::string("TPedidoBuscarCodCidade.Executar(): ") + e.what());
+        Falhar(e);
     }
 }
 

@@ -70,13 +70,19 @@ void TPedidoCliente::Preparar(const std::string& sql) {
 }
 
 int64_t TPedidoCliente::BuscarCliente() {
-    if (id_cidade < 1) {
-        TPedidoBuscarCodCidade cidade(FDM);
+    // In a whole order the city's read goes with the telephone lookup; otherwise it goes first.
+    TPedidoBuscarCodCidade cidade(FDM);
+    const bool buscarCidade = id_cidade < 1;
+    TQuery* leituraCidade = nullptr;
+    if (buscarCidade) {
         cidade.Cep = cep;
         cidade.Cep_Restaurante = Cep_Restaurante;
         cidade.Ifood = id_ifood != 0;
-        cidade.Executar();
-        id_cidade = cidade.Id_Cidade;
+        leituraCidade = cidade.Preparar();
+        if (!FUnidade.GravarAoConfirmar()) {
+            cidade.Concluir();
+            id_cidade = cidade.Id_Cidade;
+        }
     }
 
     // The telephone lookup answers a new key too; the key serves only a new customer.
@@ -89,8 +95,13 @@ int64_t TPedidoCliente::BuscarCliente() {
         FUnidade.GravarAoConfirmar()) {
         // A whole order: its reads are one round trip, and their failure is the order's.
         juntas.insert(juntas.begin(), &q);
+        if (leituraCidade) juntas.push_back(leituraCidade);
         ExecutarEmLote(juntas);
         lido = true;
+        if (buscarCidade) {
+            cidade.Concluir();
+            id_cidade = cidade.Id_Cidade;
+        }
     } else if (!juntas.empty()) {
         juntas.insert(juntas.begin(), &q);
         try {

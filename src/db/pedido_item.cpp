@@ -151,6 +151,8 @@ TQuery& TPedidoItem::PrepararBusca(const std::vector<TCodigos>& codigos) {
 std::vector<std::optional<int32_t>> TPedidoItem::LerBusca(size_t quantos) {
     TQuery& q = FDM.Produto;
     std::vector<std::optional<int32_t>> ids;
+    FMaiorMaterial.reset();
+    if (!q.Eof()) FMaiorMaterial = q.FieldByName("MAIOR").AsInteger();
     for (; !q.Eof(); q.Next()) {
         const TCampoConsulta id = q.FieldByName("ID");
         ids.push_back(id.IsNull() ? std::nullopt : std::optional<int32_t>(id.AsInteger()));
@@ -178,6 +180,47 @@ std::map<std::string, int32_t> TPedidoItem::CriarProdutos(const std::vector<TPro
     for (; !q.Eof(); q.Next()) chaves[q.FieldByName("CODIGO").AsString()] = q.FieldByName("ID").AsInteger();
     q.Close();
     return chaves;
+}
+
+std::map<std::string, int32_t> TPedidoItem::CriarComOPedido(const std::vector<TProdutoNovo>& novos,
+                                                            int32_t maior) {
+    std::map<std::string, int32_t> chaves;
+    std::vector<TParametro> ids, descricoes, codigos, precos;
+    for (const TProdutoNovo& novo : novos) {
+        const int32_t chave = maior + static_cast<int32_t>(ids.size()) + 1;
+        chaves[novo.produto->ExternalId] = chave;
+        ids.push_back(TParametro().AsInteger(chave));
+        descricoes.push_back(TParametro().AsString(novo.descricao));
+        codigos.push_back(TParametro().AsString(novo.produto->ExternalId));
+        precos.push_back(TParametro().AsCurrency(novo.produto->valor_unitario));
+    }
+    TQuery& q = FDM.Produto;
+    q.SQL(FSQL.InserirMateriaisComChaves());
+    q.PrepararUmaVez();
+    q.ParamByName("IDS").AsArray(TipoParametro::Inteiro, ids);
+    q.ParamByName("DESCRICOES").AsArray(TipoParametro::Texto, descricoes);
+    q.ParamByName("CODIGOS").AsArray(TipoParametro::Texto, codigos);
+    q.ParamByName("PRECOS").AsArray(TipoParametro::Moeda, precos);
+    q.ExecSQLAoConfirmar(
+        [this, log = LogCriados(novos, chaves)] {
+            GravarLogs(std::vector<std::string_view>(log.begin(), log.end()), FDir);
+        },
+        [this](const EDatabaseError&) { FCriacaoRecusada = true; });
+    return chaves;
+}
+
+std::vector<std::string> TPedidoItem::LogCriados(const std::vector<TProdutoNovo>& novos,
+                                                 const std::map<std::string, int32_t>& chaves) const {
+    std::vector<std::string> log;
+    for (const TProdutoNovo& novo : novos) {
+        if (!novo.aviso.empty()) log.push_back(novo.aviso);
+        const auto chave = chaves.find(novo.produto->ExternalId);
+        log.push_back("TPedidoItem.ConsistirProdutos: Gravando " +
+                      std::to_string(chave == chaves.end() ? 0 : chave->second) + " " +
+                      novo.produto->descricao);
+        log.emplace_back();
+    }
+    return log;
 }
 
 namespace {
@@ -246,17 +289,15 @@ void TPedidoItem::ConsistirProdutos(std::vector<TProdutoPedido>& produtos, bool 
             novo.descricao = std::move(nome.texto);
             novo.aviso = std::move(nome.aviso);
         }
-        TSavepoint savepoint(FDM.conexao);
-        chaves = CriarProdutos(novos);
-        savepoint.Liberar();
-        std::vector<std::string> log;
-        for (const TProdutoNovo& novo : novos) {
-            if (!novo.aviso.empty()) log.push_back(novo.aviso);
-            log.push_back("TPedidoItem.ConsistirProdutos: Gravando " +
-                          std::to_string(chaves[novo.produto->ExternalId]) + " " + novo.produto->descricao);
-            log.emplace_back();
+        if (lidos && FCriarAoConfirmar && FUnidade.GravarAoConfirmar() && FMaiorMaterial) {
+            chaves = CriarComOPedido(novos, *FMaiorMaterial);
+        } else {
+            TSavepoint savepoint(FDM.conexao);
+            chaves = CriarProdutos(novos);
+            savepoint.Liberar();
+            const std::vector<std::string> log = LogCriados(novos, chaves);
+            GravarLogs(std::vector<std::string_view>(log.begin(), log.end()), FDir);
         }
-        GravarLogs(std::vector<std::string_view>(log.begin(), log.end()), FDir);
     } catch (const std::exception&) {
         // Together they could not be created (a key the point of sale took meanwhile, a code that does
         // not fit): one by one, each as ConsistirProdutos does it, with its own failure logged.
@@ -315,6 +356,7 @@ void TPedidoItem::AdicionarPedidoItem() {
                              ite_013,
                              sit_001,
                              touch_pai,
+                             pai,
                              item_fracionado,
                              Tipo_produto,
                              quantidade,
@@ -324,7 +366,15 @@ void TPedidoItem::AdicionarPedidoItem() {
     obs.clear();
 }
 
+void TPedidoItem::AdicionarPai(const std::string& externalCode, const std::string& externalId,
+                               const std::string& nome) {
+    FPais.push_back({{externalCode, externalId},
+                     AjustarTextoAColuna(FDM.conexao, "vendatouchpai", "descricao", nome, FDir)});
+}
+
 bool TPedidoItem::GravarPedidoItens() {
+    const std::vector<TPai> pais = std::move(FPais);
+    FPais.clear();
     if (FLinhas.empty()) return true;
     const std::vector<TLinha> linhas = std::move(FLinhas);
     FLinhas.clear();
@@ -369,9 +419,9 @@ bool TPedidoItem::GravarPedidoItens() {
     std::vector<std::string> avisos;
     try {
         FUnidade.GarantirTransacao();
-        q.SQL(FSQL.InserirVendaItens());
+        q.SQL(pais.empty() ? FSQL.InserirVendaItens() : FSQL.InserirVendaItensComPais());
         q.PrepararUmaVez();
-        std::vector<TParametro> colunas[18];
+        std::vector<TParametro> colunas[19];
         auto valor = [&colunas](int coluna) -> TParametro& { return colunas[coluna].emplace_back(); };
         for (size_t i = 0; i < linhas.size(); ++i) {
             const TLinha& l = linhas[i];
@@ -398,6 +448,7 @@ bool TPedidoItem::GravarPedidoItens() {
                 valor(15).Clear(TipoParametro::Inteiro);
             valor(16).AsInteger(l.item_fracionado);
             valor(17).AsInteger(l.Tipo_produto);
+            valor(18).AsInteger(l.pai);
         }
         const std::pair<const char*, TipoParametro> nomes[18] = {
             {"ID_EMPRESA", TipoParametro::Inteiro},
@@ -419,6 +470,22 @@ bool TPedidoItem::GravarPedidoItens() {
             {"ITEM_FRACIONADO", TipoParametro::Inteiro},
             {"TIPO_PRODUTO", TipoParametro::Inteiro}};
         for (int c = 0; c < 18; ++c) q.ParamByName(nomes[c].first).AsArray(nomes[c].second, colunas[c]);
+        if (!pais.empty()) {
+            // A parent's product is its dish line's, as the order's lookups tied it.
+            std::vector<TParametro> produtosPais, descricoesPais;
+            for (const TPai& pai : pais) {
+                int32_t produto = 0;
+                for (size_t i = 0; i < linhas.size() && produto == 0; ++i)
+                    if (linhas[i].codigos == pai.codigos) produto = produtos[i];
+                if (produto == 0) ProdutoConhecido(pai.codigos, produto);
+                produtosPais.push_back(TParametro().AsInteger(produto));
+                descricoesPais.push_back(TParametro().AsString(pai.descricao));
+            }
+            q.ParamByName("PAI").AsArray(TipoParametro::Inteiro, colunas[18]);
+            q.ParamByName("PAI_VENDA").AsInteger(linhas.front().id_venda);
+            q.ParamByName("PAI_PRODUTOS").AsArray(TipoParametro::Inteiro, produtosPais);
+            q.ParamByName("PAI_DESCRICOES").AsArray(TipoParametro::Texto, descricoesPais);
+        }
     } catch (const std::exception& e) {
         FalharLinhas(avisos, e.what(), q.Texto());
         return false;

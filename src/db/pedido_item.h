@@ -53,6 +53,18 @@ public:
     // with `lidos` then takes its answer instead of looking them up itself.
     TQuery& PrepararBuscaProdutos(const std::vector<TProdutoPedido>& produtos);
     void ConsistirProdutos(std::vector<TProdutoPedido>& produtos, bool lidos);
+    // In a whole order (TUnidadePedido::GravarAoConfirmar) whose products were read with its other
+    // reads, ConsistirProdutos with `lidos` creates the missing products with the order's commit,
+    // under the keys after the highest that lookup read (a key the point of sale took meanwhile fails
+    // the commit as a duplicate), their log lines once committed. Off, or in any other case, they are
+    // created at once. Setting it forgets a refusal.
+    void CriarProdutosAoConfirmar(bool sim) {
+        FCriarAoConfirmar = sim;
+        FCriacaoRecusada = false;
+    }
+    // Whether the commit refused the products created with it; why is not recorded: created at once,
+    // each product that cannot be would name itself.
+    bool CriacaoRecusada() const { return FCriacaoRecusada; }
     // The product the lookups of the order under way tied to the codes; 0 when none is known.
     int32_t ProdutoDoPedido(const std::string& externalCode, const std::string& externalId) const;
     // Sets what the channels give every line of a sale alike: company 1, the sale and the line number,
@@ -68,6 +80,12 @@ public:
     // commit, and its log lines once it is committed; should it fail, the failure is logged and recorded
     // in the order's failures and the commit raises. Outside one it runs now. False when it failed now.
     bool GravarPedidoItens();
+    // Keeps a parent row (vendatouchpai) of the sale, numbered from 1 in the order kept, written by
+    // GravarPedidoItens in the lines' statement under the product the order's lookups tied to the
+    // codes (none when they tied none); a kept line with `pai` goes under it. The name is cut to its
+    // column.
+    void AdicionarPai(const std::string& externalCode, const std::string& externalId,
+                      const std::string& nome);
 
     int32_t id_empresa = 0;
     int32_t id_venda = 0;   // the written sale
@@ -81,6 +99,7 @@ public:
     Currency desconto;
     bool item_nao_vinculado = false;  // the channel copies `criado` of the line's product
     int32_t touch_pai = 0;            // below 1: no parent row (NULL)
+    int32_t pai = 0;                  // 1 and above: under that kept parent row instead
     int32_t item_fracionado = 0;
     int32_t Tipo_produto = 0;  // 0 an ordered item, 1 an option
     std::string ExternalCode;
@@ -95,7 +114,8 @@ private:
     struct TLinha {
         TCodigos codigos;
         std::string descricao, obs, ite_008, ite_011, ite_012;
-        int32_t id_empresa, id_venda, sequencia, ite_013, sit_001, touch_pai, item_fracionado, Tipo_produto;
+        int32_t id_empresa, id_venda, sequencia, ite_013, sit_001, touch_pai, pai, item_fracionado,
+            Tipo_produto;
         Currency quantidade, valor_unitario, desconto;
         bool item_nao_vinculado;
     };
@@ -123,6 +143,11 @@ private:
     std::vector<std::optional<int32_t>> LerBusca(size_t quantos);
     // Creates the products in one statement; answers the new key of each code.
     std::map<std::string, int32_t> CriarProdutos(const std::vector<TProdutoNovo>& novos);
+    // The same with the order's commit, under the keys after `maior`.
+    std::map<std::string, int32_t> CriarComOPedido(const std::vector<TProdutoNovo>& novos, int32_t maior);
+    // The log lines of the products created under `chaves`.
+    std::vector<std::string> LogCriados(const std::vector<TProdutoNovo>& novos,
+                                        const std::map<std::string, int32_t>& chaves) const;
     // The failure of a product that was neither found nor created.
     static std::string ProdutoNaoCadastrado(const TCodigos& codigos, const std::string& motivo);
     // Logs and records the failure of the kept lines, after the cuts of their notes.
@@ -138,7 +163,15 @@ private:
     TSQL FSQL;
     int32_t FProdutoCriado = 0;  // the key of the product ConsistirProdutos() created last
     std::vector<TLinha> FLinhas;
+    struct TPai {
+        TCodigos codigos;
+        std::string descricao;
+    };
+    std::vector<TPai> FPais;
     std::map<TCodigos, int32_t> FProdutos;  // found or created in the order FGeracaoProdutos
+    std::optional<int32_t> FMaiorMaterial;  // the highest product key the last lookup read
+    bool FCriarAoConfirmar = false;
+    bool FCriacaoRecusada = false;
     uint64_t FGeracaoProdutos = 0;
 };
 

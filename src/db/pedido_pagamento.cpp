@@ -10,7 +10,7 @@ TPedidoPagamento::TPedidoPagamento(TDM& dm, TUnidadePedido& unidade)
 
 int32_t TPedidoPagamento::FormaPagamentoPadrao() {
     TQuery& q = FDM.vendaPagamento;
-    q.SQL("SELECT * FROM FORMAPGTO WHERE FOR_002 = 'NAO IDENTIFICADA'");
+    q.SQL(FSQL.FormaPagamentoPadrao());
     q.PrepararUmaVez();
     return static_cast<int32_t>(q.ValorInteiro("FOR_001"));
 }
@@ -21,7 +21,8 @@ void TPedidoPagamento::Falhar(const std::string& motivo) {
 
 void TPedidoPagamento::AdicionarPagamento() {
     try {
-        if (id_formapgto == 0) id_formapgto = FormaPagamentoPadrao();
+        // A whole order looks it up in the payments' statement, without a round trip of its own.
+        if (id_formapgto == 0 && !FUnidade.GravarAoConfirmar()) id_formapgto = FormaPagamentoPadrao();
     } catch (const std::exception& e) {
         Falhar(e.what());
         throw;

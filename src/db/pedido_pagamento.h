@@ -28,7 +28,8 @@ public:
     int32_t FormaPagamentoPadrao();
 
     // Keeps the payment as the fields stand now, to be written by GravarPagamentos. A form of 0 becomes
-    // the default form first (and stays so); that lookup's failure is recorded and raises.
+    // the default form first (and stays so); that lookup's failure is recorded and raises. In a whole
+    // order (TUnidadePedido::GravarAoConfirmar) the payments' statement looks it up instead.
     void AdicionarPagamento();
     // Writes every kept payment in one statement, in order; the kept payments are gone afterwards.
     // Inside the order's transaction the statement goes with the commit: should it fail, the failure

@@ -26,9 +26,17 @@ struct TLinhaVenda {
     std::string obs;
     bool item_nao_vinculado = false;
     int32_t touch_pai = 0;  // below 1: no parent row
+    int32_t pai = 0;        // 1 and above: under that parent row of the order (TPedidoVenda::pais)
     int32_t item_fracionado = 0;
     int32_t Tipo_produto = 0;         // 0 an ordered item, 1 an option
     std::vector<std::string> painel;  // the channel's panel lines once the line is kept
+};
+
+// A parent row (vendatouchpai) of the sale, written with its lines: the lines under it are grouped
+// below its dish on the kitchen ticket.
+struct TPaiVenda {
+    std::string ExternalCode, ExternalId;  // the dish's product codes
+    std::string descricao;
 };
 
 // One advance payment of the sale.
@@ -73,6 +81,8 @@ struct TPedidoVenda {
     // The lines are told the products as tied (`produtos`).
     std::function<std::vector<TLinhaVenda>(int64_t idVenda, const std::vector<TProdutoPedido>& produtos)>
         linhas;
+    // The parent rows the lines name (TLinhaVenda::pai, from 1), written in the lines' statement.
+    std::vector<TPaiVenda> pais;
     std::function<std::vector<TPagamentoVenda>(int64_t idVenda)> pagamentos;
     // The sale's own updates, with the commit: DESCONTO_TOTAL alone, after the payments; the sale marked
     // whole (pedido_integracao_finalizou); automatic acceptance.

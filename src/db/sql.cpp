@@ -52,12 +52,43 @@ std::string TSQL::InserirVendaItens() const {
            ":ITEM_NAO_VINCULADO, :TOUCH_PAI, :ITEM_FRACIONADO, :TIPO_PRODUTO)";
 }
 
+std::string TSQL::InserirVendaItensComPais() const {
+    // Inserted in their order, the parents' serial ids grow in that order.
+    return "WITH PAIS AS (INSERT INTO vendatouchpai (ven_001, mat_001, descricao) "
+           "SELECT :PAI_VENDA, NULLIF(p.MAT_001, 0), p.DESCRICAO "
+           "FROM unnest(:PAI_PRODUTOS, :PAI_DESCRICOES) WITH ORDINALITY AS p(MAT_001, DESCRICAO, ORDEM) "
+           "ORDER BY p.ORDEM RETURNING id),\n"
+           "NUMERADOS AS (SELECT id, row_number() OVER (ORDER BY id) AS ORDEM FROM PAIS)\n"
+           "INSERT INTO VENDAITEM (EMP_001, VEN_001, ITE_001, MAT_001, ITE_002, ITE_003, ITE_005, ITE_006, "
+           "ITE_008, ITE_011, ITE_012, ITE_013, SIT_001, DESCONTO, ITEM_NAO_VINCULADO, TOUCH_PAI, "
+           "ITEM_FRACIONADO, TIPO_PRODUTO)\n"
+           "SELECT i.EMP_001, i.VEN_001, i.ITE_001, i.MAT_001, i.ITE_002, i.ITE_003, i.ITE_005, i.ITE_006, "
+           "i.ITE_008, i.ITE_011, i.ITE_012, i.ITE_013, i.SIT_001, i.DESCONTO, i.ITEM_NAO_VINCULADO, "
+           "COALESCE(n.id, i.TOUCH_PAI), i.ITEM_FRACIONADO, i.TIPO_PRODUTO\n"
+           "FROM unnest(:ID_EMPRESA, :ID_VENDA, :SEQUENCIA, :ID_PRODUTO, :QUANTIDADE, :VALOR_UNITARIO, "
+           ":VALOR_TOTAL, :OBS, :ITE_008, :ITE_011, :ITE_012, :ITE_013, :SIT_001, :DESCONTO, "
+           ":ITEM_NAO_VINCULADO, :TOUCH_PAI, :ITEM_FRACIONADO, :TIPO_PRODUTO, :PAI) AS i(EMP_001, VEN_001, "
+           "ITE_001, MAT_001, ITE_002, ITE_003, ITE_005, ITE_006, ITE_008, ITE_011, ITE_012, ITE_013, "
+           "SIT_001, "
+           "DESCONTO, ITEM_NAO_VINCULADO, TOUCH_PAI, ITEM_FRACIONADO, TIPO_PRODUTO, PAI)\n"
+           "LEFT JOIN NUMERADOS n ON n.ORDEM = i.PAI";
+}
+
 std::string TSQL::InserirVendaPagamentos() const {
+    // A form of 0 is the default form (0 when there is none), looked up here.
     return "INSERT INTO venda_pag_antecipado (ID_VENDA, ID_EMPRESA, ID_FORMAPGTO, VALOR, DATA_HORA, "
            "ID_SITUACAO, CODE_IFOOD, FORMA_VINCULADA, VALOR_ADICIONAL)\n"
-           "SELECT * FROM unnest(:ID_VENDA, :ID_EMPRESA, :ID_FORMAPGTO, :VALOR, :DATA_HORA, :ID_SITUACAO, "
-           ":CODE, "
-           ":VINCULADA, :VALOR_ADICIONAL)";
+           "SELECT p.ID_VENDA, p.ID_EMPRESA, CASE WHEN p.ID_FORMAPGTO = 0 THEN COALESCE((" +
+           FormaPagamentoPadrao() +
+           " LIMIT 1), 0) ELSE p.ID_FORMAPGTO END, "
+           "p.VALOR, p.DATA_HORA, p.ID_SITUACAO, p.CODE, p.VINCULADA, p.VALOR_ADICIONAL\n"
+           "FROM unnest(:ID_VENDA, :ID_EMPRESA, :ID_FORMAPGTO, :VALOR, :DATA_HORA, :ID_SITUACAO, :CODE, "
+           ":VINCULADA, :VALOR_ADICIONAL) AS p(ID_VENDA, ID_EMPRESA, ID_FORMAPGTO, VALOR, DATA_HORA, "
+           "ID_SITUACAO, CODE, VINCULADA, VALOR_ADICIONAL)";
+}
+
+std::string TSQL::FormaPagamentoPadrao() const {
+    return "SELECT FOR_001 FROM FORMAPGTO WHERE FOR_002 = 'NAO IDENTIFICADA'";
 }
 
 std::string TSQL::AtualizarQtdeCompra() const {
@@ -123,9 +154,10 @@ std::string TSQL::InserirMaterial() const {
 }
 
 std::string TSQL::BuscarProdutosDoPedido() const {
-    // An empty code names no product, even one whose code is empty.
+    // An empty code names no product, even one whose code is empty. MAIOR is the highest key, from
+    // which the products the order creates take theirs.
     return "SELECT k.ORDEM, (SELECT MAT_001 FROM MATERIAIS WHERE MAT_004 <> '' AND (MAT_004 = k.CODIGO1 OR "
-           "MAT_004 = k.CODIGO2) LIMIT 1) AS ID\n"
+           "MAT_004 = k.CODIGO2) LIMIT 1) AS ID, (SELECT COALESCE(MAX(MAT_001), 0) FROM MATERIAIS) AS MAIOR\n"
            "FROM unnest(:CODIGOS1, :CODIGOS2) WITH ORDINALITY AS k(CODIGO1, CODIGO2, ORDEM) ORDER BY k.ORDEM";
 }
 
@@ -138,6 +170,14 @@ std::string TSQL::InserirMateriais() const {
            "ORDEM), "
            "(SELECT COALESCE(MAX(MAT_001), 0) AS MAIOR FROM MATERIAIS) m\n"
            "RETURNING MAT_001 AS ID, MAT_004 AS CODIGO";
+}
+
+std::string TSQL::InserirMateriaisComChaves() const {
+    return "INSERT INTO MATERIAIS (MAT_001, EMP_001, MAT_003, MAT_004, MAT_008, UNI_001, MTP_001, MAT_009, "
+           "ID_SETOR, MAT_021)\n"
+           "SELECT n.ID, 1, n.DESCRICAO, n.CODIGO, n.PRECO, 1, 1, 0, "
+           "COALESCE((SELECT id_setor FROM setor_estoque ORDER BY id_setor LIMIT 1), 1), 2\n"
+           "FROM unnest(:IDS, :DESCRICOES, :CODIGOS, :PRECOS) AS n(ID, DESCRICAO, CODIGO, PRECO)";
 }
 
 std::string TSQL::BuscarProdutos() const {

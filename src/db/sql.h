@@ -30,7 +30,12 @@ public:
     // The lines or payments of a whole order in one statement: each parameter of the single statement
     // becomes an array of the same name, one element per row.
     std::string InserirVendaItens() const;
+    // The same with the sale's parent rows (vendatouchpai) inserted first, in their order, and each
+    // line with :PAI above 0 under the parent of that number.
+    std::string InserirVendaItensComPais() const;
     std::string InserirVendaPagamentos() const;
+    // The default payment form (FOR_001), the one described "NAO IDENTIFICADA".
+    std::string FormaPagamentoPadrao() const;
 
     // Customers and cities.
     std::string BuscarCliente() const;
@@ -46,9 +51,11 @@ public:
     // The products of a whole order: for each pair of :CODIGOS1 and :CODIGOS2, ORDEM (from 1) and the
     // ID of the product BuscarProduto would find first (NULL when none). InserirMateriais creates
     // :DESCRICOES, :CODIGOS and :PRECOS under the next free keys, in order, as InserirMaterial does one
-    // by one, and answers each new row's ID and CODIGO.
+    // by one, and answers each new row's ID and CODIGO; InserirMateriaisComChaves does so under the
+    // keys :IDS, answering nothing.
     std::string BuscarProdutosDoPedido() const;
     std::string InserirMateriais() const;
+    std::string InserirMateriaisComChaves() const;
     std::string BuscarProdutos() const;
     std::string BuscarCategorias() const;
 

@@ -90,14 +90,6 @@ bool SemCodigo(const std::string& codigo) {
     return codigo.empty() || codigo == "0";
 }
 
-// The parent rows of the dishes with complements, inserted in the dishes' order, so their serial ids
-// grow in that order.
-constexpr const char* SqlInserirPais =
-    "INSERT INTO vendatouchpai (ven_001, mat_001, descricao) "
-    "SELECT :VEN_001, NULLIF(p.MAT_001, 0), p.DESCRICAO "
-    "FROM unnest(:PRODUTOS, :DESCRICOES) WITH ORDINALITY AS p(MAT_001, DESCRICAO, ORDEM) ORDER BY p.ORDEM "
-    "RETURNING id";
-
 }  // namespace
 
 TIntegracaoEcommerce::TIntegracaoEcommerce(TDM& dm, IPainelLog* memo)
@@ -305,27 +297,7 @@ void TIntegracaoEcommerce::GravarPedido(TPedido& pedido) {
         return;
     }
 
-    const auto painel = [this](const std::string& msg) { ExibirLog(msg); };
-    TIntegracaoPedido escritor(FDM);
-    escritor.DefinirDir(AreaLogSite);
-    TPedidoVenda venda;
-    venda.painel = painel;
-    ProdutosDoPedido(pedido, venda);
-    venda.cliente = [&pedido](TPedidoCliente& cliente) { PreencherCliente(pedido, cliente); };
-    venda.cabecalho = [&pedido, aceitaAutomatico](TIntegracaoPedido& cabecalho) {
-        PreencherVenda(pedido, aceitaAutomatico, cabecalho);
-        return true;
-    };
-    venda.aoGravarCabecalho = [this](int64_t idVenda) {
-        ExibirLog("venda gerada com ID " + std::to_string(idVenda));
-    };
-    venda.linhas = [this, &pedido, &escritor](int64_t idVenda, const std::vector<TProdutoPedido>& produtos) {
-        return LinhasVenda(pedido, produtos, GerarPais(escritor, pedido, idVenda));
-    };
-    venda.pagamentos = [this, &pedido](int64_t) { return std::vector<TPagamentoVenda>{Pagamento(pedido)}; };
-    venda.marcarFinalizada = true;
-    venda.aceite.imprimir = aceitaAutomatico;
-    const TResultadoPedido resultado = escritor.IntegrarPedido(venda);
+    const TResultadoPedido resultado = GravarVenda(pedido, aceitaAutomatico);
     if (!resultado.Gravado()) {
         Registrar("PEDIDO " + id + " NÃO INTEGRADO, venda NÃO gerada: " + resultado.motivo +
                   "; o pedido continua no site para a próxima importação");
@@ -343,6 +315,33 @@ void TIntegracaoEcommerce::GravarPedido(TPedido& pedido) {
     ExibirLog("PEDIDO " + id + " integrado");
     if (aceitaAutomatico && !StatusEmPreparo(idPedido))
         Registrar("PEDIDO " + id + ": o site não confirmou a situação em preparo");
+}
+
+TResultadoPedido TIntegracaoEcommerce::GravarVenda(TPedido& pedido, bool aceitaAutomatico) {
+    if (!pedido.Fcliente || !pedido.Fitems || pedido.Fitems->FItems.empty())
+        return {-1, "o pedido não tem cliente ou pratos"};
+    const auto painel = [this](const std::string& msg) { ExibirLog(msg); };
+    TIntegracaoPedido escritor(FDM);
+    escritor.DefinirDir(AreaLogSite);
+    TPedidoVenda venda;
+    venda.painel = painel;
+    ProdutosDoPedido(pedido, venda);
+    venda.cliente = [&pedido](TPedidoCliente& cliente) { PreencherCliente(pedido, cliente); };
+    venda.cabecalho = [&pedido, aceitaAutomatico](TIntegracaoPedido& cabecalho) {
+        PreencherVenda(pedido, aceitaAutomatico, cabecalho);
+        return true;
+    };
+    venda.aoGravarCabecalho = [this](int64_t idVenda) {
+        ExibirLog("venda gerada com ID " + std::to_string(idVenda));
+    };
+    venda.linhas = [this, &pedido, pais = PaisDoPedido(pedido, venda)](
+                       int64_t, const std::vector<TProdutoPedido>& produtos) {
+        return LinhasVenda(pedido, produtos, pais);
+    };
+    venda.pagamentos = [this, &pedido](int64_t) { return std::vector<TPagamentoVenda>{Pagamento(pedido)}; };
+    venda.marcarFinalizada = true;
+    venda.aceite.imprimir = aceitaAutomatico;
+    return escritor.IntegrarPedido(venda);
 }
 
 int64_t TIntegracaoEcommerce::VendaDoPedido(int64_t idPedido) {
@@ -417,35 +416,16 @@ void TIntegracaoEcommerce::PreencherVenda(const TPedido& pedido, bool aceitaAuto
     venda.confirmou_ifood = aceitaAutomatico;
 }
 
-std::vector<int32_t> TIntegracaoEcommerce::GerarPais(TIntegracaoPedido& escritor, const TPedido& pedido,
-                                                     int64_t idVenda) {
-    const TPedidoItem& item = escritor.Item;
-    std::vector<TParametro> produtos, descricoes;
+std::vector<int32_t> TIntegracaoEcommerce::PaisDoPedido(const TPedido& pedido, TPedidoVenda& venda) {
+    std::vector<int32_t> pais;
     for (const auto& prato : pedido.Fitems->FItems) {
-        if (prato->Fcomplementos.empty()) continue;
-        produtos.push_back(
-            TParametro().AsInteger(item.ProdutoDoPedido(prato->FcodigoPDV, prato->FcodigoPDV)));
-        descricoes.push_back(TParametro().AsString(
-            AjustarTextoAColuna(FDM.conexao, "vendatouchpai", "descricao", prato->FnomePrato, AreaLogSite)));
+        if (prato->Fcomplementos.empty()) {
+            pais.push_back(0);
+            continue;
+        }
+        venda.pais.push_back({prato->FcodigoPDV, prato->FcodigoPDV, prato->FnomePrato});
+        pais.push_back(static_cast<int32_t>(venda.pais.size()));
     }
-    std::vector<int32_t> pais(pedido.Fitems->FItems.size(), 0);
-    if (produtos.empty()) return pais;
-    escritor.GarantirTransacao();
-    TQuery q(FDM.conexao);
-    q.SQL(SqlInserirPais);
-    q.ParamByName("VEN_001").AsLargeInt(idVenda);
-    q.ParamByName("PRODUTOS").AsArray(TipoParametro::Inteiro, produtos);
-    q.ParamByName("DESCRICOES").AsArray(TipoParametro::Texto, descricoes);
-    q.Open();
-    std::vector<int32_t> ids;
-    for (; !q.Eof(); q.Next()) ids.push_back(q.FieldByName("id").AsInteger());
-    q.Close();
-    if (ids.size() != produtos.size())
-        throw std::runtime_error("os complementos não puderam ser agrupados sob seus pratos");
-    std::sort(ids.begin(), ids.end());
-    size_t proximo = 0;
-    for (size_t k = 0; k < pais.size(); ++k)
-        if (!pedido.Fitems->FItems[k]->Fcomplementos.empty()) pais[k] = ids[proximo++];
     return pais;
 }
 
@@ -504,7 +484,7 @@ std::vector<TLinhaVenda> TIntegracaoEcommerce::LinhasVenda(TPedido& pedido,
                     opcao.valor_unitario = complemento->Fvalor;
                 }
                 // Under its dish, for the kitchen ticket.
-                opcao.touch_pai = pais[k];
+                opcao.pai = pais[k];
                 opcao.item_fracionado = pais[k] > 0 ? 1 : 0;
                 opcao.Tipo_produto = 1;
                 opcao.painel = {"Venda item complemento gravada " + complemento->Fnome};

@@ -85,9 +85,13 @@ public:
     // The last dispatch answer, in upper case.
     const std::string& Resposta() const { return FResposta; }
 
-private:
     using TPedido = ecommerce::pedidos::TItems;
+    // Writes one fetched order (its customer and dishes read) through the sale writer as one unit of
+    // work, or nothing of it, the answer saying why. Nothing is told to the site; the import run does
+    // that once the sale is committed.
+    TResultadoPedido GravarVenda(TPedido& pedido, bool aceitaAutomatico);
 
+private:
     // Resets the request settings before every call.
     void Cabecalho();
     // The endpoint's address: the site's base address, the path and the query values, encoded.
@@ -113,9 +117,10 @@ private:
     void ProdutosDoPedido(TPedido& pedido, TPedidoVenda& venda);
     static void PreencherCliente(const TPedido& pedido, TPedidoCliente& cliente);
     static void PreencherVenda(const TPedido& pedido, bool aceitaAutomatico, TIntegracaoPedido& venda);
-    // One parent row (vendatouchpai) per dish with complements, under which its complement lines go;
-    // in the order of the dishes, 0 for a dish without complements. Inside the order's unit of work.
-    std::vector<int32_t> GerarPais(TIntegracaoPedido& escritor, const TPedido& pedido, int64_t idVenda);
+    // One parent row (vendatouchpai) of the sale per dish with complements, under which its complement
+    // lines go: its number among the order's parents (TLinhaVenda::pai), in the order of the dishes, 0
+    // for a dish without complements.
+    static std::vector<int32_t> PaisDoPedido(const TPedido& pedido, TPedidoVenda& venda);
     // The lines, a dish before its complements; a product the writer created (`produtos`, in the order
     // of ProdutosDoPedido) marks its lines not linked.
     std::vector<TLinhaVenda> LinhasVenda(TPedido& pedido, const std::vector<TProdutoPedido>& produtos,

@@ -94,12 +94,23 @@ void TIntegracaoVitrinet::IntegrarPedido(int64_t id) {
         return FalharPedido(
             id, "o Tavu Web respondeu " + std::to_string(resposta.Status) + " ao buscar o pedido");
 
+    const bool aceitaAutomatico = ConfigAceitaAutomaticamenteIntegracao();
+    const TResultadoPedido resultado = GravarPedido(id, resposta.Conteudo);
+    if (!resultado.Gravado()) return FalharPedido(id, resultado.motivo);
+
+    // The sale is kept from here on; the partner hears of it only now.
+    ExibirLog("Pedido " + numero + " integrado com sucesso.");
+    if (aceitaAutomatico) AceitarAutomaticamente(id);
+}
+
+TResultadoPedido TIntegracaoVitrinet::GravarPedido(int64_t id, const std::string& conteudo) {
+    const std::string numero = std::to_string(id);
     TPedidoLido pedido;
     try {
-        pedido.texto = TextoUsAscii(resposta.Conteudo);
+        pedido.texto = TextoUsAscii(conteudo);
         const Json lido = Json::parse(pedido.texto);
         // Filed as received; a text that is not UTF-8 is filed as it is read.
-        const Json recebido = Json::parse(resposta.Conteudo, nullptr, false);
+        const Json recebido = Json::parse(conteudo, nullptr, false);
         TFuncoesIFood::GravarArquivo(
             "Ped." + numero,
             (recebido.is_discarded() ? lido : recebido).dump(4, ' ', false, Json::error_handler_t::replace),
@@ -117,18 +128,12 @@ void TIntegracaoVitrinet::IntegrarPedido(int64_t id) {
         pedido.pagamentos = Elementos(lido, "payments");
         pedido.descontos = Elementos(lido, "discounts");
     } catch (const std::exception& e) {
-        return FalharPedido(id, std::string("o pedido não pôde ser lido: ") + e.what());
+        return {-1, std::string("o pedido não pôde ser lido: ") + e.what()};
     }
 
-    const bool aceitaAutomatico = ConfigAceitaAutomaticamenteIntegracao();
     TIntegracaoPedido escritor(FDM);
     TPedidoVenda venda = PedidoVenda(pedido);
-    const TResultadoPedido resultado = escritor.IntegrarPedido(venda);
-    if (!resultado.Gravado()) return FalharPedido(id, resultado.motivo);
-
-    // The sale is kept from here on; the partner hears of it only now.
-    ExibirLog("Pedido " + numero + " integrado com sucesso.");
-    if (aceitaAutomatico) AceitarAutomaticamente(id);
+    return escritor.IntegrarPedido(venda);
 }
 
 void TIntegracaoVitrinet::PreencherCliente(const TPedidoLido& pedido, TPedidoCliente& cliente) {

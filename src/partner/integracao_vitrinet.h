@@ -92,6 +92,11 @@ public:
 
     const TConfigVitrinet& Configuracao() const { return FConfig; }
 
+    // The order `id` as the partner answered it (`conteudo`): filed under the order file queue's
+    // "TavuWeb" area, read and written whole through the sale writer, or not at all, the answer saying
+    // why. Nothing is told to the partner or shown of the outcome; the import cycle does that.
+    TResultadoPedido GravarPedido(int64_t id, const std::string& conteudo);
+
     IPainelLog* memo;
 
 private:
@@ -101,7 +106,8 @@ private:
 
     // The ids above 0 of the list of waiting orders, in its order.
     std::vector<int64_t> IdsDaLista(const std::string& conteudo);
-    // Fetches, files and writes one order; a partner that cannot be reached raises EFalhaVitrinet.
+    // Fetches, files and writes one order, then tells the partner; a partner that cannot be reached
+    // raises EFalhaVitrinet.
     void IntegrarPedido(int64_t id);
     // Tells why the order was not imported.
     void FalharPedido(int64_t id, const std::string& motivo);

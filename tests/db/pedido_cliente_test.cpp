@@ -279,6 +279,50 @@ TEST_F(PedidoClienteTest, ResolverLooksTheCityUpOnlyWhenNotGiven) {
     }
 }
 
+// In a whole order the city's read goes with the telephone lookup: a buyer with a postal code costs
+// the order no round trip of its own. An iFood buyer whose city is unknown still gets the store's,
+// then with one more.
+TEST_F(PedidoClienteTest, WholeOrderReadsTheCityWithTheCustomer) {
+    struct Caso {
+        const char* nome;
+        const char* cep;
+        int64_t idIfood;
+        const char* cidade;
+        int64_t idas;
+    };
+    const Caso casos[] = {
+        {"what a connection prepares and reads once", "01001-000", 0, "5", -1},
+        {"city found", "01001-000", 0, "5", 2},
+        {"city in the other IBGE form", "13010000", 0, "6", 2},
+        {"unknown to the service", "99999-999", 0, "0", 2},
+        {"iFood buyer, the store's city", "22222-222", 7, "8", 3},
+        {"iFood buyer unknown to the service, the store's city", "99999-999", 7, "8", 3},
+    };
+    int n = 0;
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const std::string telefone = "11 90000-000" + std::to_string(++n);
+        TPedidoVenda venda;
+        venda.cliente = [&](TPedidoCliente& c) {
+            PreencherCliente(telefone);
+            c.id_cidade = 0;
+            c.cep = caso.cep;
+            c.id_ifood = caso.idIfood;
+            c.Cep_Restaurante = "11010-000";
+        };
+        venda.cabecalho = [](TIntegracaoPedido& v) {
+            v.id_empresa = 1;
+            v.data_hora = v.data_hora2 = TDateTime::Agora();
+            return true;
+        };
+        const int64_t idas = FDM.conexao.IdasAoServidor();
+        const TResultadoPedido resultado = pedido.IntegrarPedido(venda);
+        ASSERT_TRUE(resultado.Gravado()) << resultado.motivo;
+        if (caso.idas > 0) EXPECT_EQ(FDM.conexao.IdasAoServidor() - idas, caso.idas);
+        EXPECT_EQ(Valor("select cid_001 from clientes where cli_012 = $1", {telefone}), caso.cidade);
+    }
+}
+
 TEST_F(PedidoClienteTest, PostalCodeIsAskedForByItsDigits) {
     EXPECT_EQ(Cidade(" 01.001-000 "), 5);
     TRequisicaoFake r = FServico.UltimaRequisicao();

@@ -152,6 +152,55 @@ TEST_F(PedidoInteiroTest, PedidoEmDuasIdasAoBancoDeQualquerTamanho) {
               (TLinhas{{"4"}}));
 }
 
+// The products an order creates go with its commit, under keys that follow the highest one read with
+// its other reads: an order with a new product and a payment of the default form is still two round
+// trips, and the product's log line is written once it is committed.
+TEST_F(PedidoInteiroTest, ProdutoNovoEFormaPadraoNaMesmaIda) {
+    TIntegracaoPedido escritor(FDM);
+    TPedidoVenda aquecimento = Pedido();
+    aquecimento.produtos[1].ExternalCode = aquecimento.produtos[1].ExternalId = "novo-1";
+    ASSERT_TRUE(escritor.IntegrarPedido(aquecimento).Gravado());  // what a connection prepares once
+    TPedidoVenda pedido = Pedido();
+    const int64_t idas = FDM.conexao.IdasAoServidor(), comandos = FDM.conexao.ComandosExecutados();
+    const TResultadoPedido resultado = escritor.IntegrarPedido(pedido);
+    ASSERT_TRUE(resultado.Gravado()) << resultado.motivo;
+    EXPECT_EQ(FDM.conexao.IdasAoServidor() - idas, 2);
+    EXPECT_LE(FDM.conexao.ComandosExecutados() - comandos, 11);  // the products' own statement
+    EXPECT_TRUE(pedido.produtos[1].criado);
+    EXPECT_EQ(FBanco.Consultar("select i.mat_001, m.mat_004, m.mat_003 from vendaitem i join materiais m on "
+                               "m.mat_001 = i.mat_001 where i.ven_001 = $1 order by i.ite_001",
+                               {std::to_string(resultado.id)}),
+              (TLinhas{{"10", "401", "X-BURGUER"}, {"12", "novo-9", "SUCO"}}));
+    EXPECT_EQ(Valor("select string_agg(id_formapgto::text, ',' order by valor) from venda_pag_antecipado "
+                    "where id_venda = $1",
+                    {std::to_string(resultado.id)}),
+              "17,1");
+    EXPECT_NE(LerLog().find("TPedidoItem.ConsistirProdutos: Gravando 12 SUCO"), std::string::npos)
+        << LerLog();
+}
+
+// A product key the point of sale takes between the order's reads and its commit fails the commit as
+// a duplicate; the order goes again with new keys, and its lines sell the product it created.
+TEST_F(PedidoInteiroTest, ChaveDeProdutoTomadaNoMeioRefazOPedido) {
+    // The point of sale creates a product as the first attempt writes its customer (a sequence, which
+    // no rollback takes back, makes it once).
+    FBanco.Executar(
+        "create sequence uma_vez;"
+        "create function toma_chave() returns trigger language plpgsql as $$ begin "
+        "if nextval('uma_vez') = 1 then insert into materiais (mat_001, mat_003, mat_004) "
+        "select max(mat_001) + 1, 'DO CAIXA', 'caixa-1' from materiais; end if; return new; end $$;"
+        "create trigger toma_chave before insert on clientes for each row execute function toma_chave()");
+    TIntegracaoPedido escritor(FDM);
+    TPedidoVenda pedido = Pedido();
+    const TResultadoPedido resultado = escritor.IntegrarPedido(pedido);
+    ASSERT_TRUE(resultado.Gravado()) << resultado.motivo;
+    EXPECT_EQ(Valor("select nextval('uma_vez')"), "3") << "two attempts";
+    EXPECT_EQ(FBanco.Consultar("select m.mat_004 from vendaitem i join materiais m on m.mat_001 = i.mat_001 "
+                               "order by i.ite_001"),
+              (TLinhas{{"401"}, {"novo-9"}}));
+    EXPECT_EQ(Contagens(), (TLinhas{{"1", "2", "2", "2", "2"}}));
+}
+
 // Without acceptance the sale is left for the point of sale to confirm; iFood's flag is iFood's alone.
 TEST_F(PedidoInteiroTest, AceiteSoQuandoPedido) {
     const struct {

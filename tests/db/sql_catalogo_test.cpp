@@ -29,6 +29,7 @@ const CasoTexto Textos[] = {
     {"InserirCliente", [](const TSQL& s) { return s.InserirCliente(); }},
     {"UpdateClienteCliente", [](const TSQL& s) { return s.UpdateClienteCliente(); }},
     {"BuscarCidade", [](const TSQL& s) { return s.BuscarCidade(); }},
+    {"FormaPagamentoPadrao", [](const TSQL& s) { return s.FormaPagamentoPadrao(); }},
     {"BuscarProduto", [](const TSQL& s) { return s.BuscarProduto(); }},
     {"InserirMaterial", [](const TSQL& s) { return s.InserirMaterial(); }},
     {"BuscarProdutos", [](const TSQL& s) { return s.BuscarProdutos(); }},
@@ -87,8 +88,9 @@ TEST_F(SqlCatalogoTest, InsertsBindEveryColumnToItsOwnParameter) {
         size_t parametros;
     };
     for (const Caso& caso : {Caso{sql.InserirVenda(), 34}, Caso{sql.InserirVendaItens(), 18},
-                             Caso{sql.InserirVendaPagamentos(), 9}, Caso{sql.InserirCliente(), 17},
-                             Caso{sql.UpdateClienteCliente(), 17}}) {
+                             Caso{sql.InserirVendaItensComPais(), 22}, Caso{sql.InserirVendaPagamentos(), 9},
+                             Caso{sql.InserirCliente(), 17}, Caso{sql.UpdateClienteCliente(), 17},
+                             Caso{sql.InserirMateriaisComChaves(), 4}}) {
         TQuery q(FDM.conexao);
         q.SQL(caso.texto);
         EXPECT_EQ(q.NomesParametros().size(), caso.parametros) << caso.texto;

@@ -528,7 +528,65 @@ TEST_F(IntegracaoEcommerceTest, PedidoDeMuitosPratosCustaAsMesmasIdasAoBanco) {
     const int64_t um = importar(1);
     const int64_t dez = importar(10);
     EXPECT_EQ(dez, um) << "one dish: " << um << ", ten dishes: " << dez;
-    EXPECT_LE(um, 7);
+    // The run's own reads and, for the order, the check that it is no sale yet and the writer's two,
+    // its new products and the dishes' parent rows among them.
+    EXPECT_LE(um, 4);
+}
+
+// The write of an order of known products takes two round trips and at most ten statements: the
+// same for one dish as for ten dishes each with a complement under it (their parent rows included),
+// paid by a code the store did not map to a form (the default form).
+TEST_F(IntegracaoEcommerceTest, EscritaDoPedidoEmDuasIdasDeQualquerTamanho) {
+    banco.Executar(
+        "INSERT INTO materiais (mat_001, emp_001, mat_003, mat_004, mat_008) VALUES "
+        "(1, 1, 'X-BURGUER', '401', 28), (2, 1, 'BACON EXTRA', '502', 5)");
+    TIntegracaoEcommerce ecommerce(dm, &painel);
+    int64_t proximo = 600;
+    auto gravar = [&](int pratos, bool comComplemento) {
+        const int64_t id = ++proximo;
+        Json itens = Json::array();
+        for (int k = 0; k < pratos; ++k) {
+            Json complementos = Json::array();
+            if (comComplemento)
+                complementos.push_back(
+                    {{"nome", "Bacon Extra"}, {"qtde", 1}, {"valor", 5}, {"codigoPDV", "502"}});
+            itens.push_back({{"nomePrato", "X-Burguer"},
+                             {"qtde", 1},
+                             {"valor", 28},
+                             {"codigoPDV", "401"},
+                             {"complementos", complementos}});
+        }
+        auto pedido = TIntegracaoEcommerce::TPedido::FromJsonString(Json{
+            {"idPedido", id},
+            {"formaPagamento", comComplemento ? 11 : 1},
+            {"total", 33},
+            {"frete", 5}}.dump());
+        pedido->Fcliente = ecommerce::TECommercePedidosCliente::FromJsonString(
+            Json{{"nome", "Ana Ribeiro"}, {"telefone", "(11) 97777-" + std::to_string(id)}}.dump());
+        pedido->Fitems = ecommerce::TECommercePedido::FromJsonString(Json{{"Items", itens}}.dump());
+        const int64_t idas = dm.conexao.IdasAoServidor(), comandos = dm.conexao.ComandosExecutados();
+        const TResultadoPedido resultado = ecommerce.GravarVenda(*pedido, false);
+        EXPECT_TRUE(resultado.Gravado()) << resultado.motivo;
+        return std::pair{dm.conexao.IdasAoServidor() - idas, dm.conexao.ComandosExecutados() - comandos};
+    };
+    gravar(1, true);  // what a connection prepares and reads once
+    const auto um = gravar(1, false);
+    const auto dez = gravar(10, true);
+    EXPECT_EQ(um.first, 2);
+    EXPECT_LE(um.second, 10);
+    EXPECT_EQ(dez, um);
+    EXPECT_EQ(Linhas(proximo).size(), 20u);
+    EXPECT_EQ(
+        Valor("SELECT p.id_formapgto FROM venda_pag_antecipado p JOIN venda v ON v.ven_001 = p.id_venda "
+              "WHERE v.pedido_ifood = $1",
+              {std::to_string(proximo)}),
+        "17");
+    // Each complement under its own dish's parent row.
+    EXPECT_EQ(Valor("SELECT count(DISTINCT p.id) FROM vendaitem i JOIN venda v ON v.ven_001 = i.ven_001 "
+                    "JOIN vendatouchpai p ON p.id = i.touch_pai AND p.ven_001 = v.ven_001 AND p.mat_001 = 1 "
+                    "WHERE v.pedido_ifood = $1 AND i.mat_001 = 2 AND i.item_fracionado = 1",
+                    {std::to_string(proximo)}),
+              "10");
 }
 
 TEST_F(IntegracaoEcommerceTest, FormaDePagamentoDoCodigoDoSite) {

@@ -290,9 +290,61 @@ TEST_F(ImportacaoVitrinet, PedidoDeMuitasLinhasCustaAsMesmasIdasAoBanco) {
     const int64_t uma = importar(1, 2);
     const int64_t dez = importar(10, 4);
     EXPECT_EQ(dez, uma) << "one line, two payments: " << uma << "; ten lines, four payments: " << dez;
-    // The cycle's own reads and, for the order, the writer's two: its reads (the payment forms among
-    // them) and its commit.
-    EXPECT_LE(uma, 6);
+    // The cycle's own reads and, for the order, the check that it is no sale yet and the writer's two:
+    // its reads (the payment forms among them) and its commit (its new products among them).
+    EXPECT_LE(uma, 4);
+}
+
+// The write of an order of known products takes two round trips and at most ten statements, its
+// payment forms read with the customer: the same for one line as for ten lines each with an option.
+TEST_F(ImportacaoVitrinet, EscritaDoPedidoEmDuasIdasDeQualquerTamanho) {
+    TIntegracaoVitrinet integracao(dm, rest, &painel);
+    int64_t proximo = 500;
+    auto gravar = [&](int itens, bool comOpcao) {
+        const int64_t id = ++proximo;
+        Json linhas = Json::array();
+        for (int k = 1; k <= itens; ++k) {
+            Json opcoes = Json::array();
+            if (comOpcao)
+                opcoes.push_back({{"name", "Borda Catupiry"},
+                                  {"quantity", 1},
+                                  {"unit_price", 9.0},
+                                  {"external_code", "501"}});
+            linhas.push_back({{"id", k},
+                              {"name", "Pizza Mussarela"},
+                              {"quantity", 1},
+                              {"unit_price", 54.9},
+                              {"external_code", "101"},
+                              {"observation", nullptr},
+                              {"options", opcoes}});
+        }
+        const Json pedido{
+            {"id", id},
+            {"order_type", "delivery"},
+            {"total", 62.9},
+            {"delivery_fee", 8.0},
+            {"customer", {{"name", "Ana Teste"}, {"phone", "(11) 90000-" + std::to_string(id)}}},
+            {"delivery_address", {{"street", "Rua Augusta"}, {"number", "10"}, {"postal_code", ""}}},
+            {"items", linhas},
+            {"payments", Json::array({{{"payment_method", "pix"}, {"total", 62.9}}})},
+            {"discounts", Json::array()}};
+        const int64_t idas = dm.conexao.IdasAoServidor(), comandos = dm.conexao.ComandosExecutados();
+        const TResultadoPedido resultado = integracao.GravarPedido(id, pedido.dump());
+        EXPECT_TRUE(resultado.Gravado()) << resultado.motivo;
+        return std::pair{dm.conexao.IdasAoServidor() - idas, dm.conexao.ComandosExecutados() - comandos};
+    };
+    gravar(1, true);  // what a connection prepares and reads once
+    const auto uma = gravar(1, false);
+    const auto dez = gravar(10, true);
+    EXPECT_EQ(uma.first, 2);
+    EXPECT_LE(uma.second, 10);
+    EXPECT_EQ(dez, uma);
+    EXPECT_EQ(*banco.ConsultarValor("SELECT count(*) FROM vendaitem i JOIN venda v ON v.ven_001 = i.ven_001 "
+                                    "JOIN formapgto f ON f.link_vitrinet = 4 JOIN venda_pag_antecipado p "
+                                    "ON p.id_venda = v.ven_001 AND p.id_formapgto = f.for_001 "
+                                    "WHERE v.pedido_ifood = $1",
+                                    {std::to_string(proximo)}),
+              "20");
 }
 
 // Each payment's line shows what was written for it, with two decimals: cash with its change, then pix.
