@@ -372,6 +372,7 @@ bool TPedidoItem::GravarPedidoItens() {
         q.SQL(FSQL.InserirVendaItens());
         q.PrepararUmaVez();
         std::vector<TParametro> colunas[18];
+        for (std::vector<TParametro>& coluna : colunas) coluna.reserve(linhas.size());
         auto valor = [&colunas](int coluna) -> TParametro& { return colunas[coluna].emplace_back(); };
         for (size_t i = 0; i < linhas.size(); ++i) {
             const TLinha& l = linhas[i];
