@@ -1,11 +1,11 @@
 #pragma once
 // The schema upgrade run at every start: adds to the point-of-sale database the columns and tables the
-// integrations need, and the indexes their lookups of every order use, and keeps the iFood payment codes
-// filled. The catalogue and the payment codes are
-// read first, and only the statements that change something run, so an up-to-date database costs two
-// reads (and the setting of the lock timeout around them) and takes no lock that the point of sale's
-// own work would wait for. Statements go one by one through the data module's shared query and commit
-// on their own; the first failure (but for the one noted in CriarTabela) stops the upgrade.
+// integrations need and the indexes their lookups of every order use, and keeps the iFood payment codes
+// filled. The catalogue (with its indexes) and the payment codes are read first, and only the statements
+// that change something run, so an up-to-date database costs two reads (and the setting of the lock
+// timeout around them) and takes no lock that the point of sale's own work would wait for. Statements go one
+// by one through the data module's shared query and commit on their own; the first failure (but for the one
+// noted in CriarTabela) stops the upgrade.
 //
 // The point of sale keeps using its tables meanwhile. A statement that needs a lock (ALTER TABLE, the
 // payment codes' writes) waits TempoEsperaBloqueio at most: a terminal's open transaction on the table would
