@@ -98,7 +98,16 @@ std::string PrimeirosCaracteres(std::string_view texto, size_t n) {
 std::string TextoDeUmaLinha(std::string_view texto) {
     std::string resultado;
     resultado.reserve(texto.size());
+    auto simples = [](unsigned char b) { return b >= 0x20 && b < 0x7F; };
     for (size_t i = 0; i < texto.size();) {
+        // Plain printable ASCII, most of every log line, goes across a run at a time, undecoded.
+        size_t fim = i;
+        while (fim < texto.size() && simples(static_cast<unsigned char>(texto[fim]))) ++fim;
+        if (fim > i) {
+            resultado.append(texto.substr(i, fim - i));
+            i = fim;
+            continue;
+        }
         const TCaractereUtf8 c = LerCaractereUtf8(texto, i);
         const char32_t p = c.codigo;
         const bool controle = p < 0x20 || p == 0x7F || (p >= 0x80 && p <= 0x9F) || p == 0x2028 || p == 0x2029;

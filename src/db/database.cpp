@@ -106,6 +106,20 @@ constexpr const char* CamposCategoria[] = {
     "ALTER TABLE public.categoria ADD IF NOT EXISTS sincronizado INTEGER DEFAULT 0",
 };
 
+// Every order looks its buyer up by telephone and its products by code: without an index each lookup
+// reads the whole table, a cost that grows with every customer the store ever had.
+struct TIndiceDeBusca {
+    const char* tabela;
+    const char* coluna;
+    const char* sql;
+};
+constexpr TIndiceDeBusca IndicesDeBusca[] = {
+    {"clientes", "cli_012",
+     "CREATE INDEX IF NOT EXISTS pedivia_clientes_cli_012 ON public.clientes (cli_012)"},
+    {"materiais", "mat_004",
+     "CREATE INDEX IF NOT EXISTS pedivia_materiais_mat_004 ON public.materiais (mat_004)"},
+};
+
 // The tables the upgrade touches, as the catalogue is read for them.
 constexpr const char* TabelasDoUpgrade[] = {
     "empresa_sincronizacao", "formapgto", "empresas",  "caixa",     "venda",
@@ -150,6 +164,7 @@ void TDataBase::ExecutarQuerys() {
         CriarCamposMateriais();
         CriarCamposCategorias();
         CriarTabelaEventosVitrinet();
+        CriarIndicesDeBusca();
     } catch (...) {
         EncerrarEsperaCurta();
         if (FAlterou) FDM.conexao.Larguras().Esquecer();
@@ -176,13 +191,24 @@ void TDataBase::LerCatalogo() {
         "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
         "LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
         "LEFT JOIN pg_catalog.pg_type t ON t.oid = a.atttypid "
-        "WHERE n.nspname = 'public' AND c.relname = ANY(:TABELAS)");
+        "WHERE n.nspname = 'public' AND c.relname = ANY(:TABELAS) "
+        // The leading column of each valid index, marked with a type no column can have.
+        "UNION ALL SELECT c.relname, a.attname, '#indice', NULL "
+        "FROM pg_catalog.pg_index x JOIN pg_catalog.pg_class c ON c.oid = x.indrelid "
+        "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+        "JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum = x.indkey[0] "
+        "WHERE x.indisvalid AND n.nspname = 'public' AND c.relname = ANY(:TABELAS)");
     q.ParamByName("TABELAS").AsArray(TipoParametro::Texto, tabelas);
     q.Open();
     FTabelas.clear();
     FColunas.clear();
+    FIndices.clear();
     for (; !q.Eof(); q.Next()) {
         const std::string tabela = MaiusculasAscii(q.FieldByName("tabela").AsString());
+        if (q.FieldByName("tipo").AsString() == "#indice") {
+            FIndices.insert({tabela, MaiusculasAscii(q.FieldByName("coluna").AsString())});
+            continue;
+        }
         FTabelas.insert(tabela);
         if (q.FieldByName("coluna").IsNull()) continue;
         FColunas[{tabela, MaiusculasAscii(q.FieldByName("coluna").AsString())}] = {
@@ -202,6 +228,11 @@ const TDataBase::TColuna* TDataBase::Coluna(const std::string& tabela, const std
 bool TDataBase::ExisteTabela(const std::string& tabela) {
     if (!FCatalogoLido) LerCatalogo();
     return FTabelas.count(MaiusculasAscii(tabela)) > 0;
+}
+
+bool TDataBase::ExisteIndice(const std::string& tabela, const std::string& coluna) {
+    if (!FCatalogoLido) LerCatalogo();
+    return FIndices.count({MaiusculasAscii(tabela), MaiusculasAscii(coluna)}) > 0;
 }
 
 void TDataBase::ComTabela(const std::function<void()>& comando, const std::string& tabela) {
@@ -341,6 +372,11 @@ void TDataBase::CriarTabelaEventosVitrinet() {
         "CREATE TABLE IF NOT EXISTS public.eventos_vitrinet(ID SERIAL, DATA TIMESTAMP, EXECUTOU BOOLEAN, "
         "EVENTO VARCHAR(10), OBS VARCHAR(2000), ID_PEDIDO VARCHAR(50))",
         "eventos_vitrinet");
+}
+
+void TDataBase::CriarIndicesDeBusca() {
+    for (const TIndiceDeBusca& indice : IndicesDeBusca)
+        if (!ExisteIndice(indice.tabela, indice.coluna)) Alterar(indice.sql, indice.tabela);
 }
 
 int TDataBase::TamanhoCampo(const std::string& tabela, const std::string& coluna) {

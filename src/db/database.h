@@ -1,10 +1,11 @@
 #pragma once
 // The schema upgrade run at every start: adds to the point-of-sale database the columns and tables the
-// integrations need and keeps the iFood payment codes filled. The catalogue and the payment codes are
-// read first, and only the statements that change something run, so an up-to-date database costs two
-// reads (and the setting of the lock timeout around them) and takes no lock that the point of sale's
-// own work would wait for. Statements go one by one through the data module's shared query and commit
-// on their own; the first failure (but for the one noted in CriarTabela) stops the upgrade.
+// integrations need and the indexes their lookups of every order use, and keeps the iFood payment codes
+// filled. The catalogue (with its indexes) and the payment codes are read first, and only the statements
+// that change something run, so an up-to-date database costs two reads (and the setting of the lock
+// timeout around them) and takes no lock that the point of sale's own work would wait for. Statements go one
+// by one through the data module's shared query and commit on their own; the first failure (but for the one
+// noted in CriarTabela) stops the upgrade.
 //
 // The point of sale keeps using its tables meanwhile. A statement that needs a lock (ALTER TABLE, the
 // payment codes' writes) waits TempoEsperaBloqueio at most: a terminal's open transaction on the table would
@@ -50,6 +51,7 @@ private:
     void CriarCamposMateriais();
     void CriarCamposCategorias();
     void CriarTabelaEventosVitrinet();
+    void CriarIndicesDeBusca();
 
     // What the catalogue says of a column of the public schema: its type name and declared length (0
     // for none).
@@ -60,6 +62,8 @@ private:
     void LerCatalogo();
     const TColuna* Coluna(const std::string& tabela, const std::string& coluna);
     bool ExisteTabela(const std::string& tabela);
+    // Whether a valid index of the table starts with the column, whoever made it.
+    bool ExisteIndice(const std::string& tabela, const std::string& coluna);
     // The declared length of a text column; 0 when there is no such column or it has no length. Read
     // again from the catalogue when a statement of this run may have changed it.
     int TamanhoCampo(const std::string& tabela, const std::string& coluna);
@@ -78,6 +82,7 @@ private:
     bool FEsperaCurta = false;  // the session's lock_timeout is set for the upgrade
     std::set<std::string> FTabelas;
     std::map<std::pair<std::string, std::string>, TColuna> FColunas;
+    std::set<std::pair<std::string, std::string>> FIndices;  // table, leading column
 };
 
 // The session's lock_timeout set to TempoEsperaBloqueio, and back to the session's default.

@@ -13,7 +13,12 @@ namespace pedivia {
 namespace {
 
 std::string Chave(std::string_view tabela, std::string_view coluna) {
-    return MaiusculasAscii(tabela) + "." + MaiusculasAscii(coluna);
+    std::string chave;
+    chave.reserve(tabela.size() + 1 + coluna.size());
+    chave.append(tabela).append(1, '.').append(coluna);
+    for (char& c : chave)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return chave;
 }
 
 // The characters of a UTF-8 text, as the server counts those of a varchar: every byte that does not
@@ -60,6 +65,7 @@ void TLargurasColunas::Esquecer() {
 
 TTextoAjustado AjustarTexto(TConexao& conexao, std::string_view tabela, std::string_view coluna,
                             std::string_view texto) {
+    if (texto.empty()) return {};
     const int largura = conexao.Larguras().Largura(tabela, coluna);
     if (largura <= 0) return {std::string(texto), ""};
     const size_t tamanho = Caracteres(texto);

@@ -422,6 +422,7 @@ bool TPedidoItem::GravarPedidoItens() {
         q.SQL(pais.empty() ? FSQL.InserirVendaItens() : FSQL.InserirVendaItensComPais());
         q.PrepararUmaVez();
         std::vector<TParametro> colunas[19];
+        for (std::vector<TParametro>& coluna : colunas) coluna.reserve(linhas.size());
         auto valor = [&colunas](int coluna) -> TParametro& { return colunas[coluna].emplace_back(); };
         for (size_t i = 0; i < linhas.size(); ++i) {
             const TLinha& l = linhas[i];

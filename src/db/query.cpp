@@ -270,6 +270,12 @@ std::shared_ptr<const TAnaliseSQL> Analisar(const std::string& texto) {
 void TQuery::SQL(std::string texto) {
     Close();
     FPreparar = false;
+    // A query given its own text again, order after order, keeps its analysis and its parameters'
+    // places; only their values go.
+    if (FAnalise && texto == FTexto) {
+        for (auto& [nome, parametro] : FParametros) parametro = TParametro();
+        return;
+    }
     FTexto = std::move(texto);
     FAnalise = Analisar(FTexto);
     FParametros.clear();
@@ -277,7 +283,9 @@ void TQuery::SQL(std::string texto) {
 }
 
 TParametro& TQuery::ParamByName(std::string_view nome) {
-    auto it = FParametros.find(MaiusculasAscii(nome));
+    const bool maiusculo =
+        std::none_of(nome.begin(), nome.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    auto it = maiusculo ? FParametros.find(nome) : FParametros.find(MaiusculasAscii(nome));
     if (it == FParametros.end()) throw EDatabaseError("Parâmetro '" + std::string(nome) + "' não encontrado");
     return it->second;
 }
@@ -307,6 +315,8 @@ TComando TQuery::Comando() const {
     comando.texto = FAnalise ? FAnalise->textoServidor : FTexto;
     comando.preparar = FPreparar;
     if (!FAnalise) return comando;
+    comando.tipos.reserve(FAnalise->nomes.size());
+    comando.valores.reserve(FAnalise->nomes.size());
     for (const std::string& nome : FAnalise->nomes) {
         const TParametro& p = FParametros.at(nome);
         if (!p.Definido()) throw EDatabaseError("Parâmetro '" + nome + "' sem valor");

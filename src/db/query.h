@@ -149,7 +149,7 @@ private:
     TConexao& FConexao;
     std::string FTexto;
     std::shared_ptr<const TAnaliseSQL> FAnalise;
-    std::map<std::string, TParametro> FParametros;  // by upper-cased name
+    std::map<std::string, TParametro, std::less<>> FParametros;  // by upper-cased name
     TResultado FResultado;
     bool FPreparar = false;
     int FLinha = 0;

@@ -106,9 +106,12 @@ void TSQL::QtdeCompraCliente(int64_t pIdCliente) const {
 
 std::string TSQL::BuscarCliente() const {
     // Always one row at least: NOVO is the key a new customer would take; ID is null when none matches.
+    // A buyer without a telephone is nobody's: matching the blank one of another customer would write
+    // this order's name and address over theirs.
     return "SELECT C.CLI_001 AS ID, C.EMP_001 AS ID_EMPRESA, C.CLI_002 AS NOME_FANTASIA, C.CLI_003 AS RAZAO, "
            "C.CLI_012 AS TELEFONE, C.CLI_004 AS CPF_CNPJ, N.NOVO FROM (SELECT COALESCE(MAX(CLI_001),0) + 1 "
-           "AS NOVO FROM CLIENTES) N LEFT JOIN CLIENTES C ON C.CLI_012 = :TELEFONE";
+           "AS NOVO FROM CLIENTES) N LEFT JOIN CLIENTES C ON C.CLI_012 = :TELEFONE AND btrim(:TELEFONE) <> "
+           "''";
 }
 
 std::string TSQL::InserirCliente(bool comCompra) const {

@@ -1,9 +1,12 @@
 #include "ifood/cliente_ifood.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <exception>
-#include <fstream>
 
 #include "common/configuracao.h"
 #include "common/formato_regional.h"
@@ -35,14 +38,13 @@ std::string Linhas(const std::vector<std::string>& linhas) {
 // nothing first, its block would be freed and the disk asked to discard it at every order.
 bool GravarSinal(const std::filesystem::path& arquivo) {
     constexpr std::string_view Linha = "Orvalhis\r\n";
-    std::fstream saida(arquivo, std::ios::binary | std::ios::in | std::ios::out);
-    if (!saida.is_open()) saida.open(arquivo, std::ios::binary | std::ios::out | std::ios::trunc);
-    if (!(saida << Linha)) return false;
-    saida.close();
-    std::error_code erro;
-    if (std::filesystem::file_size(arquivo, erro) > Linha.size())
-        std::filesystem::resize_file(arquivo, Linha.size(), erro);
-    return !erro && !saida.fail();
+    const int descritor = ::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (descritor < 0) return false;
+    bool gravou = ::pwrite(descritor, Linha.data(), Linha.size(), 0) == static_cast<ssize_t>(Linha.size());
+    struct stat estado {};
+    if (gravou && ::fstat(descritor, &estado) == 0 && estado.st_size > static_cast<off_t>(Linha.size()))
+        gravou = ::ftruncate(descritor, static_cast<off_t>(Linha.size())) == 0;
+    return ::close(descritor) == 0 && gravou;
 }
 
 // The headers of every request to iFood but the token's.
@@ -378,7 +380,6 @@ bool TClienteIfood::PreencherVenda(TIntegracaoPedido& venda) {
     venda.Nome_loja = cabecalho.nomeLoja;
     venda.Merchant_id = cabecalho.merchantId;
     venda.status = 8;
-    if (ConfigAceitaAutomaticamenteIntegracao()) venda.confirmou_ifood = true;
     return true;
 }
 
@@ -453,7 +454,12 @@ TResultadoPedido TClienteIfood::GravarVenda(bool aceitaAutomatico) {
         if (!codigos.empty()) PrepararFormas(codigos);
         PreencherCliente(cliente);
     };
-    pedido.cabecalho = [this](TIntegracaoPedido& venda) { return PreencherVenda(venda); };
+    // The acceptance switch read once for the order: the sale and what iFood is told agree.
+    pedido.cabecalho = [this, aceitaAutomatico](TIntegracaoPedido& venda) {
+        if (!PreencherVenda(venda)) return false;
+        if (aceitaAutomatico) venda.confirmou_ifood = true;
+        return true;
+    };
     // A header that was not written has no key to show: the failure says why.
     pedido.aoGravarCabecalho = [this](int64_t id) {
         if (id > 0) ExibirLog("venda gravado ID: " + std::to_string(id));

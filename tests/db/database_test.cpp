@@ -179,6 +179,27 @@ TEST_F(DataBaseTest, SecondRunChangesOnlyThePaymentCodesItRewrites) {
     EXPECT_EQ(depois.back(), (teste::TLinha{depois.back()[0], "PIX", "PIX DA LOJA", "5", Nulo}));
 }
 
+// The indexes of the lookups every order makes: made when missing, never doubled when the point of sale
+// has its own.
+TEST_F(DataBaseTest, LookupIndexesAreMadeOnlyWhereNoneLeadsWithTheColumn) {
+    auto indices = [this] {
+        return banco.Consultar(
+            "select c.relname, a.attname, count(*) from pg_index x join pg_class c on c.oid = x.indrelid "
+            "join pg_attribute a on a.attrelid = c.oid and a.attnum = x.indkey[0] "
+            "where c.relname in ('clientes', 'materiais') and a.attname in ('cli_012', 'mat_004') "
+            "group by 1, 2 order by 1");
+    };
+    ASSERT_EQ(indices(), TLinhas{});
+    banco.Executar("create index telefone_do_pdv on clientes (cli_012, cli_002)");
+    Atualizar();
+    const TLinhas esperado{{"clientes", "cli_012", "1"}, {"materiais", "mat_004", "1"}};
+    EXPECT_EQ(indices(), esperado);
+    EXPECT_EQ(banco.ConsultarValor("select count(*) from pg_indexes where indexname = 'telefone_do_pdv'"),
+              "1");
+    Atualizar();
+    EXPECT_EQ(indices(), esperado);
+}
+
 TEST_F(DataBaseTest, EditedPaymentCodeGetsItsDescriptionAndTypeBack) {
     Atualizar();
     banco.Executar(

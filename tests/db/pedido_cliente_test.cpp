@@ -132,7 +132,8 @@ TEST_F(PedidoClienteTest, TelephoneMatchesItsExactTextOnly) {
         {"same text", "(3, '11 98765-4321')", "11 98765-4321", 3},
         {"other blanks", "(3, '11 98765-4321')", "1198765-4321", 4},
         {"other prefix", "(3, '11 98765-4321')", "+55 11 98765-4321", 4},
-        {"empty matches empty", "(3, NULL), (4, '')", "", 4},
+        {"empty never matches empty", "(3, NULL), (4, '')", "", 5},
+        {"blank never matches blank", "(3, '  ')", "  ", 4},
         {"empty never matches NULL", "(3, NULL)", "", 4},
         {"quotes and semicolons", "(3, 'x''; --')", "x'; --", 3},
     };

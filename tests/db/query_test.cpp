@@ -159,6 +159,26 @@ TEST_F(QueryTest, MissingParameterValueOrFieldRaises) {
     EXPECT_FALSE(qry.FindField("c").has_value());
 }
 
+TEST_F(QueryTest, TextGivenAgainStartsWithoutTheLastValues) {
+    // A query serves order after order with the same text: no value may pass from one to the next.
+    qry.SQL("select :A as a, :B as b");
+    qry.ParamByName("a").AsInteger(1);
+    qry.ParamByName("B").AsInteger(2);
+    qry.Open();
+    qry.SQL("select :A as a, :B as b");
+    qry.ParamByName("A").AsInteger(3);
+    EXPECT_THROW(qry.Open(), EDatabaseError);
+    qry.ParamByName("b").AsInteger(4);
+    qry.Open();
+    EXPECT_EQ(qry.FieldByName("a").AsString() + qry.FieldByName("b").AsString(), "34");
+
+    qry.SQL("select :C as c");
+    EXPECT_THROW(qry.ParamByName("A"), EDatabaseError);
+    qry.ParamByName("c").AsInteger(5);
+    qry.Open();
+    EXPECT_EQ(qry.FieldByName("c").AsString(), "5");
+}
+
 TEST_F(QueryTest, ServerErrorCarriesItsState) {
     qry.SQL("insert into clientes(cli_001) values(1)");
     qry.ExecSQL();

@@ -115,6 +115,8 @@ protected:
 
 TEST_F(ImportacaoTest, PedidoDeEntregaViraUmaVendaComClienteItemEPagamento) {
     GravarArquivoDoPedido();
+    // The signal an earlier order left, longer than the new one: the file holds the new line only.
+    std::ofstream(pasta.Caminho() / "Ifood.txt", std::ios::binary) << "Orvalhis de um sinal anterior\r\n";
     ASSERT_TRUE(Importar(PedidoBase())) << cliente->Justificativa();
     EXPECT_EQ(cliente->Justificativa(), "");
 
