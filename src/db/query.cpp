@@ -106,7 +106,8 @@ TParametro& TParametro::AsArray(TipoParametro tipo, const std::vector<TParametro
         // Runs without a quote or a backslash go across whole.
         const std::string_view valor = *e.Valor();
         for (size_t i = 0; i < valor.size();) {
-            const size_t especial = std::min(valor.find_first_of("\"\\", i), valor.size());
+            size_t especial = i;
+            while (especial < valor.size() && valor[especial] != '"' && valor[especial] != '\\') ++especial;
             texto.append(valor, i, especial - i);
             if (especial == valor.size()) break;
             texto += '\\';
