@@ -117,13 +117,24 @@ std::string Currency::Formatar(int casas, char separador) const {
     int64_t v = Arredondar(casas).FValor;
     bool negativo = v < 0;
     uint64_t a = negativo ? -static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-    std::string texto = std::to_string(a / Escala);
+    // Written from the last digit back into a buffer: amounts are formatted for every line of every
+    // order, and this costs no allocation but the result's.
+    char buf[32];
+    char* fim = buf + sizeof buf;
+    char* p = fim;
     if (casas > 0) {
-        std::string frac = std::to_string(a % Escala + Escala).substr(1);  // four digits
-        texto += separador;
-        texto += frac.substr(0, casas);
+        uint64_t frac = a % Escala;
+        for (int k = 4; k > casas; --k) frac /= 10;
+        for (int k = 0; k < casas; ++k, frac /= 10) *--p = static_cast<char>('0' + frac % 10);
+        *--p = separador;
     }
-    return negativo && a != 0 ? "-" + texto : texto;
+    uint64_t inteiro = a / Escala;
+    do {
+        *--p = static_cast<char>('0' + inteiro % 10);
+        inteiro /= 10;
+    } while (inteiro != 0);
+    if (negativo && a != 0) *--p = '-';
+    return std::string(p, fim);
 }
 
 std::string Currency::ComoTexto() const {

@@ -1,5 +1,7 @@
 #include "common/formato_regional.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 
@@ -39,6 +41,11 @@ std::string NumeroMilhar(Currency valor, int casas) {
 }
 
 std::string Real(double valor) {
+    // A whole number, as most quantities are, reads the same as "%.15g" prints it, without the
+    // formatting of a floating-point number.
+    if (valor == static_cast<double>(static_cast<int64_t>(valor)) && valor > -1e15 && valor < 1e15 &&
+        !(valor == 0 && std::signbit(valor)))
+        return std::to_string(static_cast<int64_t>(valor));
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.15g", valor);
     std::string texto(buf);

@@ -91,7 +91,11 @@ TParametro& TParametro::AsString(std::string_view v) {
 
 TParametro& TParametro::AsArray(TipoParametro tipo, const std::vector<TParametro>& elementos) {
     // The array's text form: every element quoted, with its quotes and backslashes escaped.
-    std::string texto = "{";
+    size_t tamanho = 2;
+    for (const TParametro& e : elementos) tamanho += (e.Valor() ? e.Valor()->size() : 4) + 3;
+    std::string texto;
+    texto.reserve(tamanho);
+    texto += '{';
     for (const TParametro& e : elementos) {
         if (texto.size() > 1) texto += ',';
         if (!e.Valor()) {
@@ -99,9 +103,16 @@ TParametro& TParametro::AsArray(TipoParametro tipo, const std::vector<TParametro
             continue;
         }
         texto += '"';
-        for (char c : *e.Valor()) {
-            if (c == '"' || c == '\\') texto += '\\';
-            texto += c;
+        // Runs without a quote or a backslash go across whole.
+        const std::string_view valor = *e.Valor();
+        for (size_t i = 0; i < valor.size();) {
+            size_t especial = i;
+            while (especial < valor.size() && valor[especial] != '"' && valor[especial] != '\\') ++especial;
+            texto.append(valor, i, especial - i);
+            if (especial == valor.size()) break;
+            texto += '\\';
+            texto += valor[especial];
+            i = especial + 1;
         }
         texto += '"';
     }

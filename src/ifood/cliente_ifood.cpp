@@ -383,9 +383,8 @@ bool TClienteIfood::PreencherVenda(TIntegracaoPedido& venda) {
     return true;
 }
 
-bool TClienteIfood::PedidoSemItensSelecionados() const {
+bool TClienteIfood::PedidoSemItensSelecionados(const std::vector<TProdutoPedido>& produtos) {
     // The first product is the first line's.
-    const std::vector<TProdutoPedido> produtos = ProdutosPedido();
     return !produtos.empty() && produtos.front().descricao == SemItensSelecionados;
 }
 
@@ -446,7 +445,7 @@ TResultadoPedido TClienteIfood::GravarVenda(bool aceitaAutomatico) {
     for (const TProdutoPedido& produto : pedido.produtos)
         pedido.painelProdutos.push_back("Consistindo produto " + produto.descricao + " código " +
                                         produto.ExternalCode);
-    pedido.semVenda = PedidoSemItensSelecionados();
+    pedido.semVenda = PedidoSemItensSelecionados(pedido.produtos);
     const std::vector<std::string> codigos = CodigosPagamento();
     if (!codigos.empty()) pedido.leituraComOCliente = &FFormas;
     pedido.cliente = [this, codigos](TPedidoCliente& cliente) {

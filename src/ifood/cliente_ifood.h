@@ -192,8 +192,9 @@ protected:
     // An order's import: the parts of the order the sale writer takes (GravarVenda), as the steps of the
     // writer ask for them.
     //
-    // Whether the order's first line is "Sem itens selecionados": no sale is written for it.
-    bool PedidoSemItensSelecionados() const;
+    // Whether the order's first line (the first of its products) is "Sem itens selecionados": no sale
+    // is written for it.
+    static bool PedidoSemItensSelecionados(const std::vector<TProdutoPedido>& produtos);
     // Fills the buyer of the current order; raises when the order lacks what it needs.
     virtual void PreencherCliente(TPedidoCliente& cliente) = 0;
     // Fills the sale header: the values every iFood sale bears (a delivery sale of the iFood channel,

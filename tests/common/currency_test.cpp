@@ -68,6 +68,26 @@ TEST(Currency, FormataEArredonda) {
     EXPECT_EQ(Currency::DeBruto(125050).Formatar(2, ','), "12,51");
     EXPECT_EQ(Currency::DeBruto(-125050).Formatar(2), "-12.51");
     EXPECT_EQ(Currency::DeBruto(-40).Formatar(2), "0.00");
+    struct Caso {
+        int64_t bruto;
+        int casas;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {0, 0, "0"},
+        {0, 4, "0.0000"},
+        {5, 4, "0.0005"},
+        {123456, 1, "12.3"},
+        {123456, 3, "12.346"},
+        {-123456, 4, "-12.3456"},
+        {99995, 2, "10.00"},
+        {-5, 0, "0"},
+        {10000, 0, "1"},
+        {INT64_MAX, 4, "922337203685477.5807"},
+        {-INT64_MAX, 2, "-922337203685477.58"},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(Currency::DeBruto(c.bruto).Formatar(c.casas), c.esperado) << c.bruto << " " << c.casas;
     EXPECT_EQ(Currency::DeBruto(250).Arredondar(2, true).Bruto(), 200);  // 0.025 → 0.02
     EXPECT_EQ(Currency::DeBruto(750).Arredondar(2, true).Bruto(), 800);  // 0.075 → 0.08
     EXPECT_EQ(Currency::DeBruto(250).Arredondar(2).Bruto(), 300);        // 0.025 → 0.03

@@ -2,10 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "common/formato_regional.h"
 
 namespace pedivia {
 namespace {
+
+TEST(FormatoRegional, RealComoOPrintfDoSistemaComVirgula) {
+    for (double v :
+         {0.0, -0.0, 1.0, -3.0, 2.5, 0.25, 1e14, 999999999999999.0, 1e15, -1e15, 1e300, 0.1 + 0.2}) {
+        char esperado[64];
+        std::snprintf(esperado, sizeof esperado, "%.15g", v);
+        std::string texto(esperado);
+        for (char& c : texto)
+            if (c == '.') c = ',';
+        EXPECT_EQ(regional::Real(v), texto) << esperado;
+    }
+}
 
 TEST(TDateTime, EscalaDeDiasDesde1899) {
     EXPECT_EQ(TDateTime::Codificar(1899, 12, 30).Milissegundos(), 0);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "conexao_teste.h"
 #include "db/conexao.h"
@@ -145,6 +147,32 @@ TEST_F(QueryTest, QuoteBackslashAndSemicolonAreStoredExactly) {
     qry.ExecSQL();
     EXPECT_EQ(banco.ConsultarValor("select cli_002 from clientes where cli_001 = 1"), nome);
     EXPECT_EQ(banco.ConsultarValor("select count(*) from clientes"), "1");
+}
+
+TEST_F(QueryTest, ArrayElementsArriveExactlyWhateverTheyHold) {
+    // The lines of an order travel as arrays: no element may be cut, split or read as NULL.
+    const std::vector<std::optional<std::string>> valores = {"simples",
+                                                             "",
+                                                             "NULL",
+                                                             std::nullopt,
+                                                             "a,b",
+                                                             "{chaves}",
+                                                             "aspas \"duplas\"",
+                                                             "barra \\ e \\\"",
+                                                             "O'Brien; --",
+                                                             "  brancos  ",
+                                                             "ação"};
+    std::vector<TParametro> elementos;
+    for (const auto& v : valores)
+        elementos.push_back(v ? TParametro().AsString(*v) : TParametro().Clear(TipoParametro::Texto));
+    qry.SQL("select coalesce(v, '<nulo>') as v from unnest(:LISTA) with ordinality as t(v, n) order by n");
+    qry.ParamByName("LISTA").AsArray(TipoParametro::Texto, elementos);
+    qry.Open();
+    std::vector<std::string> lidos;
+    for (; !qry.Eof(); qry.Next()) lidos.push_back(qry.FieldByName("v").AsString());
+    std::vector<std::string> esperados;
+    for (const auto& v : valores) esperados.push_back(v ? *v : "<nulo>");
+    EXPECT_EQ(lidos, esperados);
 }
 
 TEST_F(QueryTest, MissingParameterValueOrFieldRaises) {
