@@ -28,27 +28,27 @@ Currency Valor(std::string_view texto) {
     return Currency::DeTexto(texto).value_or(Currency());
 }
 
-std::string Chave(const std::string& texto, std::string_view chave) {
-    return TIntegracaoVitrinet::getCamposJsonString(texto, chave);
+std::string Chave(const Json& objeto, std::string_view chave) {
+    return TIntegracaoVitrinet::getCamposJson(objeto, chave);
 }
 
 // A part of the customer or the address: a JSON null is no text.
-std::string Texto(const std::string& texto, std::string_view chave) {
-    std::string valor = Chave(texto, chave);
+std::string Texto(const Json& objeto, std::string_view chave) {
+    std::string valor = Chave(objeto, chave);
     return valor == "null" ? std::string() : valor;
 }
 
 // A field of the order itself, never one of its customer's or address's.
-std::string DoPedido(const std::string& texto, std::string_view chave) {
-    return TIntegracaoVitrinet::CampoDoPedido(texto, chave);
+std::string DoPedido(const Json& pedido, std::string_view chave) {
+    return TIntegracaoVitrinet::CampoDoPedidoLido(pedido, chave);
 }
 
-// A member of the order that must be an object, as its text.
-std::string Objeto(const Json& pai, const char* nome) {
+// A member of the order that must be an object.
+const Json& Objeto(const Json& pai, const char* nome) {
     const auto membro = pai.find(nome);
     if (membro == pai.end() || !membro->is_object())
         throw std::runtime_error(std::string("falta o objeto \"") + nome + "\"");
-    return membro->dump();
+    return *membro;
 }
 
 // A member that must be an array.
@@ -59,11 +59,10 @@ const Json& Lista(const Json& pai, const char* nome) {
     return *membro;
 }
 
-// The texts of the elements of such a member.
-std::vector<std::string> Elementos(const Json& pai, const char* nome) {
-    std::vector<std::string> textos;
-    for (const Json& elemento : Lista(pai, nome)) textos.push_back(elemento.dump());
-    return textos;
+// The elements of such a member.
+std::vector<Json> Elementos(const Json& pai, const char* nome) {
+    const Json& lista = Lista(pai, nome);
+    return std::vector<Json>(lista.begin(), lista.end());
 }
 
 // "Null" in any case, or nothing: an address part the street does not take.
@@ -74,16 +73,17 @@ bool SemValor(const std::string& texto) {
 }  // namespace
 
 struct TIntegracaoVitrinet::TPedidoLido {
+    // The order as read, its texts in US-ASCII.
     struct TLinha {
-        std::string texto;
-        std::vector<std::string> opcoes;
+        Json item;
+        std::vector<Json> opcoes;
     };
-    std::string texto;  // the whole order in US-ASCII
-    std::string cliente;
-    std::string endereco;
+    Json documento;
+    Json cliente;
+    Json endereco;
     std::vector<TLinha> itens;
-    std::vector<std::string> pagamentos;
-    std::vector<std::string> descontos;
+    std::vector<Json> pagamentos;
+    std::vector<Json> descontos;
 };
 
 void TIntegracaoVitrinet::IntegrarPedido(int64_t id) {
@@ -107,8 +107,7 @@ TResultadoPedido TIntegracaoVitrinet::GravarPedido(int64_t id, const std::string
     const std::string numero = std::to_string(id);
     TPedidoLido pedido;
     try {
-        pedido.texto = TextoUsAscii(conteudo);
-        const Json lido = Json::parse(pedido.texto);
+        const Json lido = Json::parse(TextoUsAscii(conteudo));
         // Filed as received; a text that is not UTF-8 is filed as it is read.
         const Json recebido = Json::parse(conteudo, nullptr, false);
         TFuncoesIFood::GravarArquivo(
@@ -117,16 +116,17 @@ TResultadoPedido TIntegracaoVitrinet::GravarPedido(int64_t id, const std::string
             "TavuWeb\\");
         if (!lido.is_object()) throw std::runtime_error("a resposta não é um objeto JSON");
         // An answer about another order would become a sale that never stops this one coming back.
-        if (const std::string idPedido = DoPedido(pedido.texto, "id"); idPedido != numero)
+        if (const std::string idPedido = DoPedido(lido, "id"); idPedido != numero)
             throw std::runtime_error("a resposta é do pedido \"" + idPedido + "\"");
         pedido.cliente = Objeto(lido, "customer");
         pedido.endereco = Objeto(lido, "delivery_address");
         for (const Json& linha : Lista(lido, "items")) {
             if (!linha.is_object()) throw std::runtime_error("um item não é um objeto");
-            pedido.itens.push_back({linha.dump(), Elementos(linha, "options")});
+            pedido.itens.push_back({linha, Elementos(linha, "options")});
         }
         pedido.pagamentos = Elementos(lido, "payments");
         pedido.descontos = Elementos(lido, "discounts");
+        pedido.documento = lido;
     } catch (const std::exception& e) {
         return {-1, std::string("o pedido não pôde ser lido: ") + e.what()};
     }
@@ -141,7 +141,7 @@ void TIntegracaoVitrinet::PreencherCliente(const TPedidoLido& pedido, TPedidoCli
     cliente.nome_fantasia = Texto(pedido.cliente, "name");
     cliente.razao = cliente.nome_fantasia;
     cliente.telefone = Texto(pedido.cliente, "phone");
-    const std::string& endereco = pedido.endereco;
+    const Json& endereco = pedido.endereco;
     cliente.logradouro = Texto(endereco, "street");
     if (const std::string quadra = Chave(endereco, "address_block"); !SemValor(quadra))
         cliente.logradouro += ", Bl: " + quadra;
@@ -157,20 +157,20 @@ void TIntegracaoVitrinet::PreencherCliente(const TPedidoLido& pedido, TPedidoCli
 }
 
 void TIntegracaoVitrinet::PreencherVenda(const TPedidoLido& pedido, TIntegracaoPedido& venda) {
-    const std::string& texto = pedido.texto;
+    const Json& documento = pedido.documento;
     venda.id_empresa = 1;
     venda.id_usuario = 1;
-    venda.entrega = Valor(DoPedido(texto, "delivery_fee"));
-    venda.total = Valor(DoPedido(texto, "total"));
+    venda.entrega = Valor(DoPedido(documento, "delivery_fee"));
+    venda.total = Valor(DoPedido(documento, "total"));
     venda.tipo = "D";
     venda.data_hora = TDateTime::Agora();
     venda.data_hora2 = venda.data_hora;
     venda.ven_023 = "N";
-    venda.pedido_ifood = DoPedido(texto, "id");
+    venda.pedido_ifood = DoPedido(documento, "id");
     venda.id_ifood_novo = venda.pedido_ifood;
     venda.ifood_status = 0;
     venda.canal = 2;
-    venda.b_taxa_entrega = DoPedido(texto, "order_type") == "delivery";
+    venda.b_taxa_entrega = DoPedido(documento, "order_type") == "delivery";
     venda.RETIRADA_BALCAO = !venda.b_taxa_entrega;
     venda.status = 8;
     // Confirmed, and printed, only once the partner took the acceptance.
@@ -184,16 +184,16 @@ TPedidoVenda TIntegracaoVitrinet::PedidoVenda(const TPedidoLido& pedido) {
     // follow it, so that the order's products are tied at once and its lines written in one statement.
     std::vector<TLinhaVenda> linhas;
     for (const TPedidoLido::TLinha& linha : pedido.itens) {
-        const std::string nome = Chave(linha.texto, "name");
-        const Currency quantidadeLinha = Valor(Chave(linha.texto, "quantity"));
-        const std::string observacao = Chave(linha.texto, "observation");
+        const std::string nome = Chave(linha.item, "name");
+        const Currency quantidadeLinha = Valor(Chave(linha.item, "quantity"));
+        const std::string observacao = Chave(linha.item, "observation");
         TLinhaVenda& item = linhas.emplace_back();
-        item.ExternalCode = item.ExternalId = Chave(linha.texto, "external_code");
+        item.ExternalCode = item.ExternalId = Chave(linha.item, "external_code");
         item.descricao = nome;
-        item.valor_unitario = Valor(Chave(linha.texto, "unit_price"));
+        item.valor_unitario = Valor(Chave(linha.item, "unit_price"));
         item.quantidade = quantidadeLinha;
         item.obs = observacao == "null" ? "" : observacao;
-        for (const std::string& opcao : linha.opcoes) {
+        for (const Json& opcao : linha.opcoes) {
             const std::string nomeOpcao = Chave(opcao, "name");
             const Currency preco = Valor(Chave(opcao, "unit_price"));
             TLinhaVenda& complemento = linhas.emplace_back();
@@ -236,15 +236,15 @@ TPedidoVenda TIntegracaoVitrinet::PedidoVenda(const TPedidoLido& pedido) {
     };
     venda.pagamentos = [this, &pedido](int64_t) { return Pagamentos(pedido); };
     Currency desconto;
-    for (const std::string& d : pedido.descontos) desconto += Valor(Chave(d, "total"));
+    for (const Json& d : pedido.descontos) desconto += Valor(Chave(d, "total"));
     if (desconto > Currency()) venda.descontoTotal = desconto;
     return venda;
 }
 
 std::vector<int32_t> TIntegracaoVitrinet::CodigosPagamento(const TPedidoLido& pedido) {
     std::vector<int32_t> codigos;
-    for (const std::string& texto : pedido.pagamentos)
-        codigos.push_back(CodigoMetodoPagamento(Chave(texto, "payment_method")));
+    for (const Json& pagamentoLido : pedido.pagamentos)
+        codigos.push_back(CodigoMetodoPagamento(Chave(pagamentoLido, "payment_method")));
     return codigos;
 }
 
@@ -276,15 +276,15 @@ std::vector<int32_t> TIntegracaoVitrinet::FormasPagamento(const std::vector<int3
 }
 
 std::vector<TPagamentoVenda> TIntegracaoVitrinet::Pagamentos(const TPedidoLido& pedido) {
-    const Currency totalPedido = Valor(DoPedido(pedido.texto, "total"));
+    const Currency totalPedido = Valor(DoPedido(pedido.documento, "total"));
     const bool unico = pedido.pagamentos.size() == 1;
     const std::vector<int32_t> codigos = CodigosPagamento(pedido);
     const std::vector<int32_t> formas = codigos.empty() ? std::vector<int32_t>() : FormasPagamento(codigos);
     std::vector<TPagamentoVenda> pagamentos;
     size_t i = 0;
-    for (const std::string& texto : pedido.pagamentos) {
-        const Currency valor = Valor(Chave(texto, "total"));
-        const Currency trocoPara = Valor(Chave(texto, "change_for"));
+    for (const Json& pagamentoLido : pedido.pagamentos) {
+        const Currency valor = Valor(Chave(pagamentoLido, "total"));
+        const Currency trocoPara = Valor(Chave(pagamentoLido, "change_for"));
         TPagamentoVenda& pagamento = pagamentos.emplace_back();
         pagamento.id_formapgto = formas[i++];
         pagamento.valor = valor;
@@ -294,7 +294,7 @@ std::vector<TPagamentoVenda> TIntegracaoVitrinet::Pagamentos(const TPedidoLido& 
             if (troco > Currency()) pagamento.troco = troco;
             pagamento.valor = valor + troco;
         }
-        pagamento.painel = "Gerando pagamento ID " + Chave(texto, "payment_method") + " valor " +
+        pagamento.painel = "Gerando pagamento ID " + Chave(pagamentoLido, "payment_method") + " valor " +
                            regional::Numero(pagamento.valor);
     }
     return pagamentos;

@@ -122,15 +122,19 @@ TRespostaVitrinet TIntegracaoVitrinet::Requisitar(TMethod metodo, const std::str
 }
 
 std::string TIntegracaoVitrinet::getCamposJsonString(std::string_view json, std::string_view chave) {
-    const Json objeto = Json::parse(TextoUsAscii(json), nullptr, false);
-    if (!objeto.is_object()) return "";
-    return Buscar(objeto, chave, true);
+    return getCamposJson(Json::parse(TextoUsAscii(json), nullptr, false), chave);
 }
 
 std::string TIntegracaoVitrinet::CampoDoPedido(std::string_view json, std::string_view chave) {
-    const Json objeto = Json::parse(TextoUsAscii(json), nullptr, false);
-    if (!objeto.is_object()) return "";
-    return Buscar(objeto, chave, false);
+    return CampoDoPedidoLido(Json::parse(TextoUsAscii(json), nullptr, false), chave);
+}
+
+std::string TIntegracaoVitrinet::getCamposJson(const Json& objeto, std::string_view chave) {
+    return objeto.is_object() ? Buscar(objeto, chave, true) : "";
+}
+
+std::string TIntegracaoVitrinet::CampoDoPedidoLido(const Json& objeto, std::string_view chave) {
+    return objeto.is_object() ? Buscar(objeto, chave, false) : "";
 }
 
 bool TIntegracaoVitrinet::PedidoIntegrado(int64_t pIdPedido) {

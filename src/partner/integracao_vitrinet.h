@@ -5,6 +5,7 @@
 // sale through the shared sale writer, as one unit of work; the four order commands tell the partner
 // what the point of sale decided. Everything it shows goes to the partner log panel, newest on top.
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,6 +90,10 @@ public:
     // The same at the object's own level only, nested objects left out: the order's own fields (its
     // id, total, fee and type), whatever its customer or address carry under the same names.
     static std::string CampoDoPedido(std::string_view json, std::string_view chave);
+    // Both lookups on an object read already, its texts in US-ASCII: an order's fields are many, and
+    // its text is read once.
+    static std::string getCamposJson(const nlohmann::ordered_json& objeto, std::string_view chave);
+    static std::string CampoDoPedidoLido(const nlohmann::ordered_json& objeto, std::string_view chave);
 
     const TConfigVitrinet& Configuracao() const { return FConfig; }
 
