@@ -319,7 +319,9 @@ TEST_F(PedidoClienteTest, WholeOrderReadsTheCityWithTheCustomer) {
         const int64_t idas = FDM.conexao.IdasAoServidor();
         const TResultadoPedido resultado = pedido.IntegrarPedido(venda);
         ASSERT_TRUE(resultado.Gravado()) << resultado.motivo;
-        if (caso.idas > 0) EXPECT_EQ(FDM.conexao.IdasAoServidor() - idas, caso.idas);
+        if (caso.idas > 0) {
+            EXPECT_EQ(FDM.conexao.IdasAoServidor() - idas, caso.idas);
+        }
         EXPECT_EQ(Valor("select cid_001 from clientes where cli_012 = $1", {telefone}), caso.cidade);
     }
 }
