@@ -24,53 +24,53 @@ namespace pedivia {
 namespace {
 
 using namespace std::chrono_literals;
-using Json = nlohmann::ordered_json;
+using JsonOrdenado = nlohmann::ordered_json;
 using teste::TBancoTeste;
 using teste::TSandboxTeste;
 
 constexpr const char* Chave = "ChaveProcessoParceiro4f8k2m9q1x7w3z5n0p6";
 
 // A complete partner order: one pizza delivered, paid by PIX, no discounts.
-Json Documento(int64_t id) {
+JsonOrdenado Documento(int64_t id) {
     const std::string numero = std::to_string(id);
-    return {
-        {"id", id},
-        {"code", "TW-" + numero},
-        {"status", "waiting_confirmation"},
-        {"order_type", "delivery"},
-        {"created_at", "2026-03-01T12:00:00Z"},
-        {"subtotal", 40.0},
-        {"delivery_fee", 5.0},
-        {"total", 45.0},
-        {"customer", {{"id", id}, {"name", "Ana Teste"}, {"phone", "(11) 90000-" + numero}}},
-        {"delivery_address",
-         {{"street", "Rua X"},
-          {"address_block", nullptr},
-          {"address_lot", nullptr},
-          {"number", "10"},
-          {"complement", ""},
-          {"neighborhood", "Consolação"},
-          {"postal_code", "01304001"},
-          {"city", "São Paulo"},
-          {"state", "SP"},
-          {"reference", ""}}},
-        {"items", Json::array({{{"id", 1},
-                                {"name", "Pizza Mussarela Grande"},
-                                {"quantity", 1},
-                                {"unit_price", 40.0},
-                                {"total_price", 40.0},
-                                {"external_code", "101"},
-                                {"observation", nullptr},
-                                {"options", Json::array()}}})},
-        {"payments", Json::array({{{"payment_method", "pix"}, {"total", 45.0}, {"change_for", nullptr}}})},
-        {"discounts", Json::array()}};
+    return {{"id", id},
+            {"code", "TW-" + numero},
+            {"status", "waiting_confirmation"},
+            {"order_type", "delivery"},
+            {"created_at", "2026-03-01T12:00:00Z"},
+            {"subtotal", 40.0},
+            {"delivery_fee", 5.0},
+            {"total", 45.0},
+            {"customer", {{"id", id}, {"name", "Ana Teste"}, {"phone", "(11) 90000-" + numero}}},
+            {"delivery_address",
+             {{"street", "Rua X"},
+              {"address_block", nullptr},
+              {"address_lot", nullptr},
+              {"number", "10"},
+              {"complement", ""},
+              {"neighborhood", "Consolação"},
+              {"postal_code", "01304001"},
+              {"city", "São Paulo"},
+              {"state", "SP"},
+              {"reference", ""}}},
+            {"items", JsonOrdenado::array({{{"id", 1},
+                                            {"name", "Pizza Mussarela Grande"},
+                                            {"quantity", 1},
+                                            {"unit_price", 40.0},
+                                            {"total_price", 40.0},
+                                            {"external_code", "101"},
+                                            {"observation", nullptr},
+                                            {"options", JsonOrdenado::array()}}})},
+            {"payments",
+             JsonOrdenado::array({{{"payment_method", "pix"}, {"total", 45.0}, {"change_for", nullptr}}})},
+            {"discounts", JsonOrdenado::array()}};
 }
 
-Json Pagamento(const char* metodo, double total, Json trocoPara = nullptr) {
+JsonOrdenado Pagamento(const char* metodo, double total, JsonOrdenado trocoPara = nullptr) {
     return {{"payment_method", metodo}, {"total", total}, {"change_for", std::move(trocoPara)}};
 }
 
-Json Opcao(const char* nome, int quantidade, double preco, const char* codigo) {
+JsonOrdenado Opcao(const char* nome, int quantidade, double preco, const char* codigo) {
     return {{"name", nome}, {"quantity", quantidade}, {"unit_price", preco}, {"external_code", codigo}};
 }
 
@@ -101,14 +101,14 @@ const char* const Observacoes =
 
 struct TCasoPedido {
     const char* descricao;
-    std::function<void(Json&)> alterar;
+    std::function<void(JsonOrdenado&)> alterar;
     std::vector<TVerificacao> verificacoes;
 };
 
 std::vector<TCasoPedido> CasosDePedido() {
     return {
         {"entrega com as leituras do cabeçalho",
-         [](Json&) {},
+         [](JsonOrdenado&) {},
          {{Venda, "2|8|t|f|5.00|45.00|1|f|<id>"},
           {Itens, "1|1.000|40.00|40.00|0"},
           {Pagamentos, "4|45.00"},
@@ -117,74 +117,77 @@ std::vector<TCasoPedido> CasosDePedido() {
           {Cliente, "RUA X|ANA TESTE|ANA TESTE"},
           {Observacoes, ""}}},
         {"Delivery com D maiúsculo é retirada",
-         [](Json& d) { d["order_type"] = "Delivery"; },
+         [](JsonOrdenado& d) { d["order_type"] = "Delivery"; },
          {{Venda, "2|8|f|t|5.00|45.00|1|f|<id>"}}},
-        {"retirada", [](Json& d) { d["order_type"] = "pickup"; }, {{Venda, "2|8|f|t|5.00|45.00|1|f|<id>"}}},
+        {"retirada",
+         [](JsonOrdenado& d) { d["order_type"] = "pickup"; },
+         {{Venda, "2|8|f|t|5.00|45.00|1|f|<id>"}}},
         {"quadra 3",
-         [](Json& d) { d["delivery_address"]["address_block"] = "3"; },
+         [](JsonOrdenado& d) { d["delivery_address"]["address_block"] = "3"; },
          {{Cliente, "RUA X, BL: 3|ANA TESTE|ANA TESTE"}}},
         {"quadra e lote nulos em qualquer caixa",
-         [](Json& d) {
+         [](JsonOrdenado& d) {
              d["delivery_address"]["address_block"] = "NULL";
              d["delivery_address"]["address_lot"] = "Null";
          },
          {{Cliente, "RUA X|ANA TESTE|ANA TESTE"}}},
         {"quadra vazia e lote",
-         [](Json& d) {
+         [](JsonOrdenado& d) {
              d["delivery_address"]["address_block"] = "";
              d["delivery_address"]["address_lot"] = 7;
          },
          {{Cliente, "RUA X, LT: 7|ANA TESTE|ANA TESTE"}}},
         {"pizza em metade, terço e quarto",
-         [](Json& d) {
-             Json& pizza = d["items"][0];
+         [](JsonOrdenado& d) {
+             JsonOrdenado& pizza = d["items"][0];
              pizza["name"] = "Pizza Grande 3 Sabores";
              pizza["unit_price"] = 0.0;
              pizza["external_code"] = "TW-PZ3";
-             pizza["options"] = Json::array({Opcao("1/2 Pizza Calabresa", 1, 30.0, "102"),
-                                             Opcao("1/3 Pizza Mussarela", 1, 30.0, "101"),
-                                             Opcao("1/4 Pizza Marguerita", 1, 10.0, "103")});
+             pizza["options"] = JsonOrdenado::array({Opcao("1/2 Pizza Calabresa", 1, 30.0, "102"),
+                                                     Opcao("1/3 Pizza Mussarela", 1, 30.0, "101"),
+                                                     Opcao("1/4 Pizza Marguerita", 1, 10.0, "103")});
          },
          {{Itens, "1|1.000|0.00|0.00|0 2|0.500|60.00|30.00|1 3|0.333|90.00|29.97|1 4|0.250|40.00|10.00|1"}}},
         {"adicional 2 numa linha de 3",
-         [](Json& d) {
-             Json& lanche = d["items"][0];
+         [](JsonOrdenado& d) {
+             JsonOrdenado& lanche = d["items"][0];
              lanche["name"] = "X-Burguer";
              lanche["quantity"] = 3;
              lanche["unit_price"] = 28.0;
              lanche["external_code"] = "401";
              lanche["observation"] = "Sem picles";
-             lanche["options"] = Json::array({Opcao("Bacon Extra", 2, 5.0, "502")});
+             lanche["options"] = JsonOrdenado::array({Opcao("Bacon Extra", 2, 5.0, "502")});
          },
          {{Itens, "1|3.000|28.00|84.00|0 2|6.000|5.00|30.00|1"}, {Observacoes, "Sem picles "}}},
         {"troco de um pagamento",
-         [](Json& d) { d["payments"] = Json::array({Pagamento("money", 45.0, 50.0)}); },
+         [](JsonOrdenado& d) { d["payments"] = JsonOrdenado::array({Pagamento("money", 45.0, 50.0)}); },
          {{Troco, "5.00|5.00"}, {Pagamentos, "1|50.00"}}},
         // With one payment the change is taken from the order's total, not the payment's.
         {"troco de um pagamento pelo total do pedido",
-         [](Json& d) { d["payments"] = Json::array({Pagamento("money", 40.0, 50.0)}); },
+         [](JsonOrdenado& d) { d["payments"] = JsonOrdenado::array({Pagamento("money", 40.0, 50.0)}); },
          {{Troco, "5.00|5.00"}, {Pagamentos, "1|45.00"}}},
         {"troco num de dois pagamentos",
-         [](Json& d) {
-             d["payments"] = Json::array({Pagamento("money", 20.0, 50.0), Pagamento("credit_card", 25.0)});
+         [](JsonOrdenado& d) {
+             d["payments"] =
+                 JsonOrdenado::array({Pagamento("money", 20.0, 50.0), Pagamento("credit_card", 25.0)});
          },
          {{Troco, "30.00|30.00"}, {Pagamentos, "1|50.00 2|25.00"}}},
         {"troco para abaixo do total",
-         [](Json& d) { d["payments"] = Json::array({Pagamento("money", 45.0, 40.0)}); },
+         [](JsonOrdenado& d) { d["payments"] = JsonOrdenado::array({Pagamento("money", 45.0, 40.0)}); },
          {{Troco, "0.00|0.00"}, {Pagamentos, "1|40.00"}}},
         {"descontos somados",
-         [](Json& d) {
-             d["discounts"] = Json::array({{{"description", "Cupom"}, {"total", 5.0}},
-                                           {{"description", "Fidelidade"}, {"total", 2.5}}});
+         [](JsonOrdenado& d) {
+             d["discounts"] = JsonOrdenado::array({{{"description", "Cupom"}, {"total", 5.0}},
+                                                   {{"description", "Fidelidade"}, {"total", 2.5}}});
          },
          {{Descontos, "7.50|0.00"}, {Venda, "2|8|t|f|5.00|45.00|1|f|<id>"}}},
         {"método desconhecido vai à forma 1 e ifood à sua",
-         [](Json& d) {
-             d["payments"] = Json::array({Pagamento("gift_card", 40.0), Pagamento("ifood", 5.0)});
+         [](JsonOrdenado& d) {
+             d["payments"] = JsonOrdenado::array({Pagamento("gift_card", 40.0), Pagamento("ifood", 5.0)});
          },
          {{Pagamentos, "1|40.00 9|5.00"}}},
         {"textos acentuados",
-         [](Json& d) {
+         [](JsonOrdenado& d) {
              d["customer"]["name"] = "João Conceição";
              d["delivery_address"]["street"] = "Praça da Sé";
              d["items"][0]["name"] = "Pão de Queijo";
@@ -238,17 +241,18 @@ protected:
         ASSERT_TRUE(Esperar([&] { return Ciclos() >= alvo; })) << Saida();
     }
 
-    Json Controle(const std::string& metodo, const std::string& caminho, const Json& corpo = nullptr) {
+    JsonOrdenado Controle(const std::string& metodo, const std::string& caminho,
+                          const JsonOrdenado& corpo = nullptr) {
         return FSandbox.Controle(metodo, caminho, corpo);
     }
-    int64_t CriarPedido(Json corpo = Json::object()) {
+    int64_t CriarPedido(JsonOrdenado corpo = JsonOrdenado::object()) {
         return Controle("POST", "_sandbox/vitrinet/pedidos", corpo)["id"].get<int64_t>();
     }
-    int64_t CriarPedido(const Json& documento, int64_t id) {
-        return CriarPedido(Json{{"id", id}, {"documento", documento}});
+    int64_t CriarPedido(const JsonOrdenado& documento, int64_t id) {
+        return CriarPedido(JsonOrdenado{{"id", id}, {"documento", documento}});
     }
-    void Falhar(const Json& regras) { Controle("POST", "_sandbox/falhas", regras); }
-    Json Chamadas(const std::string& prefixo = "/api/partner/") {
+    void Falhar(const JsonOrdenado& regras) { Controle("POST", "_sandbox/falhas", regras); }
+    JsonOrdenado Chamadas(const std::string& prefixo = "/api/partner/") {
         return Controle("GET", "_sandbox/vitrinet/chamadas?caminho=" + prefixo);
     }
     std::string Estado(int64_t pedido) {
@@ -285,7 +289,7 @@ TEST_F(CicloVitrinetProcesso, CadaFormaDePedidoViraSuaVenda) {
     std::vector<int64_t> ids;
     for (size_t i = 0; i < casos.size(); ++i) {
         const int64_t id = 2001 + static_cast<int64_t>(i);
-        Json documento = Documento(id);
+        JsonOrdenado documento = Documento(id);
         casos[i].alterar(documento);
         ids.push_back(CriarPedido(documento, id));
     }
@@ -315,7 +319,7 @@ TEST_F(CicloVitrinetProcesso, CadaFormaDePedidoViraSuaVenda) {
     ASSERT_FALSE(arquivo.empty()) << pasta;
     EXPECT_EQ(arquivo.rfind("{\n    \"id\": " + std::to_string(ids.back()) + ",\n    \"code\"", 0), 0u)
         << arquivo;
-    EXPECT_EQ(Json::parse(arquivo)["customer"]["name"], "João Conceição");
+    EXPECT_EQ(JsonOrdenado::parse(arquivo)["customer"]["name"], "João Conceição");
     EXPECT_NE(Saida().find("[Tavu Web] "), std::string::npos);
     EXPECT_EQ(teste::Ocorrencias(Saida(), "Venda item complemento gravada 1/3 Pizza Mussarela"), 1)
         << Saida();
@@ -324,8 +328,9 @@ TEST_F(CicloVitrinetProcesso, CadaFormaDePedidoViraSuaVenda) {
 TEST_F(CicloVitrinetProcesso, ListaComIdsQueNaoServemEPedidoJaVendaSaoPulados) {
     CriarPedido(Documento(12), 12);
     CriarPedido(Documento(13), 13);
-    Controle("POST", "_sandbox/vitrinet/lista",
-             {{"extras", Json::array({{{"id", 0}}, {{"id", "doze"}}, {{"id", -5}}, {{"id", 12.5}}})}});
+    Controle(
+        "POST", "_sandbox/vitrinet/lista",
+        {{"extras", JsonOrdenado::array({{{"id", 0}}, {{"id", "doze"}}, {{"id", -5}}, {{"id", 12.5}}})}});
     FBanco.Executar("INSERT INTO venda (ven_001, pedido_ifood, canal, usu_001_1) VALUES (900, '13', 2, 1)");
     Iniciar();
     ASSERT_TRUE(Esperar([&] { return Vendas(12) == 1; })) << Saida();
@@ -334,7 +339,7 @@ TEST_F(CicloVitrinetProcesso, ListaComIdsQueNaoServemEPedidoJaVendaSaoPulados) {
     EXPECT_EQ(Vendas(12), 1);
     EXPECT_EQ(Vendas(13), 1);
     std::vector<std::string> buscados;
-    for (const Json& c : Chamadas("/api/partner/v1/orders/")) buscados.push_back(c["caminho"]);
+    for (const JsonOrdenado& c : Chamadas("/api/partner/v1/orders/")) buscados.push_back(c["caminho"]);
     EXPECT_EQ(buscados, std::vector<std::string>{"/api/partner/v1/orders/12"});
     EXPECT_EQ(Saida().find("Pedido 13"), std::string::npos) << Saida();
     EXPECT_EQ(Saida().find("Pedido 0"), std::string::npos) << Saida();
@@ -352,7 +357,7 @@ TEST_F(CicloVitrinetProcesso, AceitacaoAutomaticaConfirmaOsTresNaOrdemDaLista) {
     EsperarCiclos(2);
 
     std::vector<std::string> chamadas;
-    for (const Json& ch : Chamadas())
+    for (const JsonOrdenado& ch : Chamadas())
         chamadas.push_back(ch["metodo"].get<std::string>() + " " + ch["caminho"].get<std::string>());
     const std::string base = "/api/partner/v1/orders";
     const auto pedido = [&](int64_t id, const char* resto = "") {

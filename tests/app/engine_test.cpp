@@ -60,7 +60,7 @@ private:
 };
 
 // One run of a handler: when it started and ended, and on which thread.
-struct TExecucao {
+struct TExecucaoTarefa {
     Relogio::time_point inicio, fim;
     QThread* thread;
 };
@@ -84,10 +84,10 @@ TEST_P(FalhaNoHandler, FicaRegistradaEOTimerVoltaNoProximoIntervalo) {
     std::atomic<int> errosBanco{0};
     QObject::connect(&engine, &Engine::ErroBanco, [&](const QString&) { ++errosBanco; });
     std::mutex trava;
-    std::vector<TExecucao> execucoes;
+    std::vector<TExecucaoTarefa> execucoes;
     engine.Iniciar();
     engine.CriarTimer("tmrTeste", intervalo, true, TDisciplina::Periodico, [&] {
-        TExecucao e{Relogio::now(), {}, QThread::currentThread()};
+        TExecucaoTarefa e{Relogio::now(), {}, QThread::currentThread()};
         size_t ordem;
         {
             std::lock_guard<std::mutex> t(trava);
@@ -128,7 +128,7 @@ TEST_P(FalhaNoHandler, FicaRegistradaEOTimerVoltaNoProximoIntervalo) {
         EXPECT_EQ(errosBanco.load(), 0);
     }
     std::lock_guard<std::mutex> t(trava);
-    for (const TExecucao& e : execucoes) EXPECT_NE(e.thread, QThread::currentThread());
+    for (const TExecucaoTarefa& e : execucoes) EXPECT_NE(e.thread, QThread::currentThread());
     // The next run counts its interval from the end of the failed one.
     EXPECT_GE(Segundos(execucoes[1].inicio - execucoes[0].fim), Segundos(intervalo) * 0.9);
 }
@@ -157,13 +157,13 @@ TEST_F(EngineTeste, TarefaAdiadaRodaCincoSegundosDepoisNoMotorEForaDeOutroTrabal
     std::atomic<bool> dentroDoHandler{false};
     std::atomic<bool> rodouDentro{false};
     std::mutex trava;
-    std::optional<TExecucao> tarefa, handler;
+    std::optional<TExecucaoTarefa> tarefa, handler;
 
     const auto inicio = Relogio::now();
     // A handler that keeps events flowing while it works (as a repainting panel would) and is still at
     // work when the job falls due.
     engine.CriarTimer("tmrLongo", 4500ms, true, TDisciplina::UmaVez, [&] {
-        TExecucao e{Relogio::now(), {}, QThread::currentThread()};
+        TExecucaoTarefa e{Relogio::now(), {}, QThread::currentThread()};
         dentroDoHandler = true;
         while (Relogio::now() - e.inicio < 1200ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         dentroDoHandler = false;
@@ -174,7 +174,7 @@ TEST_F(EngineTeste, TarefaAdiadaRodaCincoSegundosDepoisNoMotorEForaDeOutroTrabal
     engine.AgendarTarefa([&] {
         rodouDentro = dentroDoHandler.load();
         std::lock_guard<std::mutex> t(trava);
-        tarefa = TExecucao{Relogio::now(), Relogio::now(), QThread::currentThread()};
+        tarefa = TExecucaoTarefa{Relogio::now(), Relogio::now(), QThread::currentThread()};
     });
     QThread* threadMotor = engine.thread();
 

@@ -22,7 +22,7 @@ namespace pedivia {
 namespace {
 
 using namespace std::chrono_literals;
-using Json = nlohmann::ordered_json;
+using JsonOrdenado = nlohmann::ordered_json;
 
 constexpr const char* Chave = "ChaveJanelaParceiro0000000000000000000042";
 
@@ -81,7 +81,8 @@ protected:
         botao->click();
     }
     int64_t CriarPedido() {
-        return FSandbox.Controle("POST", "_sandbox/vitrinet/pedidos", Json::object())["id"].get<int64_t>();
+        return FSandbox.Controle("POST", "_sandbox/vitrinet/pedidos", JsonOrdenado::object())["id"]
+            .get<int64_t>();
     }
     std::string Estado(int64_t pedido) {
         return FSandbox.Controle("GET", "_sandbox/vitrinet/pedidos/" + std::to_string(pedido))["estado"];

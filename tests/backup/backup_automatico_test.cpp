@@ -13,6 +13,7 @@
 #include "backup/trabalhador_backup.h"
 #include "db/database.h"
 #include "db/dm.h"
+#include "painel_teste.h"
 #include "pasta_teste.h"
 
 namespace pedivia {
@@ -20,11 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using TTipo = TGatilhosBackup::TTipoBackup;
-
-struct TPainelTeste : IPainelLog {
-    std::vector<std::string> linhas;
-    void InserirLinha(const std::string& l) override { linhas.push_back(l.substr(l.find(" : ") + 3)); }
-};
 
 class BackupAutomatico : public teste::TAmbienteBackup {
 protected:
@@ -85,7 +81,7 @@ protected:
 
     TDM FDM{Parametros()};
     TDateTime FAgora = TDateTime::Hoje().SomarHoras(20);
-    TPainelTeste FPainel;
+    teste::TPainelTeste FPainel;
     int FIniciados = 0;
     std::mutex FTrava;
     std::condition_variable FFim;
@@ -114,7 +110,7 @@ TEST_F(BackupAutomatico, DropBoxComDumpQueFalhaTentaDeNovoDepoisDoIntervalo) {
     EXPECT_NE(falha.find("database \"banco_inexistente\" does not exist"), std::string::npos) << falha;
     EXPECT_EQ(teste::Contar(LogBkp(), " - Backup DropBox falhou: "), 1) << LogBkp();
     EXPECT_NE(LogBkp().find("Backup DropBox falhou: " + falha), std::string::npos) << LogBkp();
-    EXPECT_EQ(FPainel.linhas, std::vector<std::string>{"Backup DropBox falhou: " + falha});
+    EXPECT_EQ(FPainel.Mensagens(), std::vector<std::string>{"Backup DropBox falhou: " + falha});
     EXPECT_EQ(Integrado(caixa), "f");
     EXPECT_EQ(NaPastaDump(), (std::vector<std::string>{"Backup_antigo.zip", "Backup_ontem.zip"}));
 
@@ -139,7 +135,7 @@ TEST_F(BackupAutomatico, DropBoxComDumpQueFalhaTentaDeNovoDepoisDoIntervalo) {
     std::sort(locais.begin(), locais.end());
     EXPECT_EQ(NaPastaDump(), locais);
     EXPECT_EQ(teste::Contar(LogBkp(), "falhou"), 1) << LogBkp();
-    EXPECT_EQ(FPainel.linhas.size(), 1u);
+    EXPECT_EQ(FPainel.Mensagens().size(), 1u);
 }
 
 // A scheduled FTP backup that cannot reach its server says so in the backup log and the panel.
@@ -157,7 +153,7 @@ TEST_F(BackupAutomatico, FtpQueFalhaFicaNoLogENoPainel) {
     const std::string falha = Concluir();
     EXPECT_NE(falha.find("Não foi possível conectar no FTP 127.0.0.1:1"), std::string::npos) << falha;
     EXPECT_EQ(teste::Contar(LogBkp(), " - Backup FTP falhou: " + falha), 1) << LogBkp();
-    EXPECT_EQ(FPainel.linhas, std::vector<std::string>{"Backup FTP falhou: " + falha});
+    EXPECT_EQ(FPainel.Mensagens(), std::vector<std::string>{"Backup FTP falhou: " + falha});
 }
 
 }  // namespace

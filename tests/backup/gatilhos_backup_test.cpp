@@ -12,6 +12,7 @@
 #include "conexao_teste.h"
 #include "db/database.h"
 #include "db/dm.h"
+#include "painel_teste.h"
 #include "pasta_teste.h"
 #include "pg_database.h"
 #include "servidor_https.h"
@@ -20,11 +21,6 @@ namespace pedivia {
 namespace {
 
 using TTipo = TGatilhosBackup::TTipoBackup;
-
-struct TPainelTeste : IPainelLog {
-    std::vector<std::string> linhas;
-    void InserirLinha(const std::string& l) override { linhas.push_back(l.substr(l.find(" : ") + 3)); }
-};
 
 class GatilhosBackup : public ::testing::Test {
 protected:
@@ -79,7 +75,7 @@ protected:
     TDateTime FAgora = TDateTime::Codificar(2024, 3, 5, 10, 0, 0);
     std::vector<TTipo> FIniciados;
     std::vector<TGatilhosBackup::TFim> FFins;
-    TPainelTeste FPainel;
+    teste::TPainelTeste FPainel;
 };
 
 // Checks every 30 seconds from a starting time: how many FTP backups start.
@@ -140,7 +136,7 @@ TEST_F(GatilhosBackup, FalhaDoFtpDeixaOMesmoMinutoTentarDeNovo) {
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "pg_dump falhou");
     }
-    EXPECT_EQ(FPainel.linhas, std::vector<std::string>{"Backup FTP falhou: pg_dump falhou"});
+    EXPECT_EQ(FPainel.Mensagens(), std::vector<std::string>{"Backup FTP falhou: pg_dump falhou"});
     FAgora = FAgora.SomarSegundos(20);
     gatilhos->BkpFTP();
     EXPECT_EQ(Quantos(TTipo::Ftp), 2);
@@ -180,7 +176,7 @@ TEST_F(GatilhosBackup, CaixaFechadoHojeDisparaUmBackupDropBox) {
     EXPECT_EQ(Integrado(segundo), "t");
     EXPECT_EQ(Integrado(ontem), "f");
     EXPECT_EQ(Quantos(TTipo::Ftp), 0);
-    EXPECT_TRUE(FPainel.linhas.empty());
+    EXPECT_TRUE(FPainel.Mensagens().empty());
 
     const std::string log =
         teste::TPastaTeste::Ler(PastaLog("") / (FormatarDataHora("yyyy-mm-dd", TDateTime::Agora()) + ".txt"));
@@ -204,8 +200,9 @@ TEST_F(GatilhosBackup, BackupManualNaoMarcaCaixas) {
     gatilhos->BackupDropBox(true);
     EXPECT_THROW(FFins.back()(std::make_exception_ptr(std::runtime_error("sem rede")), ""),
                  std::runtime_error);
-    EXPECT_EQ(FPainel.linhas, (std::vector<std::string>{
-                                  "Backup DropBox iniciado", "Backup DropBox concluído: Backup_x.zip enviado",
+    EXPECT_EQ(
+        FPainel.Mensagens(),
+        (std::vector<std::string>{"Backup DropBox iniciado", "Backup DropBox concluído: Backup_x.zip enviado",
                                   "Backup DropBox iniciado", "Backup DropBox falhou: sem rede"}));
 }
 
@@ -219,7 +216,7 @@ TEST_F(GatilhosBackup, DropBoxFalhoTentaDeNovoDepoisDeMeiaHora) {
     ASSERT_EQ(Quantos(TTipo::DropBox), 1);
     EXPECT_THROW(FFins.back()(std::make_exception_ptr(std::runtime_error("token recusado")), ""),
                  std::runtime_error);
-    EXPECT_EQ(FPainel.linhas, std::vector<std::string>{"Backup DropBox falhou: token recusado"});
+    EXPECT_EQ(FPainel.Mensagens(), std::vector<std::string>{"Backup DropBox falhou: token recusado"});
     EXPECT_EQ(Integrado(caixa), "f");
     const TDateTime falha = FAgora;
     for (int segundos : {10, 60 * 29 + 50}) {
@@ -232,7 +229,7 @@ TEST_F(GatilhosBackup, DropBoxFalhoTentaDeNovoDepoisDeMeiaHora) {
     ASSERT_EQ(Quantos(TTipo::DropBox), 2);
     FFins.back()(nullptr, "Backup DropBox concluído: Backup_x.zip enviado");
     EXPECT_EQ(Integrado(caixa), "t");
-    EXPECT_EQ(FPainel.linhas.size(), 1u);
+    EXPECT_EQ(FPainel.Mensagens().size(), 1u);
 }
 
 // Without Dropbox's credentials no register is taken: they wait, unflagged, for a configured run.

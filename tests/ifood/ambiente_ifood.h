@@ -23,6 +23,9 @@
 
 namespace pedivia::teste {
 
+// Where the Merchant API hands out access tokens.
+inline constexpr const char* CaminhoToken = "/authentication/v1.0/oauth/token";
+
 // Credentials of the fake installation; each pair is recognisable in any file it leaks into.
 inline constexpr const char* ClientIdProducao = "0a1b2c3d-0000-4000-8000-00000000a001";
 inline constexpr const char* SecretProducao = "segredoproducao7f3k9q2m";

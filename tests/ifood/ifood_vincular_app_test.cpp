@@ -11,10 +11,10 @@
 namespace pedivia {
 namespace {
 
+using teste::CaminhoToken;
 using teste::TRespostaFake;
 
 constexpr const char* CaminhoUserCode = "/authentication/v1.0/oauth/userCode";
-constexpr const char* CaminhoToken = "/authentication/v1.0/oauth/token";
 constexpr const char* Verificador = "verificador-secreto-9d8c7b";
 constexpr const char* Autorizacao = "codigo-autorizacao-5e4f3a";
 constexpr const char* Link = "https://portal.ifood.com.br/apps/code?c=ABCD-EFGH";

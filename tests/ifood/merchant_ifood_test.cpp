@@ -13,10 +13,10 @@
 namespace pedivia {
 namespace {
 
+using teste::CaminhoToken;
 using teste::TRequisicaoFake;
 using teste::TRespostaFake;
 
-constexpr const char* CaminhoToken = "/authentication/v1.0/oauth/token";
 const std::string TokenNovo = "eyJhbGciOiJSUzUxMiJ9.acesso-novo.assinatura";
 const std::string RefreshNovo = "eyJhbGciOiJSUzUxMiJ9.refresh-novo.assinatura";
 

@@ -17,7 +17,7 @@ namespace {
 using teste::TRequisicaoFake;
 using teste::TRespostaFake;
 
-constexpr const char* Pedido = "f3b1c2d4-5e6f-4a7b-8c9d-0e1f2a3b4c5d";
+constexpr const char* PedidoDaLoja = "f3b1c2d4-5e6f-4a7b-8c9d-0e1f2a3b4c5d";
 
 class MerchantOperacoesTest : public teste::AmbienteMerchant {
 protected:
@@ -64,7 +64,7 @@ TEST_P(Operacoes, EnviaOPedidoComCabecalho) {
     EXPECT_EQ(painel.Mensagens(), caso.painel);
 }
 
-const std::string Ordem = std::string("/order/v1.0/orders/") + Pedido;
+const std::string Ordem = std::string("/order/v1.0/orders/") + PedidoDaLoja;
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, Operacoes,
@@ -79,42 +79,43 @@ INSTANTIATE_TEST_SUITE_P(
                      "POST",
                      "/order/v1.0/events/acknowledgment",
                      {}},
-        CasoOperacao{"BuscarPedido", [](TMerchantIfood& c) { c.BuscarPedido(Pedido); }, "GET", Ordem, {}},
+        CasoOperacao{
+            "BuscarPedido", [](TMerchantIfood& c) { c.BuscarPedido(PedidoDaLoja); }, "GET", Ordem, {}},
         CasoOperacao{"ConfimarPedido",
-                     [](TMerchantIfood& c) { c.ConfimarPedido(Pedido); },
+                     [](TMerchantIfood& c) { c.ConfimarPedido(PedidoDaLoja); },
                      "POST",
                      Ordem + "/confirm",
-                     {std::string("Pedido Confirmado no IFOOD referencia: ") + Pedido}},
+                     {std::string("Pedido Confirmado no IFOOD referencia: ") + PedidoDaLoja}},
         CasoOperacao{"ConfirmarDispacho",
-                     [](TMerchantIfood& c) { c.ConfirmarDispacho(Pedido); },
+                     [](TMerchantIfood& c) { c.ConfirmarDispacho(PedidoDaLoja); },
                      "POST",
                      Ordem + "/dispatch",
-                     {std::string("Pedido dispachado no IFOOD referencia: ") + Pedido}},
+                     {std::string("Pedido dispachado no IFOOD referencia: ") + PedidoDaLoja}},
         CasoOperacao{"PedidoProntoParaRetirar",
-                     [](TMerchantIfood& c) { c.PedidoProntoParaRetirar(Pedido); },
+                     [](TMerchantIfood& c) { c.PedidoProntoParaRetirar(PedidoDaLoja); },
                      "POST",
                      Ordem + "/readyToPickup",
                      {}},
         CasoOperacao{"ProntoParaRetirar",
-                     [](TMerchantIfood& c) { c.ProntoParaRetirar(Pedido); },
+                     [](TMerchantIfood& c) { c.ProntoParaRetirar(PedidoDaLoja); },
                      "POST",
                      Ordem + "/readyToPickup",
                      {}},
         CasoOperacao{"ConfirmarCancelamento",
-                     [](TMerchantIfood& c) { c.ConfirmarCancelamento(Pedido); },
+                     [](TMerchantIfood& c) { c.ConfirmarCancelamento(PedidoDaLoja); },
                      "POST",
                      Ordem + "/acceptCancellation",
-                     {std::string("Pedido cancelado Confirmado no IFOOD referencia: ") + Pedido}},
+                     {std::string("Pedido cancelado Confirmado no IFOOD referencia: ") + PedidoDaLoja}},
         CasoOperacao{"ConfirmarCancelamentoNegado",
-                     [](TMerchantIfood& c) { c.ConfirmarCancelamentoNegado(Pedido); },
+                     [](TMerchantIfood& c) { c.ConfirmarCancelamentoNegado(PedidoDaLoja); },
                      "POST",
                      Ordem + "/denyCancellation",
-                     {std::string("cancelamento do pedido negado no IFOOD referencia: ") + Pedido}},
+                     {std::string("cancelamento do pedido negado no IFOOD referencia: ") + PedidoDaLoja}},
         CasoOperacao{"CancelarPedido",
-                     [](TMerchantIfood& c) { c.CancelarPedido(Pedido, "501", "x"); },
+                     [](TMerchantIfood& c) { c.CancelarPedido(PedidoDaLoja, "501", "x"); },
                      "POST",
                      Ordem + "/requestCancellation",
-                     {std::string("Solicitação de cancelamento no IFOOD referencia: ") + Pedido}},
+                     {std::string("Solicitação de cancelamento no IFOOD referencia: ") + PedidoDaLoja}},
         CasoOperacao{"Statusloja",
                      [](TMerchantIfood& c) { c.Statusloja(); },
                      "GET",
@@ -131,7 +132,7 @@ TEST_F(MerchantOperacoesTest, AckEnviaUmArraySemEspacos) {
 TEST_F(MerchantOperacoesTest, CancelamentoLevaCodigoEMotivoComoJsonValido) {
     Responder("POST", "/order/v1.0/orders/[^/]+/requestCancellation", TRespostaFake{202, ""});
     const std::string motivo = "Cliente pediu \"sem cebola\" \\ não há";
-    EXPECT_EQ(cliente->CancelarPedido(Pedido, "501", motivo), 202);
+    EXPECT_EQ(cliente->CancelarPedido(PedidoDaLoja, "501", motivo), 202);
 
     const std::string corpo = servidor.UltimaRequisicao().Corpo;
     EXPECT_EQ(
@@ -147,8 +148,8 @@ TEST_F(MerchantOperacoesTest, CancelamentoLevaCodigoEMotivoComoJsonValido) {
 TEST_F(MerchantOperacoesTest, CodigosDeStatusDasRespostas) {
     Responder("POST", ".*/readyToPickup", TRespostaFake{400, R"({"code":"BadRequest"})"});
     Responder("POST", ".*/requestCancellation", TRespostaFake{409, "conflito"});
-    EXPECT_EQ(cliente->PedidoProntoParaRetirar(Pedido), 400) << "an error status is an answer";
-    EXPECT_EQ(cliente->CancelarPedido(Pedido, "501", "motivo"), 409);
+    EXPECT_EQ(cliente->PedidoProntoParaRetirar(PedidoDaLoja), 400) << "an error status is an answer";
+    EXPECT_EQ(cliente->CancelarPedido(PedidoDaLoja, "501", "motivo"), 409);
 
     int portaFechada;
     {
@@ -157,8 +158,8 @@ TEST_F(MerchantOperacoesTest, CodigosDeStatusDasRespostas) {
     }
     DefinirAPI("https://127.0.0.1:" + std::to_string(portaFechada) + "/");
     TMerchantIfood semIfood(dm, &painel);
-    EXPECT_EQ(semIfood.CancelarPedido(Pedido, "501", "motivo"), -1);
-    EXPECT_EQ(semIfood.PedidoProntoParaRetirar(Pedido), -1);
+    EXPECT_EQ(semIfood.CancelarPedido(PedidoDaLoja, "501", "motivo"), -1);
+    EXPECT_EQ(semIfood.PedidoProntoParaRetirar(PedidoDaLoja), -1);
     EXPECT_EQ(semIfood.Polling(), "");
 }
 
@@ -169,16 +170,16 @@ TEST_F(MerchantOperacoesTest, DespachoDevolveOCorpoSoCom200) {
     };
     for (const Caso& caso : {Caso{200, R"({"despachado":true})"}, Caso{202, ""}, Caso{500, ""}}) {
         servidor.Responder("POST", Ordem + "/dispatch", TRespostaFake{caso.status, R"({"despachado":true})"});
-        EXPECT_EQ(cliente->ConfirmarDispacho(Pedido), caso.resultado) << caso.status;
+        EXPECT_EQ(cliente->ConfirmarDispacho(PedidoDaLoja), caso.resultado) << caso.status;
     }
     EXPECT_EQ(painel.Mensagens().size(), 3u) << "the panel line comes whatever the answer";
 }
 
 TEST_F(MerchantOperacoesTest, GetDevolveOCorpoMesmoDeErro) {
     servidor.Responder("GET", Ordem, TRespostaFake{200, R"({"id":"1","displayId":"Ação"})"});
-    EXPECT_EQ(cliente->BuscarPedido(Pedido), R"({"id":"1","displayId":"Acao"})");
+    EXPECT_EQ(cliente->BuscarPedido(PedidoDaLoja), R"({"id":"1","displayId":"Acao"})");
     servidor.Responder("GET", Ordem, TRespostaFake{404, R"({"error":"not found"})"});
-    EXPECT_EQ(cliente->BuscarPedido(Pedido), R"({"error":"not found"})");
+    EXPECT_EQ(cliente->BuscarPedido(PedidoDaLoja), R"({"error":"not found"})");
 }
 
 TEST_F(MerchantOperacoesTest, PollingSemEventos) {
@@ -202,7 +203,7 @@ TEST_F(MerchantOperacoesTest, TokenVencidoRenovaAntesDoPedido) {
                        TRespostaFake{200, R"({"accessToken":"token-renovado","expiresIn":21600})"});
     Responder("POST", ".*/confirm", TRespostaFake{202, ""});
     TMerchantIfood renovando(dm, &painel);
-    renovando.ConfimarPedido(Pedido);
+    renovando.ConfimarPedido(PedidoDaLoja);
 
     const auto requisicoes = servidor.Requisicoes();
     ASSERT_EQ(requisicoes.size(), 2u);
