@@ -162,19 +162,23 @@ std::vector<std::optional<int32_t>> TPedidoItem::LerBusca(size_t quantos) {
     return ids;
 }
 
-std::map<std::string, int32_t> TPedidoItem::CriarProdutos(const std::vector<TProdutoNovo>& novos) {
+void TPedidoItem::PrepararNovos(TQuery& q, const std::string& sql, const std::vector<TProdutoNovo>& novos) {
     std::vector<TParametro> descricoes, codigos, precos;
     for (const TProdutoNovo& novo : novos) {
         descricoes.push_back(TParametro().AsString(novo.descricao));
         codigos.push_back(TParametro().AsString(novo.produto->ExternalId));
         precos.push_back(TParametro().AsCurrency(novo.produto->valor_unitario));
     }
-    TQuery& q = FDM.Produto;
-    q.SQL(FSQL.InserirMateriais());
+    q.SQL(sql);
     q.PrepararUmaVez();
     q.ParamByName("DESCRICOES").AsArray(TipoParametro::Texto, descricoes);
     q.ParamByName("CODIGOS").AsArray(TipoParametro::Texto, codigos);
     q.ParamByName("PRECOS").AsArray(TipoParametro::Moeda, precos);
+}
+
+std::map<std::string, int32_t> TPedidoItem::CriarProdutos(const std::vector<TProdutoNovo>& novos) {
+    TQuery& q = FDM.Produto;
+    PrepararNovos(q, FSQL.InserirMateriais(), novos);
     q.Open();
     std::map<std::string, int32_t> chaves;
     for (; !q.Eof(); q.Next()) chaves[q.FieldByName("CODIGO").AsString()] = q.FieldByName("ID").AsInteger();
@@ -185,22 +189,15 @@ std::map<std::string, int32_t> TPedidoItem::CriarProdutos(const std::vector<TPro
 std::map<std::string, int32_t> TPedidoItem::CriarComOPedido(const std::vector<TProdutoNovo>& novos,
                                                             int32_t maior) {
     std::map<std::string, int32_t> chaves;
-    std::vector<TParametro> ids, descricoes, codigos, precos;
+    std::vector<TParametro> ids;
     for (const TProdutoNovo& novo : novos) {
         const int32_t chave = maior + static_cast<int32_t>(ids.size()) + 1;
         chaves[novo.produto->ExternalId] = chave;
         ids.push_back(TParametro().AsInteger(chave));
-        descricoes.push_back(TParametro().AsString(novo.descricao));
-        codigos.push_back(TParametro().AsString(novo.produto->ExternalId));
-        precos.push_back(TParametro().AsCurrency(novo.produto->valor_unitario));
     }
     TQuery& q = FDM.Produto;
-    q.SQL(FSQL.InserirMateriaisComChaves());
-    q.PrepararUmaVez();
+    PrepararNovos(q, FSQL.InserirMateriaisComChaves(), novos);
     q.ParamByName("IDS").AsArray(TipoParametro::Inteiro, ids);
-    q.ParamByName("DESCRICOES").AsArray(TipoParametro::Texto, descricoes);
-    q.ParamByName("CODIGOS").AsArray(TipoParametro::Texto, codigos);
-    q.ParamByName("PRECOS").AsArray(TipoParametro::Moeda, precos);
     q.ExecSQLAoConfirmar(
         [this, log = LogCriados(novos, chaves)] {
             GravarLogs(std::vector<std::string_view>(log.begin(), log.end()), FDir);

@@ -141,6 +141,8 @@ private:
     TQuery& PrepararBusca(const std::vector<TCodigos>& codigos);
     // The answer of the open lookup, which it closes.
     std::vector<std::optional<int32_t>> LerBusca(size_t quantos);
+    // `sql` (an insert of new products) on `q`, with their names, codes and prices bound.
+    static void PrepararNovos(TQuery& q, const std::string& sql, const std::vector<TProdutoNovo>& novos);
     // Creates the products in one statement; answers the new key of each code.
     std::map<std::string, int32_t> CriarProdutos(const std::vector<TProdutoNovo>& novos);
     // The same with the order's commit, under the keys after `maior`.
