@@ -132,7 +132,7 @@ TDumpBanco::TDumpBanco(TDM& dm, TOrigemDump origem, std::stop_token parar)
 fs::path TDumpBanco::GerarScript(const fs::path& arquivoDump) {
     const fs::path pasta = PastaDump();
     // Dumps hold every row of the database: a folder made here is for the program's own user only.
-    if (fs::create_directories(pasta)) fs::permissions(pasta, fs::perms::owner_all);
+    CriarPastaPrivada(pasta);
     const fs::path pgDump = LocalizarPgDump(PQserverVersion(FDM.conexao.Garantir()));
     FArquivoDump = arquivoDump;
     FScript = pasta / NomeScript;

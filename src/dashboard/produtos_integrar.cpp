@@ -21,11 +21,11 @@ void Log(const std::string& msg) {
 }
 
 // The document of one catalogue list: every row of the query as an item filled by `preencher`, which
-// answers the row's number; `total` gets the rows, `ids` the numbers separated by commas, for flagging
-// the list once the dashboard accepts it.
+// answers the row's number; `total` gets the rows, `ids` the numbers, for flagging the list once the
+// dashboard accepts it.
 template <class TItem, class Preencher>
 std::string DocumentoLista(TDM& dm, const TConfigECommerce& config, const std::string& sql, int32_t& total,
-                           std::string& ids, Preencher preencher) {
+                           std::vector<TParametro>& ids, Preencher preencher) {
     TQuery q(dm.conexao);
     q.SQL(sql);
     q.Open();
@@ -36,9 +36,8 @@ std::string DocumentoLista(TDM& dm, const TConfigECommerce& config, const std::s
     documento.Ftoken = config.FToken;
     for (; !q.Eof(); q.Next()) {
         TItem& item = *documento.Flist.emplace_back(std::make_unique<TItem>());
-        ids += std::to_string(preencher(q, item)) + ",";
+        ids.push_back(TParametro().AsLargeInt(preencher(q, item)));
     }
-    if (!ids.empty()) ids.pop_back();
     return dashboard::TextoDocumento(documento);
 }
 
@@ -70,9 +69,8 @@ void TProdutosIntegrar::Executar() {
         FProdutosAceitos =
             Enviar(FBase + "/dashboard/_capturaProdutos.php?serialHD=" + TFuncoesIFood::NumeroSerieHD("C"),
                    produtos, FProdutosNaoEnviados);
-        // The numbers were read from the database as integers.
         if (FProdutosAceitos)
-            Marcar("UPDATE MATERIAIS SET INTEGRADO = TRUE WHERE MAT_001 IN(" + FidsProduto + ")");
+            Marcar("UPDATE MATERIAIS SET INTEGRADO = TRUE WHERE MAT_001 = ANY(:IDS)", FidsProduto);
     }
     // Without an answer for the products the categories would get none either.
     if (!FProdutosNaoEnviados.empty() && FAPI.resposeCode < 0) {
@@ -85,7 +83,7 @@ void TProdutosIntegrar::Executar() {
         FCategoriasAceitas =
             Enviar(FBase + "/dashboard/_capturaCategorias.php", categorias, FCategoriasNaoEnviadas);
         if (FCategoriasAceitas)
-            Marcar("UPDATE CATEGORIA SET INTEGRADO = TRUE WHERE CAT_001 IN(" + FIdsCategoria + ")");
+            Marcar("UPDATE CATEGORIA SET INTEGRADO = TRUE WHERE CAT_001 = ANY(:IDS)", FIdsCategoria);
     }
     Log("Finalizado a integração Produtos/Categoria");
 }
@@ -131,9 +129,10 @@ bool TProdutosIntegrar::Enviar(const std::string& url, const std::string& docume
     return FAPI.resposeCode == 200 || FAPI.resposeCode == 201;
 }
 
-void TProdutosIntegrar::Marcar(const std::string& sql) {
+void TProdutosIntegrar::Marcar(const std::string& sql, const std::vector<TParametro>& ids) {
     TQuery q(FDM.conexao);
     q.SQL(sql);
+    q.ParamByName("IDS").AsArray(TipoParametro::Inteiro64, ids);
     q.ExecSQL();
 }
 

@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/api.h"
 #include "common/funcoes_ifood.h"
 #include "db/config_ecommerce.h"
+#include "db/query.h"
 #include "db/sql.h"
 
 namespace pedivia {
@@ -51,14 +53,15 @@ private:
     // Posts the document; true when the dashboard answered 200 or 201. `naoEnviado` gets why it did not
     // reach the dashboard, when it did not.
     bool Enviar(const std::string& url, const std::string& documento, std::string& naoEnviado);
-    void Marcar(const std::string& sql);
+    // Runs the flag update `sql` with its `:IDS` bound to the numbers of the accepted list.
+    void Marcar(const std::string& sql, const std::vector<TParametro>& ids);
 
     TDM& FDM;
     std::unique_ptr<TConfigECommerce> FConfig;
     TSQL FSQL;
     TAPI FAPI;
-    std::string FidsProduto;
-    std::string FIdsCategoria;
+    std::vector<TParametro> FidsProduto;
+    std::vector<TParametro> FIdsCategoria;
     int32_t FtotalProdutos = 0;
     int32_t FTotalCategorias = 0;
     bool FProdutosAceitos = false;

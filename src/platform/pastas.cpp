@@ -41,6 +41,8 @@ std::filesystem::path PastaTrabalho() {
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -62,6 +64,15 @@ void CriarPastaPrivada(const std::filesystem::path& pasta) {
     if (!std::filesystem::is_directory(pasta, ec))
         throw std::filesystem::filesystem_error("Não é uma pasta", pasta,
                                                 std::make_error_code(std::errc::not_a_directory));
+}
+
+std::string LerArquivo(const std::filesystem::path& arquivo) {
+    std::ifstream entrada(arquivo, std::ios::binary);
+    if (!entrada) throw std::runtime_error("Não foi possível abrir " + arquivo.string());
+    std::ostringstream bytes;
+    bytes << entrada.rdbuf();
+    if (entrada.bad()) throw std::runtime_error("Não foi possível ler " + arquivo.string());
+    return bytes.str();
 }
 
 bool GravarArquivoPrivado(const std::filesystem::path& arquivo, std::string_view texto, bool acrescentar) {

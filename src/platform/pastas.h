@@ -37,6 +37,9 @@ void CriarPastaPrivada(const std::filesystem::path& pasta);
 // file's folder does not exist; raises std::system_error on any other failure.
 bool GravarArquivoPrivado(const std::filesystem::path& arquivo, std::string_view texto, bool acrescentar);
 
+// The file's whole content, byte for byte. Raises std::runtime_error when it cannot be read.
+std::string LerArquivo(const std::filesystem::path& arquivo);
+
 // True when a name taken from outside (an order number, say) is a plain file name: not empty, not "."
 // or "..", without folder separators or NUL, so it cannot lead out of the folder it is put in.
 bool NomeArquivoSimples(std::string_view nome);

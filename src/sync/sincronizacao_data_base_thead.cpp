@@ -91,19 +91,17 @@ bool TSincronizacaoDataBaseThead::ReservarBanco() {
 
 void TSincronizacaoDataBaseThead::Exportar() {
     MostrarERegistrar(FMemo, "Iniciado a Exportação de dados");
-    TQuery lojas(FDM->conexao);
-    lojas.SQL("SELECT * FROM empresa_sincronizacao");
-    lojas.Open();
     // A row is marked only once every related store with an output folder has its file.
     std::optional<TEnviados> categorias, materiais;
-    for (; !lojas.Eof() && !Interrompido(); lojas.Next()) {
-        FPastaSaida = lojas.FieldByName("pastaSaida").AsString();
-        MostrarERegistrar(FMemo, "Exportação para " + lojas.FieldByName("descricao").AsString());
+    for (const TLojaSincronizacao& loja : LojasSincronizacao(FDM->conexao)) {
+        if (Interrompido()) break;
+        FPastaSaida = loja.pastaSaida;
+        MostrarERegistrar(FMemo, "Exportação para " + loja.descricao);
         if (!SemBrancos(FPastaSaida).empty()) {
             Restringir(categorias, ExportarCategoria());
             Restringir(materiais, ExportarMateriais());
         }
-        AtualizarUltimaIntegracao(lojas.FieldByName("id").AsInteger());
+        AtualizarUltimaIntegracao(loja.id);
     }
     if (!Interrompido()) {
         if (categorias) {
@@ -144,39 +142,34 @@ TEnviados TSincronizacaoDataBaseThead::ExportarMateriais() {
 
 void TSincronizacaoDataBaseThead::Importar() {
     MostrarERegistrar(FMemo, "Iniciado a Importação de dados");
-    TQuery lojas(FDM->conexao);
-    lojas.SQL("SELECT * FROM empresa_sincronizacao");
-    lojas.Open();
+    const std::vector<TLojaSincronizacao> lojas = LojasSincronizacao(FDM->conexao);
     // The files of every input folder, applied together in the order they were written, so that the
     // newest edit of a record stays whichever store sent it.
     std::vector<TArquivoRecebido> categorias, materiais;
-    std::vector<int32_t> ids, lidas;
-    for (; !lojas.Eof(); lojas.Next()) {
-        ids.push_back(lojas.FieldByName("id").AsInteger());
-        FPastaEntrada = lojas.FieldByName("pastaEntrada").AsString();
+    std::vector<int32_t> lidas;
+    for (std::size_t loja = 0; loja < lojas.size(); ++loja) {
+        FPastaEntrada = lojas[loja].pastaEntrada;
         if (SemBrancos(FPastaEntrada).empty()) {
-            lidas.push_back(ids.back());
+            lidas.push_back(lojas[loja].id);
             continue;
         }
         const std::filesystem::path pasta = PastaDaLoja(FPastaEntrada);
-        const std::size_t loja = ids.size() - 1;
         try {
             const std::vector<std::string> cat = FFuncaoes->ListarArquivos(pasta, false, "CAT");
             const std::vector<std::string> mat = FFuncaoes->ListarArquivos(pasta, false, "MAT");
             for (const std::string& arquivo : cat) categorias.push_back({pasta, arquivo, loja});
             for (const std::string& arquivo : mat) materiais.push_back({pasta, arquivo, loja});
-            lidas.push_back(ids.back());
+            lidas.push_back(lojas[loja].id);
         } catch (const std::exception& e) {
             // An input folder that cannot be read keeps its files, and its store its last sync, for the
             // next cycle.
-            MostrarERegistrar(
-                FMemo, "Importação de " + lojas.FieldByName("descricao").AsString() + " Erro: " + e.what());
+            MostrarERegistrar(FMemo, "Importação de " + lojas[loja].descricao + " Erro: " + e.what());
         }
     }
     OrdenarPelaDataHora(categorias);
     OrdenarPelaDataHora(materiais);
     // A store's products take the local numbers its categories got in this cycle.
-    std::vector<TNumerosCategoria> numeros(ids.size());
+    std::vector<TNumerosCategoria> numeros(lojas.size());
     for (const TArquivoRecebido& recebido : categorias) {
         if (Interrompido()) break;
         ImportarCategoria(recebido.pasta, recebido.arquivo, numeros[recebido.loja]);

@@ -1,7 +1,6 @@
 #include "sync/sincronizacao_registro.h"
 
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "common/data_hora.h"
@@ -17,15 +16,6 @@ namespace {
 
 // A record's file holds a few kilobytes; anything far larger is no record of ours.
 constexpr std::uintmax_t TamanhoMaximo = 1024 * 1024;
-
-std::string LerTexto(const fs::path& arquivo) {
-    std::ifstream entrada(arquivo, std::ios::binary);
-    if (!entrada) throw std::runtime_error("Não foi possível abrir " + arquivo.string());
-    std::stringstream texto;
-    texto << entrada.rdbuf();
-    if (entrada.bad()) throw std::runtime_error("Não foi possível ler " + arquivo.string());
-    return texto.str();
-}
 
 // The database's messages run over several lines; the reason keeps to one.
 std::string NumaLinha(std::string texto) {
@@ -134,7 +124,7 @@ bool TSincronizacaoRegistro::Importar(const fs::path& pDir, const std::string& p
         if (!fs::is_regular_file(fs::symlink_status(arquivo)))
             throw std::runtime_error("não é um arquivo comum");
         if (fs::file_size(arquivo) > TamanhoMaximo) throw std::runtime_error("o arquivo passa de 1 MB");
-        texto = LerTexto(arquivo);
+        texto = LerArquivo(arquivo);
         const std::string linha = GravarTexto(texto);
         MostrarERegistrar(FMemo, tipo.importando + linha);
         Mover(pDir, pFile, "Importados");

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -70,15 +68,6 @@ std::unique_ptr<TAPI> Cliente(const std::string& url) {
     api->IdHTTP.Requisicao.DefinirCabecalho("Cache-Control", "no-cache");
     api->IdHTTP.Requisicao.DefinirCabecalho("Pragma", "no-cache");
     return api;
-}
-
-std::string LerArquivo(const fs::path& arquivo) {
-    std::ifstream entrada(arquivo, std::ios::binary);
-    if (!entrada) throw std::runtime_error("não foi possível ler " + arquivo.string());
-    std::ostringstream bytes;
-    bytes << entrada.rdbuf();
-    if (entrada.bad()) throw std::runtime_error("não foi possível ler " + arquivo.string());
-    return bytes.str();
 }
 
 int64_t NumeroVersao(const std::string& versao) {

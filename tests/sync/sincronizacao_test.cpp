@@ -14,6 +14,7 @@
 
 #include "conexao_teste.h"
 #include "db/database.h"
+#include "pasta_teste.h"
 #include "sync/categoria.h"
 #include "sync/sincronizacao_data_base.h"
 
@@ -46,13 +47,6 @@ private:
     mutable std::mutex FTrava;
     std::vector<std::string> FLinhas;
 };
-
-std::string Ler(const fs::path& arquivo) {
-    std::ifstream entrada(arquivo, std::ios::binary);
-    std::stringstream texto;
-    texto << entrada.rdbuf();
-    return texto.str();
-}
 
 // The names of the plain files of a folder, sorted.
 std::vector<std::string> Arquivos(const fs::path& pasta) {
@@ -123,12 +117,13 @@ TEST_F(SincronizacaoTest, CategoriaEMaterialVaoDeUmaLojaParaOutraUmaVezSo) {
         std::regex_match(enviados[0], NomeCategoria) ? enviados[0] : enviados[1];
     const std::string arquivoMaterial = arquivoCategoria == enviados[0] ? enviados[1] : enviados[0];
     EXPECT_TRUE(std::regex_match(arquivoMaterial, NomeMaterial)) << arquivoMaterial;
-    const std::string json = Ler(AParaB() / arquivoCategoria);
+    const std::string json = teste::TPastaTeste::Ler(AParaB() / arquivoCategoria);
     EXPECT_EQ(json.substr(0, 42), R"({"dat_001_3":"1899-12-30T00:00:00.000Z","u)");
     EXPECT_NE(json.find(R"("dat_001_1":"2024-03-05T14:07:09.000Z")"), std::string::npos) << json;
     EXPECT_NE(json.find(R"("cat_002":"Bebidas D'\u00C1vila")"), std::string::npos) << json;
     EXPECT_EQ(json.substr(json.size() - 12), "\"dM\":null}\r\n");
-    EXPECT_NE(Ler(AParaB() / arquivoMaterial).find(R"("dat_001_1":45356,)"), std::string::npos);
+    EXPECT_NE(teste::TPastaTeste::Ler(AParaB() / arquivoMaterial).find(R"("dat_001_1":45356,)"),
+              std::string::npos);
     EXPECT_EQ(
         a.banco.Consultar("select sincronizado from categoria union all select sincronizado from materiais"),
         (TLinhas{{"1"}, {"1"}}));
@@ -221,7 +216,7 @@ TEST_F(SincronizacaoTest, ProdutoSemCodigoNaoEEnviadoNemTomadoPorOutro) {
     // Only the product with a code goes; the others wait, unmarked, for a code.
     const auto enviados = Arquivos(AParaB());
     ASSERT_EQ(enviados.size(), 1u);
-    EXPECT_NE(Ler(AParaB() / enviados[0]).find(R"("mat_004":"S-3")"), std::string::npos);
+    EXPECT_NE(teste::TPastaTeste::Ler(AParaB() / enviados[0]).find(R"("mat_004":"S-3")"), std::string::npos);
     EXPECT_TRUE(painelA.Contem("Produtos sem código não enviados: 2"));
     EXPECT_EQ(a.banco.Consultar("select mat_001, sincronizado from materiais order by mat_001"),
               (TLinhas{{"1", "0"}, {"2", "0"}, {"3", "1"}}));
@@ -377,8 +372,11 @@ TEST_F(SincronizacaoTest, EdicaoDuranteOCicloEEnviadaPeloProximo) {
     bool categoriaEnviada = false, materialEnviado = false;
     for (const std::string& arquivo : Arquivos(AParaB())) {
         categoriaEnviada =
-            categoriaEnviada || Ler(AParaB() / arquivo).find("BEBIDAS GELADAS") != std::string::npos;
-        materialEnviado = materialEnviado || Ler(AParaB() / arquivo).find("SUCO DE UVA") != std::string::npos;
+            categoriaEnviada ||
+            teste::TPastaTeste::Ler(AParaB() / arquivo).find("BEBIDAS GELADAS") != std::string::npos;
+        materialEnviado =
+            materialEnviado ||
+            teste::TPastaTeste::Ler(AParaB() / arquivo).find("SUCO DE UVA") != std::string::npos;
     }
     EXPECT_TRUE(categoriaEnviada);
     EXPECT_TRUE(materialEnviado);
@@ -471,7 +469,7 @@ TEST_F(SincronizacaoTest, LigacaoSimbolicaVaiParaErroSemSerLida) {
     fs::create_symlink(Pasta() / "segredo.txt", AParaB() / "01_01_2024_10_00_00_1_CAT.json");
     ASSERT_TRUE(b.Sincronizar());
     EXPECT_TRUE(fs::is_symlink(AParaB() / "Erro" / "01_01_2024_10_00_00_1_CAT.json"));
-    EXPECT_EQ(Ler(Pasta() / "segredo.txt"), "senha=SEGREDO");
+    EXPECT_EQ(teste::TPastaTeste::Ler(Pasta() / "segredo.txt"), "senha=SEGREDO");
     EXPECT_EQ(LogSincronizacao().find("SEGREDO"), std::string::npos);
     EXPECT_NE(LogSincronizacao().find("não é um arquivo comum"), std::string::npos);
 }

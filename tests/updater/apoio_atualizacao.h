@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
+#include "pasta_teste.h"
 #include "platform/processo.h"
 
 namespace pedivia::teste {
@@ -52,10 +52,7 @@ inline std::map<std::string, std::string> Retrato(const std::filesystem::path& p
             retrato[nome] = "<pasta>";
             continue;
         }
-        std::ifstream in(e.path(), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        retrato[nome] = std::to_string(modo) + ":" + bytes.str();
+        retrato[nome] = std::to_string(modo) + ":" + TPastaTeste::Ler(e.path());
     }
     return retrato;
 }
