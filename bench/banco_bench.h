@@ -1,10 +1,11 @@
 // Helpers the benchmarks share: the local PostgreSQL that scripts/pg starts (PEDIVIA_PG_HOST,
-// PEDIVIA_PG_PORT, PEDIVIA_PG_TEMPLATE), a fresh copy of the demo restaurant's database on it, and the
-// process's CPU time.
+// PEDIVIA_PG_PORT, PEDIVIA_PG_TEMPLATE), a fresh copy of the demo restaurant's database on it, a folder
+// of the run set up as an installation's, and the process's CPU time.
 #pragma once
 
 #include <libpq-fe.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/data_hora.h"
 #include "db/conexao.h"
 
 namespace bench {
@@ -67,6 +69,29 @@ inline std::string LerTexto(const std::filesystem::path& arquivo) {
 inline void CriarBancoDemo(const std::string& banco) {
     Executar("postgres", "CREATE DATABASE " + banco + " TEMPLATE " + Ambiente("PEDIVIA_PG_TEMPLATE"));
     Executar(banco, LerTexto(PEDIVIA_DEMO_SEED));
+}
+
+// Logs, order files and the signal file of the import go to `pasta`, set up as an installation's: the
+// acceptance switch off and the folder of today's orders there; its pedivia.ini is the settings file.
+inline void PrepararInstalacao(const std::filesystem::path& pasta) {
+    std::filesystem::create_directories(pasta / "Pedidos" /
+                                        pedivia::FormatarDataHora("dd-mm-yyyy", pedivia::TDateTime::Agora()));
+    std::ofstream(pasta / "configuracao.ini") << "[GERAL]\r\nINTEGRACAO_ACEITA_AUTOMATICO=0\r\n";
+    ::setenv("PEDIVIA_HOME", pasta.c_str(), 1);
+    ::setenv("PEDIVIA_SETTINGS", (pasta / "pedivia.ini").c_str(), 1);
+    std::filesystem::current_path(pasta);
+}
+
+// Drops the run's database and folder; what cannot be undone is told on stderr by `programa`.
+inline void Desfazer(const char* programa, const std::string& banco, const std::filesystem::path& pasta) {
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    try {
+        Executar("postgres", "DROP DATABASE IF EXISTS " + banco);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", programa, e.what());
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(pasta, ec);
 }
 
 inline pedivia::TParametrosConexao ParametrosDe(const std::string& banco) {

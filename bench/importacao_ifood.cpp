@@ -35,7 +35,6 @@
 #include <vector>
 
 #include "banco_bench.h"
-#include "common/data_hora.h"
 #include "db/database.h"
 #include "db/dm.h"
 #include "ecommerce/integracao_ecommerce.h"
@@ -476,14 +475,7 @@ int main(int argc, char** argv) {
     try {
         CriarBancoDemo(banco);
 
-        // Logs, order files and the signal file of the import go to a folder of the run, set up as an
-        // installation's: the acceptance switch off and the folder of today's orders there.
-        std::filesystem::create_directories(
-            pasta / "Pedidos" / pedivia::FormatarDataHora("dd-mm-yyyy", pedivia::TDateTime::Agora()));
-        std::ofstream(pasta / "configuracao.ini") << "[GERAL]\r\nINTEGRACAO_ACEITA_AUTOMATICO=0\r\n";
-        ::setenv("PEDIVIA_HOME", pasta.c_str(), 1);
-        ::setenv("PEDIVIA_SETTINGS", (pasta / "pedivia.ini").c_str(), 1);
-        std::filesystem::current_path(pasta);
+        PrepararInstalacao(pasta);
 
         pedivia::TDM dm(ParametrosDe(banco));
         pedivia::TDataBase(dm).ExecutarQuerys();
@@ -580,13 +572,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "importacao_ifood: %s\n", e.what());
         codigo = 1;
     }
-    std::filesystem::current_path(std::filesystem::temp_directory_path());
-    try {
-        Executar("postgres", "DROP DATABASE IF EXISTS " + banco);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "importacao_ifood: %s\n", e.what());
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(pasta, ec);
+    Desfazer("importacao_ifood", banco, pasta);
     return codigo;
 }

@@ -28,7 +28,6 @@
 
 #include "banco_bench.h"
 #include "common/api.h"
-#include "common/data_hora.h"
 #include "db/database.h"
 #include "db/dm.h"
 #include "db/query.h"
@@ -134,19 +133,13 @@ int main(int argc, char** argv) {
     try {
         CriarBancoDemo(banco);
 
-        // iFood and the postal-code service on the sandbox, trusting its CA; logs, order files and the
-        // signal file go to a folder of the run, set up as an installation's.
-        std::filesystem::create_directories(
-            pasta / "Pedidos" / pedivia::FormatarDataHora("dd-mm-yyyy", pedivia::TDateTime::Agora()));
+        // iFood and the postal-code service on the sandbox, trusting its CA.
+        PrepararInstalacao(pasta);
         std::ofstream(pasta / "pedivia.ini")
             << "[http]\nca_file=" << argv[2] << "\n[ifood]\napi=" << endereco
             << "\nclient_id=sandbox-client\nclient_secret=sandbox-secret\n"
             << (argc > 4 ? std::string("concurrent_fetches=") + argv[4] + "\n" : "")
             << "[postal_code]\nurl=" << endereco << "ws/\n";
-        std::ofstream(pasta / "configuracao.ini") << "[GERAL]\r\nINTEGRACAO_ACEITA_AUTOMATICO=0\r\n";
-        ::setenv("PEDIVIA_HOME", pasta.c_str(), 1);
-        ::setenv("PEDIVIA_SETTINGS", (pasta / "pedivia.ini").c_str(), 1);
-        std::filesystem::current_path(pasta);
 
         pedivia::TDM dm(ParametrosDe(banco));
         pedivia::TDataBase(dm).ExecutarQuerys();
@@ -155,13 +148,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "rajada_ifood: %s\n", e.what());
         codigo = 1;
     }
-    std::filesystem::current_path(std::filesystem::temp_directory_path());
-    try {
-        Executar("postgres", "DROP DATABASE IF EXISTS " + banco);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "rajada_ifood: %s\n", e.what());
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(pasta, ec);
+    Desfazer("rajada_ifood", banco, pasta);
     return codigo;
 }

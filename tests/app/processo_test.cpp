@@ -7,7 +7,6 @@
 #include <fstream>
 #include <functional>
 #include <regex>
-#include <sstream>
 
 #include "apoio_app.h"
 #include "app/engine.h"
@@ -197,11 +196,8 @@ TEST_F(ProcessoTeste, LinhaDeComando) {
     };
     const auto portaInvalida = [this](QProcessEnvironment&) {
         const auto arquivo = Programa() / "pedivia.ini";
-        std::ifstream entrada(arquivo);
-        std::stringstream texto;
-        texto << entrada.rdbuf();
-        entrada.close();
-        std::ofstream(arquivo) << std::regex_replace(texto.str(), std::regex("\nport=[0-9]+"), "\nport=abc");
+        teste::TPastaTeste::Escrever(arquivo, std::regex_replace(teste::TPastaTeste::Ler(arquivo),
+                                                                 std::regex("\nport=[0-9]+"), "\nport=abc"));
     };
     const std::string programa = Programa().string();
     struct Caso {

@@ -58,6 +58,25 @@ TEST(ThreadEventos, RodaOTrabalhoNaSuaThreadEAcabaDeVezQuandoEncerrada) {
     EXPECT_TRUE(thread.Aguardar(0ms));
 }
 
+// A worker stopped as soon as it started (its loop perhaps not yet running) still ends, and the same
+// thread object then starts again and runs work.
+TEST(ThreadEventos, SairLogoAposIniciarEncerraEElaIniciaDeNovo) {
+    teste::AppTeste();
+    TThreadEventos thread("teste");
+    for (int vez = 0; vez < 20; ++vez) {
+        thread.Iniciar();
+        thread.Sair();
+        ASSERT_TRUE(thread.Aguardar(10s)) << "start " << vez;
+        EXPECT_FALSE(thread.Rodando());
+    }
+    QObject& contexto = thread.Iniciar();
+    std::atomic<bool> rodou{false};
+    QMetaObject::invokeMethod(&contexto, [&] { rodou = true; });
+    EXPECT_TRUE(teste::EsperarAte([&] { return rodou.load(); }, 10s));
+    thread.Encerrar();
+    EXPECT_FALSE(thread.Rodando());
+}
+
 TEST(ThreadEventos, EngineParadoNaoDeixaAThreadSeDesfazendo) {
     teste::AppTeste();
     teste::TBancoTeste banco;
