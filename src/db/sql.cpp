@@ -140,8 +140,9 @@ std::string TSQL::BuscarCidade() const {
 }
 
 std::string TSQL::BuscarProduto() const {
+    // An empty code names no product, as in BuscarProdutosDoPedido.
     return "SELECT MAT_001 AS ID, MAT_003 AS DESCRICAO, MAT_004 AS CODIGO, TRABALHA_PACOTE FROM MATERIAIS "
-           "WHERE MAT_004 = :CODIGO1 OR MAT_004 = :CODIGO2";
+           "WHERE MAT_004 <> '' AND (MAT_004 = :CODIGO1 OR MAT_004 = :CODIGO2)";
 }
 
 std::string TSQL::InserirMaterial() const {

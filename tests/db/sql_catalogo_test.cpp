@@ -159,6 +159,21 @@ TEST_F(SqlCatalogoTest, ProductLookupReturnsEveryProductWithTheCode) {
     EXPECT_EQ(q.RecordCount(), 3);
 }
 
+TEST_F(SqlCatalogoTest, ProductLookupFindsNoProductByAnEmptyCode) {
+    FBanco.Executar(
+        "insert into materiais (mat_001, mat_003, mat_004) values (1, 'SEM CODIGO', ''), (2, 'B', 'X2')");
+    TQuery q(FDM.conexao);
+    q.SQL(sql.BuscarProduto());
+    q.ParamByName("CODIGO1").AsString("");
+    q.ParamByName("CODIGO2").AsString("");
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 0);
+    q.ParamByName("CODIGO2").AsString("X2");
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.FieldByName("ID").AsInteger(), 2);
+}
+
 TEST_F(SqlCatalogoTest, SiteDispatchSelectionTakesEveryChannelTwoSaleOfToday) {
     FBanco.Executar(
         "insert into venda (ven_001, ven_004, sit_001, canal, pedido_ifood, retorno_despachar, "
