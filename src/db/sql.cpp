@@ -25,6 +25,13 @@ std::string DespachoDoCanal(int canal) {
         canal);
 }
 
+// A created product's columns, and its stock sector: the lowest there is, or 1 when there is none.
+constexpr const char* InserirEmMateriais =
+    "INSERT INTO MATERIAIS (MAT_001, EMP_001, MAT_003, MAT_004, MAT_008, UNI_001, MTP_001, MAT_009, "
+    "ID_SETOR, MAT_021)\n";
+constexpr const char* SetorDoProdutoCriado =
+    "COALESCE((SELECT id_setor FROM setor_estoque ORDER BY id_setor LIMIT 1), 1)";
+
 }  // namespace
 
 std::string TSQL::InserirVenda() const {
@@ -146,15 +153,8 @@ std::string TSQL::BuscarProduto() const {
 }
 
 std::string TSQL::InserirMaterial() const {
-    TQuery setor(FConexao);
-    setor.SQL("select id_setor from setor_estoque order by id_setor");
-    setor.Open();
-    int32_t idSetor = setor.Eof() ? 1 : setor.FieldByName("id_setor").AsInteger();
-    return fmt::format(
-        "INSERT INTO MATERIAIS (MAT_001, EMP_001, MAT_003, MAT_004, MAT_008, UNI_001, MTP_001, MAT_009, "
-        "ID_SETOR, MAT_021)\n"
-        "VALUES (:ID, :ID_EMPRESA, :DESCRICAO, :CODIGO, :PRECO, 1, 1, 0, {}, 2)",
-        idSetor);
+    return std::string(InserirEmMateriais) +
+           "VALUES (:ID, :ID_EMPRESA, :DESCRICAO, :CODIGO, :PRECO, 1, 1, 0, " + SetorDoProdutoCriado + ", 2)";
 }
 
 std::string TSQL::BuscarProdutosDoPedido() const {
@@ -166,10 +166,9 @@ std::string TSQL::BuscarProdutosDoPedido() const {
 }
 
 std::string TSQL::InserirMateriais() const {
-    return "INSERT INTO MATERIAIS (MAT_001, EMP_001, MAT_003, MAT_004, MAT_008, UNI_001, MTP_001, MAT_009, "
-           "ID_SETOR, MAT_021)\n"
-           "SELECT m.MAIOR + n.ORDEM, 1, n.DESCRICAO, n.CODIGO, n.PRECO, 1, 1, 0, "
-           "COALESCE((SELECT id_setor FROM setor_estoque ORDER BY id_setor LIMIT 1), 1), 2\n"
+    return std::string(InserirEmMateriais) +
+           "SELECT m.MAIOR + n.ORDEM, 1, n.DESCRICAO, n.CODIGO, n.PRECO, 1, 1, 0, " + SetorDoProdutoCriado +
+           ", 2\n"
            "FROM unnest(:DESCRICOES, :CODIGOS, :PRECOS) WITH ORDINALITY AS n(DESCRICAO, CODIGO, PRECO, "
            "ORDEM), "
            "(SELECT COALESCE(MAX(MAT_001), 0) AS MAIOR FROM MATERIAIS) m\n"
@@ -177,10 +176,9 @@ std::string TSQL::InserirMateriais() const {
 }
 
 std::string TSQL::InserirMateriaisComChaves() const {
-    return "INSERT INTO MATERIAIS (MAT_001, EMP_001, MAT_003, MAT_004, MAT_008, UNI_001, MTP_001, MAT_009, "
-           "ID_SETOR, MAT_021)\n"
-           "SELECT n.ID, 1, n.DESCRICAO, n.CODIGO, n.PRECO, 1, 1, 0, "
-           "COALESCE((SELECT id_setor FROM setor_estoque ORDER BY id_setor LIMIT 1), 1), 2\n"
+    return std::string(InserirEmMateriais) + "SELECT n.ID, 1, n.DESCRICAO, n.CODIGO, n.PRECO, 1, 1, 0, " +
+           SetorDoProdutoCriado +
+           ", 2\n"
            "FROM unnest(:IDS, :DESCRICOES, :CODIGOS, :PRECOS) AS n(ID, DESCRICAO, CODIGO, PRECO)";
 }
 
