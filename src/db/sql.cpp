@@ -195,18 +195,19 @@ std::string TSQL::BuscarCategorias() const {
 }
 
 std::string TSQL::BuscarPedido() const {
-    return "SELECT * FROM VENDA WHERE PEDIDO_IFOOD = :PEDIDO_IFOOD";
+    // An empty order number names no sale: the point of sale's own sales may carry one.
+    return "SELECT * FROM VENDA WHERE PEDIDO_IFOOD = :PEDIDO_IFOOD AND PEDIDO_IFOOD <> ''";
 }
 
 std::string TSQL::UpdatePedidoConnfirmado() const {
     return "UPDATE VENDA SET CONFIRMOU_IFOOD = True, "
            "IFOOD_CONFIRMACAO = CASE WHEN IFOOD_CONFIRMACAO IN (1, 2) THEN 3 ELSE IFOOD_CONFIRMACAO END "
-           "WHERE PEDIDO_IFOOD = :PEDIDO_IFOOD";
+           "WHERE PEDIDO_IFOOD = :PEDIDO_IFOOD AND PEDIDO_IFOOD <> ''";
 }
 
 std::string TSQL::UpdateCancelamentoPedido() const {
     return "UPDATE VENDA SET cancelou_sistema = false, IFOOD_CANCELADO_AUTOMATICO = TRUE "
-           "WHERE PEDIDO_IFOOD = :PEDIDO_IFOOD";
+           "WHERE PEDIDO_IFOOD = :PEDIDO_IFOOD AND PEDIDO_IFOOD <> ''";
 }
 
 std::string TSQL::BuscarDespacho() const {
@@ -221,7 +222,8 @@ std::string TSQL::BuscarProntoParaRetirar() const {
 }
 
 std::string TSQL::AtualizarBuscarDespacho() const {
-    return "UPDATE venda SET retorno_despachar = :RETORNO WHERE pedido_ifood = :REFERENCE";
+    return "UPDATE venda SET retorno_despachar = :RETORNO "
+           "WHERE pedido_ifood = :REFERENCE AND pedido_ifood <> ''";
 }
 
 std::string TSQL::BuscarVendaIFoodCanceladoOperador() const {
@@ -231,15 +233,17 @@ std::string TSQL::BuscarVendaIFoodCanceladoOperador() const {
 }
 
 std::string TSQL::AtualizarVendaIFoodCanceladoOperador() const {
-    return "UPDATE venda SET IFOOD_STATUS = 1 WHERE pedido_ifood = :pedido_ifood AND IFOOD_STATUS = 2";
+    return "UPDATE venda SET IFOOD_STATUS = 1 WHERE pedido_ifood = :pedido_ifood AND pedido_ifood <> '' "
+           "AND IFOOD_STATUS = 2";
 }
 
 std::string TSQL::AtualizarVendaIFoodCancelamentoSolicitado() const {
-    return "UPDATE venda SET IFOOD_STATUS = 2 WHERE pedido_ifood = :pedido_ifood AND IFOOD_STATUS = 0";
+    return "UPDATE venda SET IFOOD_STATUS = 2 WHERE pedido_ifood = :pedido_ifood AND pedido_ifood <> '' "
+           "AND IFOOD_STATUS = 0";
 }
 
 std::string TSQL::AtualizarVendaIFoodCancelamentoRecusado() const {
-    return "UPDATE venda SET IFOOD_STATUS = 3 WHERE pedido_ifood = :pedido_ifood "
+    return "UPDATE venda SET IFOOD_STATUS = 3 WHERE pedido_ifood = :pedido_ifood AND pedido_ifood <> '' "
            "AND (IFOOD_STATUS = 2 OR (IFOOD_STATUS = 0 AND SIT_001 = 2))";
 }
 
@@ -250,7 +254,7 @@ std::string TSQL::BuscarConfirmacoesPendentes() const {
 }
 
 std::string TSQL::AtualizarConfirmacaoEnviada() const {
-    return "UPDATE venda SET IFOOD_CONFIRMACAO = 2 WHERE pedido_ifood = :pedido_ifood "
+    return "UPDATE venda SET IFOOD_CONFIRMACAO = 2 WHERE pedido_ifood = :pedido_ifood AND pedido_ifood <> '' "
            "AND IFOOD_CONFIRMACAO = 1";
 }
 
