@@ -32,6 +32,10 @@ constexpr const char* InserirEmMateriais =
 constexpr const char* SetorDoProdutoCriado =
     "COALESCE((SELECT id_setor FROM setor_estoque ORDER BY id_setor LIMIT 1), 1)";
 
+// The iFood sale of the order number :PEDIDO_IFOOD. An empty number names none: the point of sale's own
+// sales may carry one.
+constexpr const char* DaVendaIfood = " WHERE PEDIDO_IFOOD = :PEDIDO_IFOOD AND PEDIDO_IFOOD <> ''";
+
 }  // namespace
 
 std::string TSQL::InserirVenda() const {
@@ -195,19 +199,19 @@ std::string TSQL::BuscarCategorias() const {
 }
 
 std::string TSQL::BuscarPedido() const {
-    // An empty order number names no sale: the point of sale's own sales may carry one.
-    return "SELECT * FROM VENDA WHERE PEDIDO_IFOOD = :PEDIDO_IFOOD AND PEDIDO_IFOOD <> ''";
+    return std::string("SELECT * FROM VENDA") + DaVendaIfood;
 }
 
 std::string TSQL::UpdatePedidoConnfirmado() const {
-    return "UPDATE VENDA SET CONFIRMOU_IFOOD = True, "
-           "IFOOD_CONFIRMACAO = CASE WHEN IFOOD_CONFIRMACAO IN (1, 2) THEN 3 ELSE IFOOD_CONFIRMACAO END "
-           "WHERE PEDIDO_IFOOD = :PEDIDO_IFOOD AND PEDIDO_IFOOD <> ''";
+    return std::string(
+               "UPDATE VENDA SET CONFIRMOU_IFOOD = True, IFOOD_CONFIRMACAO = "
+               "CASE WHEN IFOOD_CONFIRMACAO IN (1, 2) THEN 3 ELSE IFOOD_CONFIRMACAO END") +
+           DaVendaIfood;
 }
 
 std::string TSQL::UpdateCancelamentoPedido() const {
-    return "UPDATE VENDA SET cancelou_sistema = false, IFOOD_CANCELADO_AUTOMATICO = TRUE "
-           "WHERE PEDIDO_IFOOD = :PEDIDO_IFOOD AND PEDIDO_IFOOD <> ''";
+    return std::string("UPDATE VENDA SET cancelou_sistema = false, IFOOD_CANCELADO_AUTOMATICO = TRUE") +
+           DaVendaIfood;
 }
 
 std::string TSQL::BuscarDespacho() const {
@@ -233,18 +237,16 @@ std::string TSQL::BuscarVendaIFoodCanceladoOperador() const {
 }
 
 std::string TSQL::AtualizarVendaIFoodCanceladoOperador() const {
-    return "UPDATE venda SET IFOOD_STATUS = 1 WHERE pedido_ifood = :pedido_ifood AND pedido_ifood <> '' "
-           "AND IFOOD_STATUS = 2";
+    return std::string("UPDATE venda SET IFOOD_STATUS = 1") + DaVendaIfood + " AND IFOOD_STATUS = 2";
 }
 
 std::string TSQL::AtualizarVendaIFoodCancelamentoSolicitado() const {
-    return "UPDATE venda SET IFOOD_STATUS = 2 WHERE pedido_ifood = :pedido_ifood AND pedido_ifood <> '' "
-           "AND IFOOD_STATUS = 0";
+    return std::string("UPDATE venda SET IFOOD_STATUS = 2") + DaVendaIfood + " AND IFOOD_STATUS = 0";
 }
 
 std::string TSQL::AtualizarVendaIFoodCancelamentoRecusado() const {
-    return "UPDATE venda SET IFOOD_STATUS = 3 WHERE pedido_ifood = :pedido_ifood AND pedido_ifood <> '' "
-           "AND (IFOOD_STATUS = 2 OR (IFOOD_STATUS = 0 AND SIT_001 = 2))";
+    return std::string("UPDATE venda SET IFOOD_STATUS = 3") + DaVendaIfood +
+           " AND (IFOOD_STATUS = 2 OR (IFOOD_STATUS = 0 AND SIT_001 = 2))";
 }
 
 std::string TSQL::BuscarConfirmacoesPendentes() const {
@@ -254,8 +256,8 @@ std::string TSQL::BuscarConfirmacoesPendentes() const {
 }
 
 std::string TSQL::AtualizarConfirmacaoEnviada() const {
-    return "UPDATE venda SET IFOOD_CONFIRMACAO = 2 WHERE pedido_ifood = :pedido_ifood AND pedido_ifood <> '' "
-           "AND IFOOD_CONFIRMACAO = 1";
+    return std::string("UPDATE venda SET IFOOD_CONFIRMACAO = 2") + DaVendaIfood +
+           " AND IFOOD_CONFIRMACAO = 1";
 }
 
 std::string TSQL::BuscarDespachoSite() const {
