@@ -114,11 +114,6 @@ bool TPedidoItem::ProdutoConhecido(const TCodigos& codigos, int32_t& id) const {
     return true;
 }
 
-int32_t TPedidoItem::ProdutoDoPedido(const std::string& externalCode, const std::string& externalId) const {
-    int32_t id = 0;
-    return ProdutoConhecido({externalCode, externalId}, id) ? id : 0;
-}
-
 void TPedidoItem::ConhecerProduto(const TCodigos& codigos, int32_t id) {
     // Outside a transaction the point of sale may change its products between two statements.
     if (!FUnidade.EmTransacao()) return;

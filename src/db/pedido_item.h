@@ -65,8 +65,6 @@ public:
     // Whether the commit refused the products created with it; why is not recorded: created at once,
     // each product that cannot be would name itself.
     bool CriacaoRecusada() const { return FCriacaoRecusada; }
-    // The product the lookups of the order under way tied to the codes; 0 when none is known.
-    int32_t ProdutoDoPedido(const std::string& externalCode, const std::string& externalId) const;
     // Sets what the channels give every line of a sale alike: company 1, the sale and the line number,
     // "N" in ite_008, ite_011 and ite_012, 0 in ite_013 and situation 4.
     void IniciarLinha(int32_t venda, int32_t linha);

@@ -25,6 +25,17 @@ std::string DespachoDoCanal(int canal) {
         canal);
 }
 
+// A created product's columns, and its stock sector: the lowest there is, or 1 when there is none.
+constexpr const char* InserirEmMateriais =
+    "INSERT INTO MATERIAIS (MAT_001, EMP_001, MAT_003, MAT_004, MAT_008, UNI_001, MTP_001, MAT_009, "
+    "ID_SETOR, MAT_021)\n";
+constexpr const char* SetorDoProdutoCriado =
+    "COALESCE((SELECT id_setor FROM setor_estoque ORDER BY id_setor LIMIT 1), 1)";
+
+// The iFood sale of the order number :PEDIDO_IFOOD. An empty number names none: the point of sale's own
+// sales may carry one.
+constexpr const char* DaVendaIfood = " WHERE PEDIDO_IFOOD = :PEDIDO_IFOOD AND PEDIDO_IFOOD <> ''";
+
 }  // namespace
 
 std::string TSQL::InserirVenda() const {
@@ -140,20 +151,14 @@ std::string TSQL::BuscarCidade() const {
 }
 
 std::string TSQL::BuscarProduto() const {
+    // An empty code names no product, as in BuscarProdutosDoPedido.
     return "SELECT MAT_001 AS ID, MAT_003 AS DESCRICAO, MAT_004 AS CODIGO, TRABALHA_PACOTE FROM MATERIAIS "
-           "WHERE MAT_004 = :CODIGO1 OR MAT_004 = :CODIGO2";
+           "WHERE MAT_004 <> '' AND (MAT_004 = :CODIGO1 OR MAT_004 = :CODIGO2)";
 }
 
 std::string TSQL::InserirMaterial() const {
-    TQuery setor(FConexao);
-    setor.SQL("select id_setor from setor_estoque order by id_setor");
-    setor.Open();
-    int32_t idSetor = setor.Eof() ? 1 : setor.FieldByName("id_setor").AsInteger();
-    return fmt::format(
-        "INSERT INTO MATERIAIS (MAT_001, EMP_001, MAT_003, MAT_004, MAT_008, UNI_001, MTP_001, MAT_009, "
-        "ID_SETOR, MAT_021)\n"
-        "VALUES (:ID, :ID_EMPRESA, :DESCRICAO, :CODIGO, :PRECO, 1, 1, 0, {}, 2)",
-        idSetor);
+    return std::string(InserirEmMateriais) +
+           "VALUES (:ID, :ID_EMPRESA, :DESCRICAO, :CODIGO, :PRECO, 1, 1, 0, " + SetorDoProdutoCriado + ", 2)";
 }
 
 std::string TSQL::BuscarProdutosDoPedido() const {
@@ -165,10 +170,9 @@ std::string TSQL::BuscarProdutosDoPedido() const {
 }
 
 std::string TSQL::InserirMateriais() const {
-    return "INSERT INTO MATERIAIS (MAT_001, EMP_001, MAT_003, MAT_004, MAT_008, UNI_001, MTP_001, MAT_009, "
-           "ID_SETOR, MAT_021)\n"
-           "SELECT m.MAIOR + n.ORDEM, 1, n.DESCRICAO, n.CODIGO, n.PRECO, 1, 1, 0, "
-           "COALESCE((SELECT id_setor FROM setor_estoque ORDER BY id_setor LIMIT 1), 1), 2\n"
+    return std::string(InserirEmMateriais) +
+           "SELECT m.MAIOR + n.ORDEM, 1, n.DESCRICAO, n.CODIGO, n.PRECO, 1, 1, 0, " + SetorDoProdutoCriado +
+           ", 2\n"
            "FROM unnest(:DESCRICOES, :CODIGOS, :PRECOS) WITH ORDINALITY AS n(DESCRICAO, CODIGO, PRECO, "
            "ORDEM), "
            "(SELECT COALESCE(MAX(MAT_001), 0) AS MAIOR FROM MATERIAIS) m\n"
@@ -176,10 +180,9 @@ std::string TSQL::InserirMateriais() const {
 }
 
 std::string TSQL::InserirMateriaisComChaves() const {
-    return "INSERT INTO MATERIAIS (MAT_001, EMP_001, MAT_003, MAT_004, MAT_008, UNI_001, MTP_001, MAT_009, "
-           "ID_SETOR, MAT_021)\n"
-           "SELECT n.ID, 1, n.DESCRICAO, n.CODIGO, n.PRECO, 1, 1, 0, "
-           "COALESCE((SELECT id_setor FROM setor_estoque ORDER BY id_setor LIMIT 1), 1), 2\n"
+    return std::string(InserirEmMateriais) + "SELECT n.ID, 1, n.DESCRICAO, n.CODIGO, n.PRECO, 1, 1, 0, " +
+           SetorDoProdutoCriado +
+           ", 2\n"
            "FROM unnest(:IDS, :DESCRICOES, :CODIGOS, :PRECOS) AS n(ID, DESCRICAO, CODIGO, PRECO)";
 }
 
@@ -196,18 +199,19 @@ std::string TSQL::BuscarCategorias() const {
 }
 
 std::string TSQL::BuscarPedido() const {
-    return "SELECT * FROM VENDA WHERE PEDIDO_IFOOD = :PEDIDO_IFOOD";
+    return std::string("SELECT * FROM VENDA") + DaVendaIfood;
 }
 
 std::string TSQL::UpdatePedidoConnfirmado() const {
-    return "UPDATE VENDA SET CONFIRMOU_IFOOD = True, "
-           "IFOOD_CONFIRMACAO = CASE WHEN IFOOD_CONFIRMACAO IN (1, 2) THEN 3 ELSE IFOOD_CONFIRMACAO END "
-           "WHERE PEDIDO_IFOOD = :PEDIDO_IFOOD";
+    return std::string(
+               "UPDATE VENDA SET CONFIRMOU_IFOOD = True, IFOOD_CONFIRMACAO = "
+               "CASE WHEN IFOOD_CONFIRMACAO IN (1, 2) THEN 3 ELSE IFOOD_CONFIRMACAO END") +
+           DaVendaIfood;
 }
 
 std::string TSQL::UpdateCancelamentoPedido() const {
-    return "UPDATE VENDA SET cancelou_sistema = false, IFOOD_CANCELADO_AUTOMATICO = TRUE "
-           "WHERE PEDIDO_IFOOD = :PEDIDO_IFOOD";
+    return std::string("UPDATE VENDA SET cancelou_sistema = false, IFOOD_CANCELADO_AUTOMATICO = TRUE") +
+           DaVendaIfood;
 }
 
 std::string TSQL::BuscarDespacho() const {
@@ -222,7 +226,8 @@ std::string TSQL::BuscarProntoParaRetirar() const {
 }
 
 std::string TSQL::AtualizarBuscarDespacho() const {
-    return "UPDATE venda SET retorno_despachar = :RETORNO WHERE pedido_ifood = :REFERENCE";
+    return "UPDATE venda SET retorno_despachar = :RETORNO "
+           "WHERE pedido_ifood = :REFERENCE AND pedido_ifood <> ''";
 }
 
 std::string TSQL::BuscarVendaIFoodCanceladoOperador() const {
@@ -232,16 +237,16 @@ std::string TSQL::BuscarVendaIFoodCanceladoOperador() const {
 }
 
 std::string TSQL::AtualizarVendaIFoodCanceladoOperador() const {
-    return "UPDATE venda SET IFOOD_STATUS = 1 WHERE pedido_ifood = :pedido_ifood AND IFOOD_STATUS = 2";
+    return std::string("UPDATE venda SET IFOOD_STATUS = 1") + DaVendaIfood + " AND IFOOD_STATUS = 2";
 }
 
 std::string TSQL::AtualizarVendaIFoodCancelamentoSolicitado() const {
-    return "UPDATE venda SET IFOOD_STATUS = 2 WHERE pedido_ifood = :pedido_ifood AND IFOOD_STATUS = 0";
+    return std::string("UPDATE venda SET IFOOD_STATUS = 2") + DaVendaIfood + " AND IFOOD_STATUS = 0";
 }
 
 std::string TSQL::AtualizarVendaIFoodCancelamentoRecusado() const {
-    return "UPDATE venda SET IFOOD_STATUS = 3 WHERE pedido_ifood = :pedido_ifood "
-           "AND (IFOOD_STATUS = 2 OR (IFOOD_STATUS = 0 AND SIT_001 = 2))";
+    return std::string("UPDATE venda SET IFOOD_STATUS = 3") + DaVendaIfood +
+           " AND (IFOOD_STATUS = 2 OR (IFOOD_STATUS = 0 AND SIT_001 = 2))";
 }
 
 std::string TSQL::BuscarConfirmacoesPendentes() const {
@@ -251,8 +256,8 @@ std::string TSQL::BuscarConfirmacoesPendentes() const {
 }
 
 std::string TSQL::AtualizarConfirmacaoEnviada() const {
-    return "UPDATE venda SET IFOOD_CONFIRMACAO = 2 WHERE pedido_ifood = :pedido_ifood "
-           "AND IFOOD_CONFIRMACAO = 1";
+    return std::string("UPDATE venda SET IFOOD_CONFIRMACAO = 2") + DaVendaIfood +
+           " AND IFOOD_CONFIRMACAO = 1";
 }
 
 std::string TSQL::BuscarDespachoSite() const {

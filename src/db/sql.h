@@ -44,8 +44,8 @@ public:
     std::string UpdateClienteCliente(bool comCompra = false) const;
     std::string BuscarCidade() const;
 
-    // Products: BuscarProduto matches :CODIGO1 or :CODIGO2 against the product code. InserirMaterial
-    // reads the first stock sector (1 when there is none) into the text, so it reads the database.
+    // Products: BuscarProduto matches :CODIGO1 or :CODIGO2 against the product code, an empty code none.
+    // InserirMaterial creates one in the first stock sector (1 when there is none).
     std::string BuscarProduto() const;
     std::string InserirMaterial() const;
     // The products of a whole order: for each pair of :CODIGOS1 and :CODIGOS2, ORDEM (from 1) and the

@@ -331,8 +331,9 @@ TResultadoPedido TIntegracaoEcommerce::GravarVenda(TPedido& pedido, bool aceitaA
         PreencherVenda(pedido, aceitaAutomatico, cabecalho);
         return true;
     };
+    // A header that was not written has no key to show: the failure says why.
     venda.aoGravarCabecalho = [this](int64_t idVenda) {
-        ExibirLog("venda gerada com ID " + std::to_string(idVenda));
+        if (idVenda > 0) ExibirLog("venda gerada com ID " + std::to_string(idVenda));
     };
     venda.linhas = [this, &pedido, pais = PaisDoPedido(pedido, venda)](
                        int64_t, const std::vector<TProdutoPedido>& produtos) {

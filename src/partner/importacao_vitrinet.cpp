@@ -225,8 +225,9 @@ TPedidoVenda TIntegracaoVitrinet::PedidoVenda(const TPedidoLido& pedido) {
         PreencherVenda(pedido, escritor);
         return true;
     };
+    // A header that was not written has no key to show: the failure says why.
     venda.aoGravarCabecalho = [this](int64_t idVenda) {
-        ExibirLog("Venda gerada com ID " + std::to_string(idVenda));
+        if (idVenda > 0) ExibirLog("Venda gerada com ID " + std::to_string(idVenda));
     };
     // A line of a product the writer created is not linked.
     venda.linhas = [linhas](int64_t, const std::vector<TProdutoPedido>& produtos) {

@@ -248,7 +248,7 @@ std::vector<int64_t> TIntegracaoVitrinet::IdsDaLista(const std::string& conteudo
     if (!pedidos.is_array()) throw std::runtime_error("a resposta não é uma lista");
     std::vector<int64_t> ids;
     for (const Json& pedido : pedidos)
-        if (const int64_t id = Inteiro(CampoDoPedido(pedido.dump(), "id")); id > 0) ids.push_back(id);
+        if (const int64_t id = Inteiro(CampoDoPedidoLido(pedido, "id")); id > 0) ids.push_back(id);
     return ids;
 }
 

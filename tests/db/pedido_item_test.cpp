@@ -169,6 +169,19 @@ TEST_F(PedidoItemTest, EmptyCodeNeverNamesAProductWithAnEmptyCode) {
     EXPECT_EQ(Contar("vendaitem"), 2);
 }
 
+// Products that cannot be created together are looked up again one by one: an empty code still names
+// nothing there.
+TEST_F(PedidoItemTest, EmptyCodeNamesNoProductWhenTheProductsAreCreatedOneByOne) {
+    FBanco.Executar("insert into materiais (mat_001, mat_003, mat_004) values (50, 'SEM CODIGO', '')");
+    std::vector<TProdutoPedido> produtos = {{"", "novo-7", "PASTEL", Moeda("8")},
+                                            {"longo", std::string(61, 'n'), "LONGO", Moeda("5")}};
+    item.ConsistirProdutos(produtos);
+    EXPECT_TRUE(produtos[0].criado);
+    EXPECT_FALSE(produtos[1].criado);
+    EXPECT_EQ(Valor("select mat_003 from materiais where mat_004 = 'novo-7'"), "PASTEL");
+    EXPECT_EQ(Contar("materiais"), 4);
+}
+
 TEST_F(PedidoItemTest, LineOfAnUnknownProductIsNotWrittenAndFailsTheOrder) {
     PreencherLinha("401", "1", "5");
     item.AdicionarPedidoItem();

@@ -2,7 +2,10 @@
 // server, and the ones with behaviour of their own do what the sale writer and the reports rely on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
+#include <string_view>
 
 #include "db/query.h"
 #include "db/sql.h"
@@ -157,6 +160,56 @@ TEST_F(SqlCatalogoTest, ProductLookupReturnsEveryProductWithTheCode) {
     q.ParamByName("CODIGO2").AsString("X2");
     q.Open();
     EXPECT_EQ(q.RecordCount(), 3);
+}
+
+TEST_F(SqlCatalogoTest, ProductLookupFindsNoProductByAnEmptyCode) {
+    FBanco.Executar(
+        "insert into materiais (mat_001, mat_003, mat_004) values (1, 'SEM CODIGO', ''), (2, 'B', 'X2')");
+    TQuery q(FDM.conexao);
+    q.SQL(sql.BuscarProduto());
+    q.ParamByName("CODIGO1").AsString("");
+    q.ParamByName("CODIGO2").AsString("");
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 0);
+    q.ParamByName("CODIGO2").AsString("X2");
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.FieldByName("ID").AsInteger(), 2);
+}
+
+// A point-of-sale sale without an iFood number is never found, confirmed, cancelled or marked as one.
+TEST_F(SqlCatalogoTest, EmptyIfoodNumberNamesNoSale) {
+    FBanco.Executar(
+        "insert into venda (ven_001, ven_004, sit_001, canal, pedido_ifood, ifood_status, ifood_confirmacao) "
+        "values (1, now(), 2, 1, '', 0, 1)");
+    const std::string antes = Valor("select venda::text from venda");
+    const std::string_view porNumero[] = {"BuscarPedido",
+                                          "UpdatePedidoConnfirmado",
+                                          "UpdateCancelamentoPedido",
+                                          "AtualizarBuscarDespacho",
+                                          "AtualizarVendaIFoodCanceladoOperador",
+                                          "AtualizarVendaIFoodCancelamentoSolicitado",
+                                          "AtualizarVendaIFoodCancelamentoRecusado",
+                                          "AtualizarConfirmacaoEnviada"};
+    size_t vistos = 0;
+    for (const CasoTexto& caso : Textos) {
+        if (std::find(std::begin(porNumero), std::end(porNumero), caso.nome) == std::end(porNumero)) continue;
+        SCOPED_TRACE(caso.nome);
+        ++vistos;
+        TQuery q(FDM.conexao);
+        q.SQL(caso.texto(sql));
+        for (const std::string& nome : q.NomesParametros()) q.ParamByName(nome).AsString("");
+        if (caso.texto(sql).rfind("SELECT", 0) == 0) {
+            q.Open();
+            EXPECT_TRUE(q.Eof());
+            q.Close();
+        } else {
+            q.ExecSQL();
+            EXPECT_EQ(q.RowsAffected(), 0);
+        }
+    }
+    EXPECT_EQ(vistos, std::size(porNumero));
+    EXPECT_EQ(Valor("select venda::text from venda"), antes);
 }
 
 TEST_F(SqlCatalogoTest, SiteDispatchSelectionTakesEveryChannelTwoSaleOfToday) {

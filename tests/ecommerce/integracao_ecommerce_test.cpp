@@ -407,21 +407,14 @@ TEST_F(IntegracaoEcommerceTest, MeiaPizzaGuardaOsSaboresSobOPrato) {
         bool quantidadeNaDescricao;
         std::vector<std::vector<std::string>> linhas;
         const char* total;
-    } casos[] = {
-        {901,
-         0.5,
-         false,
-         {{"0.500", "0.00", "0.00", "0", "105"},
-          {"0.250", "80.00", "20.00", "1", "102"},
-          {"0.250", "80.00", "20.00", "1", "101"}},
-         "40.00"},
-        {902,
-         0.5,
-         true,
-         {{"0.500", "0.00", "0.00", "0", "105"},
-          {"0.250", "80.00", "20.00", "1", "102"},
-          {"0.250", "80.00", "20.00", "1", "101"}},
-         "40.00"},
+    };
+    // Half a pizza is written alike in both modes.
+    const std::vector<std::vector<std::string>> meia = {{"0.500", "0.00", "0.00", "0", "105"},
+                                                        {"0.250", "80.00", "20.00", "1", "102"},
+                                                        {"0.250", "80.00", "20.00", "1", "101"}};
+    const Caso casos[] = {
+        {901, 0.5, false, meia, "40.00"},
+        {902, 0.5, true, meia, "40.00"},
         {903,
          1.5,
          false,
