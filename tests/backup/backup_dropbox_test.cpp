@@ -16,7 +16,6 @@ namespace pedivia {
 namespace {
 
 namespace fs = std::filesystem;
-using teste::LerTexto;
 using teste::TRespostaFake;
 
 constexpr const char* Segredo = "segredoapp12345";
@@ -214,7 +213,8 @@ TEST_F(DropBox, SandboxRecusaSegundoEnvioDoMesmoNome) {
     dropbox.RefreshToken();
     EXPECT_TRUE(dropbox.UploadFile("Backup_05_03_2024_02_30.zip"));
     EXPECT_FALSE(dropbox.UploadFile("Backup_05_03_2024_02_30.zip"));
-    EXPECT_EQ(LerTexto(sandbox.Pasta() / "dropbox" / "Pizzaria_Sao_Joao" / "Backup_05_03_2024_02_30.zip"),
+    EXPECT_EQ(teste::TPastaTeste::Ler(sandbox.Pasta() / "dropbox" / "Pizzaria_Sao_Joao" /
+                                      "Backup_05_03_2024_02_30.zip"),
               "arquivo");
     EXPECT_EQ(Lista(), "Pizzaria_Sao_Joao/Backup_05_03_2024_02_30.zip");
     EXPECT_TRUE(sandbox.EsperarSaida(

@@ -13,7 +13,6 @@ namespace pedivia {
 namespace {
 
 namespace fs = std::filesystem;
-using teste::LerTexto;
 
 class BackupFtp : public teste::TAmbienteBackup {
 protected:
@@ -59,7 +58,8 @@ TEST_F(BackupFtp, ArquivoChegaAoFtpERegistraODia) {
     std::vector<std::string> remotos = {remotoNovo, arquivo};
     std::sort(remotos.begin(), remotos.end());
     EXPECT_EQ(NoFtp("Pizzaria_Sao_Joao"), remotos);
-    EXPECT_EQ(LerTexto(FPastaFtp / "Pizzaria_Sao_Joao" / arquivo), LerTexto(PastaDump() / arquivo));
+    EXPECT_EQ(teste::TPastaTeste::Ler(FPastaFtp / "Pizzaria_Sao_Joao" / arquivo),
+              teste::TPastaTeste::Ler(PastaDump() / arquivo));
     EXPECT_EQ(DataEnvio(), regional::DataCurta(TDateTime::Hoje()));
     std::vector<std::string> naPasta = {"Backup_ontem.zip", arquivo};
     std::sort(naPasta.begin(), naPasta.end());

@@ -18,7 +18,6 @@ namespace pedivia {
 namespace {
 
 namespace fs = std::filesystem;
-using teste::LerTexto;
 
 std::set<std::string> EntradasZip(const fs::path& zip) {
     std::set<std::string> nomes;
@@ -119,7 +118,8 @@ TEST_F(DumpReal, ArquivoRestauraComAsMesmasLinhas) {
     EXPECT_EQ(NaPastaDump(), std::vector<std::string>{nome});
 
     TFuncoesIFood().ZipFileDecompress(zip, Trabalho() / "restaurado");
-    EXPECT_EQ(LerTexto(Trabalho() / "restaurado" / "config.ini"), LerTexto(Trabalho() / "config.ini"));
+    EXPECT_EQ(teste::TPastaTeste::Ler(Trabalho() / "restaurado" / "config.ini"),
+              teste::TPastaTeste::Ler(Trabalho() / "config.ini"));
     const std::string linhas =
         "SELECT md5(string_agg(t::text, '|' ORDER BY t::text)) || (SELECT count(*) FROM materiais) || "
         "(SELECT emp_003 FROM empresas) FROM materiais t";
@@ -139,7 +139,7 @@ TEST_F(DumpReal, SenhaDaConexaoSoNoAmbiente) {
     TBackup backup(dm);
     const std::string nome = backup.Execute();
     EXPECT_TRUE(fs::exists(PastaDump() / nome));
-    const std::string script = LerTexto(PastaDump() / "bkp.sh");
+    const std::string script = teste::TPastaTeste::Ler(PastaDump() / "bkp.sh");
     EXPECT_NE(script.find("-U '" + papel.nome() + "'"), std::string::npos) << script;
     struct stat info {};
     ASSERT_EQ(::stat(PastaDump().c_str(), &info), 0);

@@ -14,7 +14,6 @@ namespace pedivia {
 namespace {
 
 namespace fs = std::filesystem;
-using teste::LerTexto;
 
 TEST(PastaRemota, NomeDaEmpresaViraPasta) {
     struct {
@@ -55,7 +54,7 @@ TEST_F(Ftp, EnviaParaAPastaDaEmpresa) {
     EXPECT_EQ(ftp.Fantasia(), "Pizzaria_Sao_Joao");
     ftp.Conectar();
     EXPECT_TRUE(ftp.EnviarArquivo((Trabalho() / "Backup_05_03_2024_02_30.zip").string()));
-    EXPECT_EQ(LerTexto(FPastaFtp / "Pizzaria_Sao_Joao" / "Backup_05_03_2024_02_30.zip"),
+    EXPECT_EQ(teste::TPastaTeste::Ler(FPastaFtp / "Pizzaria_Sao_Joao" / "Backup_05_03_2024_02_30.zip"),
               std::string("PK\0\1\2 binário\r\n", 16));
     EXPECT_EQ(NoFtp("Pizzaria_Sao_Joao"), std::vector<std::string>{"Backup_05_03_2024_02_30.zip"});
     // Sent under a temporary name, renamed once the server had it whole.

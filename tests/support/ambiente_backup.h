@@ -14,6 +14,7 @@
 #include "backup/dump_banco.h"
 #include "conexao_teste.h"
 #include "db/conexao.h"
+#include "pasta_teste.h"
 #include "pasta_trabalho_teste.h"
 #include "pg_database.h"
 #include "platform/processo.h"
@@ -21,13 +22,6 @@
 #include "servidor_https.h"
 
 namespace pedivia::teste {
-
-inline std::string LerTexto(const std::filesystem::path& arquivo) {
-    std::ifstream entrada(arquivo, std::ios::binary);
-    std::stringstream texto;
-    texto << entrada.rdbuf();
-    return texto.str();
-}
 
 // How many times the text occurs in the other.
 inline int Contar(const std::string& texto, const std::string& procurado) {
@@ -44,14 +38,14 @@ inline std::string TodosOsTextos(const std::filesystem::path& pasta) {
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(pasta, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-        if (it->is_regular_file()) tudo += it->path().string() + "\n" + LerTexto(it->path()) + "\n";
+        if (it->is_regular_file()) tudo += it->path().string() + "\n" + TPastaTeste::Ler(it->path()) + "\n";
     return tudo;
 }
 
 class TAmbienteBackup : public ::testing::Test {
 protected:
     TAmbienteBackup() {
-        FBanco.Executar(LerTexto(PEDIVIA_FIXTURES "/../../scripts/demo_seed.sql"));
+        FBanco.Executar(TPastaTeste::Ler(PEDIVIA_FIXTURES "/../../scripts/demo_seed.sql"));
         GravarArquivo(Trabalho() / "config.ini", "[BANCO_DADOS]\nSERVER=127.0.0.1\nNOMEBD=TAVU\n");
         GravarArquivo(Trabalho() / "configuracao.ini", "[GERAL]\nINTEGRACAO_ACEITA_AUTOMATICO=0\n");
         FConfiguracao.Definir("backup", "ftp_database", FBanco.nome());
