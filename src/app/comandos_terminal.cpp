@@ -48,8 +48,7 @@ int ImportarEcommerceNoTerminal() {
         // One importer per store: the lock goes with the command's connection when it ends.
         TTravaImportacao trava(dm.conexao);
         if (!trava.Tomar()) {
-            const std::string aviso =
-                "outra instalação do Pedivia já integra os pedidos desta loja: " + trava.Detentor();
+            const std::string aviso = trava.AvisoOcupada();
             GravarLog(aviso, "SITE\\");
             terminal.Erro(aviso);
             return 1;

@@ -433,9 +433,7 @@ bool Engine::ImportacaoLiberada(IPainelLog* painel) {
     if (!FTravaImportacao) FTravaImportacao = std::make_unique<TTravaImportacao>(FDM->conexao);
     std::string aviso;
     try {
-        if (!FTravaImportacao->Tomar())
-            aviso = "outra instalação do Pedivia já integra os pedidos desta loja: " +
-                    FTravaImportacao->Detentor();
+        if (!FTravaImportacao->Tomar()) aviso = FTravaImportacao->AvisoOcupada();
     } catch (const EDatabaseError&) {
         // Without the database nothing can be imported: the work goes on to fail at its own statements,
         // as it does with the database away, and the next cycle asks for the lock again.

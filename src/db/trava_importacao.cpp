@@ -47,6 +47,10 @@ std::string TTravaImportacao::Detentor() {
            q.FieldByName("pid").AsString() + ")";
 }
 
+std::string TTravaImportacao::AvisoOcupada() {
+    return "outra instalação do Pedivia já integra os pedidos desta loja: " + Detentor();
+}
+
 void TTravaImportacao::Liberar() {
     TQuery q(FConexao);
     q.SQL("SELECT pg_advisory_unlock(" + TextoChave + ") FROM pg_locks l WHERE " + ChaveEmPgLocks +

@@ -21,6 +21,8 @@ public:
     // The session that holds the lock, as pg_stat_activity shows it: "<programa> em <host> (sessão
     // <pid>)"; "sessão desconhecida" when it cannot be told.
     std::string Detentor();
+    // What the operator is told while another session holds it, naming that session.
+    std::string AvisoOcupada();
     // Gives the lock up, when this session holds it.
     void Liberar();
 
