@@ -22,7 +22,9 @@ TNegociacoesAbertas::TNegociacoesAbertas(std::filesystem::path pasta) : FPasta(s
         try {
             // The event's JSON text holds no line break of its own.
             TNegociacaoIfood n = LerNegociacao(LerLinhasJuntas(entrada.path()).value_or(""));
-            FAbertas[n.disputeId] = {std::move(n), false};
+            // The key is copied first: the value is built (and `n` moved from) before the key is read.
+            std::string id = n.disputeId;
+            FAbertas[std::move(id)] = {std::move(n), false};
         } catch (const std::exception& e) {
             GravarLog("TNegociacoesAbertas.TNegociacoesAbertas: " + entrada.path().string() +
                           " ilegível: " + e.what(),
