@@ -10,6 +10,7 @@
 
 #include "common/configuracao.h"
 #include "common/formato_regional.h"
+#include "common/formulario_url.h"
 #include "common/log_diario.h"
 #include "db/consulta_cep.h"
 #include "db/erro_banco.h"
@@ -200,6 +201,25 @@ std::string TClienteIfood::Requisitar(TMethod metodo, const std::string& caminho
     // validity to run out.
     if (FAPI.resposeCode == 401) FTokenRecusado = true;
     return resposta;
+}
+
+std::optional<std::string> TClienteIfood::SegmentoPedido(const std::string& reference) {
+    if (reference.empty() || reference == "." || reference == "..") return std::nullopt;
+    return CodificarURL(reference);
+}
+
+std::string TClienteIfood::RequisitarPedido(TMethod metodo, std::string_view antes,
+                                            const std::string& reference, std::string_view depois,
+                                            std::vector<std::string> corpo) {
+    const auto segmento = SegmentoPedido(reference);
+    if (!segmento) {
+        FAPI.resposeCode = -1;
+        FAPI.Falha = "referência de pedido inválida: \"" + reference + "\"";
+        GravarLog(std::string(NomeClasse()) + ".RequisitarPedido: " + FAPI.Falha + "; nada foi enviado",
+                  FAreaLog);
+        return "";
+    }
+    return Requisitar(metodo, std::string(antes) + *segmento + std::string(depois), std::move(corpo));
 }
 
 bool TClienteIfood::ConfigAceitaAutomaticamenteIntegracao() const {
