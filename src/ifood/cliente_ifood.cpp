@@ -269,6 +269,9 @@ bool TClienteIfood::ConfirmarNaBase(const std::string& reference) {
 
 bool TClienteIfood::CancelarPedidoNoBanco(const std::string& reference) {
     if (!VerificarPedidoIntegrado(reference)) return false;
+    // The cancellation and the end of the operator's request are one change of the sale.
+    TUnidadePedido unidade(FDM.conexao);
+    unidade.Iniciar();
     TQuery cancelar(FDM.conexao);
     cancelar.SQL(FSQL.UpdateCancelamentoPedido());
     cancelar.ParamByName("PEDIDO_IFOOD").AsString(reference);
@@ -277,6 +280,7 @@ bool TClienteIfood::CancelarPedidoNoBanco(const std::string& reference) {
     concluir.SQL(FSQL.AtualizarVendaIFoodCanceladoOperador());
     concluir.ParamByName("pedido_ifood").AsString(reference);
     concluir.ExecSQL();
+    unidade.Confirmar();
     return true;
 }
 
