@@ -77,9 +77,19 @@ bool TCicloIfood::TratarCanceladoSemVenda(const TItemPedidos& evento) {
     if (evento.FfullCode == "CANCELLED") {
         if (pedido.empty() || cliente.VerificarPedidoIntegrado(pedido)) return false;
         if (FCanceladosSemVenda.insert(pedido).second) {
-            std::ofstream(ArquivoCanceladosSemVenda(), std::ios::app) << pedido << '\n';
-            Registrar(cliente, "Pedido " + NumeroDoPedido(cliente, pedido) +
-                                   " cancelado pelo iFood antes de virar venda: não será importado");
+            const std::filesystem::path arquivo = ArquivoCanceladosSemVenda();
+            std::error_code erro;
+            std::filesystem::create_directories(arquivo.parent_path(), erro);
+            std::ofstream guardado(arquivo, std::ios::app);
+            guardado << pedido << '\n';
+            guardado.close();
+            const std::string numero = NumeroDoPedido(cliente, pedido);
+            Registrar(cliente,
+                      "Pedido " + numero + " cancelado pelo iFood antes de virar venda: não será importado");
+            // Only this run then knows it: after a restart a late event of the order could import it.
+            if (!guardado)
+                Registrar(cliente, "Pedido " + numero + ": gravar " + arquivo.string() +
+                                       " falhou; depois de reiniciar, o pedido cancelado pode ser importado");
         }
         Reconhecer(evento.FId);
         return true;
