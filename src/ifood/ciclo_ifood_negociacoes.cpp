@@ -173,10 +173,13 @@ std::vector<TCicloIfood::TPerguntaNegociacao> TCicloIfood::PerguntasNegociacoes(
     std::vector<TPerguntaNegociacao> perguntas;
     if (!dynamic_cast<TMerchantIfood*>(FCliente.get())) return perguntas;
     for (const TNegociacaoIfood& n : FNegociacoes.AguardandoResposta(TDateTime::AgoraUTC())) {
-        TPerguntaNegociacao pergunta{n.disputeId,
-                                     TextoNegociacao(n, NumeroDoPedido(*FCliente, n.orderId)),
-                                     {"Aceitar", "Recusar (informando o motivo)"}};
-        for (const TAlternativaNegociacao& a : n.alternativas) pergunta.opcoes.push_back(TextoAlternativa(a));
+        // The consumer's words and iFood's texts may reach a terminal: each stays on its own line.
+        TPerguntaNegociacao pergunta{
+            n.disputeId,
+            TextoDeUmaLinha(TextoNegociacao(n, NumeroDoPedido(*FCliente, n.orderId))),
+            {"Aceitar", "Recusar (informando o motivo)"}};
+        for (const TAlternativaNegociacao& a : n.alternativas)
+            pergunta.opcoes.push_back(TextoDeUmaLinha(TextoAlternativa(a)));
         pergunta.opcoes.push_back("Responder depois");
         perguntas.push_back(std::move(pergunta));
     }
