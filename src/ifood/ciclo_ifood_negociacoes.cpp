@@ -27,6 +27,16 @@ std::filesystem::path ArquivoCanceladosSemVenda() {
     return PastaLog(AreaLogIfood) / "cancelados_sem_venda.txt";
 }
 
+// Writes `linha` and a line break to the file, its folder made when missing; false when it failed.
+bool GravarLinha(const std::filesystem::path& arquivo, const std::string& linha, std::ios::openmode modo) {
+    std::error_code erro;
+    std::filesystem::create_directories(arquivo.parent_path(), erro);
+    std::ofstream saida(arquivo, modo);
+    saida << linha << '\n';
+    saida.close();
+    return static_cast<bool>(saida);
+}
+
 void Registrar(TClienteIfood& cliente, const std::string& linha) {
     cliente.ExibirLog(linha);
     GravarLog(linha, AreaLogIfood);
@@ -78,11 +88,7 @@ bool TCicloIfood::TratarCanceladoSemVenda(const TItemPedidos& evento) {
         if (pedido.empty() || cliente.VerificarPedidoIntegrado(pedido)) return false;
         if (FCanceladosSemVenda.insert(pedido).second) {
             const std::filesystem::path arquivo = ArquivoCanceladosSemVenda();
-            std::error_code erro;
-            std::filesystem::create_directories(arquivo.parent_path(), erro);
-            std::ofstream guardado(arquivo, std::ios::app);
-            guardado << pedido << '\n';
-            guardado.close();
+            const bool guardado = GravarLinha(arquivo, pedido, std::ios::app);
             const std::string numero = NumeroDoPedido(cliente, pedido);
             Registrar(cliente,
                       "Pedido " + numero + " cancelado pelo iFood antes de virar venda: não será importado");
@@ -152,10 +158,10 @@ void TCicloIfood::TratarIlegivel(const TEventoIlegivel& evento) {
     const TEventosIlegiveis::TSituacao situacao = FIlegiveis.Visto(evento);
     const std::filesystem::path arquivo = TEventosIlegiveis::Arquivo(evento);
     if (situacao.novo) {
-        std::error_code erro;
-        std::filesystem::create_directories(arquivo.parent_path(), erro);
-        std::ofstream(arquivo, std::ios::binary | std::ios::trunc) << evento.texto << '\n';
+        const bool guardado = GravarLinha(arquivo, evento.texto, std::ios::binary | std::ios::trunc);
         Registrar(*FCliente, TEventosIlegiveis::Texto(evento));
+        if (!guardado)
+            Registrar(*FCliente, "Gravar " + arquivo.string() + " falhou: o texto do evento fica só no log");
     }
     if (situacao.reconhecer) {
         FCliente->ACK(evento.id);
