@@ -1,7 +1,6 @@
 #include "ifood/ciclo_ifood.h"
 
 #include <algorithm>
-#include <fstream>
 #include <stdexcept>
 #include <utility>
 
@@ -333,14 +332,9 @@ std::filesystem::path ArquivoTesteIfood() {
 
 std::string LerArquivoTesteIfood() {
     const std::filesystem::path arquivo = ArquivoTesteIfood();
-    std::ifstream entrada(arquivo, std::ios::binary);
-    if (!entrada) throw std::runtime_error("arquivo de teste do iFood não encontrado: " + arquivo.string());
-    std::string texto, linha;
-    while (std::getline(entrada, linha)) {
-        if (!linha.empty() && linha.back() == '\r') linha.pop_back();
-        texto += linha;
-    }
-    return texto;
+    auto texto = LerLinhasJuntas(arquivo);
+    if (!texto) throw std::runtime_error("arquivo de teste do iFood não encontrado: " + arquivo.string());
+    return std::move(*texto);
 }
 
 }  // namespace pedivia

@@ -27,6 +27,16 @@ std::filesystem::path ArquivoCanceladosSemVenda() {
     return PastaLog(AreaLogIfood) / "cancelados_sem_venda.txt";
 }
 
+// Writes `linha` and a line break to the file, its folder made when missing; false when it failed.
+bool GravarLinha(const std::filesystem::path& arquivo, const std::string& linha, std::ios::openmode modo) {
+    std::error_code erro;
+    std::filesystem::create_directories(arquivo.parent_path(), erro);
+    std::ofstream saida(arquivo, modo);
+    saida << linha << '\n';
+    saida.close();
+    return static_cast<bool>(saida);
+}
+
 void Registrar(TClienteIfood& cliente, const std::string& linha) {
     cliente.ExibirLog(linha);
     GravarLog(linha, AreaLogIfood);
@@ -77,9 +87,15 @@ bool TCicloIfood::TratarCanceladoSemVenda(const TItemPedidos& evento) {
     if (evento.FfullCode == "CANCELLED") {
         if (pedido.empty() || cliente.VerificarPedidoIntegrado(pedido)) return false;
         if (FCanceladosSemVenda.insert(pedido).second) {
-            std::ofstream(ArquivoCanceladosSemVenda(), std::ios::app) << pedido << '\n';
-            Registrar(cliente, "Pedido " + NumeroDoPedido(cliente, pedido) +
-                                   " cancelado pelo iFood antes de virar venda: não será importado");
+            const std::filesystem::path arquivo = ArquivoCanceladosSemVenda();
+            const bool guardado = GravarLinha(arquivo, pedido, std::ios::app);
+            const std::string numero = NumeroDoPedido(cliente, pedido);
+            Registrar(cliente,
+                      "Pedido " + numero + " cancelado pelo iFood antes de virar venda: não será importado");
+            // Only this run then knows it: after a restart a late event of the order could import it.
+            if (!guardado)
+                Registrar(cliente, "Pedido " + numero + ": gravar " + arquivo.string() +
+                                       " falhou; depois de reiniciar, o pedido cancelado pode ser importado");
         }
         Reconhecer(evento.FId);
         return true;
@@ -142,10 +158,10 @@ void TCicloIfood::TratarIlegivel(const TEventoIlegivel& evento) {
     const TEventosIlegiveis::TSituacao situacao = FIlegiveis.Visto(evento);
     const std::filesystem::path arquivo = TEventosIlegiveis::Arquivo(evento);
     if (situacao.novo) {
-        std::error_code erro;
-        std::filesystem::create_directories(arquivo.parent_path(), erro);
-        std::ofstream(arquivo, std::ios::binary | std::ios::trunc) << evento.texto << '\n';
+        const bool guardado = GravarLinha(arquivo, evento.texto, std::ios::binary | std::ios::trunc);
         Registrar(*FCliente, TEventosIlegiveis::Texto(evento));
+        if (!guardado)
+            Registrar(*FCliente, "Gravar " + arquivo.string() + " falhou: o texto do evento fica só no log");
     }
     if (situacao.reconhecer) {
         FCliente->ACK(evento.id);
@@ -163,10 +179,13 @@ std::vector<TCicloIfood::TPerguntaNegociacao> TCicloIfood::PerguntasNegociacoes(
     std::vector<TPerguntaNegociacao> perguntas;
     if (!dynamic_cast<TMerchantIfood*>(FCliente.get())) return perguntas;
     for (const TNegociacaoIfood& n : FNegociacoes.AguardandoResposta(TDateTime::AgoraUTC())) {
-        TPerguntaNegociacao pergunta{n.disputeId,
-                                     TextoNegociacao(n, NumeroDoPedido(*FCliente, n.orderId)),
-                                     {"Aceitar", "Recusar (informando o motivo)"}};
-        for (const TAlternativaNegociacao& a : n.alternativas) pergunta.opcoes.push_back(TextoAlternativa(a));
+        // The consumer's words and iFood's texts may reach a terminal: each stays on its own line.
+        TPerguntaNegociacao pergunta{
+            n.disputeId,
+            TextoDeUmaLinha(TextoNegociacao(n, NumeroDoPedido(*FCliente, n.orderId))),
+            {"Aceitar", "Recusar (informando o motivo)"}};
+        for (const TAlternativaNegociacao& a : n.alternativas)
+            pergunta.opcoes.push_back(TextoDeUmaLinha(TextoAlternativa(a)));
         pergunta.opcoes.push_back("Responder depois");
         perguntas.push_back(std::move(pergunta));
     }

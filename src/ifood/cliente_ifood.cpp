@@ -10,6 +10,7 @@
 
 #include "common/configuracao.h"
 #include "common/formato_regional.h"
+#include "common/formulario_url.h"
 #include "common/log_diario.h"
 #include "db/consulta_cep.h"
 #include "db/erro_banco.h"
@@ -202,6 +203,25 @@ std::string TClienteIfood::Requisitar(TMethod metodo, const std::string& caminho
     return resposta;
 }
 
+std::optional<std::string> TClienteIfood::SegmentoPedido(const std::string& reference) {
+    if (reference.empty() || reference == "." || reference == "..") return std::nullopt;
+    return CodificarURL(reference);
+}
+
+std::string TClienteIfood::RequisitarPedido(TMethod metodo, std::string_view antes,
+                                            const std::string& reference, std::string_view depois,
+                                            std::vector<std::string> corpo) {
+    const auto segmento = SegmentoPedido(reference);
+    if (!segmento) {
+        FAPI.resposeCode = -1;
+        FAPI.Falha = "referência de pedido inválida: \"" + reference + "\"";
+        GravarLog(std::string(NomeClasse()) + ".RequisitarPedido: " + FAPI.Falha + "; nada foi enviado",
+                  FAreaLog);
+        return "";
+    }
+    return Requisitar(metodo, std::string(antes) + *segmento + std::string(depois), std::move(corpo));
+}
+
 bool TClienteIfood::ConfigAceitaAutomaticamenteIntegracao() const {
     return pedivia::ConfigAceitaAutomaticamenteIntegracao();
 }
@@ -249,6 +269,9 @@ bool TClienteIfood::ConfirmarNaBase(const std::string& reference) {
 
 bool TClienteIfood::CancelarPedidoNoBanco(const std::string& reference) {
     if (!VerificarPedidoIntegrado(reference)) return false;
+    // The cancellation and the end of the operator's request are one change of the sale.
+    TUnidadePedido unidade(FDM.conexao);
+    unidade.Iniciar();
     TQuery cancelar(FDM.conexao);
     cancelar.SQL(FSQL.UpdateCancelamentoPedido());
     cancelar.ParamByName("PEDIDO_IFOOD").AsString(reference);
@@ -257,6 +280,7 @@ bool TClienteIfood::CancelarPedidoNoBanco(const std::string& reference) {
     concluir.SQL(FSQL.AtualizarVendaIFoodCanceladoOperador());
     concluir.ParamByName("pedido_ifood").AsString(reference);
     concluir.ExecSQL();
+    unidade.Confirmar();
     return true;
 }
 

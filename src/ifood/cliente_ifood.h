@@ -167,6 +167,13 @@ protected:
     // request renew the token.
     std::string Requisitar(TMethod metodo, const std::string& caminho, std::vector<std::string> corpo = {},
                            const std::vector<std::pair<std::string, std::string>>& cabecalhos = {});
+    // The reference as one path segment of an order's address, encoded ("/", "?", "#" and blanks stay
+    // inside it); nothing for one that cannot be a segment (empty, "." or "..").
+    static std::optional<std::string> SegmentoPedido(const std::string& reference);
+    // Requisitar to an order's address, `antes` + the reference's segment + `depois`. A reference that
+    // cannot be a segment sends nothing: the empty text and status −1, the reason logged.
+    std::string RequisitarPedido(TMethod metodo, std::string_view antes, const std::string& reference,
+                                 std::string_view depois = {}, std::vector<std::string> corpo = {});
 
     // Sends `notificar` for each order of the selection and stores the status line of each one iFood
     // accepted (the code `notificar` answers is 202).

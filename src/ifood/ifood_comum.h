@@ -1,8 +1,10 @@
 #pragma once
-// What every part of the iFood integration shares: its daily log area, the store's clock and the check
-// of an id that names a path.
+// What every part of the iFood integration shares: its daily log area, the store's clock, the check
+// of an id that names a path and the reading of the texts it keeps in files.
 #include <cctype>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "common/data_hora.h"
@@ -31,5 +33,9 @@ inline bool IdSeguro(const std::string& id) {
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_')) return false;
     return true;
 }
+
+// The file's lines joined without separators (a line's closing CR dropped); nothing when the file
+// cannot be opened.
+std::optional<std::string> LerLinhasJuntas(const std::filesystem::path& arquivo);
 
 }  // namespace pedivia

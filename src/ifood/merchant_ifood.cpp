@@ -125,11 +125,13 @@ void TMerchantIfood::ACKs(const std::vector<std::string>& references) {
 }
 
 std::string TMerchantIfood::BuscarPedido(const std::string& reference) {
-    return Requisitar(TMethod::GET, Pedidos + reference);
+    return RequisitarPedido(TMethod::GET, Pedidos, reference);
 }
 
 std::optional<std::string> TMerchantIfood::CaminhoPedido(const std::string& reference) const {
-    return Pedidos + reference;
+    const auto segmento = SegmentoPedido(reference);
+    if (!segmento) return std::nullopt;
+    return Pedidos + *segmento;
 }
 
 TClienteIfood::TCepDoPedido TMerchantIfood::CepDoPedido() const {
@@ -142,7 +144,7 @@ TClienteIfood::TCepDoPedido TMerchantIfood::CepDoPedido() const {
 }
 
 int32_t TMerchantIfood::ConfimarPedido(const std::string& reference) {
-    Requisitar(TMethod::POST, Pedidos + reference + "/confirm");
+    RequisitarPedido(TMethod::POST, Pedidos, reference, "/confirm");
     const int32_t status = FAPI.resposeCode;
     if (status == 202) {
         ExibirLog("Pedido Confirmado no IFOOD referencia: " + reference);
@@ -156,13 +158,13 @@ int32_t TMerchantIfood::ConfimarPedido(const std::string& reference) {
 }
 
 std::string TMerchantIfood::ConfirmarDispacho(const std::string& reference) {
-    std::string resposta = Requisitar(TMethod::POST, Pedidos + reference + "/dispatch");
+    std::string resposta = RequisitarPedido(TMethod::POST, Pedidos, reference, "/dispatch");
     ExibirLog("Pedido dispachado no IFOOD referencia: " + reference);
     return resposta;
 }
 
 int32_t TMerchantIfood::PedidoProntoParaRetirar(const std::string& reference) {
-    Requisitar(TMethod::POST, Pedidos + reference + "/readyToPickup");
+    RequisitarPedido(TMethod::POST, Pedidos, reference, "/readyToPickup");
     return FAPI.resposeCode;
 }
 
@@ -171,18 +173,18 @@ void TMerchantIfood::ProntoParaRetirar(const std::string& reference) {
 }
 
 void TMerchantIfood::ConfirmarCancelamento(const std::string& reference) {
-    Requisitar(TMethod::POST, Pedidos + reference + "/acceptCancellation");
+    RequisitarPedido(TMethod::POST, Pedidos, reference, "/acceptCancellation");
     ExibirLog("Pedido cancelado Confirmado no IFOOD referencia: " + reference);
 }
 
 void TMerchantIfood::ConfirmarCancelamentoNegado(const std::string& reference) {
-    Requisitar(TMethod::POST, Pedidos + reference + "/denyCancellation");
+    RequisitarPedido(TMethod::POST, Pedidos, reference, "/denyCancellation");
     ExibirLog("cancelamento do pedido negado no IFOOD referencia: " + reference);
 }
 
 std::optional<std::vector<TMotivoCancelamento>> TMerchantIfood::MotivosCancelamento(
     const std::string& reference) {
-    const std::string resposta = Requisitar(TMethod::GET, Pedidos + reference + "/cancellationReasons");
+    const std::string resposta = RequisitarPedido(TMethod::GET, Pedidos, reference, "/cancellationReasons");
     if (FAPI.resposeCode == 204) return std::vector<TMotivoCancelamento>();
     try {
         if (FAPI.resposeCode != 200) throw std::runtime_error(DescricaoStatus(FAPI.resposeCode));
@@ -195,8 +197,9 @@ std::optional<std::vector<TMotivoCancelamento>> TMerchantIfood::MotivosCancelame
 
 int32_t TMerchantIfood::CancelarPedido(const std::string& reference, const std::string& codigo,
                                        const std::string& descricao) {
-    Requisitar(TMethod::POST, Pedidos + reference + "/requestCancellation",
-               {"{\"cancellationCode\":" + TextoJson(codigo) + ", \"reason\":" + TextoJson(descricao) + "}"});
+    RequisitarPedido(
+        TMethod::POST, Pedidos, reference, "/requestCancellation",
+        {"{\"cancellationCode\":" + TextoJson(codigo) + ", \"reason\":" + TextoJson(descricao) + "}"});
     ExibirLog("Solicitação de cancelamento no IFOOD referencia: " + reference);
     return FAPI.resposeCode;
 }

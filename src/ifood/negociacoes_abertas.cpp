@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "common/log_diario.h"
@@ -20,12 +19,12 @@ TNegociacoesAbertas::TNegociacoesAbertas(std::filesystem::path pasta) : FPasta(s
     std::error_code erro;
     for (const auto& entrada : std::filesystem::directory_iterator(FPasta, erro)) {
         if (entrada.path().filename().string().rfind(Prefixo, 0) != 0) continue;
-        std::ifstream arquivo(entrada.path(), std::ios::binary);
-        std::stringstream texto;
-        texto << arquivo.rdbuf();
         try {
-            TNegociacaoIfood n = LerNegociacao(texto.str());
-            FAbertas[n.disputeId] = {std::move(n), false};
+            // The event's JSON text holds no line break of its own.
+            TNegociacaoIfood n = LerNegociacao(LerLinhasJuntas(entrada.path()).value_or(""));
+            // The key is copied first: the value is built (and `n` moved from) before the key is read.
+            std::string id = n.disputeId;
+            FAbertas[std::move(id)] = {std::move(n), false};
         } catch (const std::exception& e) {
             GravarLog("TNegociacoesAbertas.TNegociacoesAbertas: " + entrada.path().string() +
                           " ilegível: " + e.what(),

@@ -1,6 +1,5 @@
 #include "ifood/pedidos_pendentes.h"
 
-#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -19,16 +18,10 @@ namespace {
 
 constexpr int64_t SegundosEspera = 300;
 
-// The file's lines joined without separators.
-std::string LerLinhasJuntas(const fs::path& arquivo) {
-    std::ifstream in(arquivo, std::ios::binary);
-    if (!in) throw std::runtime_error("Não foi possível ler " + arquivo.string());
-    std::string texto;
-    for (std::string linha; std::getline(in, linha);) {
-        if (!linha.empty() && linha.back() == '\r') linha.pop_back();
-        texto += linha;
-    }
-    return texto;
+std::string LerPedidoGuardado(const fs::path& arquivo) {
+    auto texto = LerLinhasJuntas(arquivo);
+    if (!texto) throw std::runtime_error("Não foi possível ler " + arquivo.string());
+    return std::move(*texto);
 }
 
 void ExigirNomeSimples(std::string_view nome) {
@@ -76,7 +69,7 @@ void VerificarPedido(TDateTime agora) {
     try {
         const fs::path pasta = PastaPedidosDoDia(agora);
         for (const std::string& nome : TFuncoesIFood().ListarArquivos(pasta, false, "")) {
-            auto pedido = TMerchantPedido::FromJsonString(LerLinhasJuntas(pasta / nome));
+            auto pedido = TMerchantPedido::FromJsonString(LerPedidoGuardado(pasta / nome));
             if (!pedido) throw std::runtime_error(nome + " não traz um pedido");
             const TDateTime limite = HoraDaLoja(pedido->FCreatedAt).SomarSegundos(SegundosEspera);
             if (agora >= limite) MoverArquivoPedido(pedido->FDisplayId, "Cancelados", agora);

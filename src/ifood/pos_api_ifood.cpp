@@ -70,19 +70,11 @@ bool TPosAPIIFood::SemEventos() const {
     return FAPI.resposeCode == SemPedidos || FAPI.resposeCode == 204;
 }
 
-std::string TPosAPIIFood::RequisitarPedido(TMethod metodo, std::string_view versao,
-                                           const std::string& reference, std::string_view estado,
-                                           std::vector<std::string> corpo) {
-    // Encoded, "/", "?", "#" and blanks stay inside the segment; these three would name another address.
-    if (reference.empty() || reference == "." || reference == "..") {
-        FAPI.resposeCode = -1;
-        FAPI.Falha = "referência de pedido inválida: \"" + reference + "\"";
-        GravarLog("TPosAPIIFood.RequisitarPedido: " + FAPI.Falha + "; nada foi enviado", FAreaLog);
-        return "";
-    }
-    std::string caminho = std::string(versao) + "/orders/" + CodificarURL(reference);
-    if (!estado.empty()) caminho += "/statuses/" + std::string(estado);
-    return Requisitar(metodo, caminho, std::move(corpo));
+std::string TPosAPIIFood::RequisitarNaVersao(TMethod metodo, std::string_view versao,
+                                             const std::string& reference, std::string_view estado,
+                                             std::vector<std::string> corpo) {
+    return RequisitarPedido(metodo, std::string(versao) + "/orders/", reference,
+                            estado.empty() ? "" : "/statuses/" + std::string(estado), std::move(corpo));
 }
 
 void TPosAPIIFood::ACK(const std::string& reference) {
@@ -90,43 +82,43 @@ void TPosAPIIFood::ACK(const std::string& reference) {
 }
 
 std::string TPosAPIIFood::BuscarPedido(const std::string& reference) {
-    return RequisitarPedido(TMethod::GET, "v3.0", reference);
+    return RequisitarNaVersao(TMethod::GET, "v3.0", reference);
 }
 
 void TPosAPIIFood::ConfirmarIntegracao(const std::string& reference) {
-    RequisitarPedido(TMethod::POST, "v1.0", reference, "integration");
+    RequisitarNaVersao(TMethod::POST, "v1.0", reference, "integration");
     ExibirLog("Pedido integrado no IFOOD referencia: " + reference);
 }
 
 void TPosAPIIFood::ConfimarPedido(const std::string& reference) {
-    RequisitarPedido(TMethod::POST, "v1.0", reference, "confirmation");
+    RequisitarNaVersao(TMethod::POST, "v1.0", reference, "confirmation");
     ExibirLog("Pedido Confirmado no IFOOD referencia: " + reference);
 }
 
 std::string TPosAPIIFood::ConfirmarDispacho(const std::string& reference) {
-    std::string resposta = RequisitarPedido(TMethod::POST, "v1.0", reference, "dispatch");
+    std::string resposta = RequisitarNaVersao(TMethod::POST, "v1.0", reference, "dispatch");
     ExibirLog("Pedido dispachado no IFOOD referencia: " + reference);
     return resposta;
 }
 
 int32_t TPosAPIIFood::PedidoProntoParaRetirar(const std::string& reference) {
-    RequisitarPedido(TMethod::POST, "v2.0", reference, "readyToDeliver");
+    RequisitarNaVersao(TMethod::POST, "v2.0", reference, "readyToDeliver");
     return FAPI.resposeCode;
 }
 
 void TPosAPIIFood::ConfirmarCancelamento(const std::string& reference) {
-    RequisitarPedido(TMethod::POST, "v2.0", reference, "consumerCancellationAccepted");
+    RequisitarNaVersao(TMethod::POST, "v2.0", reference, "consumerCancellationAccepted");
     ExibirLog("Pedido cancelado Confirmado no IFOOD referencia: " + reference);
 }
 
 void TPosAPIIFood::ConfirmarCancelamentoNegado(const std::string& reference) {
-    RequisitarPedido(TMethod::POST, "v2.0", reference, "consumerCancellationDenied");
+    RequisitarNaVersao(TMethod::POST, "v2.0", reference, "consumerCancellationDenied");
     ExibirLog("cancelamento do pedido negado no IFOOD referencia: " + reference);
 }
 
 void TPosAPIIFood::CancelarPedido(const std::string& reference, const std::string& codigo,
                                   const std::string& descricao) {
-    RequisitarPedido(
+    RequisitarNaVersao(
         TMethod::POST, "v2.0", reference, "cancellationRequested",
         {"{\"cancellationCode\":" + TextoJson(codigo) + ", \"details\":" + TextoJson(descricao) + "}"});
     ExibirLog("Solicitação de cancelamento no IFOOD referencia: " + reference);

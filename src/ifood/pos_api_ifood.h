@@ -89,11 +89,9 @@ protected:
     void VendaIntegrada(bool aceitaAutomatico) override;
 
 private:
-    // One request to an order's address, "<versao>/orders/<reference>[/statuses/<estado>]", the
-    // reference encoded as one path segment. A reference that cannot be one (empty, "." or "..") sends
-    // nothing: the empty text and status −1, the reason logged.
-    std::string RequisitarPedido(TMethod metodo, std::string_view versao, const std::string& reference,
-                                 std::string_view estado = {}, std::vector<std::string> corpo = {});
+    // RequisitarPedido to "<versao>/orders/<reference>[/statuses/<estado>]".
+    std::string RequisitarNaVersao(TMethod metodo, std::string_view versao, const std::string& reference,
+                                   std::string_view estado = {}, std::vector<std::string> corpo = {});
     // Whether the order is delivered by iFood's couriers.
     bool EntregaPeloIfood() const;
 

@@ -123,6 +123,33 @@ INSTANTIATE_TEST_SUITE_P(
                      {"INICIANDO BUSCA DO STATUS DA LOJA", "CONCLUSÃO DA BUSCA DO STATUS DA LOJA"}}),
     [](const auto& info) { return std::string(info.param.nome); });
 
+// An order's reference from a sale stays one segment of its own address, or nothing is sent for it.
+TEST_F(MerchantOperacoesTest, AReferenciaDoPedidoEhUmSoSegmento) {
+    servidor.ResponderPadrao([](const TRequisicaoFake&) { return TRespostaFake{202, ""}; });
+    for (const auto& [referencia, segmento] : std::vector<std::pair<const char*, const char*>>{
+             {"ab12-cd34", "ab12-cd34"},
+             {"a/b", "a%2Fb"},
+             {"a?x=1", "a%3Fx%3D1"},
+             {"../../events/acknowledgment", "..%2F..%2Fevents%2Facknowledgment"}}) {
+        SCOPED_TRACE(referencia);
+        servidor.LimparRequisicoes();
+        cliente->ConfimarPedido(referencia);
+        ASSERT_EQ(servidor.QuantidadeRequisicoes(), 1u);
+        EXPECT_EQ(servidor.UltimaRequisicao().Alvo,
+                  std::string("/order/v1.0/orders/") + segmento + "/confirm");
+    }
+    servidor.LimparRequisicoes();
+    for (const char* referencia : {"", ".", ".."}) {
+        SCOPED_TRACE(referencia);
+        EXPECT_EQ(cliente->ConfimarPedido(referencia), -1);
+        EXPECT_EQ(cliente->BuscarPedido(referencia), "");
+        EXPECT_EQ(cliente->CancelarPedido(referencia, "501", "x"), -1);
+    }
+    EXPECT_EQ(servidor.QuantidadeRequisicoes(), 0u);
+    EXPECT_NE(TextoDosLogs().find("TMerchantIfood.RequisitarPedido: referência de pedido inválida"),
+              std::string::npos);
+}
+
 TEST_F(MerchantOperacoesTest, AckEnviaUmArraySemEspacos) {
     servidor.Responder("POST", "/order/v1.0/events/acknowledgment", TRespostaFake{202, ""});
     cliente->ACK("e1f2-\"3\"");

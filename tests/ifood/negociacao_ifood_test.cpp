@@ -5,6 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ifood/negociacoes_abertas.h"
+#include "pasta_teste.h"
+
 namespace pedivia {
 namespace {
 
@@ -56,6 +59,33 @@ TEST(Negociacao, DisputaMalFormadaERecusada) {
     EXPECT_THROW(LerDesfechoNegociacao(d.dump()), std::runtime_error);
     d["orderId"] = "6211e666";
     EXPECT_EQ(LerDesfechoNegociacao(d.dump()).orderId, "6211e666");
+}
+
+class NegociacoesAbertasTest : public teste::TPastaTeste {};
+
+TEST_F(NegociacoesAbertasTest, UmReinicioAindaConheceAsAbertasENaoAsEncerradas) {
+    Json outra = Disputa();
+    outra["metadata"]["disputeId"] = "1b3e551a";
+    outra["metadata"]["expiresAt"] = "2099-01-01T00:00:00Z";
+    {
+        TNegociacoesAbertas abertas(Pasta());
+        ASSERT_TRUE(abertas.Abrir(LerNegociacao(Disputa().dump()), Disputa().dump()));
+        ASSERT_TRUE(abertas.Abrir(LerNegociacao(outra.dump()), outra.dump()));
+        EXPECT_FALSE(abertas.Abrir(LerNegociacao(outra.dump()), outra.dump()));
+        abertas.Encerrar("0a2d440f-98f3");
+    }
+    Escrever(Pasta() / "negociacao_truncada.txt", "{\"metadata\":");
+
+    const TNegociacoesAbertas depois(Pasta());
+    EXPECT_EQ(depois.Buscar("0a2d440f-98f3"), nullptr);
+    const TNegociacaoIfood* guardada = depois.Buscar("1b3e551a");
+    ASSERT_NE(guardada, nullptr);
+    EXPECT_EQ(guardada->orderId, "6211e666");
+    ASSERT_EQ(guardada->alternativas.size(), 1u);
+    EXPECT_EQ(guardada->alternativas[0].valorMaximo, Currency::DeInteiro(8));
+    const auto aguardando = depois.AguardandoResposta(*LerISO8601("2030-01-01T00:00:00Z"));
+    ASSERT_EQ(aguardando.size(), 1u);
+    EXPECT_EQ(aguardando[0].disputeId, "1b3e551a");
 }
 
 struct TCasoEfeito {
